@@ -1,0 +1,34 @@
+// The one event sink: every failure report and event of the model.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "state/flags.h"
+#include "state/host.h"
+
+namespace zelvane {
+
+class EventSink {
+ public:
+  EventSink(Host& host, ErrorFlags& flags) : host_(host), flags_(flags) {}
+
+  // Appends a line break and the message to the event-log window, shows it
+  // in the status box and writes it as one line to the event log file (when
+  // that is open; a failed write is ignored). With prompt set it then beeps
+  // and asks the message followed by " ... Abort?"; Yes sets AbortRun.
+  void ErrorReport(const std::string& message, bool prompt = false);
+
+  // The writer of the event log file; unset while no log file is attached.
+  void SetLogWriter(std::function<void(const std::string&)> writer) { log_ = std::move(writer); }
+
+  Host& host() { return host_; }
+  ErrorFlags& flags() { return flags_; }
+
+ private:
+  Host& host_;
+  ErrorFlags& flags_;
+  std::function<void(const std::string&)> log_;
+};
+
+}  // namespace zelvane

@@ -1,0 +1,34 @@
+// The whole model state of the program, created once and passed by reference.
+#pragma once
+
+#include "state/column.h"
+#include "state/event_sink.h"
+#include "state/flags.h"
+#include "state/host.h"
+#include "state/settings.h"
+#include "state/thermo_database.h"
+#include "state/workspace.h"
+
+namespace zelvane {
+
+struct Model {
+  explicit Model(Host& host)
+      : sink(host, flags), ws(db, settings.thermo, program, flags, sink) {}
+  Model(const Model&) = delete;
+  Model& operator=(const Model&) = delete;
+
+  ProgramValues program;
+  ThermoDatabase db;
+  Settings settings;
+  ErrorFlags flags;
+  ColumnState col;
+  NodeAssemblage nodes;
+  InitProfile init;
+  RunVariables run;
+  EventSink sink;
+  Workspace ws;  // the program's one thermodynamic workspace
+
+  Host& host() { return sink.host(); }
+};
+
+}  // namespace zelvane

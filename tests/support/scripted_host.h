@@ -1,0 +1,64 @@
+// A host for tests: records what the model shows, answers questions from a
+// script and can press Halt at a chosen yield.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "state/flags.h"
+#include "state/host.h"
+
+namespace zelvane::testing {
+
+class ScriptedHost : public Host {
+ public:
+  struct Message {
+    std::string text;
+    MessageIcon icon;
+  };
+
+  // Answers for the next questions, in order; when the script is empty a
+  // question is answered with `defaultAnswer`.
+  std::deque<bool> answers;
+  bool defaultAnswer = false;
+
+  // Sets flags->AbortRun at the haltAtYield-th yield (1-based; 0 never).
+  ErrorFlags* flags = nullptr;
+  long haltAtYield = 0;
+
+  std::string eventLog;
+  std::string status;
+  std::string module;
+  std::vector<Message> messages;   // message boxes shown
+  std::vector<Message> questions;  // questions asked
+  std::vector<ProgressReport> progress;
+  long beeps = 0;
+  long yields = 0;
+  long redraws = 0;
+
+  void AppendEventLog(const std::string& text) override { eventLog += text; }
+  void SetStatusText(const std::string& text) override { status = text; }
+  void SetModuleText(const std::string& text) override { module = text; }
+  void Beep() override { ++beeps; }
+  bool AskYesNo(const std::string& text, MessageIcon icon) override { return Ask(text, icon); }
+  bool AskOkCancel(const std::string& text, MessageIcon icon) override { return Ask(text, icon); }
+  void ShowMessage(const std::string& text, MessageIcon icon) override { messages.push_back({text, icon}); }
+  void ShowProgress(const ProgressReport& report) override { progress.push_back(report); }
+  void Yield() override {
+    ++yields;
+    if (flags && haltAtYield > 0 && yields == haltAtYield) flags->AbortRun = true;
+  }
+  void RedrawGraphs() override { ++redraws; }
+
+ private:
+  bool Ask(const std::string& text, MessageIcon icon) {
+    questions.push_back({text, icon});
+    if (answers.empty()) return defaultAnswer;
+    const bool a = answers.front();
+    answers.pop_front();
+    return a;
+  }
+};
+
+}  // namespace zelvane::testing
