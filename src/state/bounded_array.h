@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <deque>
 #include <initializer_list>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -106,9 +108,17 @@ class BArray {
 
   void Fill(const T& v) { std::fill(data_.begin(), data_.end(), v); }
 
-  // Contiguous storage, last index fastest.
-  T* Data() { return data_.data(); }
-  const T* Data() const { return data_.data(); }
+  // Contiguous storage, last index fastest (not for bool arrays).
+  T* Data()
+    requires(!std::is_same_v<T, bool>)
+  {
+    return data_.data();
+  }
+  const T* Data() const
+    requires(!std::is_same_v<T, bool>)
+  {
+    return data_.data();
+  }
 
   bool operator==(const BArray& o) const = default;
 
@@ -132,7 +142,9 @@ class BArray {
 
   std::array<int, Rank> lb_{};
   std::array<int, Rank> ext_{};
-  std::vector<T> data_;
+  // std::vector<bool> packs bits and hands out proxies, not bool&; a deque
+  // keeps real bools.
+  std::conditional_t<std::is_same_v<T, bool>, std::deque<bool>, std::vector<T>> data_;
 };
 
 template <class T>

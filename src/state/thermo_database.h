@@ -16,6 +16,7 @@ namespace zelvane {
 
 struct SpeciesTable {
   SpeciesTable();
+  bool operator==(const SpeciesTable&) const = default;
 
   Array1<std::string> SpeciesName;     // (1..76)
   Array1<std::string> SpeciesFormula;  // (1..76)
@@ -48,6 +49,7 @@ struct SpeciesTable {
 
 struct LiquidModelTable {
   LiquidModelTable();
+  bool operator==(const LiquidModelTable&) const = default;
 
   Array2<double> LiqW;     // (1..15, 1..15) J/mol, symmetric, zero diagonal
   Array2<double> LiqWH2O;  // (0..2, 1..15): row 0 constant, row 1 coefficient of ln P
@@ -56,6 +58,7 @@ struct LiquidModelTable {
 
 struct PhaseTable {
   PhaseTable();
+  bool operator==(const PhaseTable&) const = default;
 
   Array1<std::string> PhaseName;        // (1..38), 15 characters padded
   Array1<std::string> PhaseAbbrev;      // (1..38), 3 characters padded
@@ -69,6 +72,7 @@ struct PhaseTable {
 
 struct TraceTables {
   TraceTables();
+  bool operator==(const TraceTables&) const = default;
 
   Array2<double> PartitionD;  // (1..40, 1..38); phase 29 the gas/liquid ratio
   Array2<double> BigDA;       // (1..9, 1..42) K
@@ -76,6 +80,8 @@ struct TraceTables {
 };
 
 struct ThermoDatabase {
+  bool operator==(const ThermoDatabase&) const = default;
+
   SpeciesTable species;
   LiquidModelTable liquid;
   PhaseTable phases;
