@@ -272,13 +272,14 @@ std::string FieldReader::Text() {
   return field;
 }
 
-double FieldReader::Number() {
-  const std::string field = Text();
+double FieldNumber(std::string_view field) {
   if (Trim(field).empty()) return 0.0;
   const auto v = ParseNumber(field);
   if (!v) ThrowSysError(SysErrorKind::TypeMismatch);
   return *v;
 }
+
+double FieldReader::Number() { return FieldNumber(Text()); }
 
 bool FieldReader::Boolean() {
   const std::string field = Text();
@@ -291,6 +292,16 @@ bool FieldReader::Boolean() {
 }
 
 long FieldReader::Integer() { return CLng(Number()); }
+
+std::vector<std::string> FieldReader::Fields() {
+  if (AtEnd()) ThrowSysError(SysErrorKind::InputPastEnd);
+  std::vector<std::string> fields;
+  const int line = line_;
+  do {
+    fields.push_back(Text());
+  } while (line_ == line && !AtEnd());
+  return fields;
+}
 
 std::string FieldReader::Line() {
   if (AtEnd()) ThrowSysError(SysErrorKind::InputPastEnd);

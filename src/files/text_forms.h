@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zelvane {
 
@@ -44,6 +45,10 @@ std::string FormatFieldText(std::string_view text, std::string_view pattern);
 // around it; nullopt for anything else, including an empty text.
 std::optional<double> ParseNumber(std::string_view text);
 inline bool IsNumeric(std::string_view text) { return ParseNumber(text).has_value(); }
+
+// A field read into a number: an empty (or blank) field is 0, any other text
+// must be a number, else SysError "Type mismatch".
+double FieldNumber(std::string_view field);
 
 // --- lines and zones ----------------------------------------------------------
 
@@ -95,6 +100,10 @@ class FieldReader {
   long Integer();
   // The rest of the current line as one text, commas included.
   std::string Line();
+  // The fields of the rest of the current line, up to and including its end
+  // (a blank line is one empty field; a comma before the line end leaves an
+  // empty last field).
+  std::vector<std::string> Fields();
 
   bool AtEnd() const { return pos_ >= text_.size(); }
   // Number of the line the next read starts on (1-based).

@@ -70,6 +70,8 @@ class Host {
   virtual void RedrawGraphs() {}
   virtual void RefreshRunLabels() {}
   virtual void RefreshNodeViewer() {}
+  // The main window's column-length label (metres, as text).
+  virtual void SetLengthLabel(const std::string& text) { (void)text; }
 };
 
 // A host with no windows: questions are answered No, nothing is shown.

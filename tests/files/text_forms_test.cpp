@@ -4,6 +4,7 @@
 
 #include <clocale>
 #include <string>
+#include <vector>
 
 #include "state/sys_error.h"
 
@@ -127,6 +128,18 @@ TEST(FieldReader, HeadingAsLineOrAsFields) {
   FieldReader asFields("Partition, coefficients\r\n");
   EXPECT_EQ(asFields.Text(), "Partition");
   EXPECT_EQ(asFields.Text(), "coefficients");
+}
+
+TEST(FieldReader, FieldsOfOneLine) {
+  FieldReader r(" 1 ,  2.5 ,x\r\n\r\na,\r\nlast, one");
+  EXPECT_EQ(r.Fields(), (std::vector<std::string>{"1 ", "2.5 ", "x"}));
+  EXPECT_EQ(r.Fields(), (std::vector<std::string>{""}));  // a blank line is one empty field
+  EXPECT_EQ(r.Fields(), (std::vector<std::string>{"a", ""}));
+  EXPECT_EQ(r.Fields(), (std::vector<std::string>{"last", "one"}));
+  EXPECT_THROW(r.Fields(), SysError);
+  EXPECT_EQ(FieldNumber(" -.5 "), -0.5);
+  EXPECT_EQ(FieldNumber("  "), 0.0);
+  EXPECT_THROW(FieldNumber("1x"), SysError);
 }
 
 TEST(FieldReader, WrittenFormsReadBack) {

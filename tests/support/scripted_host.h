@@ -30,6 +30,7 @@ class ScriptedHost : public Host {
   std::string eventLog;
   std::string status;
   std::string module;
+  std::string lengthLabel;
   std::vector<Message> messages;   // message boxes shown
   std::vector<Message> questions;  // questions asked
   std::vector<ProgressReport> progress;
@@ -50,6 +51,7 @@ class ScriptedHost : public Host {
     if (flags && haltAtYield > 0 && yields == haltAtYield) flags->AbortRun = true;
   }
   void RedrawGraphs() override { ++redraws; }
+  void SetLengthLabel(const std::string& text) override { lengthLabel = text; }
 
  private:
   bool Ask(const std::string& text, MessageIcon icon) {

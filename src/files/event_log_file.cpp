@@ -1,0 +1,41 @@
+#include "files/event_log_file.h"
+
+#include <stdexcept>
+
+#include "files/text_forms.h"
+
+namespace zelvane {
+
+bool EventLogFile::Open(std::ios::openmode mode) {
+  if (out_.is_open()) return false;
+  out_.open(path_, std::ios::binary | mode);
+  if (out_.is_open()) return true;
+  out_.clear();
+  return false;
+}
+
+bool EventLogFile::OpenNew() { return Open(std::ios::out | std::ios::trunc); }
+
+bool EventLogFile::OpenAppend() { return Open(std::ios::app); }
+
+void EventLogFile::Close() {
+  if (out_.is_open()) out_.close();
+  out_.clear();
+}
+
+void EventLogFile::WriteLine(const std::string& text) {
+  if (!out_.is_open()) return;
+  const std::string bytes = ToLatin1(text) + "\r\n";
+  out_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out_.flush();
+  if (!out_) {
+    out_.clear();
+    throw std::runtime_error("Could not write the file '" + path_.string() + "'.");
+  }
+}
+
+void EventLogFile::WriteIterationLine(std::int32_t iteration) {
+  WriteLine("Begin iteration: " + PrintForm(iteration));
+}
+
+}  // namespace zelvane

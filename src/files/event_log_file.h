@@ -1,0 +1,57 @@
+// The event log file "ZVlog.txt": the file copy of the reported events and
+// one "Begin iteration: " line per iteration.
+//
+// The log is open only between the calls that open and close it; a line
+// written while it is closed is dropped. It is never opened or emptied at
+// start-up: the run, the event-log window and its Clear command decide.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+namespace zelvane {
+
+inline constexpr const char* kEventLogFileName = "ZVlog.txt";
+
+class EventLogFile {
+ public:
+  // The log "ZVlog.txt" of the program folder `folder`; it starts closed.
+  explicit EventLogFile(const std::filesystem::path& folder) : path_(folder / kEventLogFileName) {}
+  EventLogFile(const EventLogFile&) = delete;
+  EventLogFile& operator=(const EventLogFile&) = delete;
+
+  // Opens the log emptied. A log that is open already stays open with its
+  // lines (the opening fails); false when it was open or could not be opened.
+  bool OpenNew();
+  // Opens the log for appending; false when it was open already (it stays as
+  // it is) or could not be opened (it stays closed).
+  bool OpenAppend();
+  void Close();
+  bool IsOpen() const { return out_.is_open(); }
+
+  // Writes the text and a line end (Latin-1, CR LF); a text holding line
+  // breaks takes several lines. Dropped while the log is closed; a failed
+  // write of an open log raises std::runtime_error.
+  void WriteLine(const std::string& text);
+  // "Begin iteration: " followed by the iteration in print form.
+  void WriteIterationLine(std::int32_t iteration);
+
+  // A writer for EventSink::SetLogWriter; it refers to this object, which
+  // must outlive the sink's use of it.
+  std::function<void(const std::string&)> Writer() {
+    return [this](const std::string& text) { WriteLine(text); };
+  }
+
+  const std::filesystem::path& Path() const { return path_; }
+
+ private:
+  bool Open(std::ios::openmode mode);
+
+  std::filesystem::path path_;
+  std::ofstream out_;
+};
+
+}  // namespace zelvane

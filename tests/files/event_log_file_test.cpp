@@ -1,0 +1,78 @@
+#include "files/event_log_file.h"
+
+#include <gtest/gtest.h>
+
+#include "column_fixture.h"
+#include "state/event_sink.h"
+
+namespace zelvane {
+namespace {
+
+using testing::FileTest;
+using testing::ReadBytes;
+using testing::WriteBytes;
+
+class EventLog : public FileTest {
+ protected:
+  std::filesystem::path LogPath() const { return dir / kEventLogFileName; }
+};
+
+TEST_F(EventLog, LinesReachTheFileOnlyWhileItIsOpen) {
+  EventLogFile log(dir);
+  EXPECT_FALSE(log.IsOpen());
+  log.WriteLine("before");  // dropped: the log is not opened at start-up
+  EXPECT_FALSE(std::filesystem::exists(LogPath()));
+
+  WriteBytes(LogPath(), "old run\r\n");
+  EXPECT_TRUE(log.OpenNew());  // emptied
+  log.WriteLine(
+      "T = 1200 \xC2\xB0"
+      "C");
+  log.WriteIterationLine(12);
+  EXPECT_FALSE(log.OpenNew());  // already open: stays open and keeps its lines
+  log.WriteLine("two\r\nlines");
+  EXPECT_EQ(ReadBytes(LogPath()),
+            "T = 1200 \xB0"
+            "C\r\nBegin iteration:  12 \r\ntwo\r\nlines\r\n");
+
+  log.Close();
+  log.WriteLine("while closed");
+  EXPECT_TRUE(log.OpenAppend());
+  EXPECT_FALSE(log.OpenAppend());
+  log.WriteLine("appended");
+  log.Close();
+  EXPECT_EQ(ReadBytes(LogPath()),
+            "T = 1200 \xB0"
+            "C\r\nBegin iteration:  12 \r\ntwo\r\nlines\r\nappended\r\n");
+
+  // Clear: close, open anew, the next message is the first line.
+  log.OpenAppend();
+  log.Close();
+  log.OpenNew();
+  log.WriteLine("first");
+  EXPECT_EQ(ReadBytes(LogPath()), "first\r\n");
+}
+
+TEST_F(EventLog, TheEventSinkWritesThroughIt) {
+  EventLogFile log(dir);
+  model().sink.SetLogWriter(log.Writer());
+  model().sink.ErrorReport("Snapshot saved as file: 7.tab");
+  EXPECT_FALSE(std::filesystem::exists(LogPath()));
+  EXPECT_EQ(host().eventLog, "\r\nSnapshot saved as file: 7.tab");
+
+  log.OpenNew();
+  model().sink.ErrorReport(" error in subroutine Gibbs.");
+  EXPECT_EQ(ReadBytes(LogPath()), " error in subroutine Gibbs.\r\n");
+  model().sink.SetLogWriter(nullptr);
+}
+
+TEST_F(EventLog, AFailedOpeningLeavesItClosed) {
+  EventLogFile log(dir / "missing");
+  EXPECT_FALSE(log.OpenNew());
+  EXPECT_FALSE(log.OpenAppend());
+  EXPECT_FALSE(log.IsOpen());
+  log.WriteLine("dropped");
+}
+
+}  // namespace
+}  // namespace zelvane
