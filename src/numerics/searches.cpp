@@ -14,16 +14,21 @@ constexpr int kFindMinimumTrials = 100;
 constexpr int kBrentUpdates = 200;
 constexpr double kGolden = 0.381966;  // 1 - 1/golden ratio, as the method is published
 
+// Whether the step s still moves the trial away from the best point.
+bool Moves(const FindMinimumState& st, double s) {
+  return st.BaseX + st.BestOffset + s != st.BaseX + st.BestOffset;
+}
+
 // Hands out the next ordinary trial D + s from the base. s is StepX.
 void Propose(FindMinimumState& st, double& X, double& F, int& Mode, double& s) {
   for (;;) {
     // Shrink the step until the trial lies inside the bounds. The shrinking
-    // stops when the step has vanished, so that a base outside the bounds
-    // cannot hold the search here forever (the trial count then ends it).
+    // stops when the step no longer moves the trial, so that a base outside
+    // the bounds cannot hold the search here forever.
     if (st.BaseX + st.BestOffset + s > st.HighX) {
-      while (st.BaseX + st.BestOffset + s > st.HighX && s != 0.0) s = 0.67 * s;
+      while (st.BaseX + st.BestOffset + s > st.HighX && Moves(st, s)) s = 0.67 * s;
     } else if (st.BaseX + st.BestOffset + s < st.LowX) {
-      while (st.BaseX + st.BestOffset + s < st.LowX && s != 0.0) s = 0.67 * s;
+      while (st.BaseX + st.BestOffset + s < st.LowX && Moves(st, s)) s = 0.67 * s;
     }
     st.TrialOffset = st.BestOffset + s;
     X = st.BaseX + st.TrialOffset;
@@ -77,9 +82,9 @@ void ParabolicStep(FindMinimumState& st, double& X, double& F, int& Mode, double
   const double den = t - a;
   s = 0.5 * (Div(st.PrevOffset * t, den) - Div(a * s, den));
   if (st.BaseX + st.BestOffset + s > st.HighX) {
-    while (st.BaseX + st.BestOffset + s > st.HighX && s != 0.0) s = 0.5 * s;
+    while (st.BaseX + st.BestOffset + s > st.HighX && Moves(st, s)) s = 0.5 * s;
   } else if (st.BaseX + st.BestOffset + s < st.LowX) {
-    while (st.BaseX + st.BestOffset + s < st.LowX && s != 0.0) s = 0.5 * s;
+    while (st.BaseX + st.BestOffset + s < st.LowX && Moves(st, s)) s = 0.5 * s;
   }
   st.TrialOffset = st.BestOffset + s;
   X = st.BaseX + st.TrialOffset;
