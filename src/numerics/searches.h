@@ -16,39 +16,39 @@ struct Workspace;
 
 // State of FindMinimum between calls. Positions are offsets from BaseX.
 struct FindMinimumState {
-  double GrowFactor = 3.0;      // step multiplier after a success
-  double ReverseFactor = -0.5;  // step multiplier after a failure or a parabolic step
-  int TrialCount = 0;           // trials since the start; the limit is 100
-  double BaseX = 0.0;           // base abscissa
-  double PrevF = 0.0;           // value at the previous point; -FBig: none
-  double BestF = 0.0;           // value at the best point
-  double PrevOffset = 0.0;      // offset of the previous point
-  double BestOffset = 0.0;      // offset of the best point
-  double TrialOffset = 0.0;     // offset of the trial point last handed out
+  double GrowFactor = 3.0;         // step multiplier after a success
+  double ReverseFactor = -0.5;     // step multiplier after a failure or a parabolic step
+  int TrialCount = 0;              // trials since the start; the limit is 100
+  double BaseX = 0.0;              // base abscissa
+  double PrevF = 0.0;              // value at the previous point; -FBig: none
+  double BestF = 0.0;              // value at the best point
+  double PrevOffset = 0.0;         // offset of the previous point
+  double BestOffset = 0.0;         // offset of the best point
+  double TrialOffset = 0.0;        // offset of the trial point last handed out
   double LowX = 0.0, HighX = 0.0;  // the bounds of the last call
 };
 
 // State of BrentMinimization between calls.
 struct BrentState {
-  int Iter = 0;                 // updates since the start; the limit is 200
-  double A = 0.0, B = 0.0;      // the bracket, A < B
-  double D = 0.0;               // the step last taken
-  double E = 0.0;               // the step before it
+  int Iter = 0;             // updates since the start; the limit is 200
+  double A = 0.0, B = 0.0;  // the bracket, A < B
+  double D = 0.0;           // the step last taken
+  double E = 0.0;           // the step before it
   double ETemp = 0.0;
   double FU = 0.0, FV = 0.0, FW = 0.0, FX = 0.0;
   double P = 0.0, Q = 0.0, R = 0.0;  // parabola numerator, denominator, working term
   double Tol1 = 0.0, Tol2 = 0.0;
-  double U = 0.0;               // the point last handed out
+  double U = 0.0;                    // the point last handed out
   double V = 0.0, W = 0.0, X = 0.0;  // third best, second best and best points
-  double XM = 0.0;              // midpoint of the bracket
+  double XM = 0.0;                   // midpoint of the bracket
 };
 
 // The search states of the workspace, one per place that searches.
 struct SearchStates {
-  BrentState CalcStablePhases;  // length of the minimiser's step
-  BrentState FindComponents;    // equilibrium composition of a solution phase
-  BrentState DuanFugacity;      // molar volume of the fluid mixture
-  FindMinimumState MixMagma;    // temperature of a mixed magma
+  BrentState CalcStablePhases;    // length of the minimiser's step
+  BrentState FindComponents;      // equilibrium composition of a solution phase
+  BrentState DuanFugacity;        // molar volume of the fluid mixture
+  FindMinimumState MixMagma;      // temperature of a mixed magma
   FindMinimumState FindLiquidus;  // liquidus temperature
 };
 

@@ -11,8 +11,16 @@ constexpr double kTight = 1e-12;
 // minimiser sizes them (work arrays of N entries).
 struct Step {
   Step(Array2<double> h, Array1<double> g, Array2<double> c, Array1<double> d, int n)
-      : H(std::move(h)), G(std::move(g)), C(std::move(c)), D(std::move(d)), Up(Bounds(1, n)),
-        HWork(Bounds(1, n)), GWork(Bounds(1, n)), IP(Bounds(1, n)), RNorm(Bounds(1, 1)), X(Bounds(1, n)) {
+      : H(std::move(h)),
+        G(std::move(g)),
+        C(std::move(c)),
+        D(std::move(d)),
+        Up(Bounds(1, n)),
+        HWork(Bounds(1, n)),
+        GWork(Bounds(1, n)),
+        IP(Bounds(1, n)),
+        RNorm(Bounds(1, 1)),
+        X(Bounds(1, n)) {
     X.Fill(99.0);
   }
   void Run(Workspace& ws, int m, int n, double eps) {
@@ -112,8 +120,8 @@ TEST_F(HSQPTest, SingularReducedHessianGivesTheShortestStep) {
 
 TEST_F(HSQPTest, RunTimeErrorIsReportedAndLeavesNoSolution) {
   // Work arrays too short for the two constraint reflections.
-  Step s(Mat({{2, 0, 0}, {0, 2, 0}, {0, 0, 2}}), Vec({-2, -4, -6}), Mat({{1, 1, 1}, {1, 0, -1}}), Vec({3, -1}),
-         3);
+  Step s(Mat({{2, 0, 0}, {0, 2, 0}, {0, 0, 2}}), Vec({-2, -4, -6}), Mat({{1, 1, 1}, {1, 0, -1}}),
+         Vec({3, -1}), 3);
   s.Up.Resize(Bounds(1, 1));
   s.Run(ws, 2, 3, ws.program.MachEps);
   EXPECT_EQ(Log(), "\r\nSubscript out of range error in subroutine HSQP.");

@@ -145,7 +145,8 @@ struct BrentRun {
 TEST_F(Brent, GoldenSectionThenParabolaThenProbes) {
   for (auto [a, b] : {std::pair{0.0, 1.0}, std::pair{1.0, 0.0}}) {
     BrentRun r;
-    r.Run(ws, [](double x) { return (x - 0.3) * (x - 0.3); }, a, 0.5, b, 1e-6);
+    r.Run(
+        ws, [](double x) { return (x - 0.3) * (x - 0.3); }, a, 0.5, b, 1e-6);
     ASSERT_EQ(r.points.size(), 5u);
     EXPECT_NEAR(r.points[0], 0.5 - 0.381966 * 0.5, 1e-15);  // 0.309017
     EXPECT_NEAR(r.points[1], 0.190983, 1e-6);
@@ -165,7 +166,8 @@ TEST_F(Brent, StopsAfterTwoHundredUpdatesWithTheBestPoint) {
   // Without any tolerance the bracket never becomes small enough.
   ws.program.MachEps = 0.0;
   BrentRun r;
-  r.Run(ws, [](double x) { return std::abs(x - 0.3); }, 0.0, 0.9, 1.0, 0.0);
+  r.Run(
+      ws, [](double x) { return std::abs(x - 0.3); }, 0.0, 0.9, 1.0, 0.0);
   EXPECT_EQ(r.Flag, -2);
   EXPECT_EQ(r.points.size(), 200u);
   double best = 0.9;

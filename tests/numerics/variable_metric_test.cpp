@@ -15,7 +15,8 @@ class VarMetTest : public NumericsTest {
   // counts value-only and gradient calls.
   void ShiftedQuadratic(Array1<double> c, Array1<double> w) {
     ws.objectives.minGrad = [this, c, w](Workspace&, int, double, double, int N, Array1<double>& X, double& F,
-                                         Array1<double>& Grad, Array1<double>&, bool FirstCall, bool& Failed) {
+                                         Array1<double>& Grad, Array1<double>&, bool FirstCall,
+                                         bool& Failed) {
       Failed = false;
       F = 0.0;
       for (int i = 1; i <= N; ++i) F += w(i) * (X(i) - c(i)) * (X(i) - c(i));
@@ -78,8 +79,8 @@ TEST_F(VarMetTest, FollowsACurvedValleyToItsMinimum) {
 }
 
 TEST_F(VarMetTest, RefusedStartPointFailsWithXUnchanged) {
-  ws.objectives.minGrad = [](Workspace&, int, double, double, int, Array1<double>&, double& F, Array1<double>&,
-                             Array1<double>&, bool, bool& Failed) {
+  ws.objectives.minGrad = [](Workspace&, int, double, double, int, Array1<double>&, double& F,
+                             Array1<double>&, Array1<double>&, bool, bool& Failed) {
     F = 0.0;
     Failed = true;
   };
