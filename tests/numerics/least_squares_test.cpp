@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "numerics_fixture.h"
+#include "state/sys_error.h"
 
 namespace zelvane {
 namespace {
@@ -204,6 +205,12 @@ TEST_F(SolveTest, ZeroDiagonalIsReported) {
   Solve(ws, 2, 2, a, b);
   EXPECT_EQ(Log(), "\r\nDivision by zero error in subroutine Solve.");
   EXPECT_EQ(b(2), 1.0);  // left as it was when the error struck
+
+  // With error trapping off the error reaches the caller instead.
+  ws.flags.TrapErrors = false;
+  Array2<double> a2 = Mat({{1, 0}, {0, 0}});
+  Array1<double> b2 = Vec({1, 1});
+  EXPECT_THROW(Solve(ws, 2, 2, a2, b2), SysError);
 }
 
 }  // namespace
