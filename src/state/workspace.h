@@ -9,6 +9,8 @@
 // The program has one workspace; tests build their own.
 #pragma once
 
+#include "numerics/searches.h"
+#include "numerics/variable_metric.h"
 #include "state/bounded_array.h"
 #include "state/event_sink.h"
 #include "state/flags.h"
@@ -89,6 +91,8 @@ struct Workspace {
   LiquidState liq;
   PhaseState phase;
   EquilibriumState eq;
+  SearchStates search;          // one state per place that runs a one-variable search
+  VarMetObjectives objectives;  // registered by the phase models
 };
 
 }  // namespace zelvane
