@@ -151,6 +151,7 @@ void Marquardt(Workspace& ws, Array1<double>& X, Array2<double>& Bounds, int N, 
     w.G.Resize(Span(1, N));
     w.D.Resize(Span(1, N));
     w.XSave.Resize(Span(1, N));
+    w.released.Resize(Span(1, N));
     auto code = [&](int i) -> double& { return Bounds(i, 3); };
     auto sumOfSquares = [&] {
       double ss = 0.0;
@@ -208,33 +209,51 @@ void Marquardt(Workspace& ws, Array1<double>& X, Array2<double>& Bounds, int N, 
 
       // A parameter held at a bound is released when the descent direction
       // -G points into its interval, and stays held, out of the step,
-      // otherwise.
+      // otherwise. A released parameter whose step (computed with it free)
+      // points out of its interval is held again and the step solved anew,
+      // so that no released parameter blocks the step at its bound.
       for (int i = 1; i <= N; ++i) {
-        const bool room = Bounds(i, 2) > Bounds(i, 1);
-        if (code(i) == kLowerCode || code(i) == kUpperCode) {
-          const bool inward = code(i) == kLowerCode ? w.G(i) < 0.0 : w.G(i) > 0.0;
-          if (inward && room) {
-            code(i) = kFreeCode;
-          } else {
-            w.G(i) = 0.0;
-          }
+        w.released(i) = 0.0;
+        if (code(i) != kLowerCode && code(i) != kUpperCode) continue;
+        const bool inward = code(i) == kLowerCode ? w.G(i) < 0.0 : w.G(i) > 0.0;
+        if (inward && Bounds(i, 2) > Bounds(i, 1)) {
+          w.released(i) = code(i);
+          code(i) = kFreeCode;
+        } else {
+          w.G(i) = 0.0;
         }
       }
 
       for (;;) {  // trials with rising damping until one lowers the sum of squares
         bool failed = false;
-        for (int q = 1; q <= N * (N + 1) / 2; ++q) w.A(q) = w.AU(q);
-        for (int i = 1; i <= N; ++i) {
-          const int q = i * (i + 1) / 2;
-          w.A(q) = (1.0 + lambda) * w.AU(q) + lambda * 1.0;
-          w.D(i) = -w.G(i);
-        }
-        bool singular = false;
-        CholeskiDecomp(w.A, Bounds, N, singular);
-        if (singular) {
-          failed = true;
-        } else {
+        bool solved = false;
+        while (!solved && !failed) {
+          for (int q = 1; q <= N * (N + 1) / 2; ++q) w.A(q) = w.AU(q);
+          for (int i = 1; i <= N; ++i) {
+            const int q = i * (i + 1) / 2;
+            w.A(q) = (1.0 + lambda) * w.AU(q) + lambda * 1.0;
+            w.D(i) = -w.G(i);
+          }
+          bool singular = false;
+          CholeskiDecomp(w.A, Bounds, N, singular);
+          if (singular) {
+            failed = true;
+            break;
+          }
           CholeskiBack(w.A, w.D, Bounds, N);
+          solved = true;
+          for (int i = 1; i <= N; ++i) {
+            if (w.released(i) == 0.0) continue;
+            const bool outward = w.released(i) == kLowerCode ? w.D(i) < 0.0 : w.D(i) > 0.0;
+            if (outward) {
+              code(i) = w.released(i);
+              w.released(i) = 0.0;
+              w.G(i) = 0.0;
+              solved = false;
+            }
+          }
+        }
+        if (!failed) {
           double dg = 0.0;
           for (int i = 1; i <= N; ++i) {
             if (code(i) != kFreeCode) w.D(i) = 0.0;

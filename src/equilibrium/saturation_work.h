@@ -20,6 +20,7 @@ struct MarquardtWork {
   Array1<double> A, AU;    // damped and undamped normal matrix, packed lower triangle
   Array1<double> G, D;     // gradient and step (1..N)
   Array1<double> XSave;    // last accepted point (1..N)
+  Array1<double> released; // code of a parameter released from a bound in this iteration, else 0
 };
 
 struct MarqResidualsWork {

@@ -1,0 +1,83 @@
+#include "equilibrium/find_components.h"
+
+#include <cmath>
+
+#include "equilibrium/phase_model_calls.h"
+#include "equilibrium_fixture.h"
+#include "state/workspace.h"
+
+namespace zelvane {
+namespace {
+
+class FindComponentsTest : public EquilibriumTest {
+ protected:
+  // The misfit of the end-member affinities at the fitted fractions.
+  double Misfit(int phase, double T, const Array1<double>& XOut, int NComp, const Array1<double>& Mu) {
+    Array1<double> x(Bounds(1, 15)), a(Bounds(1, 15));
+    for (int i = 1; i <= NComp; ++i) x(i) = XOut(i);
+    bool failed = false;
+    GetActivity(ws, phase, T, 1.0, x, NComp, a, failed);
+    EXPECT_FALSE(failed);
+    double sum = 0.0;
+    for (int k = 1; k <= NComp + 1; ++k) {
+      if (a(k) <= 1e-16) continue;
+      const double r = kR * T * std::log(a(k)) - ws.phase.PhaseAffinity(phase) + Mu(k);
+      sum += r * r;
+    }
+    return sum;
+  }
+};
+
+// An ideal ternary: the fit gives X_k = exp(-Mu_k/RT)/sum and the affinity
+// -RT ln(sum).
+TEST_F(FindComponentsTest, IdealTernaryFromItsIdealStart) {
+  const double T = 1400.0, RT = kR * T;
+  Array1<double> Mu = Vec({1000.0, -2000.0, 500.0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  double sum = 0.0;
+  for (int k = 1; k <= 3; ++k) sum += std::exp(-Mu(k) / RT);
+  Array1<double> X = Vec({0.2, 0.3, 0.5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  Array1<double> XOut;
+  int NComp = -1;
+  FindComponents(ws, 11, T, 1.0, NComp, Mu, X, XOut, false);
+  ASSERT_EQ(NComp, 2);
+  EXPECT_NEAR(XOut(1), std::exp(-Mu(1) / RT) / sum, 1e-7);
+  EXPECT_NEAR(XOut(2), std::exp(-Mu(2) / RT) / sum, 1e-7);
+  EXPECT_NEAR(ws.phase.PhaseAffinity(11), -RT * std::log(sum), 1e-3);
+  EXPECT_LT(Misfit(11, T, XOut, NComp, Mu), 10.0);
+  EXPECT_EQ(X(1), 0.2);  // the caller's composition is left alone
+  EXPECT_EQ(tm.host.yields, 1);
+  EXPECT_FALSE(m.flags.ErrorFlag);
+}
+
+// Trailing absent end-members drop out of the fit.
+TEST_F(FindComponentsTest, AbsentLastEndMemberShortensTheFit) {
+  const double T = 1400.0, RT = kR * T;
+  Array1<double> Mu = Vec({300.0, -300.0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  Array1<double> X = Vec({0.5, 0.5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  Array1<double> XOut;
+  int NComp = -1;
+  FindComponents(ws, 11, T, 1.0, NComp, Mu, X, XOut, false);
+  ASSERT_EQ(NComp, 1);
+  const double e1 = std::exp(-Mu(1) / RT), e2 = std::exp(-Mu(2) / RT);
+  // The fit stops once its steps are small: within the misfit it promises.
+  EXPECT_NEAR(XOut(1), e1 / (e1 + e2), 1e-5);
+  EXPECT_NEAR(ws.phase.PhaseAffinity(11), -RT * std::log(e1 + e2), 0.5);
+  EXPECT_LT(Misfit(11, T, XOut, NComp, Mu), 10.0);
+}
+
+// Halt pressed at the yield after the first fit: back at once, the affinity
+// as it was.
+TEST_F(FindComponentsTest, HaltAtTheYieldReturnsAtOnce) {
+  tm.host.haltAtYield = 1;
+  ws.phase.PhaseAffinity(11) = 123.0;
+  Array1<double> Mu = Vec({1000.0, -2000.0, 500.0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  Array1<double> X = Vec({0.2, 0.3, 0.5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  Array1<double> XOut;
+  int NComp = 0;
+  FindComponents(ws, 11, 1400.0, 1.0, NComp, Mu, X, XOut, false);
+  EXPECT_TRUE(m.flags.AbortRun);
+  EXPECT_EQ(ws.phase.PhaseAffinity(11), 123.0);
+}
+
+}  // namespace
+}  // namespace zelvane
