@@ -123,7 +123,7 @@ void FindComponents(Workspace& ws, int Phase, double T, double P, int& NComp, co
     fit();
     ws.host().Yield();
     if (ws.flags.AbortRun) return;
-    bool refused = false;
+    int refused = 0;
     GetActivity(ws, Phase, T, P, XOut, NComp, w.a, refused);
     ws.phase.PhaseAffinity(Phase) = Finite(w.XV(N));
     if (misfit() < kMisfitLimit && !refused) return;

@@ -56,7 +56,7 @@ void MarqResiduals(Workspace& ws, int M, int N, Array1<double>& R, const Array1<
     w.x.Resize(Span(1, kMaxEndMembers));
     w.a.Resize(Span(1, kMaxEndMembers));
     for (int i = 1; i <= n; ++i) w.x(i) = X(i);
-    bool refused = false;
+    int refused = 0;
     GetActivity(ws, Phase, T, P, w.x, n, w.a, refused);
     if (refused) {
       Fail = true;
@@ -92,7 +92,7 @@ void MarqJacobian(Workspace& ws, int Phase, double T, double P, const Array1<dou
       sum += X(i);
     }
     w.W(N) = 1.0 - sum;
-    bool refused = false;
+    int refused = 0;
     GetActivity(ws, Phase, T, P, w.W, n, w.a0, refused);
     if (refused) return;
 

@@ -186,7 +186,7 @@ Outcome EvaluatePhase(Workspace& ws, int p, double T, double P, bool SetErrorFla
   // The composition in equilibrium with the liquid.
   int NComp = n - 1;
   if (FitsComposition(ws, p)) {
-    bool refused = false;  // the affinity falls back when no activity is large enough
+    int refused = 0;  // the affinity falls back when no activity is large enough
     GetActivity(ws, p, T, P, X, n, w.a, refused);
     ps.PhaseAffinity(p) = AffinityFromActivities(w, n, RT, ps.PhaseAffinity(p));
     FindComponents(ws, p, T, P, NComp, w.Gr, X, w.XOut, SetErrorFlag);
@@ -232,7 +232,7 @@ Outcome EvaluatePhase(Workspace& ws, int p, double T, double P, bool SetErrorFla
 
   // Every other phase: its state at the composition.
   const int nu = NumEndMembers(ws, p);
-  bool refused = false;
+  int refused = 0;
   w.a.Fill(0.0);
   GetActivity(ws, p, T, P, X, nu, w.a, refused);
   for (int j = 1; j <= nu; ++j) Finite(w.a(j));

@@ -26,7 +26,7 @@ bool Gmixing(Workspace& ws, int Phase, double T, double P, Array1<double>& X, do
   try {
     Array1<double>& a = ws.satWork.gmix.a;
     a.Resize(Bounds(1, kMaxEndMembers));
-    bool refused = false;  // the activities are taken as they come
+    int refused = 0;  // the activities are taken as they come
     GetActivity(ws, Phase, T, P, X, N, a, refused);
     const double RT = kR * T;
     double g = 0.0;
@@ -223,7 +223,9 @@ void PhaseUnmixing(Workspace& ws, int Phase, double T, double P, const Array1<do
       w.H.Resize(Bounds(1, kMaxEndMembers));
       u_Liquid(ws, 0, X2, w.mu, w.S, w.H, T, P);
       w.a.Fill(0.0);
-      GetActivity(ws, kLiquid2, T, P, X2, N, w.a, Failed);
+      int refused = 0;
+      GetActivity(ws, kLiquid2, T, P, X2, N, w.a, refused);
+      Failed = refused != 0;
       PhaseState& ps = ws.phase;
       ps.PhaseAffinity(kLiquid2) = Finite(RT * Log(Finite(w.a(1))) + Mu(1));
       for (int i = 1; i <= NumEndMembers(ws, kLiquid2); ++i) {
@@ -244,7 +246,9 @@ void PhaseUnmixing(Workspace& ws, int Phase, double T, double P, const Array1<do
     // end-members, which both members share in order.
     auto writeMember = [&](int Q, Array1<double>& Y) {
       w.a.Fill(0.0);
-      GetActivity(ws, Q, T, P, Y, N, w.a, Failed);
+      int refused = 0;
+      GetActivity(ws, Q, T, P, Y, N, w.a, refused);
+      Failed = refused != 0;
       PhaseState& ps = ws.phase;
       for (int i = 1; i <= NumEndMembers(ws, Q); ++i) {
         const int e = EndMemberSpecies(ws, Q, i);

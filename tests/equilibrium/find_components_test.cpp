@@ -15,9 +15,9 @@ class FindComponentsTest : public EquilibriumTest {
   double Misfit(int phase, double T, const Array1<double>& XOut, int NComp, const Array1<double>& Mu) {
     Array1<double> x(Bounds(1, 15)), a(Bounds(1, 15));
     for (int i = 1; i <= NComp; ++i) x(i) = XOut(i);
-    bool failed = false;
+    int failed = 0;
     GetActivity(ws, phase, T, 1.0, x, NComp, a, failed);
-    EXPECT_FALSE(failed);
+    EXPECT_EQ(failed, 0);
     double sum = 0.0;
     for (int k = 1; k <= NComp + 1; ++k) {
       if (a(k) <= 1e-16) continue;

@@ -9,15 +9,17 @@
 
 namespace zelvane {
 
-void GetActivity(Workspace& ws, int Phase, double T, double P, Array1<double>& X, int NumX, Array1<double>& A,
-                 bool& Failed) {
+void GetActivity(Workspace& ws, int Phase, double T, double P, const Array1<double>& X, int NumX,
+                 Array1<double>& A, int& Failed, std::string* ModelName, std::string* SiteFormula) {
   (void)T;
   (void)P;
-  Failed = false;
+  (void)ModelName;
+  (void)SiteFormula;
+  Failed = 0;
   if (Phase != 4 && Phase != 5 && Phase != 7 && !ws.options.SimpleModel(Phase)) {
     for (int i = 1; i <= NumX; ++i)
       if (X(i) < 0.0 || X(i) > 1.0) {
-        Failed = true;
+        Failed = -1;
         return;
       }
   }
