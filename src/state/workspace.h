@@ -9,6 +9,7 @@
 // The program has one workspace; tests build their own.
 #pragma once
 
+#include "equilibrium/minimiser_work.h"
 #include "equilibrium/saturation_work.h"
 #include "numerics/searches.h"
 #include "numerics/variable_metric.h"
@@ -71,6 +72,7 @@ struct EquilibriumState {
   double TargetS = 0.0, TargetH = 0.0, TargetV = 0.0;
   double SlopeS = 0.0, SlopeH = 0.0, SlopeV = 0.0;
   bool HoldTP = false;
+  int CurrentNode = 0;  // the node being minimised, shown in the progress report
   bool FixedSMode = false, FixedHMode = false, FixedVMode = false;
 };
 
@@ -94,6 +96,7 @@ struct Workspace {
   PhaseState phase;
   ActivePhaseSet phaseSet;  // phase-table entries set by the saturation test
   SaturationWork satWork;   // working arrays of the saturation test
+  MinimiserWork gmin;       // working state of the Gibbs minimiser
   EquilibriumState eq;
   SearchStates search;          // one state per place that runs a one-variable search
   VarMetObjectives objectives;  // registered by the phase models

@@ -1,0 +1,339 @@
+#include "equilibrium/minimiser.h"
+
+#include <cmath>
+#include <string>
+
+#include "equilibrium/minimiser_step.h"
+#include "equilibrium/phase_compositions.h"
+#include "equilibrium/phase_model_calls.h"
+#include "state/limits.h"
+#include "state/sys_error.h"
+#include "state/workspace.h"
+
+namespace zelvane {
+
+namespace {
+
+constexpr double kStartFraction = 1e-5;  // start amount of an end-member per unit fraction
+constexpr double kEnterAffinity = -10.0;  // J/mol: a phase this supersaturated enters
+constexpr double kLeaveAffinity = 100.0;  // J/mol: a phase this far from equilibrium leaves
+constexpr double kLeaveAmount = 1e-7;     // mol: a phase with less leaves
+constexpr int kRemovalPasses = 20;        // assemblage passes in which phases may leave
+constexpr int kTemperatureSteps = 14;
+constexpr double kEntropyTolerance = 1e-4;  // J/K
+constexpr double kMaxTemperatureChange = 10.0;  // K per temperature step
+constexpr double kLowestT = 773.15, kHighestT = 2000.0;
+constexpr int kSilica = 16, kIlmenite = 17, kBiotite = 18;
+
+bool InAssemblage(const EquilibriumState& eq, int p) {
+  for (int i = 1; i <= eq.NumStable; ++i)
+    if (eq.StablePhase(i) == p) return true;
+  return false;
+}
+
+// Silica, ilmenite and biotite exclude each other.
+bool BarredBySilicaGroup(const EquilibriumState& eq, int p) {
+  if (p != kSilica && p != kIlmenite && p != kBiotite) return false;
+  for (int q : {kSilica, kIlmenite, kBiotite})
+    if (q != p && InAssemblage(eq, q)) return true;
+  return false;
+}
+
+void ClearPoint(MinimiserWork& w) {
+  w.Nhat.Fill(0.0);
+  w.Nold.Fill(0.0);
+  w.Gv.Fill(0.0);
+  w.Unbounded.Fill(0);
+  w.FixedComp.Fill(0);
+  w.NumFixed = 0;
+}
+
+// After an assemblage pass: take a step, go on to the temperature (nothing
+// changed), or stop (the start vector failed).
+enum class PassOutcome { Step, Final, Stop };
+
+// An assemblage pass: the first phase found that no longer belongs leaves,
+// or else the most supersaturated candidate enters. Final when nothing
+// changed.
+PassOutcome AssemblagePass(Workspace& ws, double T, double P, bool SetErrorFlag) {
+  MinimiserWork& w = ws.gmin;
+  EquilibriumState& eq = ws.eq;
+  ++w.ChangeCount;
+
+  bool removed = false;
+  if (eq.NumStable > 0) {
+    eq.PhaseMoles.Fill(0.0);
+    int k = kNumOxides;
+    for (int i = 1; i <= eq.NumStable; ++i) {
+      const int p = eq.StablePhase(i);
+      const int n = NumEndMembers(ws, p);
+      for (int j = 1; j <= n; ++j) eq.PhaseMoles(p, j) = eq.Nsave(++k);
+    }
+    if (const int i = PhaseToRemove(ws)) {
+      w.LastRemoved = eq.StablePhase(i);
+      for (int m = i; m < eq.NumStable; ++m) eq.StablePhase(m) = eq.StablePhase(m + 1);
+      eq.StablePhase(eq.NumStable) = 0;
+      --eq.NumStable;
+      w.Nhat.Fill(0.0);
+      w.N = kNumOxides;
+      removed = true;
+    }
+    if (removed && eq.NumStable > 0) {
+      for (int i = 1; i <= eq.NumStable; ++i) PhaseCompositions(ws, eq.StablePhase(i), T, P, SetErrorFlag);
+      SetNhat(ws, w.N, w.Nhat, w.Unbounded);
+      if (ws.flags.ErrorFlag) return PassOutcome::Stop;
+      Make_Gv(ws, T, P, w.Gv, w.Nhat, w.V, w.S, w.H, w.Cp, false, SetErrorFlag);
+      return PassOutcome::Step;
+    }
+  }
+
+  if (const int p = PhaseToEnter(ws)) {
+    // The assemblage holds at most 15 phases and 55 variables.
+    int variables = kNumOxides + NumEndMembers(ws, p);
+    for (int i = 1; i <= eq.NumStable; ++i) variables += NumEndMembers(ws, eq.StablePhase(i));
+    if (eq.NumStable >= kMaxAssemblage || variables > kMaxVariables)
+      ThrowSysError(SysErrorKind::SubscriptOutOfRange);
+    eq.StablePhase(++eq.NumStable) = p;
+    SetNhat(ws, w.N, w.Nhat, w.Unbounded);
+    return ws.flags.ErrorFlag ? PassOutcome::Stop : PassOutcome::Step;
+  }
+  return removed ? PassOutcome::Step : PassOutcome::Final;
+}
+
+enum class TemperatureOutcome { Close, Step, Restart };
+
+// One step of the temperature towards the target entropy by the secant
+// rule, or Close when there is none to take.
+TemperatureOutcome TemperatureStep(Workspace& ws, double& T, double P, bool SetErrorFlag) {
+  MinimiserWork& w = ws.gmin;
+  EquilibriumState& eq = ws.eq;
+  if (eq.HoldTP || !eq.FixedSMode || w.StateSteps >= kTemperatureSteps) return TemperatureOutcome::Close;
+  w.LastRemoved = 0;
+  w.ChangeCount = 0;
+  for (int i = 1; i <= w.N; ++i) w.Nhat(i) = eq.Nsave(i);
+  if (w.StateSteps == 0 && eq.TargetS == 0.0) return TemperatureOutcome::Close;
+  const double r = StateResidual(ws, w.S);
+  if (std::abs(r) <= kEntropyTolerance) return TemperatureOutcome::Close;
+
+  double x = 0.0;
+  if (w.StateSteps == 0) {
+    x = T + (eq.TargetS - w.S) * 5.0 * eq.SysMass / 100.0;
+    w.XPrev = T;
+    w.RPrev = r;
+    w.XCur = Finite(x);
+  } else {
+    if (r == w.RPrev)
+      x = w.StateSteps == 1 ? w.XCur : 1.01 * w.XCur;
+    else
+      x = w.XCur - (w.XCur - w.XPrev) * r / (r - w.RPrev);
+    x = Finite(x);
+  }
+  ++w.StateSteps;
+  if (std::abs(T - x) > kMaxTemperatureChange) x = T - kMaxTemperatureChange * (T - x > 0.0 ? 1.0 : -1.0);
+  if (w.StateSteps > 1) {
+    w.XPrev = w.XCur;
+    w.RPrev = r;
+    w.XCur = x;
+  }
+  T = x;
+  if (x > kHighestT) T = kHighestT;
+  if (T < kLowestT) T = kLowestT;
+
+  Gibbs(ws, T, P, P);
+  Make_Gv(ws, T, P, w.Gv, w.Nhat, w.V, w.S, w.H, w.Cp, true, SetErrorFlag);
+  if (eq.NumStable == 0) {
+    eq.StablePhase.Fill(0);
+    ClearPoint(w);
+    eq.NumStable = 0;
+    w.N = kNumOxides;
+    for (int i = 1; i <= kNumOxides; ++i) w.Nhat(i) = w.Nold(i) = eq.BulkMoles(i);
+    return TemperatureOutcome::Restart;
+  }
+  return TemperatureOutcome::Step;
+}
+
+// The sum of LiqH times the liquid amounts of the result at temperature T.
+double LiquidEnthalpy(Workspace& ws, double T, double P) {
+  LiquidState& liq = ws.liq;
+  Gibbs(ws, T, P, P);
+  u_Liquid(ws, 0, liq.XLiq, liq.MuLiq, liq.LiqS, liq.LiqH, T, P);
+  double H = 0.0;
+  for (int k = 1; k <= kNumOxides; ++k) H += liq.LiqH(k) * ws.eq.Nsave(k);
+  return H;
+}
+
+// The state of the result: phases, solids, totals, heat capacity.
+void ClosingEvaluation(Workspace& ws, double T, double P, bool SetErrorFlag) {
+  MinimiserWork& w = ws.gmin;
+  EquilibriumState& eq = ws.eq;
+  LiquidState& liq = ws.liq;
+  ReportProgress(ws, T, P);
+  eq.SolidMoles.Fill(0.0);
+  MoleFractions(ws, eq.Nsave, liq.XLiq, kNumOxides);
+  Gibbs(ws, T, P, P);
+  u_Liquid(ws, 0, liq.XLiq, liq.MuLiq, liq.LiqS, liq.LiqH, T, P);
+  if (eq.NumStable > 0) {
+    PhaseCompositions(ws, 0, T, P, SetErrorFlag);
+    const PhaseTable& t = ws.db.phases;
+    int k = kNumOxides;
+    for (int i = 1; i <= eq.NumStable; ++i) {
+      const int p = eq.StablePhase(i);
+      const int n = NumEndMembers(ws, p);
+      for (int j = 1; j <= n; ++j) {
+        ++k;
+        if (ws.phase.PhaseX(p, j) == 0.0) continue;
+        for (int c = 1; c <= kNumOxides; ++c) eq.SolidMoles(c) += t.EndMemberStoich(p, j, c) * eq.Nsave(k);
+      }
+    }
+    eq.TargetV = w.V;
+    eq.TargetH = w.H;
+    eq.TargetS = w.S;
+    eq.SysCp = w.Cp;
+  } else {
+    eq.Nsave.Fill(0.0);
+    for (int k = 1; k <= kNumOxides; ++k) eq.Nsave(k) = eq.BulkMoles(k);
+    Make_Gv(ws, T, P, w.Gv, eq.Nsave, w.V, w.S, w.H, w.Cp, true, SetErrorFlag);
+    eq.TargetV = w.V;
+    eq.TargetH = w.H;
+    eq.TargetS = w.S;
+    eq.SysCp = 0.0;
+  }
+  const double below = LiquidEnthalpy(ws, T - 0.1, P);
+  const double above = LiquidEnthalpy(ws, T + 0.1, P);
+  eq.LiqCp = (above - below) / 0.2;
+  eq.SysCp = eq.SysCp + eq.LiqCp;
+  Gibbs(ws, T, P, P);
+  u_Liquid(ws, 0, liq.XLiq, liq.MuLiq, liq.LiqS, liq.LiqH, T, P);
+
+  for (int k = 1; k <= kNumOxides; ++k) {
+    if (eq.Nsave(k) < 0.0) {
+      ws.flags.ErrorFlag = true;
+      ws.sink.ErrorReport("Negative liquid component found in computation!\r\nAt exit of subroutine MimimizeG.",
+                          false);
+      break;
+    }
+  }
+}
+
+}  // namespace
+
+void SetNhat(Workspace& ws, int& N, Array1<double>& Nhat, Array1<int>& Unbounded) {
+  const EquilibriumState& eq = ws.eq;
+  try {
+    if (eq.NumStable == 0) return;
+    N = kNumOxides;
+    const PhaseTable& t = ws.db.phases;
+    const bool pyroxeneFree = !ws.options.SimpleModel(5);
+    const bool spinelFree = !ws.options.SimpleModel(7);
+    for (int i = 1; i <= eq.NumStable; ++i) {
+      const int p = eq.StablePhase(i);
+      const int n = NumEndMembers(ws, p);
+      for (int j = 1; j <= n; ++j) {
+        ++N;
+        if (N > kMaxVariables) ThrowSysError(SysErrorKind::SubscriptOutOfRange);
+        Unbounded(N) = ((p == 4 || p == 5) && j == 1 && pyroxeneFree) || (p == 7 && j == 5 && spinelFree);
+        const double x = ws.phase.PhaseX(p, j);
+        if (x == 0.0) {
+          Nhat(N) = 0.0;
+          continue;
+        }
+        Nhat(N) = kStartFraction * x;
+        for (int k = 1; k <= kNumOxides; ++k) {
+          Nhat(k) = Nhat(k) - t.EndMemberStoich(p, j, k) * Nhat(N);
+          if (Nhat(k) < kLiquidFloor && eq.BulkMoles(k) > 0.0) Nhat(k) = kLiquidFloor;
+        }
+      }
+    }
+  } catch (const std::exception& e) {
+    if (!ws.flags.TrapErrors) throw;
+    ws.flags.ErrorFlag = true;
+    ws.sink.ErrorReport(ErrorText(e) + " error in subroutine SetNhat, component: " + std::to_string(N) + ".",
+                        false);
+  }
+}
+
+int PhaseToRemove(Workspace& ws) {
+  const MinimiserWork& w = ws.gmin;
+  const EquilibriumState& eq = ws.eq;
+  PhaseState& ps = ws.phase;
+  if (w.ChangeCount > kRemovalPasses) return 0;
+  for (int i = 1; i <= eq.NumStable; ++i) {
+    if (w.LastRemoved > 0) ps.PhaseAffinity(w.LastRemoved) = kLeaveAffinity;
+    const int p = eq.StablePhase(i);
+    double amount = 0.0;
+    const int n = NumEndMembers(ws, p);
+    for (int j = 1; j <= n; ++j) amount += eq.PhaseMoles(p, j);
+    if (std::abs(ps.PhaseAffinity(p)) >= kLeaveAffinity || amount < kLeaveAmount) return i;
+  }
+  return 0;
+}
+
+// The phase to enter: the most supersaturated one below the threshold that
+// may enter, the lower phase number among equal affinities; 0 for none.
+int PhaseToEnter(const Workspace& ws) {
+  const EquilibriumState& eq = ws.eq;
+  const Array1<double>& aff = ws.phase.PhaseAffinity;
+  int best = 0;
+  for (int p = 1; p <= kNumPhases; ++p) {
+    if (!(aff(p) < kEnterAffinity) || ws.options.Excluded(p) || p == ws.gmin.LastRemoved) continue;
+    if (InAssemblage(eq, p) || BarredBySilicaGroup(eq, p)) continue;
+    if (best == 0 || aff(p) < aff(best)) best = p;
+  }
+  return best;
+}
+
+double StateResidual(const Workspace& ws, double S) { return ws.eq.FixedSMode ? S - ws.eq.TargetS : 0.0; }
+
+void CalcStablePhases(Workspace& ws, double& T, double P, bool SetErrorFlag) {
+  MinimiserWork& w = ws.gmin;
+  EquilibriumState& eq = ws.eq;
+  LiquidState& liq = ws.liq;
+  try {
+    ClearPoint(w);
+    w.N = kNumOxides;
+    w.ChangeCount = w.StateSteps = w.LastRemoved = 0;
+    w.StepNorm = w.NsaveNorm = w.StepLength = 0.0;
+    w.RNorm(1) = 0.0;
+    w.V = w.S = w.H = w.Cp = 0.0;
+    Gibbs(ws, T, P, P);
+
+    if (eq.NumStable >= 1) {  // warm start: a step with the given assemblage first
+      for (int i = 1; i <= kNumOxides; ++i) w.Nhat(i) = w.Nold(i) = eq.Nsave(i);
+      SetNhat(ws, w.N, w.Nhat, w.Unbounded);
+      w.PassCount = w.N > kNumOxides ? 2 : 1;
+    } else {
+      eq.NumStable = 0;
+      for (int i = 1; i <= kNumOxides; ++i) w.Nhat(i) = w.Nold(i) = eq.Nsave(i) = eq.BulkMoles(i);
+      w.PassCount = 1;
+    }
+
+    for (;;) {
+      ws.host().Yield();
+      if (ws.flags.AbortRun || ws.flags.ErrorFlag) return;
+      MoleFractions(ws, w.Nhat, liq.XLiq, kNumOxides);
+      u_Liquid(ws, 0, liq.XLiq, liq.MuLiq, liq.LiqS, liq.LiqH, T, P);
+      if (w.PassCount == 1 || eq.NumStable == 0) {
+        PhaseCompositions(ws, 0, T, P, SetErrorFlag);
+      } else {
+        for (int i = 1; i <= eq.NumStable; ++i) PhaseCompositions(ws, eq.StablePhase(i), T, P, SetErrorFlag);
+      }
+      if (w.PassCount == 1) {
+        const PassOutcome o = AssemblagePass(ws, T, P, SetErrorFlag);
+        if (o == PassOutcome::Stop) return;
+        if (o == PassOutcome::Final) {
+          const TemperatureOutcome t = TemperatureStep(ws, T, P, SetErrorFlag);
+          if (t == TemperatureOutcome::Close) break;
+          if (t == TemperatureOutcome::Restart) continue;
+        }
+      }
+      MinimisationStep(ws, T, P, SetErrorFlag);
+    }
+    ClosingEvaluation(ws, T, P, SetErrorFlag);
+  } catch (const std::exception& e) {
+    if (!ws.flags.TrapErrors) throw;
+    ws.flags.ErrorFlag = true;
+    ws.sink.ErrorReport(SubroutineError(e, "CalcStablePhases"), false);
+  }
+}
+
+}  // namespace zelvane

@@ -1,0 +1,66 @@
+// The Gibbs free-energy minimiser of one node.
+#pragma once
+
+#include "state/bounded_array.h"
+
+namespace zelvane {
+
+struct Workspace;
+
+// Finds the stable assemblage of the bulk composition ws.eq.BulkMoles (15
+// liquid-component moles, a node of 100 g) at T (K) and P (bar), or, with
+// FixedSMode set and HoldTP clear, at the system entropy TargetS by
+// adjusting T (changed in place; at most 14 temperature steps of at most
+// 10 K, T kept within 773.15..2000 K).
+//
+// Before the call: BulkMoles, HoldTP, FixedSMode (and TargetS), CurrentNode
+// and either a warm start (NumStable >= 1, StablePhase(1..NumStable),
+// Nsave(1..60) the node's last solution) or a cold start (NumStable = 0,
+// Nsave(1..15) the liquid-component moles). ErrorFlag clear.
+//
+// The liquid is always present. A phase enters when its affinity against
+// the liquid is below -10 J/mol (the lowest first, ties to the lower phase
+// number; silica, ilmenite and biotite exclude each other; never an excluded
+// phase or the one removed last), one per assemblage pass; a phase leaves
+// when its affinity reaches 100 J/mol in magnitude or its amount falls below
+// 1e-7 mol (the first such in assemblage order, during the first 20
+// assemblage passes after the start or the last temperature step). Between
+// assemblage passes the Gibbs energy is minimised by constrained steps.
+//
+// After the call: NumStable, StablePhase, Nsave(1..N) (liquid moles, then
+// the end-member moles of each phase), PhaseMoles, SolidMoles, PhaseState
+// for all 38 phases, SysG/SysV/SysH/SysS (the liquid), TargetV/TargetH/
+// TargetS (the whole system), SysCp, LiqCp, SysMass; ws.liq and ws.ss hold
+// the final liquid at the final T and P. ErrorFlag set: not to be used.
+//
+// The host is yielded to at the top of every pass and after every step
+// (with a progress report); the call returns at once, without a result,
+// when AbortRun or ErrorFlag is set at the top of a pass. A run-time error,
+// or an entry that would make a 16th phase or more than 55 variables, is
+// reported as "<text> error in subroutine CalcStablePhases." and sets
+// ErrorFlag. SetErrorFlag is handed to the saturation test.
+void CalcStablePhases(Workspace& ws, double& T, double P, bool SetErrorFlag);
+
+// The start vector of the assemblage ws.eq.StablePhase: from the liquid
+// amounts in Nhat(1..15), each end-member of nonzero fraction X gets 1e-5 X
+// mol, taken from the liquid (no liquid component of the bulk below the
+// floor 1e-8); the previous end-member amounts are discarded. Sets N and the
+// Unbounded flags (end-member 1 of the pyroxenes when the high-Ca pyroxene
+// is not simple, end-member 5 of the spinel when it is not simple). Returns
+// at once with no assemblage. More than 55 variables is reported as "<text>
+// error in subroutine SetNhat, component: <N>." and sets ErrorFlag.
+void SetNhat(Workspace& ws, int& N, Array1<double>& Nhat, Array1<int>& Unbounded);
+
+// The rules of an assemblage pass, on the saturation state of the pass.
+// PhaseToRemove: the position in ws.eq.StablePhase of the first phase that
+// leaves (|PhaseAffinity| >= 100 J/mol, or less than 1e-7 mol in
+// PhaseMoles), 0 for none or after the first 20 assemblage passes
+// (ws.gmin.ChangeCount); the phase removed last reads an affinity of 100.
+// PhaseToEnter: the phase that enters (see CalcStablePhases), 0 for none.
+int PhaseToRemove(Workspace& ws);
+int PhaseToEnter(const Workspace& ws);
+
+// S - TargetS in fixed-entropy mode, else 0.
+double StateResidual(const Workspace& ws, double S);
+
+}  // namespace zelvane

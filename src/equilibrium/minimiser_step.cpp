@@ -1,0 +1,499 @@
+#include "equilibrium/minimiser_step.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "equilibrium/phase_compositions.h"
+#include "equilibrium/phase_model_calls.h"
+#include "numerics/least_squares.h"
+#include "numerics/quadratic_step.h"
+#include "numerics/searches.h"
+#include "state/limits.h"
+#include "state/sys_error.h"
+#include "state/workspace.h"
+
+namespace zelvane {
+namespace {
+
+constexpr double kDelta = 1e-7;          // perturbation of the finite differences
+constexpr double kEndMemberFloor = 1e-9;  // an end-member driven out of its bound
+constexpr double kLineTolerance = 1e-6;   // relative tolerance of the line search
+constexpr int kLineSearchCalls = 250;     // guard above the search's own limit of 200 updates
+
+// Reports a run-time error of one of the step's routines and flags the step.
+void Fail(Workspace& ws, const std::string& text) {
+  ws.flags.ErrorFlag = true;
+  ws.sink.ErrorReport(text, false);
+}
+
+// The liquid of the amounts Nhat(1..15) into ws.liq.
+void EvaluateLiquid(Workspace& ws, Array1<double>& Nhat, double T, double P) {
+  LiquidState& liq = ws.liq;
+  MoleFractions(ws, Nhat, liq.XLiq, kNumOxides);
+  u_Liquid(ws, 0, liq.XLiq, liq.MuLiq, liq.LiqS, liq.LiqH, T, P);
+}
+
+// The liquid block of the Hessian. Every positive amount i is moved down
+// (when it is above 2h) and up once, and the potentials of all components
+// are kept, rather than once per pair: the same evaluations give the same
+// derivatives. Where the difference is one-sided the lower value is the
+// potential of the unmoved point; for the very first pair that is the
+// liquid the caller left in ws.liq, for all others the liquid of the point
+// itself, which is also what stays in ws.liq.
+void LiquidBlock(Workspace& ws, Array2<double>& Hess, Array1<double>& Nhat, double T, double P) {
+  MinimiserWork& w = ws.gmin;
+  LiquidState& liq = ws.liq;
+  for (int j = 1; j <= kNumOxides; ++j) w.MuEntry(j) = liq.MuLiq(j);
+  int first = 0;
+  for (int i = 1; i <= kNumOxides; ++i) {
+    const double v = Nhat(i);
+    if (!(v > 0.0)) continue;
+    if (first == 0) first = i;
+    if (2.0 * kDelta < v) {
+      Nhat(i) = v - kDelta;
+      EvaluateLiquid(ws, Nhat, T, P);
+      for (int j = 1; j <= kNumOxides; ++j) w.MuDown(i, j) = liq.MuLiq(j);
+    }
+    Nhat(i) = v + kDelta;
+    EvaluateLiquid(ws, Nhat, T, P);
+    for (int j = 1; j <= kNumOxides; ++j) w.MuUp(i, j) = liq.MuLiq(j);
+    Nhat(i) = v;
+  }
+  if (first == 0) return;
+  EvaluateLiquid(ws, Nhat, T, P);
+  for (int j = 1; j <= kNumOxides; ++j) w.MuHere(j) = liq.MuLiq(j);
+
+  for (int j = 1; j <= kNumOxides; ++j) {
+    if (!(Nhat(j) > 0.0)) continue;
+    for (int i = 1; i <= kNumOxides; ++i) {
+      const double v = Nhat(i);
+      if (!(v > 0.0)) continue;
+      const bool central = 2.0 * kDelta < v;
+      const double down = central ? w.MuDown(i, j) : (i == first && j == first ? w.MuEntry(j) : w.MuHere(j));
+      double d = central ? (w.MuUp(i, j) - down) / (2.0 * kDelta) : (w.MuUp(i, j) - down) / kDelta;
+      if (std::abs(d) < 1e-16) d = 0.0;
+      Hess(j, i) = Finite(d);
+    }
+  }
+}
+
+// ln a, or 0 for an activity of 0 or less.
+double LogActivity(double a) { return a <= 0.0 ? 0.0 : Log(a); }
+
+// The trial composition Xt of one mole with end-member j moved by `by`
+// (0: the composition itself).
+void TrialComposition(Array1<double>& X, Array1<double>& Xt, int n, int j, double by) {
+  if (by == 0.0) {
+    for (int e = 1; e <= n; ++e) Xt(e) = X(e);
+    return;
+  }
+  const double xj = X(j);
+  X(j) = xj + by;
+  for (int e = 1; e <= n; ++e) Xt(e) = X(e) / (1.0 + by);
+  X(j) = xj;
+}
+
+// The phase block pair by pair: two activity evaluations for every pair of
+// end-members present, the activities left over from the call before
+// standing where a model writes nothing.
+void PhaseBlockByPairs(Workspace& ws, int Phase, double T, double P, Array1<double>& X, Array2<double>& B,
+                       int n) {
+  MinimiserWork& w = ws.gmin;
+  const double RT = kR * T;
+  w.A.Resize(Bounds(1, kMaxEndMembers));
+  int Failed = 0;
+  for (int i = 1; i <= n; ++i) {
+    if (X(i) == 0.0) continue;
+    for (int j = 1; j <= n; ++j) {
+      if (X(j) == 0.0) continue;
+      const bool central = 2.0 * kDelta < std::abs(X(j));
+      TrialComposition(X, w.Xt, n, j, central ? -kDelta : 0.0);
+      GetActivity(ws, Phase, T, P, w.Xt, n, w.A, Failed);
+      const double lm = LogActivity(w.A(i));
+      TrialComposition(X, w.Xt, n, j, kDelta);
+      GetActivity(ws, Phase, T, P, w.Xt, n, w.A, Failed);
+      const double lp = LogActivity(w.A(i));
+      B(i, j) = Finite(central ? RT * (lp - lm) / (2.0 * kDelta) : RT * (lp - lm) / kDelta);
+    }
+  }
+}
+
+// The phase block with each end-member moved once down and once up, all
+// activities of a move kept. The same compositions give the same
+// activities, so the block equals the one built pair by pair as long as
+// every evaluation succeeds and writes all n activities; otherwise the
+// caller builds it pair by pair.
+bool PhaseBlockByMoves(Workspace& ws, int Phase, double T, double P, Array1<double>& X, Array2<double>& B,
+                       int n) {
+  MinimiserWork& w = ws.gmin;
+  const double RT = kR * T;
+  const double unset = std::numeric_limits<double>::quiet_NaN();
+  w.ADown.Resize(Bounds(1, n), Bounds(1, kMaxEndMembers));
+  w.AUp.Resize(Bounds(1, n), Bounds(1, kMaxEndMembers));
+  w.A.Resize(Bounds(1, kMaxEndMembers));
+  int Failed = 0;
+  auto evaluate = [&](Array2<double>& into, int j) {
+    w.A.Fill(unset);
+    GetActivity(ws, Phase, T, P, w.Xt, n, w.A, Failed);
+    if (Failed != 0) return false;
+    for (int e = 1; e <= n; ++e) {
+      if (std::isnan(w.A(e))) return false;
+      into(j, e) = w.A(e);
+    }
+    return true;
+  };
+  for (int j = 1; j <= n; ++j) {
+    if (X(j) == 0.0) continue;
+    const bool central = 2.0 * kDelta < std::abs(X(j));
+    TrialComposition(X, w.Xt, n, j, central ? -kDelta : 0.0);
+    if (!evaluate(w.ADown, j)) return false;
+    TrialComposition(X, w.Xt, n, j, kDelta);
+    if (!evaluate(w.AUp, j)) return false;
+  }
+  for (int i = 1; i <= n; ++i) {
+    if (X(i) == 0.0) continue;
+    for (int j = 1; j <= n; ++j) {
+      if (X(j) == 0.0) continue;
+      const bool central = 2.0 * kDelta < std::abs(X(j));
+      const double lm = LogActivity(w.ADown(j, i));
+      const double lp = LogActivity(w.AUp(j, i));
+      B(i, j) = Finite(central ? RT * (lp - lm) / (2.0 * kDelta) : RT * (lp - lm) / kDelta);
+    }
+  }
+  return true;
+}
+
+// GsysSum at the fraction s of the segment, with the potentials of this
+// step: the sum Make_Gv forms, in its order, without the other totals.
+double SegmentG(const Workspace& ws, double s) {
+  const MinimiserWork& w = ws.gmin;
+  double g = 0.0;
+  for (int i = 1; i <= kNumOxides; ++i) g += w.Gv(i) * SegmentAmount(ws, i, s, true);
+  for (int k = kNumOxides + 1; k <= w.N; ++k)
+    if (w.Active(k)) g += w.Gv(k) * SegmentAmount(ws, k, s, true);
+  return g;
+}
+
+// The flags of the end-member variables that carry a potential (nonzero
+// fraction), in the order Make_Gv adds them.
+void MarkActive(Workspace& ws) {
+  MinimiserWork& w = ws.gmin;
+  const EquilibriumState& eq = ws.eq;
+  for (int k = 1; k <= kPointSize; ++k) w.Active(k) = 0;
+  int k = kNumOxides;
+  for (int i = 1; i <= eq.NumStable; ++i) {
+    const int p = eq.StablePhase(i);
+    const int n = NumEndMembers(ws, p);
+    for (int j = 1; j <= n; ++j) {
+      ++k;
+      if (k <= w.N && ws.phase.PhaseX(p, j) != 0.0) w.Active(k) = 1;
+    }
+  }
+}
+
+}  // namespace
+
+void Make_Gv(Workspace& ws, double T, double P, Array1<double>& Gv, Array1<double>& Nhat, double& V,
+             double& S, double& H, double& Cp, bool Recompute, bool SetErrorFlag) {
+  EquilibriumState& eq = ws.eq;
+  try {
+    Gv.Fill(0.0);
+    V = S = H = Cp = 0.0;
+    eq.SysMass = 0.0;
+    eq.GsysSum = 0.0;
+    eq.LiqCp = 0.0;
+    if (Recompute) {
+      EvaluateLiquid(ws, Nhat, T, P);
+      for (int i = 1; i <= eq.NumStable; ++i) PhaseCompositions(ws, eq.StablePhase(i), T, P, SetErrorFlag);
+    }
+
+    const LiquidState& liq = ws.liq;
+    const Array1<double>& MW = ws.db.species.SpeciesMW;
+    for (int i = 1; i <= kNumOxides; ++i) {
+      Gv(i) = liq.MuLiq(i);
+      eq.GsysSum += Gv(i) * Nhat(i);
+      eq.SysMass += Nhat(i) * MW(i);
+      V += Nhat(i) * ws.ss.LiqV(i);
+      H += Nhat(i) * liq.LiqH(i);
+      S += Nhat(i) * liq.LiqS(i);
+    }
+    eq.SysG = eq.GsysSum;
+    eq.SysV = V;
+    eq.SysH = H;
+    eq.SysS = S;
+    if (eq.NumStable == 0) return;
+
+    const PhaseState& ps = ws.phase;
+    const PhaseTable& t = ws.db.phases;
+    int k = kNumOxides;
+    for (int i = 1; i <= eq.NumStable; ++i) {
+      const int p = eq.StablePhase(i);
+      const int n = NumEndMembers(ws, p);
+      for (int j = 1; j <= n; ++j) {
+        ++k;
+        if (ps.PhaseX(p, j) == 0.0) {
+          Gv(k) = 0.0;
+          continue;
+        }
+        Gv(k) = ps.PhaseMu(p, j);
+        eq.SysMass += t.EndMemberMW(p, j) * Nhat(k);
+        V += ps.PhaseV(p, j) * Nhat(k);
+        S += ps.PhaseS(p, j) * Nhat(k);
+        H += ps.PhaseH(p, j) * Nhat(k);
+        Cp += ps.PhaseCpEM(p, j) * Nhat(k);
+        eq.GsysSum += Gv(k) * Nhat(k);
+      }
+    }
+    eq.TargetV = V;
+    eq.TargetH = H;
+    if (!eq.FixedSMode) eq.TargetS = S;
+  } catch (const std::exception& e) {
+    if (!ws.flags.TrapErrors) throw;
+    Fail(ws, SubroutineError(e, "Make_Gv"));
+  }
+}
+
+void MakeMatrixC(Workspace& ws, int M, int N, Array2<double>& C, Array2<double>& CT, int NumFixed,
+                 const Array1<int>& FixedComp) {
+  const EquilibriumState& eq = ws.eq;
+  try {
+    for (int i = 1; i <= kNumOxides; ++i)
+      for (int j = 1; j <= kNumOxides; ++j) C(i, j) = i == j ? 1.0 : 0.0;
+    for (int r = 1; r <= NumFixed; ++r) C(kNumOxides + r, FixedComp(r)) = 1.0;
+    const PhaseTable& t = ws.db.phases;
+    int k = kNumOxides;
+    for (int i = 1; i <= eq.NumStable; ++i) {
+      const int p = eq.StablePhase(i);
+      const int n = NumEndMembers(ws, p);
+      for (int j = 1; j <= n; ++j) {
+        ++k;
+        if (ws.phase.PhaseX(p, j) == 0.0) continue;
+        for (int c = 1; c <= kNumOxides; ++c) C(c, k) = t.EndMemberStoich(p, j, c);
+      }
+    }
+    if (k != N) {
+      Fail(ws, " error in subroutine MakeMatrixC.");
+      return;
+    }
+    for (int r = 1; r <= N; ++r)
+      for (int c = 1; c <= M; ++c) CT(r, c) = C(c, r);
+  } catch (const std::exception& e) {
+    if (!ws.flags.TrapErrors) throw;
+    Fail(ws, SubroutineError(e, "MakeMatrixC"));
+  }
+}
+
+void Hessian(Workspace& ws, Array2<double>& Hess, Array1<double>& Nhat, int N, double T, double P) {
+  MinimiserWork& w = ws.gmin;
+  const EquilibriumState& eq = ws.eq;
+  try {
+    Hess.Resize(Bounds(1, N), Bounds(1, N));
+    LiquidBlock(ws, Hess, Nhat, T, P);
+    int k = kNumOxides;
+    for (int i = 1; i <= eq.NumStable; ++i) {
+      const int p = eq.StablePhase(i);
+      const int n = NumEndMembers(ws, p);
+      if (n == 1) {
+        ++k;
+        Hess(k, k) = 0.0;
+      } else if (n > 1) {
+        for (int e = 1; e <= n; ++e) w.X(e) = ws.phase.PhaseX(p, e);
+        HessianModule::Hessian(ws, p, T, P, w.X, w.B);
+        for (int a = 1; a <= n; ++a)
+          for (int b = 1; b <= n; ++b) Hess(k + a, k + b) = w.B(a, b);
+        k += n;
+      }
+    }
+    if (k != N) Fail(ws, " error in subroutine Hessian.");
+  } catch (const std::exception& e) {
+    if (!ws.flags.TrapErrors) throw;
+    Fail(ws, SubroutineError(e, "Hessian"));
+  }
+}
+
+namespace HessianModule {
+
+void Hessian(Workspace& ws, int Phase, double T, double P, Array1<double>& X, Array2<double>& B) {
+  try {
+    B.Resize(Bounds(1, kMaxEndMembers), Bounds(1, kMaxEndMembers));
+    const int n = NumEndMembers(ws, Phase);
+    ws.gmin.Xt.Resize(Bounds(1, kMaxEndMembers));
+    if (PhaseBlockByMoves(ws, Phase, T, P, X, B, n)) return;
+    B.Fill(0.0);
+    PhaseBlockByPairs(ws, Phase, T, P, X, B, n);
+  } catch (const std::exception& e) {
+    if (!ws.flags.TrapErrors) throw;
+    Fail(ws, SubroutineError(e, "Hessian"));
+  }
+}
+
+}  // namespace HessianModule
+
+double SegmentAmount(const Workspace& ws, int i, double s, bool search) {
+  const MinimiserWork& w = ws.gmin;
+  const double from = w.Nold(i);
+  double x = from + s * (ws.eq.Nsave(i) - from);
+  if (i <= kNumOxides) {
+    const double bulk = ws.eq.BulkMoles(i);
+    if (bulk > 0.0 && x < kLiquidFloor) x = kLiquidFloor;
+    if (bulk == 0.0) x = 0.0;
+  } else if (!w.Unbounded(i) && (search ? x <= kEndMemberFloor : x < 0.0)) {
+    x = from > 0.0 ? kEndMemberFloor : 0.0;
+  }
+  return x;
+}
+
+void ReportProgress(Workspace& ws, double T, double P) {
+  MinimiserWork& w = ws.gmin;
+  const EquilibriumState& eq = ws.eq;
+  ProgressReport& r = w.report;
+  r.PassCount = w.PassCount;
+  r.DJNorm = w.RNorm(1);
+  r.StepNorm = w.StepNorm;
+  r.NumStable = eq.NumStable;
+  r.NumVars = w.N;
+  r.StablePhase.fill(0);
+  for (int i = 1; i <= eq.NumStable; ++i) r.StablePhase[i] = eq.StablePhase(i);
+  r.StepLength = w.StepLength;
+  r.NumFixed = w.NumFixed;
+  r.FixedComp.fill(0);
+  for (int i = 1; i <= w.NumFixed; ++i) r.FixedComp[i] = w.FixedComp(i);
+  r.StateSteps = w.StateSteps;
+  r.HoldTP = eq.HoldTP;
+  r.CurrentNode = eq.CurrentNode;
+  r.CurrentT = T;
+  r.CurrentP = P;
+  for (int p = 1; p <= kNumPhases; ++p) {
+    r.PhaseAffinity[p] = ws.phase.PhaseAffinity(p);
+    r.PhaseAbbrev[p] = PhaseAbbrev(ws, p);
+  }
+  ws.host().ShowProgress(r);
+  ws.host().Yield();
+}
+
+void MinimisationStep(Workspace& ws, double T, double P, bool SetErrorFlag) {
+  MinimiserWork& w = ws.gmin;
+  EquilibriumState& eq = ws.eq;
+  const int N = w.N;
+
+  // The previous target starts the segment; no step without a phase.
+  for (int i = 1; i <= N; ++i) w.Nold(i) = eq.Nsave(i);
+  if (N == kNumOxides) {
+    w.PassCount = 1;
+    return;
+  }
+
+  // Constraints, potentials and Hessian at the current point.
+  const int M = kNumOxides + w.NumFixed;
+  w.D.Resize(Bounds(1, M));
+  for (int i = 1; i <= kNumOxides; ++i) w.D(i) = eq.BulkMoles(i);
+  for (int r = 1; r <= w.NumFixed; ++r) w.D(kNumOxides + r) = kLiquidFloor;
+  w.C.Resize(Bounds(1, M), Bounds(1, N));
+  w.CT.Resize(Bounds(1, N), Bounds(1, M));
+  MakeMatrixC(ws, M, N, w.C, w.CT, w.NumFixed, w.FixedComp);
+  Make_Gv(ws, T, P, w.Gv, w.Nhat, w.V, w.S, w.H, w.Cp, false, SetErrorFlag);
+  Hessian(ws, w.Hess, w.Nhat, N, T, P);
+
+  // The target: the constrained quadratic step, or the point itself right
+  // after a change of assemblage or temperature.
+  if (w.PassCount > 1) {
+    int KRank = 0;
+    HSQP(ws, w.Hess, w.Gv, w.C, w.D, M, N, ws.program.MachEps, w.Up, w.HWork, w.GWork, w.IP, w.RNorm, eq.Nsave,
+         KRank);
+    double step = 0.0, size = 0.0;
+    for (int i = 1; i <= N; ++i) {
+      step += (eq.Nsave(i) - w.Nhat(i)) * (eq.Nsave(i) - w.Nhat(i));
+      size += eq.Nsave(i) * eq.Nsave(i);
+    }
+    w.StepNorm = std::sqrt(step);
+    w.NsaveNorm = std::sqrt(size);
+  } else {
+    for (int i = 1; i <= N; ++i) eq.Nsave(i) = w.Nhat(i);
+  }
+
+  // The longest step that keeps every liquid component of the bulk above
+  // its floor.
+  double SMax = 1.0, FloorCut = 1.0;
+  for (int i = 1; i <= kNumOxides; ++i) {
+    const double change = eq.Nsave(i) - w.Nold(i);
+    if (eq.Nsave(i) < kLiquidFloor && eq.BulkMoles(i) > 0.0 && std::abs(change) > 1e-6) {
+      const double q = (kLiquidFloor - w.Nold(i)) / change;
+      const double c = q <= 0.0 ? 0.01 : q;
+      if (c < SMax) {
+        SMax = c;
+        FloorCut = std::max(q, 1e-7);
+      }
+    }
+  }
+
+  // Linear estimate of the change of G over the bounded segment.
+  Make_Gv(ws, T, P, w.Gv, w.Nold, w.V, w.S, w.H, w.Cp, false, SetErrorFlag);
+  const double G0 = eq.GsysSum;
+  MarkActive(ws);
+  double G1 = 0.0;
+  for (int i = 1; i <= kNumOxides; ++i) G1 += w.Gv(i) * SegmentAmount(ws, i, SMax, false);
+  for (int k = kNumOxides + 1; k <= N; ++k)
+    if (w.Active(k)) G1 += w.Gv(k) * SegmentAmount(ws, k, SMax, false);
+
+  // Step length: the whole bounded step when G hardly changes late in the
+  // assemblage or the bound is tight, else the least G along the segment.
+  double s = 0.0;
+  if ((std::abs(G1 - G0) <= 1e-5 && w.PassCount > 36) || SMax <= 0.001) {
+    s = SMax;
+  } else {
+    s = 0.3 * SMax;
+    double F = SegmentG(ws, s), FMin = 0.0;
+    int Flag = 0;
+    BrentState& st = ws.search.CalcStablePhases;
+    BrentMinimization(ws, st, 0.0, s, SMax, F, kLineTolerance, s, FMin, Flag);
+    for (int calls = 1; Flag == 1; ++calls) {
+      if (calls > kLineSearchCalls) {
+        Flag = -2;
+        break;
+      }
+      F = SegmentG(ws, s);
+      BrentMinimization(ws, st, 0.0, s, SMax, F, kLineTolerance, s, FMin, Flag);
+    }
+    if (Flag == -2) s = SMax;
+    if (Flag == -1) s = std::min(s, SMax);
+  }
+  if (w.PassCount <= 15) s = s * w.PassCount / 61.0;
+
+  // The new point, and the system totals there.
+  for (int i = 1; i <= N; ++i) w.Nhat(i) = SegmentAmount(ws, i, s, false);
+  Make_Gv(ws, T, P, w.Gv, w.Nhat, w.V, w.S, w.H, w.Cp, false, SetErrorFlag);
+
+  // Multipliers of the mass balance; a liquid component at its floor with a
+  // negative multiplier is pinned there in the next step.
+  w.GvCopy.Resize(Bounds(1, N));
+  for (int i = 1; i <= N; ++i) w.GvCopy(i) = w.Gv(i);
+  Solve(ws, N, kNumOxides, w.CT, w.GvCopy);
+  w.FixedComp.Fill(0);
+  w.NumFixed = 0;
+  if (w.PassCount > 1) {
+    for (int i = 1; i <= kNumOxides; ++i)
+      if (eq.BulkMoles(i) > kLiquidFloor && w.Nhat(i) <= kLiquidFloor && w.GvCopy(i) < 0.0)
+        w.FixedComp(++w.NumFixed) = i;
+  }
+
+  // A component that would pass its floor cuts the step there.
+  if (FloorCut < s) {
+    s = FloorCut;
+    eq.GsysSum = 0.0;
+    for (int i = 1; i <= N; ++i) w.Nhat(i) = SegmentAmount(ws, i, s, false);
+  }
+
+  w.StepLength = s;
+  ReportProgress(ws, T, P);
+
+  // After at least 16 steps a small enough step ends the assemblage, as do
+  // 5 N steps; the next pass then re-examines the assemblage.
+  if (w.StepNorm <= (1.0 - w.NsaveNorm) * 1e-5 && w.PassCount > 15)
+    w.PassCount = 1;
+  else
+    ++w.PassCount;
+  if (w.PassCount > 5 * N) w.PassCount = 1;
+}
+
+}  // namespace zelvane

@@ -1,0 +1,76 @@
+// One step of the Gibbs minimiser and the pieces it is assembled from.
+//
+// The minimiser works on N variables: the moles of the 15 liquid components,
+// then the moles of the end-members of each assemblage phase in assemblage
+// order (ws.eq.StablePhase). A step builds the mass-balance constraints, the
+// potentials and the Hessian at the current point, asks the constrained
+// quadratic step for a target, searches along the segment from the previous
+// target to the new one with the potentials held fixed, keeps every amount
+// inside its bounds and decides which liquid components are pinned at their
+// floor for the next step.
+#pragma once
+
+#include "state/bounded_array.h"
+
+namespace zelvane {
+
+struct Workspace;
+
+inline constexpr double kLiquidFloor = 1e-8;  // mol: the least amount of a liquid component in the bulk
+
+// Potentials Gv of every variable at the point Nhat and the totals of the
+// system: V (J/bar), S (J/K), H (J) and the solids' heat capacity Cp (J/K).
+// Also sets GsysSum (sum of potential times amount), SysMass, the liquid's
+// share SysG, SysV, SysH, SysS, LiqCp = 0 and, when there is an assemblage,
+// TargetV, TargetH and (unless FixedSMode) TargetS. An end-member of
+// fraction 0 has potential 0 and adds nothing. With Recompute the liquid at
+// Nhat and every assemblage phase are evaluated first; without it the
+// potentials do not depend on Nhat, so GsysSum is linear in the amounts.
+// A run-time error is reported as "<text> error in subroutine Make_Gv." and
+// sets ErrorFlag.
+void Make_Gv(Workspace& ws, double T, double P, Array1<double>& Gv, Array1<double>& Nhat, double& V,
+             double& S, double& H, double& Cp, bool Recompute, bool SetErrorFlag);
+
+// Mass-balance matrix C(1..M, 1..N): rows 1..15 the liquid components
+// (unit columns for the liquid, the formula of each end-member of nonzero
+// fraction), row 15 + r pins liquid component FixedComp(r); and its
+// transpose CT(1..N, 1..M). Both arrive as zeros. When the assemblage does
+// not add up to N variables, " error in subroutine MakeMatrixC." is
+// reported, ErrorFlag set and CT not built.
+void MakeMatrixC(Workspace& ws, int M, int N, Array2<double>& C, Array2<double>& CT, int NumFixed,
+                 const Array1<int>& FixedComp);
+
+// The N x N matrix of derivatives of the potentials by the amounts at Nhat:
+// the liquid block by central differences of the liquid model in each
+// positive amount (one-sided where the amount is 2e-7 or less), one block
+// per solution phase from HessianModule::Hessian, 0 for a pure phase.
+// Leaves the liquid of the point Nhat in ws.liq. A count that does not reach
+// N is reported as " error in subroutine Hessian." and sets ErrorFlag.
+void Hessian(Workspace& ws, Array2<double>& Hess, Array1<double>& Nhat, int N, double T, double P);
+
+namespace HessianModule {
+// B(i, j) = d(8.3143 T ln a_i)/dX_j of one mole of Phase at the fractions
+// X(1..n) (n its end-member count), by central differences of the activity
+// model on compositions renormalised to a sum of 1. B is cleared first
+// (15 x 15); X is perturbed in place and restored.
+void Hessian(Workspace& ws, int Phase, double T, double P, Array1<double>& X, Array2<double>& B);
+}  // namespace HessianModule
+
+// The amount of variable i at the fraction s of the segment from the
+// previous target ws.gmin.Nold to the target ws.eq.Nsave, kept inside its
+// bounds: a liquid component of the bulk no lower than the floor, one
+// absent from the bulk at 0; an end-member that is not Unbounded reset to
+// 1e-9 (0 when it had no positive amount at the start of the segment) when
+// below 0, or, with `search` (the points of the line search), at 1e-9 or
+// below.
+double SegmentAmount(const Workspace& ws, int i, double s, bool search);
+
+// Hands the minimiser's progress (ws.gmin and the assemblage) to the host's
+// progress panel at T (K) and P (bar), then yields once.
+void ReportProgress(Workspace& ws, double T, double P);
+
+// One step of the minimisation from the point ws.gmin.Nhat (see above);
+// reports its progress through the host and yields once.
+void MinimisationStep(Workspace& ws, double T, double P, bool SetErrorFlag);
+
+}  // namespace zelvane

@@ -1,0 +1,20 @@
+#include "equilibrium/minimiser_work.h"
+
+#include "state/limits.h"
+
+namespace zelvane {
+
+MinimiserWork::MinimiserWork() {
+  for (auto* a : {&Nhat, &Nold}) a->Resize(Bounds(1, kPointSize));
+  Gv.Resize(Bounds(1, kMaxVariables));
+  for (auto* a : {&Unbounded, &Active}) a->Resize(Bounds(1, kPointSize));
+  FixedComp.Resize(Bounds(1, kMaxPinned));
+  RNorm.Resize(Bounds(1, 1));
+  for (auto* a : {&Up, &HWork, &GWork}) a->Resize(Bounds(1, kPointSize));
+  IP.Resize(Bounds(1, kPointSize));
+  for (auto* a : {&MuDown, &MuUp, &B}) a->Resize(Bounds(1, kNumOxides), Bounds(1, kNumOxides));
+  for (auto* a : {&MuEntry, &MuHere}) a->Resize(Bounds(1, kNumOxides));
+  for (auto* a : {&X, &Xt, &A}) a->Resize(Bounds(1, kMaxEndMembers));
+}
+
+}  // namespace zelvane

@@ -1,0 +1,68 @@
+// Working state of one minimisation, kept in the workspace.
+//
+// The minimiser runs for every node of every pass, so its vectors and the
+// matrices of its steps live here and are reused: the vectors have the fixed
+// sizes of the model's capacity and are cleared at the start of every call,
+// the matrices are resized for every step (which keeps their storage). The
+// contents have no meaning between calls.
+#pragma once
+
+#include "state/bounded_array.h"
+#include "state/host.h"
+
+namespace zelvane {
+
+inline constexpr int kMaxVariables = 55;    // potentials of one minimisation
+inline constexpr int kPointSize = 65;       // points and flags of one minimisation
+inline constexpr int kMaxPinned = 15;       // liquid components held at their floor
+
+struct MinimiserWork {
+  MinimiserWork();
+
+  // Variables: 1..15 the liquid components, then the end-members of each
+  // assemblage phase in assemblage order.
+  int N = 15;
+  Array1<double> Nhat;     // (1..65) the current point
+  Array1<double> Nold;     // (1..65) the target of the previous step
+  Array1<double> Gv;       // (1..55) potentials
+  Array1<int> Unbounded;   // (1..65) 1: an end-member amount that may stay negative
+  Array1<int> Active;      // (1..65) 1: an end-member variable that carries a potential
+  Array1<int> FixedComp;   // (1..15) liquid components pinned at the floor
+  int NumFixed = 0;
+
+  int PassCount = 0;    // steps in the current assemblage; 1 an assemblage pass
+  int ChangeCount = 0;  // assemblage passes since the start or the last temperature step
+  int StateSteps = 0;   // temperature steps taken
+  int LastRemoved = 0;  // the phase removed last, 0 none
+
+  // System totals of the last evaluation of the potentials.
+  double V = 0.0, S = 0.0, H = 0.0, Cp = 0.0;
+
+  // Carried between the steps of one call.
+  double StepNorm = 0.0, NsaveNorm = 0.0, StepLength = 0.0;
+  Array1<double> RNorm;  // (1..1) outcome of the constrained step
+
+  // Temperature iteration at fixed entropy: the previous and the current
+  // temperature and the residual at the previous one.
+  double XPrev = 0.0, XCur = 0.0, RPrev = 0.0;
+
+  // Matrices and vectors of one step.
+  Array2<double> C, CT, Hess;
+  Array1<double> D, GvCopy;
+  Array1<double> Up, HWork, GWork;  // (1..65) work of the constrained step
+  Array1<int> IP;                   // (1..65)
+
+  // Liquid block of the Hessian: the potentials with one amount moved down
+  // and up (component, potential) and those of the unmoved point.
+  Array2<double> MuDown, MuUp;
+  Array1<double> MuEntry, MuHere;
+
+  // Phase blocks of the Hessian.
+  Array2<double> B;                // (1..15, 1..15)
+  Array1<double> X, Xt, A;         // (1..15) composition, trial composition, activities
+  Array2<double> ADown, AUp;       // (end-member moved, activity) of one phase
+
+  ProgressReport report;
+};
+
+}  // namespace zelvane
