@@ -53,9 +53,9 @@ void ActOpx(Workspace& ws, double T, double P, double X, double& A1, double& A2,
     // Energies in cal/mol.
     constexpr double R = 1.98726;
     constexpr double HalfR = 0.99363;
-    constexpr double W = 2000.0;    // on each site
-    constexpr double Wx = -450.0;   // across the sites
-    constexpr double WV = 0.0135;   // volume term per bar
+    constexpr double W = 2000.0;   // on each site
+    constexpr double Wx = -450.0;  // across the sites
+    constexpr double WV = 0.0135;  // volume term per bar
     constexpr double Tolerance = 1e-7;
     constexpr int StepLimit = 250;
 

@@ -57,8 +57,12 @@ constexpr std::array<cpx::Point, 7> kEndMemberPoint = {{
 }};
 
 // Quantities whose logarithms make up the configurational potentials.
-enum SiteQ : int { kCaM2, kMgM1, kFeM1, kAlT, kFe3T, kTiM1, kFe3M1, kAlM1, kNaM2, kMgM2, kQ1, kQ2, kQ3, kQ4, kQ5,
-                   kQ6, kQ7, kNumSiteQ };
+// clang-format off
+enum SiteQ : int {
+  kCaM2, kMgM1, kFeM1, kAlT, kFe3T, kTiM1, kFe3M1, kAlM1, kNaM2, kMgM2,
+  kQ1, kQ2, kQ3, kQ4, kQ5, kQ6, kQ7, kNumSiteQ
+};
+// clang-format on
 
 struct LogTerm {
   int q = -1;  // -1: unused
@@ -67,17 +71,19 @@ struct LogTerm {
 using LogRow = std::array<LogTerm, 10>;
 
 // Configurational potential of each end-member, in units of RT: sum of c ln q.
+// clang-format off
 constexpr std::array<LogRow, 7> kConfigRows = {{
-    {{{kCaM2, 1}, {kMgM1, 1}, {kQ1, -1}, {kQ2, -1}, {kQ3, 1}, {kQ4, -1}}},  // di
-    {{{kCaM2, 1}, {kFeM1, 1}, {kQ1, -1}, {kQ2, -1}, {kQ3, 1}, {kQ4, -1}}},  // hd
-    {{{kAlT, 1}, {kCaM2, 1}, {kMgM1, 0.5}, {kTiM1, 0.5}, {kQ1, -0.5}, {kQ2, -1}, {kQ4, -0.5}, {kQ5, 0.5},
-      {kQ6, -1}, {kQ7, -0.5}}},  // Al-bf
-    {{{kFe3T, 1}, {kCaM2, 1}, {kMgM1, 1}, {kTiM1, 0.5}, {kQ1, -0.5}, {kQ2, -1}, {kQ4, -0.5}, {kQ5, 0.5},
-      {kQ6, -1}, {kQ7, -0.5}}},  // buf
+    {{{kCaM2, 1}, {kMgM1, 1}, {kQ1, -1}, {kQ2, -1}, {kQ3, 1}, {kQ4, -1}}},                        // di
+    {{{kCaM2, 1}, {kFeM1, 1}, {kQ1, -1}, {kQ2, -1}, {kQ3, 1}, {kQ4, -1}}},                        // hd
+    {{{kAlT, 1}, {kCaM2, 1}, {kMgM1, 0.5}, {kTiM1, 0.5}, {kQ1, -0.5}, {kQ2, -1}, {kQ4, -0.5},
+      {kQ5, 0.5}, {kQ6, -1}, {kQ7, -0.5}}},                                                       // Al-bf
+    {{{kFe3T, 1}, {kCaM2, 1}, {kMgM1, 1}, {kTiM1, 0.5}, {kQ1, -0.5}, {kQ2, -1}, {kQ4, -0.5},
+      {kQ5, 0.5}, {kQ6, -1}, {kQ7, -0.5}}},                                                       // buf
     {{{kAlT, 1}, {kFe3M1, 1}, {kCaM2, 1}, {kQ1, -1}, {kQ2, -1}, {kQ5, 1}, {kQ6, -1}, {kQ7, -1}}},  // ess
     {{{kAlM1, 1}, {kNaM2, 1}, {kQ1, -1}, {kQ7, -1}}},                                             // jd
-    {{{kMgM1, 1}, {kMgM2, 1}, {kQ1, -1}, {kQ2, -1}, {kQ3, 1}, {kQ4, -1}}},                          // cen
+    {{{kMgM1, 1}, {kMgM2, 1}, {kQ1, -1}, {kQ2, -1}, {kQ3, 1}, {kQ4, -1}}},                        // cen
 }};
+// clang-format on
 
 std::string F3(double v) { return FormatNumber(v, "0.000"); }
 
@@ -195,8 +201,9 @@ void GibbsCpxEx(Workspace& ws, double T, double P, double di, double hd, double 
 }
 
 void ActPyroxene(Workspace& ws, double T, double P, double di, double hd, double Albf, double buf, double ess,
-                 double jd, double cen, double& s1, double& s2, double& a1, double& a2, double& a3, double& a4,
-                 double& a5, double& a6, double& a7, double& a8, int& Failed, std::string* SiteFormula) {
+                 double jd, double cen, double& s1, double& s2, double& a1, double& a2, double& a3,
+                 double& a4, double& a5, double& a6, double& a7, double& a8, int& Failed,
+                 std::string* SiteFormula) {
   try {
     a1 = a2 = a3 = a4 = a5 = a6 = a7 = a8 = 0.0;
 
@@ -247,14 +254,23 @@ void ActPyroxene(Workspace& ws, double T, double P, double di, double hd, double
     // Configurational parts, RT sum c ln q, each under its condition.
     const double tb = (Albf + buf) / 2.0;
     const std::array<double, kNumSiteQ> q = {
-        caM2, mgM1, feM1, alT, fe3T, tiM1, fe3M1, alM1, naM2, mgM2,
-        1.0 - tb,                          // Q1
-        1.0 - jd,                          // Q2
-        1.0 - Albf - buf - ess - jd / 2.0,  // Q3
-        1.0 - tb - ess - jd / 2.0,          // Q4
-        tb + ess - jd / 2.0,                // Q5
+        caM2,
+        mgM1,
+        feM1,
+        alT,
+        fe3T,
+        tiM1,
+        fe3M1,
+        alM1,
+        naM2,
+        mgM2,
+        1.0 - tb,                             // Q1
+        1.0 - jd,                             // Q2
+        1.0 - Albf - buf - ess - jd / 2.0,    // Q3
+        1.0 - tb - ess - jd / 2.0,            // Q4
+        tb + ess - jd / 2.0,                  // Q5
         (Albf + buf + ess) / 2.0 - jd / 4.0,  // Q6
-        tb + ess + jd / 2.0,                // Q7
+        tb + ess + jd / 2.0,                  // Q7
     };
     std::array<double, kNumSiteQ> lnq;
     std::array<bool, kNumSiteQ> known{};
@@ -270,8 +286,8 @@ void ActPyroxene(Workspace& ws, double T, double P, double di, double hd, double
       }
       return R * T * sumLn;
     };
-    const std::array<bool, 7> formed = {di != -hd, di != -hd, Albf > 0.0, buf > 0.0,
-                                        ess > 0.0, jd > 0.0,  cen > 0.0 && cen < 1.0};
+    const std::array<bool, 7> formed = {
+        di != -hd, di != -hd, Albf > 0.0, buf > 0.0, ess > 0.0, jd > 0.0, cen > 0.0 && cen < 1.0};
     for (int k = 0; k < 7; ++k)
       if (formed[k]) mu[k] += configPart(k);
 

@@ -38,35 +38,31 @@ struct Workspace;
 // standard state 2 (G(64) - G(63)) + G(37) so that SpeciesG(39) + RT ln a8 is
 // the model's fs potential. Yields to the host once per general evaluation.
 // SiteFormula, when given, receives the site occupancy text.
-void ActPyroxene(Workspace& ws, double T, double P, double di, double hd, double Albf, double buf,
-                 double ess, double jd, double cen, double& s1, double& s2, double& a1, double& a2,
-                 double& a3, double& a4, double& a5, double& a6, double& a7, double& a8, int& Failed,
+void ActPyroxene(Workspace& ws, double T, double P, double di, double hd, double Albf, double buf, double ess,
+                 double jd, double cen, double& s1, double& s2, double& a1, double& a2, double& a3,
+                 double& a4, double& a5, double& a6, double& a7, double& a8, int& Failed,
                  std::string* SiteFormula = nullptr);
 
 // The non-configurational Gibbs energy G at (hd, Albf, buf, ess, jd, cen, s1,
 // s2), its eight first derivatives and the potentials of di, hd, Al-bf, buf,
 // ess, jd and cen without their configurational parts. di is not used.
-void GibbsCpxEx(Workspace& ws, double T, double P, double di, double hd, double Albf, double buf,
-                double ess, double jd, double cen, double s1, double s2, double& dGdhd, double& dGdAlbf,
-                double& dGdbuf, double& dGdess, double& dGdjd, double& dGdcen, double& dGds1,
-                double& dGds2, double& G, double& MuDi, double& MuHd, double& MuAlbf, double& MuBuf,
-                double& MuEss, double& MuJd, double& MuCen, int& Failed);
+void GibbsCpxEx(Workspace& ws, double T, double P, double di, double hd, double Albf, double buf, double ess,
+                double jd, double cen, double s1, double s2, double& dGdhd, double& dGdAlbf, double& dGdbuf,
+                double& dGdess, double& dGdjd, double& dGdcen, double& dGds1, double& dGds2, double& G,
+                double& MuDi, double& MuHd, double& MuAlbf, double& MuBuf, double& MuEss, double& MuJd,
+                double& MuCen, int& Failed);
 
 // The coefficients of the polynomial's four blocks, in the order in which
 // their terms stand in the table (9, 15, 13 and 20 coefficients). The
 // composition and order arguments are passed on and not used.
-void GibbsCpxEx1(Workspace& ws, double T, double P, double di, double hd, double Albf, double buf,
-                 double ess, double jd, double cen, double s1, double s2, std::array<double, 9>& C,
-                 int& Failed);
-void GibbsCpxEx2(Workspace& ws, double T, double P, double di, double hd, double Albf, double buf,
-                 double ess, double jd, double cen, double s1, double s2, std::array<double, 15>& C,
-                 int& Failed);
-void GibbsCpxEx3(Workspace& ws, double T, double P, double di, double hd, double Albf, double buf,
-                 double ess, double jd, double cen, double s1, double s2, std::array<double, 13>& C,
-                 int& Failed);
-void GibbsCpxEx4(Workspace& ws, double T, double P, double di, double hd, double Albf, double buf,
-                 double ess, double jd, double cen, double s1, double s2, std::array<double, 20>& C,
-                 int& Failed);
+void GibbsCpxEx1(Workspace& ws, double T, double P, double di, double hd, double Albf, double buf, double ess,
+                 double jd, double cen, double s1, double s2, std::array<double, 9>& C, int& Failed);
+void GibbsCpxEx2(Workspace& ws, double T, double P, double di, double hd, double Albf, double buf, double ess,
+                 double jd, double cen, double s1, double s2, std::array<double, 15>& C, int& Failed);
+void GibbsCpxEx3(Workspace& ws, double T, double P, double di, double hd, double Albf, double buf, double ess,
+                 double jd, double cen, double s1, double s2, std::array<double, 13>& C, int& Failed);
+void GibbsCpxEx4(Workspace& ws, double T, double P, double di, double hd, double Albf, double buf, double ess,
+                 double jd, double cen, double s1, double s2, std::array<double, 20>& C, int& Failed);
 
 // The equilibrium order s1, s2 of a composition and the twelve site
 // fractions it implies: Al(T), Fe3(T), Si(T), Al(M1), Fe3(M1), Ti(M1),

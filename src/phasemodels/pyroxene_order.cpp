@@ -13,28 +13,27 @@ namespace {
 
 constexpr double R = 8.3143;  // J/(mol K)
 
-constexpr double kS1Tolerance = 1e-6;   // on the secant step
-constexpr int kS1Evaluations = 101;     // per search
+constexpr double kS1Tolerance = 1e-6;  // on the secant step
+constexpr int kS1Evaluations = 101;    // per search
 constexpr double kS1StepFromZero = -0.0005;
 constexpr double kS1StepFromMid = 0.0001;
-constexpr double kS2Tolerance = 1e-5;   // on the secant step
-constexpr int kS2Passes = 11;           // evaluations of the s2 condition
+constexpr double kS2Tolerance = 1e-5;  // on the secant step
+constexpr int kS2Passes = 11;          // evaluations of the s2 condition
 constexpr double kS2Step = 0.002;
 constexpr double kS2StartMargin = 0.0005;  // of the start above the lower end
 
 }  // namespace
 
-void OrderCpx(Workspace& ws, double T, double P, double /*di*/, double hd, double Albf, double buf, double ess,
-              double jd, double cen, double& s1, double& s2, double& AlT, double& Fe3T, double& SiT,
-              double& AlM1, double& Fe3M1, double& TiM1, double& FeM1, double& MgM1, double& NaM2,
-              double& FeM2, double& MgM2, double& CaM2, int& Failed) {
+void OrderCpx(Workspace& ws, double T, double P, double /*di*/, double hd, double Albf, double buf,
+              double ess, double jd, double cen, double& s1, double& s2, double& AlT, double& Fe3T,
+              double& SiT, double& AlM1, double& Fe3M1, double& TiM1, double& FeM1, double& MgM1,
+              double& NaM2, double& FeM2, double& MgM2, double& CaM2, int& Failed) {
   try {
     // The polynomial's coefficients at T and P; the derivatives with respect
     // to s1 and s2 hold no standard-state energies.
     cpx::Coefficients coef;
     for (int k = 0; k < cpx::kNumTerms; ++k) coef[k] = cpx::CoefficientTP(k, T, P);
-    cpx::Point x = {hd, Albf, buf, ess, jd, cen, 0.0, 0.0};
-    cpx::Point grad;
+    const cpx::Point x = {hd, Albf, buf, ess, jd, cen, 0.0, 0.0};
     const double RT2 = R * T / 2.0;
 
     const bool pureEssenite = hd == 0.0 && Albf == 0.0 && buf == 0.0 && jd == 0.0 && cen == 0.0 && ess == 1.0;
@@ -47,7 +46,8 @@ void OrderCpx(Workspace& ws, double T, double P, double /*di*/, double hd, doubl
     const double q2Base = 4.0 * buf + 2.0 * ess - jd;   // Fe3(T) = (q2Base - 2 s1)/8
     const double q34Base = 2.0 * ess + jd;              // Al(M1), Fe3(M1) = (q34Base -+ 2 s1)/4
     const bool zeroStart = q1Base >= 0.0 && q2Base >= 0.0 && q34Base >= 0.0;
-    const double midStart = (std::max(-q1Base / 2.0, -q34Base / 2.0) + std::min(q2Base / 2.0, q34Base / 2.0)) / 2.0;
+    const double midStart =
+        (std::max(-q1Base / 2.0, -q34Base / 2.0) + std::min(q2Base / 2.0, q34Base / 2.0)) / 2.0;
 
     // Fe2+-Mg exchange between M1 and M2: the interval in which Fe(M2),
     // Mg(M1), Mg(M2) and Fe(M1) are non-negative.
@@ -58,31 +58,26 @@ void OrderCpx(Workspace& ws, double T, double P, double /*di*/, double hd, doubl
     const double s2Start = s2Low + std::min(kS2StartMargin, (s2High - s2Low) / 4.0);
     const double s2Step = s2Start + kS2Step < s2High ? kS2Step : (s2High - s2Start) / 2.0;
 
-    // The s1 condition at s1 for the current s2: dG/ds1 is linear in s1.
-    double dGds1At0 = 0.0, dGds1Slope = 0.0;
-    auto F1 = [&](double s) {
-      const double AlT_ = std::abs(q1Base + 2.0 * s) / 8.0;
-      const double Fe3T_ = std::abs(q2Base - 2.0 * s) / 8.0;
-      const double AlM1_ = std::abs(q34Base - 2.0 * s) / 4.0;
-      const double Fe3M1_ = std::abs(q34Base + 2.0 * s) / 4.0;
-      return dGds1At0 + dGds1Slope * s + RT2 * (Log(AlT_) - Log(Fe3T_) - Log(AlM1_) + Log(Fe3M1_));
+    // dG/ds1 and dG/ds2 at this composition, affine in s1 and s2.
+    const cpx::OrderDerivatives dG = cpx::OrderDerivativesAt(coef, x);
+
+    // The s1 condition at s1 for the given s2: dG/ds1 + (RT/2) ln(Al(T)
+    // Fe3(M1) / (Fe3(T) Al(M1))), the four fractions taken by magnitude.
+    auto F1 = [&](double s, double s2Now) {
+      const double alT = std::abs(q1Base + 2.0 * s) / 8.0;
+      const double fe3T = std::abs(q2Base - 2.0 * s) / 8.0;
+      const double alM1 = std::abs(q34Base - 2.0 * s) / 4.0;
+      const double fe3M1 = std::abs(q34Base + 2.0 * s) / 4.0;
+      return dG.dGds(0, s, s2Now) + RT2 * Log(Div(alT * fe3M1, fe3T * alM1));
     };
     auto SearchS1 = [&](double s2Now) -> double {
       if (noS1) return 0.0;
-      x[cpx::kS2] = s2Now;
-      x[cpx::kS1] = 0.0;
-      cpx::Evaluate(coef, x, grad);
-      dGds1At0 = grad[cpx::kS1];
-      x[cpx::kS1] = 1.0;
-      cpx::Evaluate(coef, x, grad);
-      dGds1Slope = grad[cpx::kS1] - dGds1At0;
-
       double s = zeroStart ? 0.0 : midStart;
-      double f = F1(s);
+      double f = F1(s, s2Now);
       double sPrev = s, fPrev = f;
       s += zeroStart ? kS1StepFromZero : kS1StepFromMid;
       for (int n = 2; n <= kS1Evaluations; ++n) {
-        f = F1(s);
+        f = F1(s, s2Now);
         const double sNew = s - Div(f * (s - sPrev), f - fPrev);
         sPrev = s;
         fPrev = f;
@@ -92,16 +87,15 @@ void OrderCpx(Workspace& ws, double T, double P, double /*di*/, double hd, doubl
       }
       return s;
     };
-    // The s2 condition at s2 (s1 as found for the previous s2).
+    // The s2 condition at s2 (s1 as found for it): dG/ds2 + (RT/2)
+    // ln(Mg(M1) Fe(M2) / (Fe(M1) Mg(M2))).
     auto F2 = [&](double s1Now, double s2Now) {
-      x[cpx::kS1] = s1Now;
-      x[cpx::kS2] = s2Now;
-      cpx::Evaluate(coef, x, grad);
       const double fe2 = (s2Now + cen) / 2.0;
       const double mg2 = (cen - s2Now) / 2.0;
       const double fe1 = (2.0 * hd - cen - s2Now) / 2.0;
       const double mg1 = 1.0 - hd - ess - (Albf + buf + jd - cen - s2Now) / 2.0;
-      return grad[cpx::kS2] + RT2 * (Log(mg1) - Log(fe1) - Log(mg2) + Log(fe2));
+      if (!(fe2 > 0.0 && mg2 > 0.0 && fe1 > 0.0 && mg1 > 0.0)) ThrowSysError(SysErrorKind::InvalidCall);
+      return dG.dGds(1, s1Now, s2Now) + RT2 * Log(Div(mg1 * fe2, fe1 * mg2));
     };
 
     double S1 = 0.0;

@@ -102,30 +102,57 @@ const std::array<Term, kNumTerms> kTerms = {{
 }};
 
 double Evaluate(const Coefficients& coef, const Point& x, Point& grad) {
+  // The table holds its terms by degree: the constant, then the linear,
+  // quadratic and cubic terms.
   grad.fill(0.0);
-  double G = 0.0;
-  for (int k = 0; k < kNumTerms; ++k) {
-    const double c = coef[k];
+  double G = coef[0];
+  for (int k = 1; k < kFirstQuadratic; ++k) {
+    const int i = kTerms[k].vars[0];
+    G += coef[k] * x[i];
+    grad[i] += coef[k];
+  }
+  for (int k = kFirstQuadratic; k < kFirstCubic; ++k) {
     const auto& v = kTerms[k].vars;
-    if (v[0] == kNone) {
-      G += c;
-    } else if (v[1] == kNone) {
-      G += c * x[v[0]];
-      grad[v[0]] += c;
-    } else if (v[2] == kNone) {
-      const double xi = x[v[0]], xj = x[v[1]];
-      G += c * xi * xj;
-      grad[v[0]] += c * xj;
-      grad[v[1]] += c * xi;
-    } else {
-      const double xi = x[v[0]], xj = x[v[1]], xk = x[v[2]];
-      G += c * xi * xj * xk;
-      grad[v[0]] += c * xj * xk;
-      grad[v[1]] += c * xi * xk;
-      grad[v[2]] += c * xi * xj;
-    }
+    const double c = coef[k], xi = x[v[0]], xj = x[v[1]];
+    G += c * xi * xj;
+    grad[v[0]] += c * xj;
+    grad[v[1]] += c * xi;
+  }
+  for (int k = kFirstCubic; k < kNumTerms; ++k) {
+    const auto& v = kTerms[k].vars;
+    const double c = coef[k], xi = x[v[0]], xj = x[v[1]], xk = x[v[2]];
+    G += c * xi * xj * xk;
+    grad[v[0]] += c * xj * xk;
+    grad[v[1]] += c * xi * xk;
+    grad[v[2]] += c * xi * xj;
   }
   return G;
+}
+
+OrderDerivatives OrderDerivativesAt(const Coefficients& coef, const Point& x) {
+  OrderDerivatives d;
+  for (int k = 0; k < kNumTerms; ++k) {
+    int n1 = 0, n2 = 0;     // powers of s1 and s2
+    double rest = coef[k];  // the coefficient times the composition factors
+    for (int v : kTerms[k].vars) {
+      if (v == kS1) {
+        ++n1;
+      } else if (v == kS2) {
+        ++n2;
+      } else if (v != kNone) {
+        rest *= x[v];
+      }
+    }
+    if (n1 == 1 && n2 == 0) d.at0[0] += rest;
+    if (n1 == 2) d.perS1[0] += 2.0 * rest;
+    if (n1 == 1 && n2 == 1) {
+      d.perS2[0] += rest;
+      d.perS1[1] += rest;
+    }
+    if (n2 == 1 && n1 == 0) d.at0[1] += rest;
+    if (n2 == 2) d.perS2[1] += 2.0 * rest;
+  }
+  return d;
 }
 
 }  // namespace zelvane::cpx

@@ -12,6 +12,10 @@ namespace zelvane::cpx {
 enum Var : int { kHd, kAlbf, kBuf, kEss, kJd, kCen, kS1, kS2, kNone = -1 };
 inline constexpr int kNumVars = 8;
 inline constexpr int kNumTerms = 93;
+// The terms stand by degree: constant (0), linear (1..8), quadratic (9..44),
+// cubic (45..92).
+inline constexpr int kFirstQuadratic = 9;
+inline constexpr int kFirstCubic = 45;
 
 // One standard-state energy in a coefficient: weight x SpeciesG(species).
 struct SpeciesPart {
@@ -46,5 +50,17 @@ inline double CoefficientTP(int k, double T, double P) {
 
 // G at x and its gradient (exact partial derivatives).
 double Evaluate(const Coefficients& coef, const Point& x, Point& grad);
+
+// No term is more than quadratic in the order variables (s1, s2), so for a
+// fixed composition dG/ds1 and dG/ds2 are affine in them:
+// dG/ds = at0 + perS1 s1 + perS2 s2, index 0 for s1 and 1 for s2.
+struct OrderDerivatives {
+  std::array<double, 2> at0{}, perS1{}, perS2{};
+  double dGds(int which, double s1, double s2) const {
+    return at0[which] + perS1[which] * s1 + perS2[which] * s2;
+  }
+};
+// The affine form at the composition of x (its s1 and s2 are not read).
+OrderDerivatives OrderDerivativesAt(const Coefficients& coef, const Point& x);
 
 }  // namespace zelvane::cpx

@@ -1,11 +1,12 @@
 // Olivine and orthopyroxene activities.
+#include "phasemodels/olivine_opx.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
 #include "activity_model_fixture.h"
-#include "phasemodels/olivine_opx.h"
 #include "state/sys_error.h"
 
 namespace zelvane {
