@@ -36,6 +36,8 @@ class ScriptedHost : public Host {
   long beeps = 0;
   long yields = 0;
   long redraws = 0;
+  long labelRefreshes = 0;
+  long dialogRefreshes = 0;
 
   void AppendEventLog(const std::string& text) override { eventLog += text; }
   void SetStatusText(const std::string& text) override { status = text; }
@@ -50,6 +52,8 @@ class ScriptedHost : public Host {
     if (flags && haltAtYield > 0 && yields == haltAtYield) flags->AbortRun = true;
   }
   void RedrawGraphs() override { ++redraws; }
+  void RefreshRunLabels() override { ++labelRefreshes; }
+  void RefreshDialogs() override { ++dialogRefreshes; }
 
  private:
   bool Ask(const std::string& text, MessageIcon icon) {
