@@ -88,8 +88,9 @@ std::string SetupFileText(const Model& m) {
 
   // 4 nodes
   for (int node = 1; node <= n; ++node) {
-    w.Line(FormatNumber(c.InitialTemperature(node), "fixed") + ", " +
-           Join(1, kNumOxides, ", ", [&](int i) { return FormatNumber(c.InputBulkOxide(node, i), "###.00000"); }));
+    w.Line(FormatNumber(c.InitialTemperature(node), "fixed") + ", " + Join(1, kNumOxides, ", ", [&](int i) {
+             return FormatNumber(c.InputBulkOxide(node, i), "###.00000");
+           }));
     w.Line(Join(1, kNumTrace, ", ", [&](int e) { return Full(c.TraceBulkInit(node, e)); }));
   }
   w.EndLine();
@@ -165,8 +166,9 @@ std::string SetupFileText(const Model& m) {
   w.Line("Mass D coefficients (diagonal only)");
   w.Line(kMassDColumns);
   for (int i = 1; i <= kNumOxides; ++i)
-    w.Line(sp.OxideName(i) + ", " +
-           Join(1, kNumOxides, ", ", [&](int j) { return FormatNumber(s.diffusion.MassD(i, j), "scientific"); }));
+    w.Line(sp.OxideName(i) + ", " + Join(1, kNumOxides, ", ", [&](int j) {
+             return FormatNumber(s.diffusion.MassD(i, j), "scientific");
+           }));
 
   // 13 Soret and trace diffusion
   w.Line("Soret flag, " + PrintForm(f.SetupDiffusionForm.chkUseSoret));
@@ -247,7 +249,7 @@ struct CompactionBox {
   const char* pattern;
 };
 constexpr CompactionBox kCompactionBoxes[7] = {
-    {"0.60", "fixed"}, {"0.10", "0.0000"},     {"0.30", "fixed"},      {"5e14", "scientific"},
+    {"0.60", "fixed"},  {"0.10", "0.0000"},       {"0.30", "fixed"}, {"5e14", "scientific"},
     {"11.00", "fixed"}, {"0.0015", "scientific"}, {"0.30", "fixed"},
 };
 
@@ -392,7 +394,8 @@ void ReadSections(Model& m, FieldReader& r, double& TopT, double& BottomT, int& 
   }
   const std::string oxide = r.Text();
   for (int i = 1; i <= kNumOxides; ++i)
-    if (oxide.find(sp.OxideName(i)) != std::string::npos) StoreText(f.MainForm.comboOxideSelect, sp.OxideName(i));
+    if (oxide.find(sp.OxideName(i)) != std::string::npos)
+      StoreText(f.MainForm.comboOxideSelect, sp.OxideName(i));
 
   // 11 run options
   Skip(r, 2);

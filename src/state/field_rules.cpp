@@ -36,8 +36,8 @@ void RunConstraintClick(Model& m, bool compaction) {
   auto& main = m.fields.MainForm;
   main.lblFluxRateForeColor = compaction ? kFluxRateGrey : kRed;
   const double vapor = FieldNumber(m.fields.MiscForm.tbInput(12).Text()).value_or(0.0);
-  const double velocity = compaction ? CompactionVelocity(m.fields.CompactForm).value_or(0.0)
-                                     : m.settings.infiltration.FluxRate;
+  const double velocity =
+      compaction ? CompactionVelocity(m.fields.CompactForm).value_or(0.0) : m.settings.infiltration.FluxRate;
   const double vGas = vapor * velocity;
   m.run.VGas = std::isfinite(vGas) ? vGas : 0.0;
   main.lblVwater = GasVelocityCaption(m.run.VGas);
@@ -97,7 +97,8 @@ void SetOption(Model& m, CrystalOption button, bool value) {
 void SetOption(Model& m, MixingOption button, bool value) {
   auto& f = m.fields.MiscForm;
   const bool displace = button == MixingOption::Displace;
-  if (!SetGroup({&f.optionDisplace, &f.optionMix}, displace ? &f.optionDisplace : &f.optionMix, value)) return;
+  if (!SetGroup({&f.optionDisplace, &f.optionMix}, displace ? &f.optionDisplace : &f.optionMix, value))
+    return;
   if (displace)
     MiscForm_optionDisplace_Click(m);
   else
@@ -174,7 +175,8 @@ void InflationForm_chkInflate_Click(Model& m) {
   m.fields.MainForm.lblInflation = f.chkInflate == kChecked ? "Active" : "Inactive";
   const int n = m.col.NumNodes;
   const auto node = FieldNumber(f.tbInput(3).Text());
-  const bool inColumn = node && std::fabs(*node) < 1e9 && std::nearbyint(*node) >= 1 && std::nearbyint(*node) <= n;
+  const bool inColumn =
+      node && std::fabs(*node) < 1e9 && std::nearbyint(*node) >= 1 && std::nearbyint(*node) <= n;
   if (!inColumn) f.tbInput(3).Set(f.optFillTop ? GeneralText(n) : GeneralText(n / 2.0));
 }
 
@@ -264,7 +266,8 @@ void BulkForm_UpdateFields(Model& m) {
 
 std::string GasVelocityCaption(double velocityCmPerS) {
   const double perDay = velocityCmPerS * 86400;
-  return std::fabs(velocityCmPerS) > 1e-8 ? FormatNumber(perDay, "###0.000000") : FormatNumber(perDay, "scientific");
+  return std::fabs(velocityCmPerS) > 1e-8 ? FormatNumber(perDay, "###0.000000")
+                                          : FormatNumber(perDay, "scientific");
 }
 
 void DimensionArrays(Model& m) {

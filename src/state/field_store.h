@@ -97,12 +97,18 @@ struct MainFormFields {
 
   // The thirteen saved run options, in the order of the setup file.
   static constexpr std::array<int MainFormFields::*, 13> kSavedRunOptions = {
-      &MainFormFields::chkSkipEquilibration, &MainFormFields::chkSkipTDiffusion,
-      &MainFormFields::chkSkipMassDiffusion, &MainFormFields::chkSkipAdvection,
-      &MainFormFields::chkSkipCompaction,    &MainFormFields::chkSkipGas,
-      &MainFormFields::chkSkipFarfield,      &MainFormFields::chkTTop,
-      &MainFormFields::chkTBottom,           &MainFormFields::chkSkipTrace,
-      &MainFormFields::chkSkipVolumeCorrection, &MainFormFields::chkSkipInterpolate,
+      &MainFormFields::chkSkipEquilibration,
+      &MainFormFields::chkSkipTDiffusion,
+      &MainFormFields::chkSkipMassDiffusion,
+      &MainFormFields::chkSkipAdvection,
+      &MainFormFields::chkSkipCompaction,
+      &MainFormFields::chkSkipGas,
+      &MainFormFields::chkSkipFarfield,
+      &MainFormFields::chkTTop,
+      &MainFormFields::chkTBottom,
+      &MainFormFields::chkSkipTrace,
+      &MainFormFields::chkSkipVolumeCorrection,
+      &MainFormFields::chkSkipInterpolate,
       &MainFormFields::chkPauseOnError};
 
   // Graph selections: the graph type of each pane (1..4) and the selected
@@ -147,9 +153,9 @@ struct InflationFormFields {
   int chkInflate = kUnchecked;
   bool optFillCenter = false;  // neither need be set
   bool optFillTop = false;
-  Array1<FieldText> tbInput;       // (0..3); box 3 the source node, "3" at design
-  Array1<std::string> tbOxide;     // (1..15)
-  Array1<std::string> tbTrace;     // (1..40)
+  Array1<FieldText> tbInput;    // (0..3); box 3 the source node, "3" at design
+  Array1<std::string> tbOxide;  // (1..15)
+  Array1<std::string> tbTrace;  // (1..40)
 };
 
 // The miscellaneous settings dialog: eighteen boxes and two option groups.

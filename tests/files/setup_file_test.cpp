@@ -24,7 +24,7 @@ constexpr int kLineGrid = 5;
 constexpr int kLineSimpleModel = 7;
 constexpr int kLineInfiltrantOxides = 9;
 constexpr int kLineNode1 = 14;
-constexpr int kLineExcludedBase = 23;  // + phase
+constexpr int kLineExcludedBase = 23;   // + phase
 constexpr int kLinePartitionBase = 64;  // + phase
 constexpr int kLineCompaction = 105;
 constexpr int kLineMiscBoxBase = 109;  // + box 1..17
@@ -67,7 +67,8 @@ class SetupFileTest : public ::testing::Test {
   void SetUp() override {
     Load(m());
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() / (std::string("zv_setup_") + info->test_suite_name() + "_" + info->name());
+    dir_ =
+        fs::temp_directory_path() / (std::string("zv_setup_") + info->test_suite_name() + "_" + info->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
@@ -80,18 +81,14 @@ class SetupFileTest : public ::testing::Test {
   Model& m() { return t_.model; }
   testing::ScriptedHost& host() { return t_.host; }
   fs::path File() const { return dir_ / kSetupFileName; }
-  void Put(const std::string& text) const {
-    std::ofstream(File(), std::ios::binary) << text;
-  }
+  void Put(const std::string& text) const { std::ofstream(File(), std::ios::binary) << text; }
   // The golden file with some of its lines replaced.
   void PutGolden(std::initializer_list<std::pair<int, std::string>> edits = {}) const {
     auto lines = SplitLines(GoldenText());
     for (const auto& [line, text] : edits) lines.at(static_cast<std::size_t>(line - 1)) = text;
     Put(JoinLines(lines));
   }
-  SetupReadResult Read(Model& model) {
-    return ReadSetupFile(model, dir_, topT, bottomT, nodes);
-  }
+  SetupReadResult Read(Model& model) { return ReadSetupFile(model, dir_, topT, bottomT, nodes); }
   SetupReadResult Read() { return Read(m()); }
 
   double topT = 1500.0, bottomT = 0.0;
@@ -147,7 +144,8 @@ void BuildBusyModel(Model& m) {
   m.col.NumNodes = 3;
   DimensionArrays(m);
   const double temps[] = {1500.0, 1400.25, 1300.5};
-  const double oxides[kNumOxides] = {48.5, 1.25, 15.0, 2.0, 0.25, 8.0, 0.5, 10.0, 9.0, 3.0, 1.0, 0.5, 1.0, 0.0, 0.0};
+  const double oxides[kNumOxides] = {48.5, 1.25, 15.0, 2.0, 0.25, 8.0, 0.5, 10.0,
+                                     9.0,  3.0,  1.0,  0.5, 1.0,  0.0, 0.0};
   for (int n = 1; n <= 3; ++n) {
     m.col.InitialTemperature(n) = temps[n - 1];
     for (int i = 1; i <= kNumOxides; ++i) m.col.InputBulkOxide(n, i) = oxides[i - 1];
@@ -323,12 +321,15 @@ TEST_F(SetupFileTest, MissingFileLeavesFourDefaultNodes) {
 TEST_F(SetupFileTest, NormalisesCompositionsAndClampsCoefficients) {
   std::string feldspar = "AlkaliFeldspar ,-1,\t250000,\t100000";
   for (int e = 4; e <= kNumTrace; ++e) feldspar += ",\t0";
-  PutGolden({{kLineInfiltrantOxides, "25.00000, .00000, .00000, .00000, .00000, .00000, .00000, 25.00000, "
-                                     ".00000, .00000, .00000, .00000, .00000, .00000, .00000"},
-             {kLineNode1, "1473.15, .00000, .00000, .00000, .00000, .00000, .00000, .00000, .00000, .00000, "
-                          ".00000, .00000, .00000, .00000, .00000, .00000"},
-             {kLineNode1 + 2, "1373.15, 10.00000, .00000, .00000, .00000, .00000, .00000, .00000, 15.00000, "
-                              ".00000, .00000, .00000, .00000, .00000, .00000, .00000"},
+  PutGolden({{kLineInfiltrantOxides,
+              "25.00000, .00000, .00000, .00000, .00000, .00000, .00000, 25.00000, "
+              ".00000, .00000, .00000, .00000, .00000, .00000, .00000"},
+             {kLineNode1,
+              "1473.15, .00000, .00000, .00000, .00000, .00000, .00000, .00000, .00000, .00000, "
+              ".00000, .00000, .00000, .00000, .00000, .00000"},
+             {kLineNode1 + 2,
+              "1373.15, 10.00000, .00000, .00000, .00000, .00000, .00000, .00000, 15.00000, "
+              ".00000, .00000, .00000, .00000, .00000, .00000, .00000"},
              {kLinePartitionBase + 3, feldspar}});
   ASSERT_EQ(Read(), SetupReadResult::Complete);
   const auto& inf = m().settings.infiltration;
@@ -474,7 +475,9 @@ void ExpectFailureMessageAndUsableState(const testing::TestModel& t, const std::
   const auto& msg = t.host.messages.back();
   EXPECT_EQ(msg.icon, MessageIcon::Exclamation);
   if (!errorText.empty()) {
-    EXPECT_EQ(msg.text, errorText + " error opening or reading ZVsetup.zvd\r\n   Check all input values for correctness");
+    EXPECT_EQ(
+        msg.text,
+        errorText + " error opening or reading ZVsetup.zvd\r\n   Check all input values for correctness");
   }
   EXPECT_GE(t.host.beeps, 1);
   const ColumnState& c = t.model.col;
