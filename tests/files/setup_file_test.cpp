@@ -1,6 +1,7 @@
 #include "files/setup_file.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -67,8 +68,8 @@ class SetupFileTest : public ::testing::Test {
   void SetUp() override {
     Load(m());
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ =
-        fs::temp_directory_path() / (std::string("zv_setup_") + info->test_suite_name() + "_" + info->name());
+    dir_ = fs::temp_directory_path() / (std::string("zv_setup_") + std::to_string(::getpid()) + "_" +
+                                        info->test_suite_name() + "_" + info->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
@@ -367,9 +368,12 @@ TEST_F(SetupFileTest, CompactionDefaultsExclusionsAndMassBalanceOxide) {
 
   std::string massD1 = "SiO2  , 2.00E-07";
   for (int j = 2; j <= kNumOxides; ++j) massD1 += ", 0.00E+00";
+  std::string massD13 = "H2O   , 0.00E+00";
+  for (int j = 2; j <= kNumOxides; ++j) massD13 += ", 0.00E+00";
   PutGolden({{kLineCompaction, "0.95,  0.0500,  0.3,  5e14,  11.0,  0.0015,  0.3,  0,   0 "},
              {kLineMassDBase + 1, massD1},
-             {kLineMassDBase + 4, massD4}});
+             {kLineMassDBase + 4, massD4},
+             {kLineMassDBase + 13, massD13}});
   ASSERT_EQ(Read(), SetupReadResult::Complete);
   EXPECT_EQ(box(1).Text(), "0.0500");
   EXPECT_EQ(m().settings.diffusion.MBOxide, 4);
