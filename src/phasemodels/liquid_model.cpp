@@ -12,9 +12,28 @@ namespace {
 constexpr int kN = kNumOxides;
 constexpr int kSilicates = 12;  // components 1..12: every one but H2O, CO2 and FeS
 
-// Raises "Subscript out of range" unless v holds entries lo..hi.
-void RequireEntries(const Array1<double>& v, int lo, int hi) {
+// Entries lo..hi of a vector or of one row of a table, checked once and then
+// reached without a check per element: view[k] is v(k).
+template <class T>
+class View {
+ public:
+  View(T* first, int lo) : p_(first), lo_(lo) {}
+  T& operator[](int k) const { return p_[k - lo_]; }
+
+ private:
+  T* p_;
+  int lo_;
+};
+
+template <class Vector>
+auto Entries(Vector& v, int lo, int hi) {
   if (!(v.InBounds(lo) && v.InBounds(hi))) ThrowSysError(SysErrorKind::SubscriptOutOfRange);
+  return View(&v(lo), lo);
+}
+
+View<const double> RowEntries(const Array2<double>& t, int row, int lo, int hi) {
+  if (!(t.InBounds(row, lo) && t.InBounds(row, hi))) ThrowSysError(SysErrorKind::SubscriptOutOfRange);
+  return View(&t(row, lo), lo);
 }
 
 // Read access to the interaction matrix W(i, j), i, j = 1..15, without a
@@ -26,35 +45,42 @@ class Interactions {
       ThrowSysError(SysErrorKind::SubscriptOutOfRange);
   }
   double operator()(int i, int j) const { return w_[(i - 1) * stride_ + (j - 1)]; }
+  // Row i: Row(i)[j - 1] is W(i, j).
+  const double* Row(int i) const { return w_ + (i - 1) * stride_; }
 
  private:
   const double* w_;
   int stride_;
 };
 
-// Writes the three results of component k once all of them are known.
-void Store(Array1<double>& Mu, Array1<double>& S, Array1<double>& H, int k, double mu, double s, double h) {
-  Mu(k) = mu;
-  S(k) = s;
-  H(k) = h;
-}
+// The three outputs, written together for one component once all three are known.
+struct Outputs {
+  View<double> Mu, S, H;
+  void Store(int k, double mu, double s, double h) const {
+    Mu[k] = mu;
+    S[k] = s;
+    H[k] = h;
+  }
+};
 
-void Evaluate(Workspace& ws, int Which, const Array1<double>& X, Array1<double>& Mu, Array1<double>& S,
+void Evaluate(Workspace& ws, int Which, const Array1<double>& Xin, Array1<double>& Mu, Array1<double>& S,
               Array1<double>& H, double T, double P) {
   if (Which < 0 || Which > kN) ThrowSysError(SysErrorKind::InvalidCall);
   const int first = Which == 0 ? 1 : Which, last = Which == 0 ? kN : Which;
-  RequireEntries(X, 1, kN);
-  RequireEntries(Mu, first, last);
-  RequireEntries(S, first, last);
-  RequireEntries(H, first, last);
+  const View<const double> X = Entries(Xin, 1, kN);
+  const Outputs out{Entries(Mu, first, last), Entries(S, first, last), Entries(H, first, last)};
 
   const LiquidModelTable& lm = ws.db.liquid;
   const Interactions W(lm.LiqW);
-  const Array1<double>& G0 = ws.ss.LiqG0;
-  const Array1<double>& S0 = ws.ss.LiqS0;
+  // CO2 interaction a_i + b_i ln P with components 1..12, FeS interactions.
+  const View<const double> co2A = RowEntries(lm.LiqWH2O, 0, 1, kSilicates);
+  const View<const double> co2B = RowEntries(lm.LiqWH2O, 1, 1, kSilicates);
+  const View<const double> fes = RowEntries(lm.LiqWFeS, 0, 1, kN);
+  const StandardStateTables& ss = ws.ss;
+  const View<const double> G0 = Entries(ss.LiqG0, 1, kN), S0 = Entries(ss.LiqS0, 1, kN);
 
   std::array<double, kN + 1> x;
-  for (int k = 1; k <= kN; ++k) x[k] = X(k);
+  for (int k = 1; k <= kN; ++k) x[k] = X[k];
   const double RT = kR * T;
 
   // Excess Gibbs energy of the pairs among components 1..13.
@@ -63,6 +89,17 @@ void Evaluate(Workspace& ws, int Which, const Array1<double>& X, Array1<double>&
     double row = 0.0;
     for (int j = i + 1; j <= liq::H2O; ++j) row += x[j] * W(i, j);
     gex += x[i] * row;
+  }
+
+  // sw[k] = sum over j = 1..13 of W(j, k) X_j for k = 1..13, each summed in
+  // the order of j, all at once.
+  std::array<double, liq::H2O + 1> sw{};
+  if (Which <= liq::H2O) {
+    for (int j = 1; j <= liq::H2O; ++j) {
+      const double* wj = W.Row(j);
+      const double xj = x[j];
+      for (int k = 1; k <= liq::H2O; ++k) sw[k] += wj[k - 1] * xj;
+    }
   }
 
   // ln(1 - X_H2O), taken when the first component that needs it is present.
@@ -79,30 +116,27 @@ void Evaluate(Workspace& ws, int Which, const Array1<double>& X, Array1<double>&
   // Components 1..12.
   for (int k = first; k <= last && k <= kSilicates; ++k) {
     if (x[k] <= 0.0) {
-      Store(Mu, S, H, k, 0.0, 0.0, 0.0);
+      out.Store(k, 0.0, 0.0, 0.0);
       continue;
     }
     const double lnx = Log(x[k]);
     const double lnd = dilution();
-    double sw = 0.0;
-    for (int j = 1; j <= liq::H2O; ++j) sw += W(j, k) * x[j];
-    const double mu = Finite(G0(k) + RT * lnx + sw - gex + RT * lnd);
-    const double s = Finite(S0(k) - kR * lnx - kR * lnd);
-    Store(Mu, S, H, k, mu, s, Finite(mu + T * s));
+    const double mu = Finite(G0[k] + RT * lnx + sw[k] - gex + RT * lnd);
+    const double s = Finite(S0[k] - kR * lnx - kR * lnd);
+    out.Store(k, mu, s, Finite(mu + T * s));
   }
 
   // Water: twice the ideal term, interacting with all 15 components.
   if (Which == 0 || Which == liq::H2O) {
     constexpr int k = liq::H2O;
     if (x[k] <= 0.0) {
-      Store(Mu, S, H, k, 0.0, 0.0, 0.0);
+      out.Store(k, 0.0, 0.0, 0.0);
     } else {
       const double lnx = Log(x[k]);
-      double sw = 0.0;
-      for (int j = 1; j <= kN; ++j) sw += W(j, k) * x[j];
-      const double mu = Finite(G0(k) + 2.0 * RT * lnx + sw - gex);
-      const double s = Finite(S0(k) - 2.0 * kR * lnx);
-      Store(Mu, S, H, k, mu, s, Finite(mu + T * s));
+      const double withAll = sw[k] + W(liq::CO2, k) * x[liq::CO2] + W(liq::FeS, k) * x[liq::FeS];
+      const double mu = Finite(G0[k] + 2.0 * RT * lnx + withAll - gex);
+      const double s = Finite(S0[k] - 2.0 * kR * lnx);
+      out.Store(k, mu, s, Finite(mu + T * s));
     }
   }
 
@@ -110,7 +144,7 @@ void Evaluate(Workspace& ws, int Which, const Array1<double>& X, Array1<double>&
   if (Which == 0 || Which == liq::CO2) {
     constexpr int k = liq::CO2;
     if (x[k] <= 0.0) {
-      Store(Mu, S, H, k, 0.0, 0.0, 0.0);
+      out.Store(k, 0.0, 0.0, 0.0);
     } else {
       const double xw = x[liq::H2O];
       const double Y = 1.0 - xw - x[k];
@@ -120,7 +154,7 @@ void Evaluate(Workspace& ws, int Which, const Array1<double>& X, Array1<double>&
       double withWater = 0.0, withCO2 = 0.0, among = 0.0;
       for (int i = 1; i <= kSilicates; ++i) {
         withWater += xr[i] * W(i, liq::H2O);
-        withCO2 += xr[i] * (lm.LiqWH2O(0, i) + lm.LiqWH2O(1, i) * lnP);
+        withCO2 += xr[i] * (co2A[i] + co2B[i] * lnP);
         double row = 0.0;
         for (int j = i + 1; j <= kSilicates; ++j) row += xr[j] * W(i, j);
         among += xr[i] * row;
@@ -128,9 +162,9 @@ void Evaluate(Workspace& ws, int Which, const Array1<double>& X, Array1<double>&
       const double excess = (1.0 - x[k]) * xw * W(liq::H2O, liq::CO2) - Y * xw * withWater +
                             Y * (1.0 - xw) * withCO2 - Y * Y * among;
       const double lnx = Log(x[k]);
-      const double mu = Finite(G0(k) + RT * lnx + excess);
-      const double s = Finite(S0(k) - kR * lnx);
-      Store(Mu, S, H, k, mu, s, Finite(mu + T * s));
+      const double mu = Finite(G0[k] + RT * lnx + excess);
+      const double s = Finite(S0[k] - kR * lnx);
+      out.Store(k, mu, s, Finite(mu + T * s));
     }
   }
 
@@ -138,15 +172,15 @@ void Evaluate(Workspace& ws, int Which, const Array1<double>& X, Array1<double>&
   if (Which == 0 || Which == liq::FeS) {
     constexpr int k = liq::FeS;
     if (x[k] <= 0.0) {
-      Store(Mu, S, H, k, 0.0, 0.0, 0.0);
+      out.Store(k, 0.0, 0.0, 0.0);
     } else {
       const double lnx = Log(x[k]);
       const double lnd = dilution();
       double sc = 0.0;
-      for (int j = 1; j <= kN; ++j) sc += lm.LiqWFeS(0, j) * x[j];
-      const double mu = Finite(G0(k) + RT * lnx + sc - gex + RT * lnd);
-      const double s = Finite(S0(k) - kR * lnx - kR * lnd);
-      Store(Mu, S, H, k, mu, s, Finite(mu + T * s));
+      for (int j = 1; j <= kN; ++j) sc += fes[j] * x[j];
+      const double mu = Finite(G0[k] + RT * lnx + sc - gex + RT * lnd);
+      const double s = Finite(S0[k] - kR * lnx - kR * lnd);
+      out.Store(k, mu, s, Finite(mu + T * s));
     }
   }
 }
