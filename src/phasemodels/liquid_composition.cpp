@@ -61,7 +61,6 @@ void NormalizeOxides(Workspace& ws, Array1<double>& OxWt) {
   ws.liq.OxideTotal = total;
   if (total <= 0.0) return;
   const double f = Div(100.0, total);
-  RequireEntries(OxWt, kN);
   for (int i = 1; i <= kN; ++i) OxWt(i) = Finite(f * OxWt(i));
   ws.liq.OxideTotal = 100.0;
 }
