@@ -9,6 +9,8 @@
 // The program has one workspace; tests build their own.
 #pragma once
 
+#include <functional>
+
 #include "numerics/searches.h"
 #include "numerics/variable_metric.h"
 #include "state/bounded_array.h"
@@ -93,6 +95,12 @@ struct Workspace {
   EquilibriumState eq;
   SearchStates search;          // one state per place that runs a one-variable search
   VarMetObjectives objectives;  // registered by the phase models
+
+  // Evaluates `ss` at T (K), the liquid components at P and the species at Ps
+  // (bar): Gibbs, installed with the standard-state module (tests install
+  // their own). Routines that re-evaluate the tables themselves (the buffer
+  // mode of FeRedox) call it; unset, such a call fails as a run-time error.
+  std::function<void(Workspace& ws, double T, double P, double Ps)> gibbs;
 };
 
 }  // namespace zelvane
