@@ -11,6 +11,7 @@
 
 #include "numerics/searches.h"
 #include "numerics/variable_metric.h"
+#include "phasemodels/albite.h"
 #include "state/bounded_array.h"
 #include "state/event_sink.h"
 #include "state/flags.h"
@@ -93,6 +94,7 @@ struct Workspace {
   EquilibriumState eq;
   SearchStates search;          // one state per place that runs a one-variable search
   VarMetObjectives objectives;  // registered by the phase models
+  AlbiteOrderState albite;      // the albite ordering solve, reused at the same T and P
 };
 
 }  // namespace zelvane
