@@ -35,7 +35,9 @@ double AlbS(double T, const Vec2& s) {
   return -(c(T) * s1 * s2 + 2.7395 * s1 * s1 + 20.81 * s2 * s2);
 }
 double AlbV(double T, const Vec2& s) { return AlbH(T, s) / kAlbK; }
-double AlbG(double T, double P, const Vec2& s) { return AlbH(T, s) - T * AlbS(T, s) + (P - 1.0) * AlbV(T, s); }
+double AlbG(double T, double P, const Vec2& s) {
+  return AlbH(T, s) - T * AlbS(T, s) + (P - 1.0) * AlbV(T, s);
+}
 
 // Exact partial derivatives of G(s1, s2, T, P).
 double AlbDgDs1(double T, double P, const Vec2& s) {

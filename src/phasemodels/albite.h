@@ -22,9 +22,9 @@ struct AlbiteOrderState {
   std::array<double, 2> AlbOrderParam{};  // s1, s2 at which the Landau terms are read
   double LastT = -9999.0;                 // T and P of the last completed solve
   double LastP = -9999.0;
-  std::array<double, 2> NewtonPoint{};    // where the last Newton step was taken
+  std::array<double, 2> NewtonPoint{};          // where the last Newton step was taken
   std::array<std::array<double, 2>, 2> HInv{};  // inverse Hessian there
-  int NewtonSteps = 0;                    // Newton steps of the last call (0: reused)
+  int NewtonSteps = 0;                          // Newton steps of the last call (0: reused)
 };
 
 // Corrections to G (J/mol), H (J/mol), S and Cp (J/(mol K)) and V (J/bar) of

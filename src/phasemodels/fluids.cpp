@@ -10,8 +10,8 @@ namespace zelvane {
 namespace {
 
 constexpr double kTr = 298.15;
-constexpr double kTr2 = 88893.4225;          // Tr^2
-constexpr double kTr3 = 26503573.918375;     // Tr^3
+constexpr double kTr2 = 88893.4225;             // Tr^2
+constexpr double kTr3 = 26503573.918375;        // Tr^3
 constexpr double kSqrtTr = 17.267020588393354;  // Tr^0.5
 
 // clang-format off
@@ -46,8 +46,8 @@ constexpr double kVmLow = 0.0, kVmHigh = 1000.0, kVmTol = 1e-7, kVmStart = 2.0;
 // More calls than the search's own limit of 200 updates can need.
 constexpr int kVmCallLimit = 400;
 // Whether the search ended at a root: a sign change within this relative
-// distance. A root bracketed otherwise is narrowed to kRootTol by bisection.
-constexpr double kRootCheck = 1e-5, kRootTol = 1e-13;
+// distance. The root is then refined to the relative width kRootTol.
+constexpr double kRootCheck = 1e-5, kRootTol = 1e-14;
 constexpr int kRootSteps = 200;
 
 // Melt-mode constants of CO2.
@@ -55,40 +55,54 @@ constexpr double kMeltTRef = 1400.0;
 constexpr double kMeltG = 12.6489;  // times R T
 constexpr double kPaPerBar = 100000.0;
 
-// The search minimises the absolute misfit and can settle in a local
-// minimum that is not a root of the equation of state (dense water below
-// about 600 K lands there), or at the end of its bracket. A volume where the
-// misfit changes sign within the search's tolerance is kept; otherwise the
-// root next to it is taken: below it when the misfit there is positive (the
-// misfit is negative at small volumes), above it when negative (positive at
-// large volumes).
+// A root of `residual` between a and b, where the residual has opposite
+// signs fa and fb, by false position with the Illinois modification.
+template <class Residual>
+double RefineRoot(const Residual& residual, double a, double fa, double b, double fb) {
+  int side = 0;
+  for (int i = 0; i < kRootSteps; ++i) {
+    const double c = (a * fb - b * fa) / (fb - fa);
+    if (std::abs(b - a) <= kRootTol * std::abs(c)) return c;
+    const double fc = residual(c);
+    if (fc == 0.0) return c;
+    if ((fc < 0.0) == (fb < 0.0)) {
+      b = c;
+      fb = fc;
+      if (side == -1) fa /= 2.0;
+      side = -1;
+    } else {
+      a = c;
+      fa = fc;
+      if (side == 1) fb /= 2.0;
+      side = 1;
+    }
+  }
+  return (a * fb - b * fa) / (fb - fa);
+}
+
+// The search minimises the absolute misfit to a relative tolerance, and can
+// settle in a local minimum that is not a root of the equation of state
+// (dense water below about 600 K lands there) or at the end of its bracket.
+// A volume where the misfit changes sign within a small distance is refined
+// to the root there; otherwise the root next to it is taken: below it when
+// the misfit there is positive (the misfit is negative at small volumes),
+// above it when negative (positive at large volumes).
 template <class Residual>
 double RootOfResidual(const Residual& residual, double Vm) {
   const double f = residual(Vm);
   if (f == 0.0) return Vm;
   const double h = kRootCheck * Vm;
-  const double fl = residual(Vm - h), fh = residual(Vm + h);
-  if ((fl < 0.0) != (fh < 0.0) || fl == 0.0 || fh == 0.0) return Vm;
-  double lo = Vm, hi = Vm;  // residual(lo) < 0 < residual(hi)
-  int n = 0;
-  if (f > 0.0) {
-    do {
-      lo /= 2.0;
-      if (++n > kRootSteps) ThrowSysError(SysErrorKind::Overflow);
-    } while (residual(lo) >= 0.0);
-  } else {
-    do {
-      hi *= 2.0;
-      if (++n > kRootSteps) ThrowSysError(SysErrorKind::Overflow);
-    } while (residual(hi) <= 0.0);
+  const double lo = Vm - h, hi = Vm + h;
+  const double flo = residual(lo), fhi = residual(hi);
+  if ((flo < 0.0) != (f < 0.0)) return RefineRoot(residual, lo, flo, Vm, f);
+  if ((fhi < 0.0) != (f < 0.0)) return RefineRoot(residual, Vm, f, hi, fhi);
+  double x = Vm, fx = f;
+  for (int n = 0; (fx < 0.0) == (f < 0.0); ++n) {
+    if (n >= kRootSteps) ThrowSysError(SysErrorKind::Overflow);
+    x = f > 0.0 ? x / 2.0 : x * 2.0;
+    fx = residual(x);
   }
-  for (int i = 0; i < kRootSteps && hi - lo > kRootTol * hi; ++i) {
-    const double mid = 0.5 * (lo + hi);
-    const double fm = residual(mid);
-    if (fm == 0.0) return mid;
-    (fm < 0.0 ? lo : hi) = mid;
-  }
-  return 0.5 * (lo + hi);
+  return RefineRoot(residual, x, fx, Vm, f);
 }
 
 }  // namespace
@@ -114,7 +128,8 @@ void GibbsFluidRef(const FluidRefData& r, double T, double& H, double& S, double
       0.3333 * r.d * (T * T * T - kTr3) - (r.e / 2.0) * (invT2 - 1.0 / kTr2) + 2.0 * r.f * (sqrtT - kSqrtTr) +
       r.g * lnT;
   S = r.S0 + r.a * lnT + r.b * (T - kTr) - (r.c / 2.0) * (invT2 - 1.0 / kTr2) + (r.d / 2.0) * (T * T - kTr2) -
-      0.3333 * r.e * (invT3 - 1.0 / kTr3) - 2.0 * r.f * (1.0 / sqrtT - 1.0 / kSqrtTr) - r.g * (invT - 1.0 / kTr);
+      0.3333 * r.e * (invT3 - 1.0 / kTr3) - 2.0 * r.f * (1.0 / sqrtT - 1.0 / kSqrtTr) -
+      r.g * (invT - 1.0 / kTr);
   Cp = r.a + r.b * T + r.c * invT2 + r.d * T * T + r.e * invT3 + r.f / sqrtT + r.g * invT;
   G = H - T * S;
 }
@@ -153,9 +168,9 @@ void DuanFugacity(Workspace& ws, double T, double P, const FluidVector& X, doubl
   // The volume search: the misfit of the equation of state, minimised.
   const double ideal = Div(kRL * Tm, Pm);  // R' Tm / Pm
   auto residual = [&](double v) {
-    const double v2 = v * v, v4 = v2 * v2, v5 = v4 * v;
-    const double u = kGamma / v2;
-    const double z = 1.0 + B / v + C / v2 + D / v4 + E / v5 + (F / v2) * (1.0 + u) * std::exp(-u);
+    const double iv = 1.0 / v, iv2 = iv * iv;
+    const double u = kGamma * iv2;
+    const double z = 1.0 + iv * (B + iv * (C + iv2 * (D + iv * E))) + F * iv2 * (1.0 + u) * std::exp(-u);
     return Finite(v - ideal * z);
   };
   BrentState& st = ws.search.DuanFugacity;
@@ -189,8 +204,8 @@ void DuanFugacity(Workspace& ws, double T, double P, const FluidVector& X, doubl
   const double Ep = 0.01931454594 * iT3 + 1.463835525 * iT4;
   const double Fp = 3.0 * a13 * iT4;
   // Q: minus the temperature derivative of the volume terms of ln phi.
-  const double Q = Bp / Vm + Cp_ / (2.0 * v2) + Dp / (4.0 * v4) + Ep / (5.0 * v5) +
-                   (48677.2206 / 0.01798) * iT4 * bracket;
+  const double Q =
+      Bp / Vm + Cp_ / (2.0 * v2) + Dp / (4.0 * v4) + Ep / (5.0 * v5) + (48677.2206 / 0.01798) * iT4 * bracket;
 
   for (int i = 1; i <= kMaxGasSpecies; ++i) {
     double epsi = 0.0, sigi = 0.0;
@@ -211,7 +226,8 @@ void DuanFugacity(Workspace& ws, double T, double P, const FluidVector& X, doubl
   // Its derivative along the isobar: the reduced volume follows the
   // temperature through the equation of state.
   const double ZT = -(Bp / Vm + Cp_ / v2 + Dp / v4 + Ep / v5 + (Fp / v2) * (1.0 + u) * eu);
-  const double ZV = -B / v2 - 2.0 * C / v3 - 4.0 * D / v5 - 5.0 * E / v6 - (2.0 * F / v3) * (1.0 + u - u * u) * eu;
+  const double ZV =
+      -B / v2 - 2.0 * C / v3 - 4.0 * D / v5 - 5.0 * E / v6 - (2.0 * F / v3) * (1.0 + u - u * u) * eu;
   const double VmT = Div(kRL * (Z + Tm * ZT), Pm - kRL * Tm * ZV);
   const double dZ = Pm / (kRL * Tm) * VmT - Z / Tm;
   const double dBp = 3.0 * 21746.0546 * iT4 - 4.0 * 3328945.83 * iT5;

@@ -122,9 +122,8 @@ void GibbsSilica(Workspace& ws, double T, double P) {
       r.Cp += l.Cp;
     } else {
       const HighForm& h = kHigh[n];
-      const StateConstants high{h.H0,          h.S0,          h.V0,          h.vP,
-                                h.vPP,         h.vT,          h.vTT,         t.SpeciesK0(k),
-                                t.SpeciesK1(k), t.SpeciesK2(k), t.SpeciesK3(k)};
+      const StateConstants high{h.H0,  h.S0,           h.V0,           h.vP,           h.vPP,         h.vT,
+                                h.vTT, t.SpeciesK0(k), t.SpeciesK1(k), t.SpeciesK2(k), t.SpeciesK3(k)};
       r = StandardState(high, T, P);
     }
     for (double x : {r.G, r.H, r.S, r.V, r.Cp}) Finite(x);

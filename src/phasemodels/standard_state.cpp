@@ -124,8 +124,8 @@ void LiquidByFusion(Workspace& ws, int k, double T, double P) {
     const double l1 = t.SpeciesL1(k), l2 = t.SpeciesL2(k), Ht = t.SpeciesHt(k);
     Hs += (l1 * l1 / 2.0) * (TL * TL - kTr * kTr) + (2.0 / 3.0) * l1 * l2 * (TL * TL * TL - kTr * kTr * kTr) +
           (l2 * l2 / 4.0) * (TL * TL * TL * TL - kTr * kTr * kTr * kTr) + Ht;
-    Ss += l1 * l1 * (TL - kTr) + l1 * l2 * (TL * TL - kTr * kTr) + (l2 * l2 / 3.0) * (TL * TL * TL - kTr * kTr * kTr) +
-          Ht / TL;
+    Ss += l1 * l1 * (TL - kTr) + l1 * l2 * (TL * TL - kTr * kTr) +
+          (l2 * l2 / 3.0) * (TL * TL * TL - kTr * kTr * kTr) + Ht / TL;
   }
   const double H = Hs + Tf * Sf + Cpl * (T - Tf);
   const double S = Ss + Sf + Cpl * Log(T / Tf);
@@ -146,15 +146,15 @@ void LiquidWater(Workspace& ws, double T, double P) {
                    1.191e-14 * P4 * iT;
   const double FT = (-0.11 * iT2 + 1.405e-7 - 4.788e-11 * T) * P + (-7.337e-8 * iT2 - 9.502e-13) * P2 -
                     1.876e-10 * P3 * iT2 + 1.191e-14 * P4 * iT2;
-  const double FTT = (0.22 * iT3 - 4.788e-11) * P + 1.4674e-7 * P2 * iT3 + 3.752e-10 * P3 * iT3 -
-                     2.382e-14 * P4 * iT3;
+  const double FTT =
+      (0.22 * iT3 - 4.788e-11) * P + 1.4674e-7 * P2 * iT3 + 3.752e-10 * P3 * iT3 - 2.382e-14 * P4 * iT3;
   const double A = -33676.0 * iT + 18.3527 + F;
   const double AT = 33676.0 * iT2 + FT;
   const double ATT = -67352.0 * iT3 + FTT;
   const double h = 6.8593e-8 * T * T + 2.9147 * Log(T) - 0.00096863 * T + 77.8899 / std::sqrt(T) -
                    28954.8 * iT - 2263.27 * iT2 - 15.8997;
-  const double hT = 2.9147 * iT - 0.00096863 + 1.37186e-7 * T - 38.94495 / (T * std::sqrt(T)) + 28954.8 * iT2 +
-                    4526.54 * iT3;
+  const double hT = 2.9147 * iT - 0.00096863 + 1.37186e-7 * T - 38.94495 / (T * std::sqrt(T)) +
+                    28954.8 * iT2 + 4526.54 * iT3;
   const double G = kR * T * A + Gw - kR * T * h;
   const double Cp = Cpw - T * (2.0 * kR * AT + kR * T * ATT);
   const double V = kR * (0.11 + 4.432e-5 * T + 1.405e-7 * T * T - 2.394e-11 * T * T * T) +
@@ -207,7 +207,8 @@ void DatabaseSpecies(Workspace& ws, double T, double P) {
     const int n = i - 1;
     const double k0 = K0[n], k1 = K1[n], k2 = K2[n], k3 = K3[n];
     const double cp1 = k0 + k1 * invSq + k2 * inv2 + k3 * inv3;
-    double H1 = Hf[n] + k0 * dT + 2.0 * k1 * (sq - sqTr) - k2 * (inv - 1.0 / kTr) - (k3 / 2.0) * (inv2 - 1.0 / Tr2);
+    double H1 =
+        Hf[n] + k0 * dT + 2.0 * k1 * (sq - sqTr) - k2 * (inv - 1.0 / kTr) - (k3 / 2.0) * (inv2 - 1.0 / Tr2);
     double S1 = S0[n] + k0 * lnT - 2.0 * k1 * (invSq - 1.0 / sqTr) - (k2 / 2.0) * (inv2 - 1.0 / Tr2) -
                 (k3 / 3.0) * (inv3 - 1.0 / Tr3);
     const double TL = TLam[n];
@@ -215,7 +216,8 @@ void DatabaseSpecies(Workspace& ws, double T, double P) {
       const double l1 = L1[n], l2 = L2[n];
       const double Tu = T > TL ? TL : T;
       const double Tu2 = Tu * Tu, Tu3 = Tu2 * Tu;
-      H1 += (l1 * l1 / 2.0) * (Tu2 - Tr2) + (2.0 / 3.0) * l1 * l2 * (Tu3 - Tr3) + (l2 * l2 / 4.0) * (Tu3 * Tu - Tr4);
+      H1 += (l1 * l1 / 2.0) * (Tu2 - Tr2) + (2.0 / 3.0) * l1 * l2 * (Tu3 - Tr3) +
+            (l2 * l2 / 4.0) * (Tu3 * Tu - Tr4);
       S1 += l1 * l1 * (Tu - kTr) + l1 * l2 * (Tu2 - Tr2) + (l2 * l2 / 3.0) * (Tu3 - Tr3);
       if (T > TL) {
         H1 += Ht[n];
@@ -233,9 +235,11 @@ void DatabaseSpecies(Workspace& ws, double T, double P) {
 
 // Step 8: O2 gas at T and 1 bar.
 double GibbsO2(double T) {
-  const double H = 23.10248 * (T - kTr) + 1609.7752 * (Sqrt(T) - std::sqrt(kTr)) - 1762835.0 * (Div(1.0, T) - 1.0 / kTr) -
-                   18172.9196 * Log(T / kTr) - 0.001338 * (T * T - kTr * kTr);
-  const double S = 205.15 + 23.10248 * std::log(T / kTr) - 1609.7752 * (1.0 / std::sqrt(T) - 1.0 / std::sqrt(kTr)) -
+  const double H = 23.10248 * (T - kTr) + 1609.7752 * (Sqrt(T) - std::sqrt(kTr)) -
+                   1762835.0 * (Div(1.0, T) - 1.0 / kTr) - 18172.9196 * Log(T / kTr) -
+                   0.001338 * (T * T - kTr * kTr);
+  const double S = 205.15 + 23.10248 * std::log(T / kTr) -
+                   1609.7752 * (1.0 / std::sqrt(T) - 1.0 / std::sqrt(kTr)) -
                    881417.5 * (1.0 / (T * T) - 1.0 / (kTr * kTr)) + 18172.9196 * (1.0 / T - 1.0 / kTr) -
                    0.002676 * (T - kTr);
   return Finite(H - T * S);
@@ -259,7 +263,8 @@ void Disorder(StandardStateTables& ss, const Disordering& c, double T, double Ps
   const double DH = c.d0 * (Tm - c.Tmin) + 2.0 * c.d1 * (std::sqrt(Tm) - std::sqrt(c.Tmin)) -
                     c.d2 * (1.0 / Tm - 1.0 / c.Tmin) + (c.d3 / 2.0) * (Tm * Tm - c.Tmin * c.Tmin) +
                     (c.d4 / 3.0) * (Tm * Tm * Tm - c.Tmin * c.Tmin * c.Tmin);
-  const double DS = c.d0 * std::log(Tm / c.Tmin) - 2.0 * c.d1 * (1.0 / std::sqrt(Tm) - 1.0 / std::sqrt(c.Tmin)) -
+  const double DS = c.d0 * std::log(Tm / c.Tmin) -
+                    2.0 * c.d1 * (1.0 / std::sqrt(Tm) - 1.0 / std::sqrt(c.Tmin)) -
                     (c.d2 / 2.0) * (1.0 / (Tm * Tm) - 1.0 / (c.Tmin * c.Tmin)) + c.d3 * (Tm - c.Tmin) +
                     (c.d4 / 2.0) * (Tm * Tm - c.Tmin * c.Tmin);
   const double DV = c.d5 != 0.0 ? DH / c.d5 : 0.0;
@@ -272,7 +277,8 @@ void Disorder(StandardStateTables& ss, const Disordering& c, double T, double Ps
     const double Cd = c.d0 + c.d1 / std::sqrt(T) + c.d2 / (T * T) + c.d3 * T + c.d4 * T * T;
     Cp += Cd;
     if (c.d5 != 0.0) {
-      const double dCd = -(c.d1 / 2.0) / (T * std::sqrt(T)) - 2.0 * c.d2 / (T * T * T) + c.d3 + 2.0 * c.d4 * T;
+      const double dCd =
+          -(c.d1 / 2.0) / (T * std::sqrt(T)) - 2.0 * c.d2 / (T * T * T) + c.d3 + 2.0 * c.d4 * T;
       H -= T * (Ps - 1.0) * Cd / c.d5;
       S -= (Ps - 1.0) * Cd / c.d5;
       Cp -= T * (Ps - 1.0) * dCd / c.d5;
@@ -301,13 +307,13 @@ void GibbsSteps(Workspace& ws, double T, double P, double Ps) {
   DatabaseSpecies(ws, T, Ps);  // step 6
 
   // Step 7: the pure fluid species.
-  static constexpr std::pair<int, std::string_view> kFluids[] = {
-      {13, "H2O"}, {14, "CO2"}, {69, "H2S"}, {70, "SO2"}, {71, "CO"}, {73, "CH4"}};
+  static constexpr std::pair<int, std::string_view> kFluids[] = {{13, "H2O"}, {14, "CO2"}, {69, "H2S"},
+                                                                 {70, "SO2"}, {71, "CO"},  {73, "CH4"}};
   for (const auto& [i, name] : kFluids)
     GibbsFluid(ws, T, Ps, name, ss.SpeciesV(i), ss.SpeciesH(i), ss.SpeciesS(i), ss.SpeciesCp(i),
                ss.SpeciesG(i), false);
 
-  ss.GO2 = GibbsO2(T);  // step 8
+  ss.GO2 = GibbsO2(T);     // step 8
   GibbsSilica(ws, T, Ps);  // step 9
 
   // Step 10: nepheline's high-temperature transition, albite's ordering,
@@ -323,7 +329,8 @@ void GibbsSteps(Workspace& ws, double T, double P, double Ps) {
   for (const Disordering& d : kDisordering) Disorder(ss, d, T, Ps);
 
   // Step 11: pyrrhotite.
-  GibbsPyrrhotite(T, Ps, ss.SpeciesV(65), ss.SpeciesCp(65), ss.SpeciesH(65), ss.SpeciesS(65), ss.SpeciesG(65));
+  GibbsPyrrhotite(T, Ps, ss.SpeciesV(65), ss.SpeciesCp(65), ss.SpeciesH(65), ss.SpeciesS(65),
+                  ss.SpeciesG(65));
 
   // Step 12: species derived from others. FeS-Liq and FeO take the liquid
   // components' enthalpy and entropy at 1 bar.

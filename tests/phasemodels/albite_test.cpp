@@ -1,7 +1,8 @@
 // Albite ordering: the Landau correction, its Newton solve and the cache.
+#include "phasemodels/albite.h"
+
 #include <gtest/gtest.h>
 
-#include "phasemodels/albite.h"
 #include "phasemodels_fixture.h"
 
 namespace zelvane {

@@ -1,7 +1,8 @@
 // Silica polymorphs and pyrrhotite.
+#include "phasemodels/silica_pyrrhotite.h"
+
 #include <gtest/gtest.h>
 
-#include "phasemodels/silica_pyrrhotite.h"
 #include "phasemodels_fixture.h"
 
 namespace zelvane {
@@ -27,8 +28,8 @@ TEST_F(SilicaTest, HighFormsAt1300K) {
   EXPECT_NEAR(Silica(28, 1300, 1).V, 2.73 * (1 + 3.189e-6 * 1001.85), 1e-12);
   // High-form quartz at 1300 K: H = -909627 + integral of the table heat capacity.
   const double T = 1300, Tr = 298.15;
-  const double dH = 80.01 * (T - Tr) + 2 * -240.3 * (std::sqrt(T) - std::sqrt(Tr)) + 3546700 * (1 / T - 1 / Tr) -
-                    (4.9157e8 / 2) * (1 / (T * T) - 1 / (Tr * Tr));
+  const double dH = 80.01 * (T - Tr) + 2 * -240.3 * (std::sqrt(T) - std::sqrt(Tr)) +
+                    3546700 * (1 / T - 1 / Tr) - (4.9157e8 / 2) * (1 / (T * T) - 1 / (Tr * Tr));
   EXPECT_NEAR(Silica(26, T, 1).H, -909627 + dH, 1e-6);
 }
 
@@ -55,8 +56,8 @@ TEST_F(SilicaTest, EachFormIsConsistent) {
     int k;
     double T, P;
   };
-  const Case cases[] = {{26, 700, 3000}, {26, 500, 1},  {26, 1200, 20000}, {27, 340, 2000},
-                        {27, 900, 1},    {28, 450, 4000}, {28, 1000, 1},    {26, 330, 1000}};
+  const Case cases[] = {{26, 700, 3000}, {26, 500, 1},    {26, 1200, 20000}, {27, 340, 2000},
+                        {27, 900, 1},    {28, 450, 4000}, {28, 1000, 1},     {26, 330, 1000}};
   const double hT = 0.01, hP = 0.5;
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.k << " " << c.T << " " << c.P);
