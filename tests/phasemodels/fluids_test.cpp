@@ -73,6 +73,11 @@ TEST_F(FluidTest, IdealGasLimit) {
     EXPECT_NEAR(lnphi, 0, 5e-4);
     Pure(k, 1600, 0.5, V, lnphi);  // halving the pressure halves the deviation
     EXPECT_NEAR(V, 8.31443 * 1600 / 0.5, 8.31443 * 1600 / 0.5 * 3e-4);
+    // Far below 1 bar the reduced volume lies beyond the search's bracket;
+    // the volume is still that of the gas.
+    Pure(k, 1600, 0.01, V, lnphi);
+    EXPECT_NEAR(V, 8.31443 * 1600 / 0.01, 8.31443 * 1600 / 0.01 * 1e-5);
+    EXPECT_NEAR(lnphi, 0, 1e-5);
 
     const FluidRefData& r = FluidReference(k);
     double Href, Sref, Cpref, Gref;
