@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "phasemodels_fixture.h"
+#include "activity_model_fixture.h"
 
 namespace zelvane {
 namespace {
@@ -12,7 +12,7 @@ struct AlbiteResult {
   double G, H, S, Cp, V;
 };
 
-class AlbiteTest : public PhaseModelsTest {
+class AlbiteTest : public ActivityModelTest {
  protected:
   AlbiteResult At(double P, double T) {
     AlbiteResult r;

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "phasemodels_fixture.h"
+#include "activity_model_fixture.h"
 #include "state/sys_error.h"
 
 namespace zelvane {
@@ -22,7 +22,7 @@ struct Props {
   double V, H, S, Cp, G;
 };
 
-class FluidTest : public PhaseModelsTest {
+class FluidTest : public ActivityModelTest {
  protected:
   Props Fluid(const char* name, double T, double P, bool melt = false) {
     Props r;

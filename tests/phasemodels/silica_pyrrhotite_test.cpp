@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "phasemodels_fixture.h"
+#include "activity_model_fixture.h"
 
 namespace zelvane {
 namespace {
@@ -12,7 +12,7 @@ struct Props {
   double G, H, S, V, Cp;
 };
 
-class SilicaTest : public PhaseModelsTest {
+class SilicaTest : public ActivityModelTest {
  protected:
   Props Silica(int k, double T, double P) {
     GibbsSilica(ws, T, P);

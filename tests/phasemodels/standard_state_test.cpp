@@ -6,10 +6,10 @@
 #include <array>
 #include <cmath>
 
+#include "activity_model_fixture.h"
 #include "phasemodels/albite.h"
 #include "phasemodels/fluids.h"
 #include "phasemodels/silica_pyrrhotite.h"
-#include "phasemodels_fixture.h"
 #include "state/sys_error.h"
 
 namespace zelvane {
@@ -25,7 +25,7 @@ struct Tables {
   double GO2 = 0;
 };
 
-class GibbsTest : public PhaseModelsTest {
+class GibbsTest : public ActivityModelTest {
  protected:
   Tables Take() const {
     const StandardStateTables& ss = ws.ss;

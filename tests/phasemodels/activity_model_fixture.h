@@ -1,5 +1,5 @@
-// Shared set-up of the phase-model tests: a model with a scripted host and
-// the built-in database loaded as at start-up.
+// Set-up of the phase-model tests: a model with the built-in database
+// loaded as at start-up and a scripted host that records reports and yields.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,10 +12,16 @@
 
 namespace zelvane {
 
-class PhaseModelsTest : public ::testing::Test {
+class ActivityModelTest : public ::testing::Test {
  protected:
-  PhaseModelsTest() : ws(tm.model.ws) {
+  ActivityModelTest() : ws(tm.model.ws) {
     LoadDatabase(tm.model.db, tm.model.settings.thermo, tm.model.program, [] { return MachinePrecision(); });
+  }
+
+  // Chooses the pyroxene model and installs its end-member sets.
+  void SetPyxModel(int model) {
+    tm.model.settings.thermo.PyxModel = model;
+    UpdatePhaseConstants(tm.model.db, tm.model.settings.thermo);
   }
 
   // What the event sink received so far.
