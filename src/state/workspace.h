@@ -13,6 +13,7 @@
 
 #include "numerics/searches.h"
 #include "numerics/variable_metric.h"
+#include "phasemodels/albite.h"
 #include "state/bounded_array.h"
 #include "state/event_sink.h"
 #include "state/flags.h"
@@ -76,8 +77,7 @@ struct EquilibriumState {
 
 struct Workspace {
   Workspace(ThermoDatabase& db, ThermoOptions& options, ProgramValues& program, ErrorFlags& flags,
-            EventSink& sink)
-      : db(db), options(options), program(program), flags(flags), sink(sink) {}
+            EventSink& sink);
   Workspace(const Workspace&) = delete;
   Workspace& operator=(const Workspace&) = delete;
 
@@ -97,10 +97,11 @@ struct Workspace {
   VarMetObjectives objectives;  // registered by the phase models
 
   // Evaluates `ss` at T (K), the liquid components at P and the species at Ps
-  // (bar): Gibbs, installed with the standard-state module (tests install
-  // their own). Routines that re-evaluate the tables themselves (the buffer
-  // mode of FeRedox) call it; unset, such a call fails as a run-time error.
+  // (bar): `Gibbs` unless a test installs its own. Routines that re-evaluate
+  // the tables themselves (the buffer mode of FeRedox) call it; unset, such a
+  // call fails as a run-time error.
   std::function<void(Workspace& ws, double T, double P, double Ps)> gibbs;
+  AlbiteOrderState albite;      // the albite ordering solve, reused at the same T and P
 };
 
 }  // namespace zelvane
