@@ -6,6 +6,8 @@
 #include "equilibrium/minimiser_step.h"
 #include "equilibrium/phase_compositions.h"
 #include "equilibrium/phase_model_calls.h"
+#include "phasemodels/liquid_composition.h"
+#include "phasemodels/liquid_model.h"
 #include "state/limits.h"
 #include "state/sys_error.h"
 #include "state/workspace.h"
@@ -37,6 +39,13 @@ bool BarredBySilicaGroup(const EquilibriumState& eq, int p) {
   for (int q : {kSilica, kIlmenite, kBiotite})
     if (q != p && InAssemblage(eq, q)) return true;
   return false;
+}
+
+// The standard states at T and P (the workspace's evaluator, Gibbs in the
+// program).
+void EvaluateStandardStates(Workspace& ws, double T, double P) {
+  if (!ws.gibbs) ThrowSysError(SysErrorKind::InvalidCall);
+  ws.gibbs(ws, T, P, P);
 }
 
 void ClearPoint(MinimiserWork& w) {
@@ -139,7 +148,7 @@ TemperatureOutcome TemperatureStep(Workspace& ws, double& T, double P, bool SetE
   if (x > kHighestT) T = kHighestT;
   if (T < kLowestT) T = kLowestT;
 
-  Gibbs(ws, T, P, P);
+  EvaluateStandardStates(ws, T, P);
   Make_Gv(ws, T, P, w.Gv, w.Nhat, w.V, w.S, w.H, w.Cp, true, SetErrorFlag);
   if (eq.NumStable == 0) {
     eq.StablePhase.Fill(0);
@@ -155,7 +164,7 @@ TemperatureOutcome TemperatureStep(Workspace& ws, double& T, double P, bool SetE
 // The sum of LiqH times the liquid amounts of the result at temperature T.
 double LiquidEnthalpy(Workspace& ws, double T, double P) {
   LiquidState& liq = ws.liq;
-  Gibbs(ws, T, P, P);
+  EvaluateStandardStates(ws, T, P);
   u_Liquid(ws, 0, liq.XLiq, liq.MuLiq, liq.LiqS, liq.LiqH, T, P);
   double H = 0.0;
   for (int k = 1; k <= kNumOxides; ++k) H += liq.LiqH(k) * ws.eq.Nsave(k);
@@ -170,7 +179,7 @@ void ClosingEvaluation(Workspace& ws, double T, double P, bool SetErrorFlag) {
   ReportProgress(ws, T, P);
   eq.SolidMoles.Fill(0.0);
   MoleFractions(ws, eq.Nsave, liq.XLiq, kNumOxides);
-  Gibbs(ws, T, P, P);
+  EvaluateStandardStates(ws, T, P);
   u_Liquid(ws, 0, liq.XLiq, liq.MuLiq, liq.LiqS, liq.LiqH, T, P);
   if (eq.NumStable > 0) {
     PhaseCompositions(ws, 0, T, P, SetErrorFlag);
@@ -202,7 +211,7 @@ void ClosingEvaluation(Workspace& ws, double T, double P, bool SetErrorFlag) {
   const double above = LiquidEnthalpy(ws, T + 0.1, P);
   eq.LiqCp = (above - below) / 0.2;
   eq.SysCp = eq.SysCp + eq.LiqCp;
-  Gibbs(ws, T, P, P);
+  EvaluateStandardStates(ws, T, P);
   u_Liquid(ws, 0, liq.XLiq, liq.MuLiq, liq.LiqS, liq.LiqH, T, P);
 
   for (int k = 1; k <= kNumOxides; ++k) {
@@ -295,7 +304,7 @@ void CalcStablePhases(Workspace& ws, double& T, double P, bool SetErrorFlag) {
     w.StepNorm = w.NsaveNorm = w.StepLength = 0.0;
     w.RNorm(1) = 0.0;
     w.V = w.S = w.H = w.Cp = 0.0;
-    Gibbs(ws, T, P, P);
+    EvaluateStandardStates(ws, T, P);
 
     if (eq.NumStable >= 1) {  // warm start: a step with the given assemblage first
       for (int i = 1; i <= kNumOxides; ++i) w.Nhat(i) = w.Nold(i) = eq.Nsave(i);

@@ -6,6 +6,8 @@
 
 #include "equilibrium/phase_compositions.h"
 #include "equilibrium/phase_model_calls.h"
+#include "phasemodels/liquid_composition.h"
+#include "phasemodels/liquid_model.h"
 #include "numerics/least_squares.h"
 #include "numerics/quadratic_step.h"
 #include "numerics/searches.h"
