@@ -97,11 +97,7 @@ PassOutcome AssemblagePass(Workspace& ws, double T, double P, bool SetErrorFlag)
   }
 
   if (const int p = PhaseToEnter(ws)) {
-    // The assemblage holds at most 15 phases and 55 variables.
-    int variables = kNumOxides + NumEndMembers(ws, p);
-    for (int i = 1; i <= eq.NumStable; ++i) variables += NumEndMembers(ws, eq.StablePhase(i));
-    if (eq.NumStable >= kMaxAssemblage || variables > kMaxVariables)
-      ThrowSysError(SysErrorKind::SubscriptOutOfRange);
+    if (!AssemblageHasRoom(ws, p)) ThrowSysError(SysErrorKind::SubscriptOutOfRange);
     eq.StablePhase(++eq.NumStable) = p;
     SetNhat(ws, w.N, w.Nhat, w.Unbounded);
     return ws.flags.ErrorFlag ? PassOutcome::Stop : PassOutcome::Step;
@@ -289,6 +285,13 @@ int PhaseToEnter(const Workspace& ws) {
     if (best == 0 || aff(p) < aff(best)) best = p;
   }
   return best;
+}
+
+bool AssemblageHasRoom(const Workspace& ws, int p) {
+  const EquilibriumState& eq = ws.eq;
+  int variables = kNumOxides + NumEndMembers(ws, p);
+  for (int i = 1; i <= eq.NumStable; ++i) variables += NumEndMembers(ws, eq.StablePhase(i));
+  return eq.NumStable < kMaxAssemblage && variables <= kMaxVariables;
 }
 
 double StateResidual(const Workspace& ws, double S) { return ws.eq.FixedSMode ? S - ws.eq.TargetS : 0.0; }

@@ -59,6 +59,9 @@ void SetNhat(Workspace& ws, int& N, Array1<double>& Nhat, Array1<int>& Unbounded
 // PhaseToEnter: the phase that enters (see CalcStablePhases), 0 for none.
 int PhaseToRemove(Workspace& ws);
 int PhaseToEnter(const Workspace& ws);
+// Whether phase p can join the assemblage: at most 15 phases and 55
+// variables (15 liquid components and the end-members of every phase).
+bool AssemblageHasRoom(const Workspace& ws, int p);
 
 // S - TargetS in fixed-entropy mode, else 0.
 double StateResidual(const Workspace& ws, double S);

@@ -102,5 +102,20 @@ TEST_F(AssemblageRulesTest, ThePhaseRemovedLastReadsAnAffinityOf100) {
   EXPECT_EQ(aff(9), 100.0);
 }
 
+TEST_F(AssemblageRulesTest, TheAssemblageHoldsFifteenPhasesAnd55Variables) {
+  SetAssemblage({38, 38});  // 15 + 30 variables
+  EXPECT_EQ(NumEndMembers(ws, 38), 15);
+  EXPECT_TRUE(AssemblageHasRoom(ws, 16));
+  ws.eq.StablePhase(++ws.eq.NumStable) = 1;  // 47 + 2 + ... up to 55
+  int room = 55 - 47;
+  EXPECT_EQ(AssemblageHasRoom(ws, 7), NumEndMembers(ws, 7) <= room);
+  EXPECT_FALSE(AssemblageHasRoom(ws, 38));
+  // 15 one-member phases: 30 variables, but no 16th phase.
+  SetAssemblage({16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16});
+  EXPECT_TRUE(AssemblageHasRoom(ws, 17));
+  ws.eq.StablePhase(++ws.eq.NumStable) = 17;
+  EXPECT_FALSE(AssemblageHasRoom(ws, 21));
+}
+
 }  // namespace
 }  // namespace zelvane
