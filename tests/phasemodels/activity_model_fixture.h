@@ -1,4 +1,4 @@
-// Set-up of the activity-model tests: a model with the built-in database
+// Set-up of the phase-model tests: a model with the built-in database
 // loaded as at start-up and a scripted host that records reports and yields.
 #pragma once
 
