@@ -15,8 +15,4 @@ void GetActivity(Workspace& ws, int Phase, double T, double P, const Array1<doub
                  Array1<double>& A, int& Failed, std::string* ModelName = nullptr,
                  std::string* SiteFormula = nullptr);
 
-// Chemical potentials, partial entropies and enthalpies of the liquid.
-void u_Liquid(Workspace& ws, int Which, const Array1<double>& X, Array1<double>& Mu, Array1<double>& S,
-              Array1<double>& H, double T, double P);
-
 }  // namespace zelvane

@@ -6,6 +6,7 @@
 
 #include "equilibrium/phase_model_calls.h"
 #include "numerics/variable_metric.h"
+#include "phasemodels/liquid_model.h"
 #include "state/limits.h"
 #include "state/sys_error.h"
 #include "state/workspace.h"

@@ -1,6 +1,5 @@
-// Stand-ins for the activity dispatcher and the liquid model while those are
-// not part of the core: ideal activities with the last end-member by
-// difference, and an ideal liquid.
+// A stand-in for the activity dispatcher while it is not part of the core:
+// ideal activities with the last end-member by difference.
 #include <cmath>
 
 #include "equilibrium/phase_model_calls.h"
@@ -29,21 +28,6 @@ void GetActivity(Workspace& ws, int Phase, double T, double P, const Array1<doub
     R -= X(i);
   }
   if (NumX < NumEndMembers(ws, Phase) && R > 1e-7) A(NumX + 1) = R;
-}
-
-void u_Liquid(Workspace& ws, int Which, const Array1<double>& X, Array1<double>& Mu, Array1<double>& S,
-              Array1<double>& H, double T, double P) {
-  (void)Which;
-  (void)P;
-  for (int k = 1; k <= kNumOxides; ++k) {
-    if (X(k) <= 0.0) {
-      Mu(k) = S(k) = H(k) = 0.0;
-      continue;
-    }
-    Mu(k) = ws.ss.LiqG0(k) + kR * T * std::log(X(k));
-    S(k) = ws.ss.LiqS0(k) - kR * std::log(X(k));
-    H(k) = Mu(k) + T * S(k);
-  }
 }
 
 }  // namespace zelvane
