@@ -32,19 +32,22 @@ void ActGarnet(Workspace&, double T, double P, double XCa, double XMg, double XF
   if (Ca > 0.0) {
     const double phi = (WCaMg * Mg * Mg + WCaFe * Fe * Fe) * (1.0 - 2.0 * Ca) +
                        2.0 * (1.0 - Ca) * Ca * (WMgCa * Mg + WFeCa * Fe) -
-                       2.0 * (WMgFe * Mg * Fe * Fe + WFeMg * Mg * Mg * Fe) + (1.0 - 2.0 * Ca) * WCaMgFe * Mg * Fe;
+                       2.0 * (WMgFe * Mg * Fe * Fe + WFeMg * Mg * Mg * Fe) +
+                       (1.0 - 2.0 * Ca) * WCaMgFe * Mg * Fe;
     ACa = Ca * Ca * Ca * Exp(Div(phi, RT));
   }
   if (Mg > 0.0) {
     const double phi = (WMgCa * Ca * Ca + WMgFe * Fe * Fe) * (1.0 - 2.0 * Mg) +
                        2.0 * (1.0 - Mg) * Mg * (WCaMg * Ca + WFeMg * Fe) -
-                       2.0 * (WCaFe * Ca * Fe * Fe + WFeCa * Ca * Ca * Fe) + (1.0 - 2.0 * Mg) * WCaMgFe * Ca * Fe;
+                       2.0 * (WCaFe * Ca * Fe * Fe + WFeCa * Ca * Ca * Fe) +
+                       (1.0 - 2.0 * Mg) * WCaMgFe * Ca * Fe;
     AMg = Mg * Mg * Mg * Exp(Div(phi, RT));
   }
   if (Fe > 0.0) {
     const double phi = (WFeCa * Ca * Ca + WFeMg * Mg * Mg) * (1.0 - 2.0 * Fe) +
                        2.0 * (1.0 - Fe) * Fe * (WCaFe * Ca + WMgFe * Mg) -
-                       2.0 * (WCaMg * Ca * Mg * Mg + WMgCa * Ca * Ca * Mg) + (1.0 - 2.0 * Fe) * WCaMgFe * Ca * Mg;
+                       2.0 * (WCaMg * Ca * Mg * Mg + WMgCa * Ca * Ca * Mg) +
+                       (1.0 - 2.0 * Fe) * WCaMgFe * Ca * Mg;
     AFe = Fe * Fe * Fe * Exp(Div(phi, RT));
   }
   Finite(ACa);

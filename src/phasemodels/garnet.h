@@ -10,7 +10,7 @@ struct Workspace;
 // Ca, Mg and Fe fractions. Above 0.99 of any fraction the fractions
 // themselves are returned; an end-member whose fraction is at or below 0
 // gets 0. No failure flag: an overflow raises a SysError to the caller.
-void ActGarnet(Workspace& ws, double T, double P, double XCa, double XMg, double XFe, double& ACa, double& AMg,
-               double& AFe);
+void ActGarnet(Workspace& ws, double T, double P, double XCa, double XMg, double XFe, double& ACa,
+               double& AMg, double& AFe);
 
 }  // namespace zelvane

@@ -33,6 +33,7 @@ constexpr double kPureOrdering = 17000.0;
 // The excess potentials Q_k (J/mol) of ilmenite, geikielite, pyrophanite and
 // hematite as polynomials in the composition and the ordering state: one
 // coefficient per end-member and term.
+// clang-format off
 enum Term {
   kOne, kX1, kX2, kX3, kS1, kS2, kS3,
   kX1X1, kX2X2, kX3X3, kX1X2, kX1X3, kX2X3,
@@ -41,7 +42,6 @@ enum Term {
   kX1S1S1, kX2S1S1, kX3S1S1, kX1S2S2, kX2S2S2, kX3S2S2, kX1S3S3, kX2S3S3, kX3S3S3,
   kNumTerms
 };
-// clang-format off
 constexpr double kQ[kNumTerms][4] = {
     {22000, 22000, 22000, 0},        // 1
     {-10000, 15000, -7800, 0},       // X1
@@ -183,17 +183,17 @@ void RhombOrder(Workspace& ws, Array1<double>& x, double& F, Array1<double>& Gra
 
       const double ti = lnTiB - lnTiA;
       if (present[1])
-        g[1] = RT / 2.0 * (lnA[1] - lnB[1] + ti) - 2.0 * (3.0 - 2.0 * X1) * pG[1] * s1 - 4.0 * Xh * p(12) * s1 +
-               p(18) * (4.0 * X2 * s1 - s2) - p(19) * s2 + p(20) * (4.0 * X3 * s1 - s3) - p(21) * s3 -
-               p(24) * s2 + p(25) * s2 - p(26) * s3 + p(27) * s3;
+        g[1] = RT / 2.0 * (lnA[1] - lnB[1] + ti) - 2.0 * (3.0 - 2.0 * X1) * pG[1] * s1 -
+               4.0 * Xh * p(12) * s1 + p(18) * (4.0 * X2 * s1 - s2) - p(19) * s2 +
+               p(20) * (4.0 * X3 * s1 - s3) - p(21) * s3 - p(24) * s2 + p(25) * s2 - p(26) * s3 + p(27) * s3;
       if (present[2])
-        g[2] = RT / 2.0 * (lnA[2] - lnB[2] + ti) - 2.0 * (3.0 - 2.0 * X2) * pG[2] * s2 - 4.0 * Xh * p(13) * s2 -
-               p(18) * s1 + p(19) * (4.0 * X1 * s2 - s1) + p(22) * (4.0 * X3 * s2 - s3) - p(23) * s3 -
-               p(24) * s1 + p(25) * s1 - p(28) * s3 + p(29) * s3;
+        g[2] = RT / 2.0 * (lnA[2] - lnB[2] + ti) - 2.0 * (3.0 - 2.0 * X2) * pG[2] * s2 -
+               4.0 * Xh * p(13) * s2 - p(18) * s1 + p(19) * (4.0 * X1 * s2 - s1) +
+               p(22) * (4.0 * X3 * s2 - s3) - p(23) * s3 - p(24) * s1 + p(25) * s1 - p(28) * s3 + p(29) * s3;
       if (present[3])
-        g[3] = RT / 2.0 * (lnA[3] - lnB[3] + ti) - 2.0 * (3.0 - 2.0 * X3) * pG[3] * s3 - 4.0 * Xh * p(14) * s3 -
-               p(20) * s1 + p(21) * (4.0 * X1 * s3 - s1) - p(22) * s2 + p(23) * (4.0 * X2 * s3 - s2) -
-               p(26) * s1 + p(27) * s1 - p(28) * s2 + p(29) * s2;
+        g[3] = RT / 2.0 * (lnA[3] - lnB[3] + ti) - 2.0 * (3.0 - 2.0 * X3) * pG[3] * s3 -
+               4.0 * Xh * p(14) * s3 - p(20) * s1 + p(21) * (4.0 * X1 * s3 - s1) - p(22) * s2 +
+               p(23) * (4.0 * X2 * s3 - s2) - p(26) * s1 + p(27) * s1 - p(28) * s2 + p(29) * s2;
     }
 
     F = Finite(G / 1000.0);

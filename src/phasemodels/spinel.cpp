@@ -67,15 +67,15 @@ enum Site { kMgTet, kFe2Tet, kAlTet, kFe3Tet, kMgOct, kFe2Oct, kAlOct, kFe3Oct, 
 enum class Reference { kHercynite, kSpinel, kMagnetite, kMagnesioferrite, kFixed };
 
 struct EndMember {
-  int output;    // 1..8: A1 spn .. A8 mgcmt
-  double n[8];   // reference point in (Mg, Cr, Ti, Fe3, sMg, sAl, sCr, sFe3)
-  double h;      // kcal
+  int output;   // 1..8: A1 spn .. A8 mgcmt
+  double n[8];  // reference point in (Mg, Cr, Ti, Fe3, sMg, sAl, sCr, sFe3)
+  double h;     // kcal
   struct Factor {
     Site site;
     int power;
-  } P[3];        // site product; power 0 ends the list
+  } P[3];  // site product; power 0 ends the list
   Reference ref;
-  double pure[4];  // composition whose ordering sets the reference
+  double pure[4];   // composition whose ordering sets the reference
   double fixedRef;  // reference without RT ln 2 terms (fixed end-members)
   double ln2Terms;  // multiples of -RT ln 2 in a fixed reference
 };
@@ -104,17 +104,28 @@ constexpr EndMember kEndMembers[8] = {
 
 double SiteValue(const SpinelOrdering& o, Site s) {
   switch (s) {
-    case kMgTet: return o.MgTet;
-    case kFe2Tet: return o.Fe2Tet;
-    case kAlTet: return o.AlTet;
-    case kFe3Tet: return o.Fe3Tet;
-    case kMgOct: return o.MgOct;
-    case kFe2Oct: return o.Fe2Oct;
-    case kAlOct: return o.AlOct;
-    case kFe3Oct: return o.Fe3Oct;
-    case kTiOct: return o.TiOct;
-    case kCrOct: return o.CrOct;
-    case kNumSites: break;
+    case kMgTet:
+      return o.MgTet;
+    case kFe2Tet:
+      return o.Fe2Tet;
+    case kAlTet:
+      return o.AlTet;
+    case kFe3Tet:
+      return o.Fe3Tet;
+    case kMgOct:
+      return o.MgOct;
+    case kFe2Oct:
+      return o.Fe2Oct;
+    case kAlOct:
+      return o.AlOct;
+    case kFe3Oct:
+      return o.Fe3Oct;
+    case kTiOct:
+      return o.TiOct;
+    case kCrOct:
+      return o.CrOct;
+    case kNumSites:
+      break;
   }
   return 0.0;
 }
@@ -265,9 +276,10 @@ void ActSpinel(Workspace& ws, double T, double Mg, double Cr, double Ti, double 
 
     if (SiteFormula) {
       *SiteFormula = "[Mg:" + Site3(sol.MgTet) + " Fe'':" + Site3(sol.Fe2Tet) + " Al:" + Site3(sol.AlTet) +
-                     " Fe''':" + Site3(sol.Fe3Tet) + "][" + "Mg:" + Site3(sol.MgOct) + " Fe'':" +
-                     Site3(sol.Fe2Oct) + " Al:" + Site3(sol.AlOct) + " Fe''':" + Site3(sol.Fe3Oct) +
-                     " Cr:" + Site3(sol.CrOct) + " Ti:" + Site3(sol.TiOct) + "]2";
+                     " Fe''':" + Site3(sol.Fe3Tet) + "][" + "Mg:" + Site3(sol.MgOct) +
+                     " Fe'':" + Site3(sol.Fe2Oct) + " Al:" + Site3(sol.AlOct) +
+                     " Fe''':" + Site3(sol.Fe3Oct) + " Cr:" + Site3(sol.CrOct) + " Ti:" + Site3(sol.TiOct) +
+                     "]2";
     }
 
     const double RT = kRSpinel * T;
