@@ -42,10 +42,11 @@ enum : int {
 
 // Ideal mixing: the fractions themselves, and the remainder as the next
 // end-member when the phase has one more and the remainder is above 1e-7.
+// These fractions are not range checked; one that is not a number raises.
 void IdealByDifference(const Workspace& ws, int Phase, const Array1<double>& X, int NumX, Array1<double>& A) {
   double R = 1.0;
   for (int i = 1; i <= NumX; ++i) {
-    A(i) = X(i);
+    A(i) = Finite(X(i));
     R = R - X(i);
   }
   if (NumX < ws.db.phases.NumEndMembers(Phase) && R > 1e-7) A(NumX + 1) = R;
@@ -184,13 +185,15 @@ void GetActivity(Workspace& ws, int Phase, double T, double P, const Array1<doub
         }
         break;
 
-      case kBiotite:  // three sites
-        A(1) = X(1) * X(1) * X(1);
-        A(2) = (1.0 - X(1)) * (1.0 - X(1)) * (1.0 - X(1));
+      case kBiotite: {  // three sites
+        const double x = Finite(X(1));
+        A(1) = x * x * x;
+        A(2) = (1.0 - x) * (1.0 - x) * (1.0 - x);
         break;
+      }
 
       case kCummingtonite: {  // seven sites
-        const double x = X(1), y = 1.0 - X(1);
+        const double x = Finite(X(1)), y = 1.0 - x;
         A(1) = x * x * x * x * x * x * x;
         A(2) = y * y * y * y * y * y * y;
         break;

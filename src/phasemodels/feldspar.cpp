@@ -57,9 +57,9 @@ void GibbsFspEx(Workspace& ws, double T, double P, double XAb, double XOr, doubl
 void ActFeldspar(Workspace& ws, double T, double P, double XAn, double XAb, double XOr, double& AAn,
                  double& AAb, double& AOr) {
   if (XAn > 0.99999 || XAb > 0.99999 || XOr > 0.99999) {  // a pure end-member
-    AAn = XAn;
-    AAb = XAb;
-    AOr = XOr;
+    AAn = Finite(XAn);
+    AAb = Finite(XAb);
+    AOr = Finite(XOr);
     return;
   }
   double muAn = 0.0, muAb = 0.0, muOr = 0.0;

@@ -10,9 +10,9 @@ void ActGarnet(Workspace&, double T, double P, double XCa, double XMg, double XF
                double& AFe) {
   ACa = AMg = AFe = 0.0;
   if (XCa > 0.99 || XMg > 0.99 || XFe > 0.99) {  // a pure end-member
-    ACa = XCa;
-    AMg = XMg;
-    AFe = XFe;
+    ACa = Finite(XCa);
+    AMg = Finite(XMg);
+    AFe = Finite(XFe);
     return;
   }
 

@@ -248,5 +248,15 @@ TEST_F(GetActivityTest, AModelsRunTimeErrorWithoutItsOwnHandlerReachesTheDispatc
   EXPECT_EQ(Failed, -1);
 }
 
+TEST_F(GetActivityTest, AFractionThatIsNotANumberNeverPassesAsAnActivity) {
+  // The ideal phases take their fractions unchecked; a NaN raises there.
+  Array1<double> A = Untouched();
+  int Failed = 0;
+  GetActivity(ws, 10, T, P, Fractions({std::nan("")}), 1, A, Failed);
+  EXPECT_EQ(Failed, -1);
+  EXPECT_EQ(Log(), "\r\nOverflow error in subroutine GetActivity for phase Melilite       ");
+  EXPECT_EQ(A(1), 101.0);
+}
+
 }  // namespace
 }  // namespace zelvane
