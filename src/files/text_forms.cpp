@@ -148,6 +148,10 @@ std::string FormatNumber(double v, std::string_view pattern) {
   while (!intDigits.empty() && intDigits[0] == '0' && static_cast<int>(intDigits.size()) > minInt)
     intDigits.erase(0, 1);
   while (static_cast<int>(intDigits.size()) < minInt) intDigits.insert(intDigits.begin(), '0');
+  // A comma among the integer digits of the pattern groups them by thousands.
+  if (intPat.find(',') != std::string_view::npos)
+    for (int i = static_cast<int>(intDigits.size()) - 3; i > 0; i -= 3)
+      intDigits.insert(static_cast<std::size_t>(i), 1, ',');
   return (v < 0 ? "-" : "") + intDigits + frac;
 }
 

@@ -31,8 +31,9 @@ std::string BoolText(bool b);
 
 // A number under a named style or a digit pattern: "fixed"/"Fixed",
 // "scientific"/"Scientific", or patterns such as "###.00000", "0.0000",
-// "###0.000000", "###". A negative value gets a leading minus sign; the value
-// is rounded half away from zero to the last digit the pattern shows.
+// "###0.000000", "###", "###,###,###.00" (a comma groups the integer digits
+// by thousands). A negative value gets a leading minus sign; the value is
+// rounded half away from zero to the last digit the pattern shows.
 std::string FormatNumber(double v, std::string_view pattern);
 
 // A field text under a pattern: a text that is a valid number is converted

@@ -69,6 +69,9 @@ class Host {
   virtual void Yield() {}
   virtual void RedrawGraphs() {}
   virtual void RefreshRunLabels() {}
+  // The dialogs' fields in the model's field store have changed: the windows
+  // show them again.
+  virtual void RefreshDialogs() {}
   virtual void RefreshNodeViewer() {}
   // The main window's column-length label (metres, as text).
   virtual void SetLengthLabel(const std::string& text) { (void)text; }

@@ -3,6 +3,7 @@
 
 #include "state/column.h"
 #include "state/event_sink.h"
+#include "state/field_store.h"
 #include "state/flags.h"
 #include "state/host.h"
 #include "state/settings.h"
@@ -25,6 +26,7 @@ struct Model {
   NodeAssemblage nodes;
   InitProfile init;
   RunVariables run;
+  FieldStore fields;  // the dialogs' fields: texts, check boxes, option buttons
   EventSink sink;
   Workspace ws;  // the program's one thermodynamic workspace
 

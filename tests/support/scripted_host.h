@@ -37,6 +37,8 @@ class ScriptedHost : public Host {
   long beeps = 0;
   long yields = 0;
   long redraws = 0;
+  long labelRefreshes = 0;
+  long dialogRefreshes = 0;
 
   void AppendEventLog(const std::string& text) override { eventLog += text; }
   void SetStatusText(const std::string& text) override { status = text; }
@@ -52,6 +54,8 @@ class ScriptedHost : public Host {
   }
   void RedrawGraphs() override { ++redraws; }
   void SetLengthLabel(const std::string& text) override { lengthLabel = text; }
+  void RefreshRunLabels() override { ++labelRefreshes; }
+  void RefreshDialogs() override { ++dialogRefreshes; }
 
  private:
   bool Ask(const std::string& text, MessageIcon icon) {

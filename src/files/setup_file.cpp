@@ -1,0 +1,542 @@
+#include "files/setup_file.h"
+
+#include <algorithm>
+#include <cmath>
+#include <system_error>
+
+#include "database/database.h"
+#include "files/text_file.h"
+#include "files/text_forms.h"
+#include "state/field_rules.h"
+#include "state/sys_error.h"
+
+namespace zelvane {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kHeader = "Data from reaction-transport program (NiO and CoO not currently used):";
+constexpr const char* kExcludeHeading = "Phase                       Exclude";
+constexpr const char* kDistributionSymbolsLead = "Phase           ";
+constexpr const char* kMassDColumns =
+    "\"      ,    Si,    Ti,    Al,  Fe+3,    Cr,  Fe+2,    Mn,    Mg"
+    ",    Ca,    Na,     K,     P,   H2O,   CO2,     S\"";
+constexpr const char* kTab = "\t";
+
+// Items i = from..to joined by `sep` (none after the last).
+template <class F>
+std::string Join(int from, int to, std::string_view sep, F&& item) {
+  std::string out;
+  for (int i = from; i <= to; ++i) {
+    if (i > from) out += sep;
+    out += item(i);
+  }
+  return out;
+}
+
+// The items that small values must survive: partition coefficients and
+// trace-element concentrations.
+std::string Full(double v) { return GeneralText(v); }
+
+std::string SymbolLine(const PhaseTable& ph) {
+  return Join(1, kNumTrace, ", \t", [&](int e) { return ph.TraceSymbol(e); });
+}
+
+}  // namespace
+
+std::string SetupFileText(const Model& m) {
+  const ColumnState& c = m.col;
+  const Settings& s = m.settings;
+  const FieldStore& f = m.fields;
+  const PhaseTable& ph = m.db.phases;
+  const SpeciesTable& sp = m.db.species;
+  const int n = c.NumNodes;
+  if (!ValidNodeCount(n))
+    throw ModelError("The number of nodes must lie between 1 and " + std::to_string(kMaxNodes) + ".");
+  const std::string& multiplierText = f.MiscForm.tbInput(9);
+  const auto multiplier = ParseNumber(multiplierText);
+  if (!multiplier) throw ModelError("The time step multiplier '" + multiplierText + "' is not a number.");
+
+  LineWriter w;
+  // 1 header
+  w.Line(kHeader);
+  w.Line(BoolText(f.MainForm.optionInfiltrate) + ", " + BoolText(f.MainForm.optionCompact));
+  w.Line(FormatNumber(ValueOf(s.boundary.TopCoolRate) * 86400, "###.0000000") + "," +
+         FormatNumber(ValueOf(s.boundary.BottomCoolRate) * 86400, "###.0000000") + "," +
+         FormatNumber(s.infiltration.TInfiltrant, "Fixed") + "," +
+         FormatNumber(s.boundary.PressureTop, "Fixed") + "," +
+         FormatNumber(s.infiltration.InfilEntropy, "Fixed") + "," +
+         FormatNumber(s.infiltration.RhoInfiltrant, "###.000000"));
+  w.Line(BoolText(f.InfiltrantForm.optionUseFirstLiq) + ", " + BoolText(f.InfiltrantForm.optionUseListed));
+  w.Item(PrintForm(n)).Item(",").Zone();
+  w.Item(FormatNumber(s.infiltration.FluxRate, "#.000000000")).Item(",").Zone();
+  w.Item(FormatNumber(ValueOf(c.ColumnLengthV), "Fixed")).Item(",").Zone();
+  w.Line(FormatNumber(*multiplier, "0.00000"));
+
+  // 2 activity models
+  w.Line("Activity model flags:");
+  w.Line(Join(1, kNumPhases, ", ", [&](int p) { return BoolText(s.thermo.SimpleModel(p)); }));
+
+  // 3 infiltrant
+  w.Line("Infiltrant");
+  w.Line(Join(1, kNumOxides, ", ",
+              [&](int i) { return FormatNumber(s.infiltration.InfiltrantOxide(i), "###.00000"); }));
+  w.Line("Infiltrant trace element concentrations:");
+  w.Line(SymbolLine(ph));
+  w.Line(Join(1, kNumTrace, ",\t", [&](int e) { return Full(s.infiltration.InfiltrantTrace(e)); }));
+  w.EndLine();
+
+  // 4 nodes
+  for (int node = 1; node <= n; ++node) {
+    w.Line(FormatNumber(c.InitialTemperature(node), "fixed") + ", " + Join(1, kNumOxides, ", ", [&](int i) {
+             return FormatNumber(c.InputBulkOxide(node, i), "###.00000");
+           }));
+    w.Line(Join(1, kNumTrace, ", ", [&](int e) { return Full(c.TraceBulkInit(node, e)); }));
+  }
+  w.EndLine();
+
+  // 5 excluded phases
+  w.Line(kExcludeHeading);
+  for (int p = 1; p <= kNumPhases; ++p)
+    w.Item(ph.PhaseName(p)).Item(",").Zone().Line(BoolText(s.thermo.Excluded(p)));
+  w.EndLine();
+
+  // 6 partition coefficients
+  w.Line("Distribution coefficients:");
+  w.Item(kDistributionSymbolsLead);
+  for (int e = 1; e <= kNumTrace; ++e) w.Item(ph.TraceSymbol(e)).Item(kTab);
+  w.EndLine();
+  for (int p = 1; p <= kNumPhases; ++p)
+    w.Line(ph.PhaseName(p) + "," +
+           Join(1, kNumTrace, ",\t", [&](int e) { return Full(m.db.trace.PartitionD(e, p)); }));
+  w.EndLine();
+
+  // 7 compaction
+  w.Line("Compaction parameters:");
+  for (int i = 0; i <= 6; ++i) w.Item(f.CompactForm.txtbxInput(i).Text()).Item(",  ");
+  w.Item(std::to_string(f.CompactForm.chkConstantRho)).Item(",  ");
+  w.Line(PrintForm(f.CompactForm.chkConstantVis));
+  w.EndLine();
+
+  // 8 miscellaneous
+  const auto& box = f.MiscForm.tbInput;
+  w.Line("Miscellaneous Options");
+  w.Line(BoolText(f.MiscForm.optionDisplace) + ", " + BoolText(f.MiscForm.optionMix));
+  w.Line(BoolText(f.MiscForm.OptionDrip) + ", " + FormatFieldText(box(13).Text(), "fixed") + ", " +
+         BoolText(f.MiscForm.optionLocal) + ", " + BoolText(f.MiscForm.optionBottomAccum) + ", " +
+         FormatFieldText(box(0).Text(), "fixed"));
+  for (int i = 1; i <= 17; ++i) {
+    switch (i) {
+      case 1:
+      case 6:
+      case 7:
+      case 9:
+        w.Line(FormatFieldText(box(i).Text(), "scientific"));
+        break;
+      case 11:
+      case 14:
+      case 17:
+        w.Line(box(i).Text());
+        break;
+      default:
+        w.Line(FormatFieldText(box(i).Text(), "fixed"));
+        break;
+    }
+  }
+  w.EndLine();
+
+  // 9 BigD
+  w.Line("BigD Flags:");
+  w.Line(Join(0, 14, ", ", [&](int k) { return BoolText(s.trace.UseBigD(k)); }));
+  for (int k = 1; k <= 3; ++k) w.Line(PrintForm(s.trace.BigDTiO2(k)));
+  w.EndLine();
+
+  // 10 graphs
+  w.Line("Graphic window options:");
+  for (int i = 1; i <= 4; ++i) w.Line(f.MainForm.GraphSelect(i).Text());
+  w.Line(f.MainForm.comboTraceSelect.Text());
+  w.Line(f.MainForm.comboOxideSelect.Text());
+  w.EndLine();
+
+  // 11 run options
+  w.Line("Run Options:");
+  for (auto option : MainFormFields::kSavedRunOptions) w.Line(PrintForm(f.MainForm.*option));
+
+  // 12 diffusion
+  w.Line("Mass D coefficients (diagonal only)");
+  w.Line(kMassDColumns);
+  for (int i = 1; i <= kNumOxides; ++i)
+    w.Line(sp.OxideName(i) + ", " + Join(1, kNumOxides, ", ", [&](int j) {
+             return FormatNumber(s.diffusion.MassD(i, j), "scientific");
+           }));
+
+  // 13 Soret and trace diffusion
+  w.Line("Soret flag, " + PrintForm(f.SetupDiffusionForm.chkUseSoret));
+  for (int i = 1; i <= kNumOxides; ++i)
+    w.Line(sp.OxideName(i) + ", " + FormatNumber(s.diffusion.SoretCoef(i), "scientific"));
+  w.Line("D(trace-liq), " + FormatFieldText(f.SetupDiffusionForm.txtbxOxide(31).Text(), "scientific"));
+  w.Line("D(gas), " + FormatFieldText(f.SetupDiffusionForm.txtbxOxide(32).Text(), "scientific"));
+
+  // 14 inflation
+  const InflationSettings& infl = s.inflation;
+  w.Line("Inflation values, " + PrintForm(f.InflationForm.chkInflate) + ", " +
+         FormatNumber(infl.HInflate, "###.00000") + ", " + FormatNumber(infl.RhoInflate, "###.00000") + ", " +
+         FormatNumber(infl.InflMaxHeight, "###.00000") + ", " + FormatNumber(infl.InflTime, "###.00000") +
+         ", " + FormatNumber(infl.TInflate, "fixed") + ", " + f.InflationForm.tbInput(3).Text() + ", " +
+         BoolText(f.InflationForm.optFillCenter) + ", " + BoolText(f.InflationForm.optFillTop));
+  w.Line(Join(1, kNumOxides, ", ", [&](int i) { return FormatNumber(infl.InflationOxide(i), "###.00000"); }));
+  w.Line(SymbolLine(ph));
+  w.Line(Join(1, kNumTrace, ",\t", [&](int e) { return Full(infl.InflationTrace(e)); }));
+
+  // 15 silica slope
+  w.Line(FormatNumber(s.thermo.SilicaLiqSlope, "fixed"));
+  return w.Take();
+}
+
+void WriteSetupFile(const Model& m, const fs::path& folder) {
+  const std::string text = SetupFileText(m);
+  ReplaceFile(folder / kSetupFileName, text);
+}
+
+// --- reading ----------------------------------------------------------------------
+
+namespace {
+
+void Skip(FieldReader& r, int fields = 1) {
+  for (int i = 0; i < fields; ++i) r.Text();
+}
+
+// A check-box state; a box takes only 0, 1 and 2.
+int CheckState(FieldReader& r) {
+  const int state = CInt(r.Number());
+  if (!ValidCheckState(state)) throw ModelError("Invalid property value");
+  return state;
+}
+
+// A field text into a field of the store; a text the field refuses is a
+// read failure.
+void StoreText(FieldText& field, const std::string& text) {
+  if (!field.Set(text)) throw ModelError("Invalid property value");
+}
+
+// The same for a numeric box: its text must be a number.
+void StoreNumericText(FieldText& field, const std::string& text) {
+  if (!ParseNumber(text)) ThrowSysError(SysErrorKind::TypeMismatch);
+  StoreText(field, text);
+}
+
+double NumberOf(const FieldText& field) {
+  const auto v = ParseNumber(field.Text());
+  if (!v) ThrowSysError(SysErrorKind::TypeMismatch);
+  return *v;
+}
+
+// Scales an oxide composition to 100 wt% when its sum is above 0.
+template <class At>
+void Normalise(At&& at) {
+  double sum = 0.0;
+  for (int i = 1; i <= kNumOxides; ++i) sum += at(i);
+  Finite(sum);
+  if (sum <= 0.0) return;
+  const double scale = Div(100.0, sum);
+  for (int i = 1; i <= kNumOxides; ++i) at(i) *= scale;
+}
+
+// Default texts of the compaction boxes for values of 0 or below, and the
+// pattern each box is shown in.
+struct CompactionBox {
+  const char* defaultText;
+  const char* pattern;
+};
+constexpr CompactionBox kCompactionBoxes[7] = {
+    {"0.60", "fixed"},  {"0.10", "0.0000"},       {"0.30", "fixed"}, {"5e14", "scientific"},
+    {"11.00", "fixed"}, {"0.0015", "scientific"}, {"0.30", "fixed"},
+};
+
+void ReadSections(Model& m, FieldReader& r, double& TopT, double& BottomT, int& Nodes) {
+  ColumnState& c = m.col;
+  Settings& s = m.settings;
+  FieldStore& f = m.fields;
+  const PhaseTable& ph = m.db.phases;
+  const SpeciesTable& sp = m.db.species;
+
+  // 1 header
+  Skip(r);
+  SetOption(m, RunConstraintOption::Infiltrate, r.Boolean());
+  SetOption(m, RunConstraintOption::Compact, r.Boolean());
+  s.boundary.TopCoolRate = r.Number();
+  s.boundary.BottomCoolRate = r.Number();
+  s.infiltration.TInfiltrant = r.Number();
+  s.boundary.PressureTop = r.Number();
+  s.infiltration.InfilEntropy = r.Number();
+  s.infiltration.RhoInfiltrant = r.Number();
+  s.boundary.BottomCoolRate = ValueOf(s.boundary.BottomCoolRate) / 86400;
+  s.boundary.TopCoolRate = ValueOf(s.boundary.TopCoolRate) / 86400;
+  SetOption(m, InfiltrantSourceOption::UseFirstLiq, r.Boolean());
+  SetOption(m, InfiltrantSourceOption::UseListed, r.Boolean());
+  const int nodes = CInt(r.Number());
+  if (!ValidNodeCount(nodes))
+    throw ModelError("Node count " + std::to_string(nodes) + " outside 1 to " + std::to_string(kMaxNodes));
+  c.NumNodes = nodes;
+  s.infiltration.FluxRate = r.Number();
+  c.ColumnLengthV = r.Number();
+  StoreText(f.MiscForm.tbInput(9), FormatNumber(r.Number(), "0.00000"));
+  Nodes = c.NumNodes;
+  c.ColumnLength = ValueOf(c.ColumnLengthV);
+  c.NodeSpacing = ValueOf(c.ColumnLengthV) / c.NumNodes;
+  DimensionArrays(m);
+
+  // 2 activity models
+  Skip(r);
+  for (int p = 1; p <= kNumPhases; ++p) s.thermo.SimpleModel(p) = r.Boolean();
+  ReconcilePyroxeneModel(s.thermo);
+  OptionsForm_UpdateDisplay(m);
+  UpdatePhaseConstants(m.db, s.thermo);
+
+  // 3 infiltrant
+  Skip(r);
+  for (int i = 1; i <= kNumOxides; ++i) s.infiltration.InfiltrantOxide(i) = r.Number();
+  Normalise([&](int i) -> double& { return s.infiltration.InfiltrantOxide(i); });
+  Skip(r);
+  Skip(r, kNumTrace);
+  for (int e = 1; e <= kNumTrace; ++e) s.infiltration.InfiltrantTrace(e) = r.Number();
+  Skip(r);
+
+  // 4 nodes
+  for (int n = 1; n <= c.NumNodes; ++n) {
+    c.Temperature(n) = r.Number();
+    c.InitialTemperature(n) = c.Temperature(n);
+    for (int i = 1; i <= kNumOxides; ++i) {
+      c.InputBulkOxide(n, i) = r.Number();
+      c.BulkOxide(n, i) = c.InputBulkOxide(n, i);
+    }
+    Normalise([&](int i) -> double& { return c.InputBulkOxide(n, i); });
+    for (int e = 1; e <= kNumTrace; ++e) c.TraceBulkInit(n, e) = r.Number();
+  }
+  TopT = c.InitialTemperature(c.NumNodes);
+  BottomT = c.InitialTemperature(1);
+
+  // 5 excluded phases
+  Skip(r, 2);
+  for (int p = 1; p <= kNumPhases; ++p) {
+    Skip(r);
+    s.thermo.Excluded(p) = r.Boolean();
+  }
+  s.thermo.Excluded(8) = true;  // NephelineSS and LeuciteSS are always excluded
+  s.thermo.Excluded(9) = true;
+
+  // 6 partition coefficients
+  Skip(r, 3);
+  for (int p = 1; p <= kNumPhases; ++p) {
+    Skip(r);
+    for (int e = 1; e <= kNumTrace; ++e) m.db.trace.PartitionD(e, p) = std::clamp(r.Number(), 0.0, 100000.0);
+  }
+
+  // 7 compaction
+  Skip(r, 2);
+  for (int i = 0; i <= 6; ++i) {
+    double v = r.Number();
+    if (v <= 0.0) v = *ParseNumber(kCompactionBoxes[i].defaultText);
+    StoreText(f.CompactForm.txtbxInput(i), FormatNumber(v, kCompactionBoxes[i].pattern));
+  }
+  f.CompactForm.chkConstantRho = CheckState(r);
+  f.CompactForm.chkConstantVis = CheckState(r);
+  for (int p = 1; p <= kNumPhases; ++p) SetExcludeCheck(m, p, s.thermo.Excluded(p) ? kChecked : kUnchecked);
+  SetExcludeCheck(m, 8, kGreyed);
+  SetExcludeCheck(m, 9, kGreyed);
+
+  // 8 miscellaneous
+  auto& box = f.MiscForm.tbInput;
+  Skip(r, 2);
+  const bool displace = r.Boolean();
+  SetOption(m, MixingOption::Displace, displace);
+  if (displace) f.MainForm.lblMixing = "Displace";
+  const bool mix = r.Boolean();
+  SetOption(m, MixingOption::Mix, mix);
+  if (mix) f.MainForm.lblMixing = "Mixed";
+  const bool drip = r.Boolean();
+  SetOption(m, CrystalOption::Drip, drip);
+  if (drip) f.MainForm.lblSettling = "Drip";
+  StoreNumericText(box(13), r.Text());
+  const bool local = r.Boolean();
+  SetOption(m, CrystalOption::Local, local);
+  if (local) f.MainForm.lblSettling = "Local";
+  const bool settling = r.Boolean();
+  SetOption(m, CrystalOption::BottomAccum, settling);
+  if (settling) f.MainForm.lblSettling = "Xtl set'lg";
+  StoreNumericText(box(0), r.Text());
+  for (int i = 1; i <= 17; ++i) {
+    if (i == 15 || i == 16)
+      StoreText(box(i), FormatNumber(r.Number(), "fixed"));
+    else
+      StoreNumericText(box(i), r.Text());
+    if (i == 6) s.boundary.TopCoolRate = NumberOf(box(6)) / 86400;
+    if (i == 7) s.boundary.BottomCoolRate = NumberOf(box(7)) / 86400;
+  }
+  DimensionFarfield(m);
+
+  // 9 BigD
+  Skip(r, 2);
+  for (int k = 0; k <= 14; ++k) s.trace.UseBigD(k) = r.Boolean();
+  for (int k = 1; k <= 3; ++k) s.trace.BigDTiO2(k) = r.Number();
+
+  // 10 graphs
+  Skip(r, 2);
+  for (int i = 1; i <= 4; ++i) StoreText(f.MainForm.GraphSelect(i), r.Text());
+  // The pick lists hold the padded names; a stored selection matches a name
+  // that occurs in it, padding included.
+  const std::string trace = r.Text();
+  for (int e = 1; e <= kNumTrace; ++e) {
+    if (trace.find(ph.TraceSymbol(e)) != std::string::npos) {
+      StoreText(f.MainForm.comboTraceSelect, ph.TraceSymbol(e));
+      break;
+    }
+  }
+  const std::string oxide = r.Text();
+  for (int i = 1; i <= kNumOxides; ++i)
+    if (oxide.find(sp.OxideName(i)) != std::string::npos)
+      StoreText(f.MainForm.comboOxideSelect, sp.OxideName(i));
+
+  // 11 run options
+  Skip(r, 2);
+  for (auto option : MainFormFields::kSavedRunOptions) {
+    const int state = CheckState(r);
+    if (option == &MainFormFields::chkPauseOnError)
+      SetPauseOnErrorBox(m, state);
+    else
+      f.MainForm.*option = state;
+  }
+
+  // 12 diffusion
+  Skip(r);
+  r.Line();  // the quoted column heading
+  for (int i = 1; i <= kNumOxides; ++i) {
+    Skip(r);
+    for (int j = 1; j <= kNumOxides; ++j) s.diffusion.MassD(i, j) = r.Number();
+  }
+  s.diffusion.MBOxide = 1;
+  for (int i = kNumOxides; i >= 1; --i)
+    if (s.diffusion.MassD(i, i) == 0.0) s.diffusion.MBOxide = i;
+  if (s.diffusion.MBOxide == 1) s.diffusion.MassD(1, 1) = 0.0;
+
+  // 13 Soret and trace diffusion
+  Skip(r);
+  f.SetupDiffusionForm.chkUseSoret = CheckState(r);
+  for (int i = 1; i <= kNumOxides; ++i) {
+    Skip(r);
+    s.diffusion.SoretCoef(i) = r.Number();
+  }
+  Skip(r);
+  StoreNumericText(f.SetupDiffusionForm.txtbxOxide(31), r.Text());
+  Skip(r);
+  StoreNumericText(f.SetupDiffusionForm.txtbxOxide(32), r.Text());
+
+  // 14 inflation
+  InflationSettings& infl = s.inflation;
+  Skip(r);
+  SetInflateCheck(m, CheckState(r));
+  infl.HInflate = r.Number();
+  infl.RhoInflate = r.Number();
+  infl.InflMaxHeight = r.Number();
+  infl.InflTime = r.Number();
+  infl.TInflate = r.Number();
+  StoreNumericText(f.InflationForm.tbInput(3), r.Text());
+  SetOption(m, FillOption::Center, r.Boolean());
+  SetOption(m, FillOption::Top, r.Boolean());
+  for (int i = 1; i <= kNumOxides; ++i) {
+    infl.InflationOxide(i) = r.Number();
+    f.InflationForm.tbOxide(i) = FormatNumber(infl.InflationOxide(i), "##.0000");
+  }
+  r.Line();  // the symbol line
+  for (int e = 1; e <= kNumTrace; ++e) {
+    infl.InflationTrace(e) = r.Number();
+    f.InflationForm.tbTrace(e) = FormatNumber(infl.InflationTrace(e), "##.0000");
+  }
+
+  // 15 silica slope
+  s.thermo.SilicaLiqSlope = r.Number();
+}
+
+// The steps after a complete read: caption, bulk fields, graphs, the BigD
+// boxes and the gas-velocity label.
+void FinishRead(Model& m) {
+  FieldStore& f = m.fields;
+  Settings& s = m.settings;
+  f.MainForm.Caption = std::string(" Zelvane [") + kSetupFileName + "]";
+  BulkForm_UpdateFields(m);
+  m.host().RedrawGraphs();
+  SetDisableBigDCheck(m, s.trace.UseBigD(0) ? kChecked : kUnchecked);
+  for (int k = 1; k <= 14; ++k) SetBigDOption(m, k, s.trace.UseBigD(k) ? kChecked : kUnchecked);
+  for (int k = 1; k <= 3; ++k) f.BigDform.txtbxTi(k) = FormatNumber(s.trace.BigDTiO2(k), "fixed");
+  f.BigDform.txtbxTiBackColor(1) = s.trace.UseBigD(10) ? kWhite : kBigDShaded;
+  f.BigDform.txtbxTiBackColor(3) = s.trace.UseBigD(14) ? kWhite : kBigDShaded;
+
+  // Gas velocity: a multiplier of the flux or of the compaction velocity, or
+  // (negative) a number of nodes per time step.
+  const double v = NumberOf(f.MiscForm.tbInput(12));
+  double velocity = 0.0;
+  if (v >= 0.0)
+    velocity = v * (f.MainForm.optionInfiltrate ? s.infiltration.FluxRate
+                                                : CompactionVelocity(f.CompactForm).value_or(0.0));
+  else if (s.boundary.TimeStep > 0.0)
+    velocity = std::fabs(v) * m.col.NodeSpacing / s.boundary.TimeStep;
+  f.MainForm.lblVwater = GasVelocityCaption(std::isfinite(velocity) ? velocity : 0.0);
+}
+
+}  // namespace
+
+SetupReadResult ReadSetupFile(Model& m, const fs::path& folder, double& TopT, double& BottomT, int& Nodes) {
+  Host& host = m.host();
+  ColumnState& c = m.col;
+  Settings& s = m.settings;
+  host.SetModuleText("Reloading initial data...");
+  try {
+    // A defined default state, so that a missing file leaves a usable model.
+    s.thermo.SilicaLiqSlope = 0.0;
+    c.NumNodes = 4;
+    for (auto* t : {&c.Temperature, &c.InitialTemperature}) {
+      t->Resize(Bounds(1, 4));
+      t->Fill(TopT);
+    }
+    DimensionArrays(m);
+    TopT = 1273.15;
+    BottomT = 1000.0;
+    s.infiltration.InfilEntropy = 0.0;
+    s.infiltration.RhoInfiltrant = 0.0;
+    c.NodeSpacing = 1.0;
+    c.PhaseOrder.Fill(0);
+
+    const fs::path file = folder / kSetupFileName;
+    std::error_code ec;
+    if (!fs::exists(file, ec)) {
+      host.ShowMessage(std::string("The file '") + kSetupFileName +
+                           "' cannot be found....\r\n   Check all input values for correctness!",
+                       MessageIcon::Exclamation);
+      DimensionArrays(m);
+      return SetupReadResult::Missing;
+    }
+    FieldReader r(ReadTextFile(file));
+    ReadSections(m, r, TopT, BottomT, Nodes);
+    FinishRead(m);
+  } catch (const std::exception& e) {
+    host.Beep();
+    if (c.NumNodes > 0) {
+      try {
+        DimensionArrays(m);
+      } catch (const std::exception&) {
+        // The arrays keep their last sizing.
+      }
+    }
+    host.ShowMessage(ErrorText(e) + " error opening or reading " + kSetupFileName +
+                         "\r\n   Check all input values for correctness",
+                     MessageIcon::Exclamation);
+    host.RefreshRunLabels();
+    host.RefreshDialogs();
+    return SetupReadResult::Failed;
+  }
+  host.RefreshRunLabels();
+  host.RefreshDialogs();
+  return SetupReadResult::Complete;
+}
+
+}  // namespace zelvane

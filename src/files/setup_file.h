@@ -1,0 +1,63 @@
+// The working setup file "ZVsetup.zvd": every setting of a model in one text
+// file in the program folder.
+//
+// The file holds model variables and the texts and states of the dialogs'
+// fields (the field store), in 15 sections, 187 + 2 x NumNodes lines:
+//   1 header: run constraint, line 3 (cooling rates, infiltrant T, top
+//     pressure, infiltrant entropy and density), infiltrant source, line 5
+//     (node count, flux, column length, time-step multiplier)
+//   2 activity-model flags   3 infiltrant   4 nodes (two lines each)
+//   5 excluded phases   6 partition coefficients   7 compaction
+//   8 miscellaneous   9 BigD   10 graphs   11 run options   12 Mass D
+//   13 Soret and trace/gas diffusion   14 inflation   15 silica slope
+// Partition coefficients and trace-element concentrations are written in
+// general text, so that small values survive a save and reload; every other
+// item takes the fixed form of its line.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "state/model.h"
+
+namespace zelvane {
+
+inline constexpr const char* kSetupFileName = "ZVsetup.zvd";
+
+// The text of the setup file for the model as it stands (UTF-8, CR LF line
+// ends). Raises ModelError for a node count outside 1..300 or a time-step
+// multiplier (miscellaneous box 9) that is not a number, SysError when an
+// array the file needs is not sized for the node count.
+std::string SetupFileText(const Model& m);
+
+// Writes "ZVsetup.zvd" in `folder`. The whole text is built first and then
+// replaces the old file through a temporary file, so a failure leaves the old
+// file whole; the failure is raised to the caller.
+void WriteSetupFile(const Model& m, const std::filesystem::path& folder);
+
+enum class SetupReadResult {
+  Complete,  // the whole file was read
+  Missing,   // no file: the default column of 4 nodes stands
+  Failed,    // read failure: what was read before the failing field stays
+};
+
+// Reads "ZVsetup.zvd" from `folder` into the model and its field store.
+// First puts a default state in place (4 nodes at the entry value of TopT,
+// TopT 1273.15 K, BottomT 1000 K), then reads section by section, normalising
+// compositions, clamping partition coefficients to 0..100000, replacing
+// compaction values of 0 or below by defaults, keeping phases 8 and 9
+// excluded and deriving the grid, MBOxide and the farfield. Setting the
+// dialogs' controls runs their rules (state/field_rules.h). After a complete
+// read TopT and BottomT hold the top and bottom node temperatures (K) and
+// Nodes the node count; then the bulk fields are refilled, the graphs redrawn
+// and the BigD boxes and the gas-velocity label set.
+//
+// A missing file or a failure (a field that is not a number, a node count
+// outside 1..300, a check-box state outside 0..2, a field text a box refuses,
+// the end of the file before the last field) is told to the user through the
+// host: a beep and an exclamation message box. The arrays are then sized for
+// the node count reached.
+SetupReadResult ReadSetupFile(Model& m, const std::filesystem::path& folder, double& TopT, double& BottomT,
+                              int& Nodes);
+
+}  // namespace zelvane
