@@ -1,6 +1,14 @@
 #include "state/workspace.h"
 
+#include "phasemodels/standard_state.h"
+
 namespace zelvane {
+
+Workspace::Workspace(ThermoDatabase& db, ThermoOptions& options, ProgramValues& program, ErrorFlags& flags,
+                     EventSink& sink)
+    : db(db), options(options), program(program), flags(flags), sink(sink) {
+  gibbs = [](Workspace& ws, double T, double P, double Ps) { Gibbs(ws, T, P, Ps); };
+}
 
 StandardStateTables::StandardStateTables() {
   for (auto* a : {&SpeciesG, &SpeciesH, &SpeciesS, &SpeciesV, &SpeciesCp}) a->Resize(Bounds(1, kNumSpecies));

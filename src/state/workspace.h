@@ -9,8 +9,11 @@
 // The program has one workspace; tests build their own.
 #pragma once
 
+#include <functional>
+
 #include "numerics/searches.h"
 #include "numerics/variable_metric.h"
+#include "phasemodels/albite.h"
 #include "state/bounded_array.h"
 #include "state/event_sink.h"
 #include "state/flags.h"
@@ -74,8 +77,7 @@ struct EquilibriumState {
 
 struct Workspace {
   Workspace(ThermoDatabase& db, ThermoOptions& options, ProgramValues& program, ErrorFlags& flags,
-            EventSink& sink)
-      : db(db), options(options), program(program), flags(flags), sink(sink) {}
+            EventSink& sink);
   Workspace(const Workspace&) = delete;
   Workspace& operator=(const Workspace&) = delete;
 
@@ -93,6 +95,13 @@ struct Workspace {
   EquilibriumState eq;
   SearchStates search;          // one state per place that runs a one-variable search
   VarMetObjectives objectives;  // registered by the phase models
+
+  // Evaluates `ss` at T (K), the liquid components at P and the species at Ps
+  // (bar): `Gibbs` unless a test installs its own. Routines that re-evaluate
+  // the tables themselves (the buffer mode of FeRedox) call it; unset, such a
+  // call fails as a run-time error.
+  std::function<void(Workspace& ws, double T, double P, double Ps)> gibbs;
+  AlbiteOrderState albite;      // the albite ordering solve, reused at the same T and P
 };
 
 }  // namespace zelvane

@@ -1,0 +1,46 @@
+// Conversions between the four forms of a composition.
+//
+// Oxide weights (wt%), oxide moles, moles of the 15 liquid components and
+// mole fractions of the liquid components. A liquid given as oxide weights is
+// evaluated by NormalizeOxides, OxideMoles, MolesComponents, MoleFractions,
+// then the standard states at T and P and u_Liquid; OxidesFromComponents is
+// the way back. All arrays are 1-based; only entries 1..15 (1..N for
+// MoleFractions) are read or written, so longer arrays may be passed.
+//
+// Sulfur is carried as FeS: every S takes three FeO and gives one Fe2O3
+// (S + 3 FeO -> FeS + Fe2O3).
+#pragma once
+
+#include "state/bounded_array.h"
+
+namespace zelvane {
+
+struct Workspace;
+
+// Scales OxWt(1..15) to a total of 100 and sets ws.liq.OxideTotal to the sum
+// before scaling. A sum of 0 or less leaves the weights as they are and
+// OxideTotal holds that sum. Traps nothing: a weight that is not finite
+// raises to the caller.
+void NormalizeOxides(Workspace& ws, Array1<double>& OxWt);
+
+// OxMol(i) = OxWt(i) / OxideMW(i), i = 1..15. Traps nothing.
+void OxideMoles(Workspace& ws, const Array1<double>& OxWt, Array1<double>& OxMol);
+
+// Oxide moles to liquid-component moles. The SiO2, Fe2SiO4 and CaSiO3
+// components are tested right after they are stored: a negative one sets
+// ErrorFlag, is reported (only while PauseOnError is set) naming the
+// component's standard-state species, and ends the conversion, the later
+// components keeping what they held. Al2O3 and Mg2SiO4 are not tested here;
+// MoleFractions refuses them.
+void MolesComponents(Workspace& ws, const Array1<double>& OxMol, Array1<double>& CompMol);
+
+// Liquid-component moles (entries 1..15 of CompMol) to oxide weights on the
+// same mass basis, not normalised. Traps nothing.
+void OxidesFromComponents(Workspace& ws, const Array1<double>& CompMol, Array1<double>& OxWt);
+
+// X(k) = Moles(k) / sum of Moles(1..N). A negative entry j sets ErrorFlag,
+// sets Moles(j) to 0 and returns without writing X; an all-zero vector
+// returns without writing X and without a flag. X may be Moles itself.
+void MoleFractions(Workspace& ws, Array1<double>& Moles, Array1<double>& X, int N);
+
+}  // namespace zelvane

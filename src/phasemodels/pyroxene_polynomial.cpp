@@ -1,0 +1,158 @@
+#include "phasemodels/pyroxene_polynomial.h"
+
+namespace zelvane::cpx {
+
+// The non-configurational Gibbs energy (J/mol) of one formula unit: constant,
+// 8 linear, 36 quadratic and 48 cubic terms. Columns: variables, constant,
+// x T, x P (bar), block, standard-state energies (species, weight).
+const std::array<Term, kNumTerms> kTerms = {{
+    {{kNone, kNone, kNone}, 0, 0, 0, 0, {{{63, 1}}}},
+    {{kHd, kNone, kNone}, 7029, 0, 0, 0, {{{64, 1}, {63, -1}}}},
+    {{kAlbf, kNone, kNone}, 16318, 0, 0, 0, {{{18, 1}, {63, -1}}}},
+    {{kBuf, kNone, kNone}, 18828, 0, 0, 0, {{{19, 1}, {63, -1}}}},
+    {{kEss, kNone, kNone}, 23597, 0, 0, 0, {{{20, 1}, {63, -1}}}},
+    {{kJd, kNone, kNone}, -13220.5, 0, 0, 1, {{{19, 0.5}, {58, 1}, {18, -0.5}, {20, -0.5}, {63, -0.5}}}},
+    {{kCen, kNone, kNone}, 15375.75, 1.08025, -0.0106825, 0, {{{37, 1}, {60, 1}, {63, -2}}}},
+    {{kS1, kNone, kNone}, -2677, 0, 0, 0, {}},
+    {{kS2, kNone, kNone}, -9811.25, 1.08025, -0.0064925, 0, {}},
+    {{kHd, kHd, kNone}, -7029, 0, 0, 0, {}},
+    {{kHd, kAlbf, kNone}, -8948.5, 0, 0, 0, {}},
+    {{kHd, kBuf, kNone}, -18248.5, 0, 0, 0, {}},
+    {{kHd, kEss, kNone}, -20147.5, 0, 0, 0, {}},
+    {{kHd, kJd, kNone}, -5424.75, 0, 0, 1, {}},
+    {{kHd, kCen, kNone}, 4758.5, 2.1605, -0.086205, 0, {{{61, 1}, {63, 1}, {60, -1}, {64, -1}}}},
+    {{kHd, kS1, kNone}, -3819.5, 0, 0, 0, {}},
+    {{kHd, kS2, kNone}, -3118, 0, 0.08786, 0, {}},
+    {{kAlbf, kAlbf, kNone}, -16318, 0, 0, 0, {}},
+    {{kAlbf, kBuf, kNone}, -18357, 0, 0, 0, {}},
+    {{kAlbf, kEss, kNone}, -5465.5, 0, 0, 0, {}},
+    {{kAlbf, kJd, kNone}, -1839.25, 0, 0, 1, {}},
+    {{kAlbf, kCen, kNone}, 18730.875, 2.540125, -0.07179125, 0, {{{63, 1}, {60, -1}}}},
+    {{kAlbf, kS1, kNone}, -19744.5, 0, 0, 0, {}},
+    {{kAlbf, kS2, kNone}, 7536.875, 0.540125, 0.00877875, 0, {}},
+    {{kBuf, kBuf, kNone}, -18828, 0, 0, 0, {}},
+    {{kBuf, kEss, kNone}, -15952, 0, 0, 0, {}},
+    {{kBuf, kJd, kNone}, 23252.5, 0, 0, 1, {}},
+    {{kBuf, kCen, kNone}, 23382.875, 2.540125, -0.07179125, 0, {{{63, 1}, {60, -1}}}},
+    {{kBuf, kS1, kNone}, 3347, 0, 0, 0, {}},
+    {{kBuf, kS2, kNone}, 7968.875, 0.540125, 0.00877875, 0, {}},
+    {{kEss, kEss, kNone}, -9937, 0, 0, 0, {}},
+    {{kEss, kJd, kNone}, -16226.25, 0, 0, 1, {}},
+    {{kEss, kCen, kNone}, 13902.5, 3.08025, -0.0713775, 0, {{{63, 1}, {60, -1}}}},
+    {{kEss, kS1, kNone}, -2065.5, 0, 0, 0, {}},
+    {{kEss, kS2, kNone}, -855.5, 1.08025, 0.0091925, 0, {}},
+    {{kJd, kJd, kNone}, 13735.875, 0, 0, 1, {}},
+    {{kJd, kCen, kNone}, -4446.375, 1.540125, -0.03568875, 1, {{{63, 0.5}, {60, -0.5}}}},
+    {{kJd, kS1, kNone}, -7322, 0, 0, 1, {}},
+    {{kJd, kS2, kNone}, 7437.75, 0.540125, 0.00459625, 1, {}},
+    {{kCen, kCen, kNone}, -21330, -2.9045, 0.046245, 0, {{{62, 1}, {63, 1}, {37, -1}, {60, -1}}}},
+    {{kCen, kS1, kNone}, 4240.75, 0, 0, 0, {}},
+    {{kCen, kS2, kNone}, 5460.25, -2.9045, 0.0190425, 0, {}},
+    {{kS1, kS1, kNone}, -8917.5, 0, 0, 0, {}},
+    {{kS1, kS2, kNone}, -669.5, 0, 0, 0, {}},
+    {{kS2, kS2, kNone}, 7461.25, 0, -0.0899525, 0, {}},
+    {{kHd, kHd, kCen}, 340, 0, -0.011505, 4, {}},
+    {{kHd, kHd, kS2}, -340, 0, 0.011505, 4, {}},
+    {{kHd, kAlbf, kCen}, -680, 0, 0.02301, 4, {}},
+    {{kHd, kAlbf, kS2}, 5178, 0, -0.04393, 4, {}},
+    {{kHd, kBuf, kCen}, -680, 0, 0.02301, 4, {}},
+    {{kHd, kBuf, kS2}, 5178, 0, -0.04393, 4, {}},
+    {{kHd, kEss, kCen}, -680, 0, 0.02301, 4, {}},
+    {{kHd, kEss, kS2}, 5178, 0, -0.04393, 4, {}},
+    {{kHd, kJd, kCen}, -340, 0, 0.011505, 3, {}},
+    {{kHd, kJd, kS2}, 340, 0, -0.011505, 3, {}},
+    {{kHd, kCen, kCen}, -1012, -3.6485, 0.0841975, 4, {}},
+    {{kHd, kCen, kS2}, 10696, 0, -0.099365, 4, {}},
+    {{kHd, kS2, kS2}, 170, 0, -0.0057525, 4, {}},
+    {{kAlbf, kAlbf, kCen}, -1464.5, 0, 0.016735, 4, {}},
+    {{kAlbf, kAlbf, kS2}, 1464.5, 0, -0.016735, 4, {}},
+    {{kAlbf, kBuf, kCen}, -3491.25, 0, 0.036085, 4, {}},
+    {{kAlbf, kBuf, kS2}, 2366.75, 0, -0.030855, 4, {}},
+    {{kAlbf, kEss, kCen}, -2366.75, 0, 0.030855, 4, {}},
+    {{kAlbf, kEss, kS2}, 3491.25, 0, -0.036085, 4, {}},
+    {{kAlbf, kJd, kCen}, -1464.5, 0, 0.016735, 3, {}},
+    {{kAlbf, kJd, kS2}, 1464.5, 0, -0.016735, 3, {}},
+    {{kAlbf, kCen, kCen}, -1923.375, -0.912125, 0.020135, 4, {}},
+    {{kAlbf, kCen, kS2}, 1234.5, -0.912125, -0.029285, 4, {}},
+    {{kAlbf, kS2, kS2}, -5629.125, 0, 0.05099, 4, {}},
+    {{kBuf, kBuf, kCen}, -1464.5, 0, 0.016735, 2, {}},
+    {{kBuf, kBuf, kS2}, 1464.5, 0, -0.016735, 2, {}},
+    {{kBuf, kEss, kCen}, -2366.75, 0, 0.030855, 2, {}},
+    {{kBuf, kEss, kS2}, 3491.25, 0, -0.036085, 2, {}},
+    {{kBuf, kJd, kCen}, -902.25, 0, 0.01412, 3, {}},
+    {{kBuf, kJd, kS2}, 2026.75, 0, -0.01935, 3, {}},
+    {{kBuf, kCen, kCen}, -1923.375, -0.912125, 0.020135, 2, {}},
+    {{kBuf, kCen, kS2}, 1234.5, -0.912125, -0.029285, 2, {}},
+    {{kBuf, kS2, kS2}, -5629.125, 0, 0.05099, 2, {}},
+    {{kEss, kEss, kCen}, -340, 0, 0.011505, 2, {}},
+    {{kEss, kEss, kS2}, 2589, 0, -0.021965, 2, {}},
+    {{kEss, kJd, kCen}, -340, 0, 0.011505, 3, {}},
+    {{kEss, kJd, kS2}, 2589, 0, -0.021965, 3, {}},
+    {{kEss, kCen, kCen}, 259, -1.82425, 0.0162125, 2, {}},
+    {{kEss, kCen, kS2}, 3698, -1.82425, -0.034515, 2, {}},
+    {{kEss, kS2, kS2}, -5348, 0, 0.0496825, 2, {}},
+    {{kJd, kJd, kCen}, 55.5625, 0, 0.0022225, 3, {}},
+    {{kJd, kJd, kS2}, 787.8125, 0, -0.006145, 3, {}},
+    {{kJd, kCen, kCen}, 129.5, -0.912125, 0.00810625, 3, {}},
+    {{kJd, kCen, kS2}, 1849, -0.912125, -0.0172575, 3, {}},
+    {{kJd, kS2, kS2}, -2674, 0, 0.02484125, 3, {}},
+    {{kCen, kCen, kCen}, 591, 1.82425, -0.044975, 2, {}},
+    {{kCen, kCen, kS2}, -4247, 1.82425, -0.01255, 2, {}},
+    {{kCen, kS2, kS2}, -10696, 0, 0.099365, 2, {}},
+}};
+
+double Evaluate(const Coefficients& coef, const Point& x, Point& grad) {
+  // The table holds its terms by degree: the constant, then the linear,
+  // quadratic and cubic terms.
+  grad.fill(0.0);
+  double G = coef[0];
+  for (int k = 1; k < kFirstQuadratic; ++k) {
+    const int i = kTerms[k].vars[0];
+    G += coef[k] * x[i];
+    grad[i] += coef[k];
+  }
+  for (int k = kFirstQuadratic; k < kFirstCubic; ++k) {
+    const auto& v = kTerms[k].vars;
+    const double c = coef[k], xi = x[v[0]], xj = x[v[1]];
+    G += c * xi * xj;
+    grad[v[0]] += c * xj;
+    grad[v[1]] += c * xi;
+  }
+  for (int k = kFirstCubic; k < kNumTerms; ++k) {
+    const auto& v = kTerms[k].vars;
+    const double c = coef[k], xi = x[v[0]], xj = x[v[1]], xk = x[v[2]];
+    G += c * xi * xj * xk;
+    grad[v[0]] += c * xj * xk;
+    grad[v[1]] += c * xi * xk;
+    grad[v[2]] += c * xi * xj;
+  }
+  return G;
+}
+
+OrderDerivatives OrderDerivativesAt(const Coefficients& coef, const Point& x) {
+  OrderDerivatives d;
+  for (int k = 0; k < kNumTerms; ++k) {
+    int n1 = 0, n2 = 0;     // powers of s1 and s2
+    double rest = coef[k];  // the coefficient times the composition factors
+    for (int v : kTerms[k].vars) {
+      if (v == kS1) {
+        ++n1;
+      } else if (v == kS2) {
+        ++n2;
+      } else if (v != kNone) {
+        rest *= x[v];
+      }
+    }
+    if (n1 == 1 && n2 == 0) d.at0[0] += rest;
+    if (n1 == 2) d.perS1[0] += 2.0 * rest;
+    if (n1 == 1 && n2 == 1) {
+      d.perS2[0] += rest;
+      d.perS1[1] += rest;
+    }
+    if (n2 == 1 && n1 == 0) d.at0[1] += rest;
+    if (n2 == 2) d.perS2[1] += 2.0 * rest;
+  }
+  return d;
+}
+
+}  // namespace zelvane::cpx
