@@ -24,6 +24,15 @@ void BM_GetActivity(benchmark::State& state) {
   Array1<double> X(Bounds(1, 15)), A(Bounds(1, 15));
   int NumX = 0;
   switch (phase) {
+    case 1:
+      X(1) = 0.85, X(2) = 0.15, NumX = 2;
+      break;
+    case 4:  // the eight-component pyroxene
+      model.settings.thermo.PyxModel = 3;
+      UpdatePhaseConstants(model.db, model.settings.thermo);
+      X(1) = 0.3, X(2) = 0.1, X(3) = 0.05, X(4) = 0.05, X(5) = 0.05, X(6) = 0.05, X(7) = 0.2, X(8) = 0.2;
+      NumX = 8;
+      break;
     case 2:  // ternary plagioclase
       model.db.phases.NumEndMembers(2) = 3;
       X(1) = 0.5, X(2) = 0.4, X(3) = 0.1, NumX = 3;
@@ -38,6 +47,10 @@ void BM_GetActivity(benchmark::State& state) {
     case 11:
       X(1) = 0.2, X(2) = 0.5, X(3) = 0.3, NumX = 3;
       break;
+    case 38:  // a basaltic second liquid
+      X(1) = 0.5, X(2) = 0.02, X(3) = 0.15, X(6) = 0.08, X(8) = 0.1, X(9) = 0.1, X(10) = 0.03, X(11) = 0.02;
+      NumX = 15;
+      break;
     default:  // an ideal phase
       X(1) = 0.4, NumX = 1;
       break;
@@ -49,7 +62,16 @@ void BM_GetActivity(benchmark::State& state) {
   }
   if (Failed != 0) state.SkipWithError("activities refused");
 }
-BENCHMARK(BM_GetActivity)->Arg(2)->Arg(6)->Arg(7)->Arg(10)->Arg(11)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GetActivity)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(6)
+    ->Arg(7)
+    ->Arg(10)
+    ->Arg(11)
+    ->Arg(38)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace zelvane
