@@ -5,7 +5,6 @@
 
 #include "equilibrium/minimiser_step.h"
 #include "equilibrium/phase_compositions.h"
-#include "equilibrium/phase_model_calls.h"
 #include "phasemodels/liquid_composition.h"
 #include "phasemodels/liquid_model.h"
 #include "state/limits.h"

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "equilibrium/phase_compositions.h"
-#include "equilibrium/phase_model_calls.h"
+#include "phasemodels/activity.h"
 #include "phasemodels/liquid_composition.h"
 #include "phasemodels/liquid_model.h"
 #include "numerics/least_squares.h"
@@ -386,6 +386,8 @@ void MinimisationStep(Workspace& ws, double T, double P, bool SetErrorFlag) {
     return;
   }
 
+  MarkActive(ws);  // the fractions stay fixed during the step
+
   // Constraints, potentials and Hessian at the current point.
   const int M = kNumOxides + w.NumFixed;
   w.D.Resize(Bounds(1, M));
@@ -432,7 +434,6 @@ void MinimisationStep(Workspace& ws, double T, double P, bool SetErrorFlag) {
   // Linear estimate of the change of G over the bounded segment.
   Make_Gv(ws, T, P, w.Gv, w.Nold, w.V, w.S, w.H, w.Cp, false, SetErrorFlag);
   const double G0 = eq.GsysSum;
-  MarkActive(ws);
   double G1 = 0.0;
   for (int i = 1; i <= kNumOxides; ++i) G1 += w.Gv(i) * SegmentAmount(ws, i, SMax, false);
   for (int k = kNumOxides + 1; k <= N; ++k)

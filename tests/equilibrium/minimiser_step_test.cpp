@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "equilibrium/minimiser.h"
-#include "equilibrium/phase_model_calls.h"
+#include "phasemodels/activity.h"
 #include "equilibrium_fixture.h"
 #include "phasemodels/liquid_composition.h"
 #include "phasemodels/liquid_model.h"

@@ -1,0 +1,264 @@
+// Whole minimisations of a basalt with the built-in database.
+#include "equilibrium/minimiser.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "equilibrium_fixture.h"
+#include "phasemodels/activity.h"
+#include "phasemodels/liquid_composition.h"
+#include "phasemodels/standard_state.h"
+#include "state/workspace.h"
+
+namespace zelvane {
+namespace {
+
+// A basalt (wt%): SiO2 .. S.
+constexpr double kBasalt[15] = {49.5, 1.5, 15.5, 1.2, 0.05, 8.5, 0.17, 8.0, 11.0, 2.6, 0.3, 0.15, 0.2, 0.0, 0.0};
+
+// Excluded as a user would: nepheline and leucite solid solutions (always),
+// Mt-Usp beside the spinel, Hem-Ilm and ilmenite beside the rhombohedral
+// oxide, and the second liquid.
+constexpr int kExcluded[] = {8, 9, 12, 13, 17, 38};
+
+class MinimiserTest : public EquilibriumTest {
+ protected:
+  MinimiserTest() {
+    RegisterActivityObjectives(ws);
+    SetBulk(kBasalt);
+    for (int p : kExcluded) m.settings.thermo.Excluded(p) = true;
+  }
+
+  // Every phase excluded: the system is liquid at any temperature.
+  void OnlyLiquid() {
+    for (int p = 1; p <= kNumPhases; ++p) m.settings.thermo.Excluded(p) = true;
+  }
+
+  void SetBulk(const double (&wt)[15]) {
+    Array1<double> oxides(Bounds(1, 15)), moles(Bounds(1, 15));
+    for (int i = 1; i <= 15; ++i) oxides(i) = wt[i - 1];
+    NormalizeOxides(ws, oxides);
+    OxideMoles(ws, oxides, moles);
+    MolesComponents(ws, moles, eq.BulkMoles);
+  }
+
+  // A cold start at fixed T and P.
+  void ColdStart() {
+    eq.NumStable = 0;
+    eq.StablePhase.Fill(0);
+    eq.Nsave.Fill(0.0);
+    for (int i = 1; i <= 15; ++i) eq.Nsave(i) = eq.BulkMoles(i);
+  }
+  void FixedT() {
+    eq.HoldTP = true;
+    eq.FixedSMode = false;
+  }
+  void FixedS(double target) {
+    eq.HoldTP = false;
+    eq.FixedSMode = true;
+    eq.TargetS = target;
+  }
+  // Minimises from the start in place; T is changed at fixed entropy.
+  void Minimise(double& T, double P) {
+    m.flags.ErrorFlag = false;
+    tm.host.progress.clear();
+    CalcStablePhases(ws, T, P, false);
+  }
+
+  // The result: solids plus liquid give the bulk, present phases are at
+  // equilibrium, no absent phase is supersaturated beyond the entry
+  // threshold.
+  void ExpectEquilibrium(const std::string& where, double presentAffinity) {
+    ASSERT_FALSE(m.flags.ErrorFlag) << where << "\n" << Log();
+    for (int c = 1; c <= 15; ++c)
+      EXPECT_NEAR(eq.Nsave(c) + eq.SolidMoles(c), eq.BulkMoles(c), 1e-8) << where << " component " << c;
+    for (int p = 1; p <= kNumPhases; ++p) {
+      if (m.settings.thermo.Excluded(p)) continue;
+      bool present = false;
+      for (int i = 1; i <= eq.NumStable; ++i) present = present || eq.StablePhase(i) == p;
+      if (present)
+        EXPECT_LT(std::abs(ws.phase.PhaseAffinity(p)), presentAffinity) << where << " phase " << p;
+      else
+        EXPECT_GE(ws.phase.PhaseAffinity(p), -10.0) << where << " phase " << p;
+    }
+  }
+
+  std::vector<int> Assemblage() const {
+    std::vector<int> a;
+    for (int i = 1; i <= eq.NumStable; ++i) a.push_back(eq.StablePhase(i));
+    std::sort(a.begin(), a.end());
+    return a;
+  }
+
+  EquilibriumState& eq = ws.eq;
+};
+
+TEST_F(MinimiserTest, AboveTheLiquidusAllIsLiquid) {
+  ColdStart();
+  FixedT();
+  double T = 1673.15;
+  Minimise(T, 5000.0);
+  ASSERT_FALSE(m.flags.ErrorFlag) << Log();
+  EXPECT_EQ(eq.NumStable, 0);
+  for (int i = 1; i <= 15; ++i) EXPECT_EQ(eq.Nsave(i), eq.BulkMoles(i));
+  EXPECT_EQ(eq.SysCp, eq.LiqCp);
+  EXPECT_GT(eq.LiqCp, 0.0);
+  EXPECT_EQ(T, 1673.15);
+  ASSERT_EQ(tm.host.progress.size(), 1u);  // no step, the closing report only
+  for (int c = 1; c <= 15; ++c) EXPECT_EQ(eq.SolidMoles(c), 0.0);
+}
+
+// Cold starts in the upper part of the crystallisation interval.
+TEST_F(MinimiserTest, ColdStartsReachEquilibrium) {
+  for (double P : {1.0, 5000.0}) {
+    for (double T0 : {1523.15, 1473.15}) {
+      ColdStart();
+      FixedT();
+      double T = T0;
+      Minimise(T, P);
+      ExpectEquilibrium(std::to_string(T0) + " K, " + std::to_string(P) + " bar", 0.1);
+      EXPECT_EQ(T, T0);
+    }
+  }
+}
+
+// A node cooling in steps of 5 K, each minimisation warm-started from the
+// one before, from above the liquidus into the crystallisation interval.
+TEST_F(MinimiserTest, CoolingInSmallStepsStaysInEquilibrium) {
+  struct Path {
+    double P, from, to;
+    std::size_t phases;  // at the end
+  };
+  for (const Path& path : {Path{1.0, 1673.15, 1253.15, 7}, Path{5000.0, 1673.15, 1393.15, 5}}) {
+    ColdStart();
+    FixedT();
+    for (double T0 = path.from; T0 >= path.to - 1e-9; T0 -= 5.0) {
+      double T = T0;
+      Minimise(T, path.P);
+      ExpectEquilibrium(std::to_string(T0) + " K, " + std::to_string(path.P) + " bar", 50.0);
+      if (HasFailure()) return;
+    }
+    EXPECT_EQ(Assemblage().size(), path.phases) << path.P;
+  }
+}
+
+// A warm start from 5 K above begins with a step, and ends where the cold
+// start ends.
+TEST_F(MinimiserTest, WarmStartAgreesWithColdStart) {
+  for (double P : {1.0, 5000.0}) {
+    const double T0 = 1473.15;
+    ColdStart();
+    FixedT();
+    double T = T0 + 5.0;
+    Minimise(T, P);
+    ASSERT_FALSE(m.flags.ErrorFlag) << Log();
+    ASSERT_GT(eq.NumStable, 0);
+    T = T0;
+    Minimise(T, P);
+    ExpectEquilibrium("warm " + std::to_string(P), 0.1);
+    ASSERT_FALSE(tm.host.progress.empty());
+    EXPECT_EQ(tm.host.progress.front().PassCount, 2);
+    const std::vector<int> warm = Assemblage();
+    const Array1<double> warmResult = eq.Nsave;
+
+    ColdStart();
+    Minimise(T, P);
+    ExpectEquilibrium("cold " + std::to_string(P), 0.1);
+    EXPECT_EQ(Assemblage(), warm);
+    // The steps end on the size of the step, not on the distance to the
+    // minimum: the two results differ by up to 2.4e-4 mol.
+    for (int i = 1; i <= 15; ++i) EXPECT_NEAR(eq.Nsave(i), warmResult(i), 1e-3) << P << " component " << i;
+  }
+}
+
+// A fixed-T result fed back as the entropy target returns its temperature.
+TEST_F(MinimiserTest, FixedEntropyFindsTheTemperatureOfItsTarget) {
+  const double P = 5000.0, T0 = 1473.15;
+  ColdStart();
+  FixedT();
+  double T = T0;
+  Minimise(T, P);
+  ASSERT_FALSE(m.flags.ErrorFlag) << Log();
+  const double target = eq.TargetS;
+
+  FixedS(target);
+  T = T0 + 8.0;  // warm, from a little above
+  Minimise(T, P);
+  ExpectEquilibrium("fixed S", 0.1);
+  EXPECT_NEAR(eq.TargetS, target, 1e-4);
+  EXPECT_NEAR(T, T0, 0.05);  // found within 0.012 K
+}
+
+// Far from the target: steps of at most 10 K within 773.15..2000 K, and
+// the call closes after the 14th (a liquid alone, so that only the
+// temperature moves).
+TEST_F(MinimiserTest, FixedEntropyFarFromTheTarget) {
+  OnlyLiquid();
+  std::vector<double> temperatures;  // of every evaluation of the standard states
+  ws.gibbs = [&temperatures](Workspace& w, double T, double P, double Ps) {
+    temperatures.push_back(T);
+    Gibbs(w, T, P, Ps);
+  };
+  for (double T0 : {1500.0, 1995.0, 780.0}) {
+    for (double shift : {1e4, -1e4}) {
+      ColdStart();
+      FixedT();
+      double T = T0;
+      Minimise(T, 1000.0);
+      ASSERT_FALSE(m.flags.ErrorFlag) << Log();
+      FixedS(eq.TargetS + shift);
+      ColdStart();
+      temperatures.clear();
+      Minimise(T, 1000.0);
+      ASSERT_FALSE(m.flags.ErrorFlag) << Log();
+      EXPECT_GE(T, 773.15);
+      EXPECT_LE(T, 2000.0);
+      ASSERT_EQ(tm.host.progress.size(), 1u);
+      EXPECT_EQ(tm.host.progress.back().StateSteps, 14);
+      // The evaluations at the temperature steps; those of the heat
+      // capacity at the close differ by 0.1 K.
+      double last = T0;
+      for (double t : temperatures) {
+        if (std::abs(std::abs(t - T) - 0.1) < 1e-9) continue;
+        EXPECT_LE(std::abs(t - last), 10.0 + 1e-9) << T0 << " " << shift;
+        EXPECT_GE(t, 773.15);
+        EXPECT_LE(t, 2000.0);
+        last = t;
+      }
+    }
+  }
+}
+
+TEST_F(MinimiserTest, NoTemperatureStepWithoutATarget) {
+  ColdStart();
+  FixedS(0.0);
+  double T = 1673.15;
+  Minimise(T, 1000.0);
+  EXPECT_EQ(T, 1673.15);
+  for (const ProgressReport& r : tm.host.progress) EXPECT_EQ(r.StateSteps, 0);
+}
+
+// Halt at the k-th yield: the call returns within one pass, and never at
+// the closing evaluation.
+TEST_F(MinimiserTest, AHaltEndsTheCallWithinOnePass) {
+  for (long k : {1L, 2L, 3L, 7L, 20L, 41L}) {
+    m.flags.AbortRun = false;
+    tm.host.yields = 0;
+    tm.host.haltAtYield = k;
+    ColdStart();
+    FixedT();
+    double T = 1473.15;
+    Minimise(T, 5000.0);
+    EXPECT_TRUE(m.flags.AbortRun) << k;
+    // After the halt at most the rest of the pass: one step report and the
+    // yield at the top of the next pass.
+    EXPECT_LE(tm.host.yields, k + 2) << k;
+  }
+  tm.host.haltAtYield = 0;
+  m.flags.AbortRun = false;
+}
+
+}  // namespace
+}  // namespace zelvane
