@@ -302,7 +302,7 @@ void CalcStablePhases(Workspace& ws, double& T, double P, bool SetErrorFlag) {
   try {
     ClearPoint(w);
     w.N = kNumOxides;
-    w.ChangeCount = w.StateSteps = w.LastRemoved = 0;
+    w.ChangeCount = w.StateSteps = w.LastRemoved = w.Passes = 0;
     w.StepNorm = w.NsaveNorm = w.StepLength = 0.0;
     w.RNorm(1) = 0.0;
     w.V = w.S = w.H = w.Cp = 0.0;
@@ -319,6 +319,7 @@ void CalcStablePhases(Workspace& ws, double& T, double P, bool SetErrorFlag) {
     }
 
     for (;;) {
+      ++w.Passes;
       ws.host().Yield();
       if (ws.flags.AbortRun || ws.flags.ErrorFlag) return;
       MoleFractions(ws, w.Nhat, liq.XLiq, kNumOxides);

@@ -34,6 +34,7 @@ struct MinimiserWork {
   int ChangeCount = 0;  // assemblage passes since the start or the last temperature step
   int StateSteps = 0;   // temperature steps taken
   int LastRemoved = 0;  // the phase removed last, 0 none
+  int Passes = 0;       // passes of the call so far
 
   // System totals of the last evaluation of the potentials.
   double V = 0.0, S = 0.0, H = 0.0, Cp = 0.0;

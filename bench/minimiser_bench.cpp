@@ -1,0 +1,174 @@
+// Speed of the Gibbs minimisation of one node of basalt: a cold start at
+// fixed T and P, a warm start 5 K lower, and a warm start at fixed entropy.
+// The counters give the passes (steps and assemblage passes) and the
+// evaluations of the standard states per minimisation.
+#include <benchmark/benchmark.h>
+
+#include "database/database.h"
+#include "equilibrium/minimiser.h"
+#include "equilibrium/unmixing.h"
+#include "numerics/searches.h"
+#include "phasemodels/activity.h"
+#include "phasemodels/liquid_composition.h"
+#include "phasemodels/standard_state.h"
+#include "state/model.h"
+
+namespace zelvane {
+namespace {
+
+// Counts the steps (one progress report after each, and one at the close).
+class CountingHost : public Host {
+ public:
+  void ShowProgress(const ProgressReport&) override { ++steps; }
+  long steps = 0;
+};
+
+constexpr double kT = 1473.15;  // K: spinel, high-Ca pyroxene, plagioclase and olivine with the liquid
+constexpr double kP = 5000.0;   // bar
+
+struct Node {
+  Node() : model(host) {
+    model.flags.TrapErrors = true;
+    model.settings.thermo.PyxModel = 1;
+    LoadDatabase(model.db, model.settings.thermo, model.program, [] { return MachinePrecision(); });
+    RegisterVarMetObjectives(model.ws);
+    RegisterActivityObjectives(model.ws);
+    // Excluded as in the tests: the always excluded solid solutions, one
+    // phase of each oxide group, the second liquid.
+    for (int p : {8, 9, 12, 13, 17, 38}) model.settings.thermo.Excluded(p) = true;
+    Workspace& ws = model.ws;
+    ws.gibbs = [this](Workspace& w, double T, double P, double Ps) {
+      ++gibbsCalls;
+      Gibbs(w, T, P, Ps);
+    };
+    const double wt[] = {49.5, 1.5, 15.5, 1.2, 0.05, 8.5, 0.17, 8.0, 11.0, 2.6, 0.3, 0.15, 0.2, 0.0, 0.0};
+    Array1<double> oxides(Bounds(1, kNumOxides)), moles(Bounds(1, kNumOxides));
+    for (int i = 1; i <= kNumOxides; ++i) oxides(i) = wt[i - 1];
+    NormalizeOxides(ws, oxides);
+    OxideMoles(ws, oxides, moles);
+    MolesComponents(ws, moles, ws.eq.BulkMoles);
+  }
+
+  void ColdStart() {
+    EquilibriumState& eq = model.ws.eq;
+    eq.NumStable = 0;
+    eq.StablePhase.Fill(0);
+    eq.Nsave.Fill(0.0);
+    for (int i = 1; i <= kNumOxides; ++i) eq.Nsave(i) = eq.BulkMoles(i);
+  }
+  void Mode(bool fixedS, double targetS = 0.0) {
+    model.ws.eq.HoldTP = !fixedS;
+    model.ws.eq.FixedSMode = fixedS;
+    model.ws.eq.TargetS = targetS;
+  }
+  // Minimises from the current start; false when the result failed.
+  bool Run(double& T) {
+    model.flags.ErrorFlag = false;
+    CalcStablePhases(model.ws, T, kP, false);
+    passes += model.ws.gmin.Passes;
+    return !model.flags.ErrorFlag;
+  }
+
+  CountingHost host;
+  Model model;
+  long gibbsCalls = 0, passes = 0;
+};
+
+// A saved start: the assemblage and the solution of a minimisation, and the
+// saturation state it left (the start amounts of the phases follow it).
+struct Start {
+  explicit Start(const Workspace& ws)
+      : NumStable(ws.eq.NumStable), StablePhase(ws.eq.StablePhase), Nsave(ws.eq.Nsave), phase(ws.phase) {}
+  void Restore(Workspace& ws) const {
+    ws.eq.NumStable = NumStable;
+    ws.eq.StablePhase = StablePhase;
+    ws.eq.Nsave = Nsave;
+    ws.phase = phase;
+  }
+  int NumStable;
+  Array1<int> StablePhase;
+  Array1<double> Nsave;
+  PhaseState phase;
+};
+
+void Report(benchmark::State& state, const Node& node, long passes0, long steps0, long gibbs0) {
+  const double n = static_cast<double>(state.iterations());
+  state.counters["passes"] = static_cast<double>(node.passes - passes0) / n;
+  state.counters["steps"] = static_cast<double>(node.host.steps - steps0) / n - 1.0;
+  state.counters["Gibbs"] = static_cast<double>(node.gibbsCalls - gibbs0) / n;
+  state.counters["phases"] = node.model.ws.eq.NumStable;
+}
+
+void BM_ColdStartFixedT(benchmark::State& state) {
+  Node node;
+  const long y0 = node.passes, s0 = node.host.steps, g0 = node.gibbsCalls;
+  bool ok = true;
+  for (auto _ : state) {
+    node.ColdStart();
+    node.Mode(false);
+    double T = kT;
+    ok = node.Run(T) && ok;
+  }
+  Report(state, node, y0, s0, g0);
+  if (!ok) state.SkipWithError("the minimisation failed");
+}
+BENCHMARK(BM_ColdStartFixedT)->Unit(benchmark::kMillisecond);
+
+void BM_WarmStart5KLower(benchmark::State& state) {
+  Node node;
+  node.ColdStart();
+  node.Mode(false);
+  double T0 = kT;
+  if (!node.Run(T0)) {
+    state.SkipWithError("the start failed");
+    return;
+  }
+  const Start start(node.model.ws);
+  const long y0 = node.passes, s0 = node.host.steps, g0 = node.gibbsCalls;
+  bool ok = true;
+  for (auto _ : state) {
+    start.Restore(node.model.ws);
+    double T = kT - 5.0;
+    ok = node.Run(T) && ok;
+  }
+  Report(state, node, y0, s0, g0);
+  if (!ok) state.SkipWithError("the minimisation failed");
+}
+BENCHMARK(BM_WarmStart5KLower)->Unit(benchmark::kMillisecond);
+
+// The node's entropy drops to that of the assemblage 5 K lower; the
+// minimiser starts warm at the old temperature.
+void BM_WarmStartFixedS(benchmark::State& state) {
+  Node node;
+  node.ColdStart();
+  node.Mode(false);
+  double Tlow = kT - 5.0;
+  if (!node.Run(Tlow)) {
+    state.SkipWithError("the start failed");
+    return;
+  }
+  const double target = node.model.ws.eq.TargetS;
+  node.ColdStart();
+  double T0 = kT;
+  if (!node.Run(T0)) {
+    state.SkipWithError("the start failed");
+    return;
+  }
+  const Start start(node.model.ws);
+  const long y0 = node.passes, s0 = node.host.steps, g0 = node.gibbsCalls;
+  bool ok = true;
+  double T = kT;
+  for (auto _ : state) {
+    start.Restore(node.model.ws);
+    node.Mode(true, target);
+    T = kT;
+    ok = node.Run(T) && ok;
+  }
+  Report(state, node, y0, s0, g0);
+  state.counters["T"] = T;
+  if (!ok) state.SkipWithError("the minimisation failed");
+}
+BENCHMARK(BM_WarmStartFixedS)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace zelvane
