@@ -46,36 +46,53 @@ void EvaluateLiquid(Workspace& ws, Array1<double>& Nhat, double T, double P) {
 void LiquidBlock(Workspace& ws, Array2<double>& Hess, Array1<double>& Nhat, double T, double P) {
   MinimiserWork& w = ws.gmin;
   LiquidState& liq = ws.liq;
-  for (int j = 1; j <= kNumOxides; ++j) w.MuEntry(j) = liq.MuLiq(j);
+  constexpr int n = kNumOxides;
+  // The 15 x 15 work arrays and the leading block of Hess, read and written
+  // directly (row-major, 0-based).
+  if (Hess.Extent(1) < n || Hess.Extent(2) < n || Hess.Lower(1) != 1 || Hess.Lower(2) != 1 ||
+      w.MuDown.Size() != n * n || w.MuUp.Size() != n * n || liq.MuLiq.Size() < n)
+    ThrowSysError(SysErrorKind::SubscriptOutOfRange);
+  double* down = w.MuDown.Data();
+  double* up = w.MuUp.Data();
+  double* entry = w.MuEntry.Data();
+  double* here = w.MuHere.Data();
+  // The potentials after each evaluation of the liquid.
+  auto mu = [&liq] { return liq.MuLiq.Data(); };
+  for (int j = 0; j < n; ++j) entry[j] = mu()[j];
   int first = 0;
-  for (int i = 1; i <= kNumOxides; ++i) {
+  for (int i = 1; i <= n; ++i) {
     const double v = Nhat(i);
     if (!(v > 0.0)) continue;
     if (first == 0) first = i;
     if (2.0 * kDelta < v) {
       Nhat(i) = v - kDelta;
       EvaluateLiquid(ws, Nhat, T, P);
-      for (int j = 1; j <= kNumOxides; ++j) w.MuDown(i, j) = liq.MuLiq(j);
+      const double* m = mu();
+      for (int j = 0; j < n; ++j) down[(i - 1) * n + j] = m[j];
     }
     Nhat(i) = v + kDelta;
     EvaluateLiquid(ws, Nhat, T, P);
-    for (int j = 1; j <= kNumOxides; ++j) w.MuUp(i, j) = liq.MuLiq(j);
+    const double* m = mu();
+    for (int j = 0; j < n; ++j) up[(i - 1) * n + j] = m[j];
     Nhat(i) = v;
   }
   if (first == 0) return;
   EvaluateLiquid(ws, Nhat, T, P);
-  for (int j = 1; j <= kNumOxides; ++j) w.MuHere(j) = liq.MuLiq(j);
+  for (int j = 0; j < n; ++j) here[j] = mu()[j];
 
-  for (int j = 1; j <= kNumOxides; ++j) {
+  const int cols = Hess.Extent(2);
+  double* h = Hess.Data();
+  for (int j = 1; j <= n; ++j) {
     if (!(Nhat(j) > 0.0)) continue;
-    for (int i = 1; i <= kNumOxides; ++i) {
+    for (int i = 1; i <= n; ++i) {
       const double v = Nhat(i);
       if (!(v > 0.0)) continue;
       const bool central = 2.0 * kDelta < v;
-      const double down = central ? w.MuDown(i, j) : (i == first && j == first ? w.MuEntry(j) : w.MuHere(j));
-      double d = central ? (w.MuUp(i, j) - down) / (2.0 * kDelta) : (w.MuUp(i, j) - down) / kDelta;
+      const double mp = up[(i - 1) * n + (j - 1)];
+      const double mm = central ? down[(i - 1) * n + (j - 1)] : (i == first && j == first ? entry[j - 1] : here[j - 1]);
+      double d = central ? (mp - mm) / (2.0 * kDelta) : (mp - mm) / kDelta;
       if (std::abs(d) < 1e-16) d = 0.0;
-      Hess(j, i) = Finite(d);
+      h[(j - 1) * cols + (i - 1)] = Finite(d);
     }
   }
 }
@@ -167,13 +184,33 @@ bool PhaseBlockByMoves(Workspace& ws, int Phase, double T, double P, Array1<doub
 }
 
 // GsysSum at the fraction s of the segment, with the potentials of this
-// step: the sum Make_Gv forms, in its order, without the other totals.
+// step: the sum Make_Gv forms, in its order, without the other totals. The
+// line search evaluates it up to 200 times per step, so it reads the
+// vectors directly (N is within every vector's size) and repeats the
+// arithmetic of SegmentAmount term by term.
 double SegmentG(const Workspace& ws, double s) {
   const MinimiserWork& w = ws.gmin;
+  const int N = w.N;
+  if (N > kMaxVariables) ThrowSysError(SysErrorKind::SubscriptOutOfRange);
+  const double* gv = w.Gv.Data();
+  const double* from = w.Nold.Data();
+  const double* to = ws.eq.Nsave.Data();
+  const double* bulk = ws.eq.BulkMoles.Data();
+  const int* unbounded = w.Unbounded.Data();
+  const int* active = w.Active.Data();
   double g = 0.0;
-  for (int i = 1; i <= kNumOxides; ++i) g += w.Gv(i) * SegmentAmount(ws, i, s, true);
-  for (int k = kNumOxides + 1; k <= w.N; ++k)
-    if (w.Active(k)) g += w.Gv(k) * SegmentAmount(ws, k, s, true);
+  for (int i = 0; i < kNumOxides; ++i) {
+    double x = from[i] + s * (to[i] - from[i]);
+    if (bulk[i] > 0.0 && x < kLiquidFloor) x = kLiquidFloor;
+    if (bulk[i] == 0.0) x = 0.0;
+    g += gv[i] * x;
+  }
+  for (int k = kNumOxides; k < N; ++k) {
+    if (!active[k]) continue;
+    double x = from[k] + s * (to[k] - from[k]);
+    if (!unbounded[k] && x <= kEndMemberFloor) x = from[k] > 0.0 ? kEndMemberFloor : 0.0;
+    g += gv[k] * x;
+  }
   return g;
 }
 
@@ -260,9 +297,20 @@ void MakeMatrixC(Workspace& ws, int M, int N, Array2<double>& C, Array2<double>&
                  const Array1<int>& FixedComp) {
   const EquilibriumState& eq = ws.eq;
   try {
+    // Both matrices run every step: checked once here, written directly.
+    if (M < kNumOxides + NumFixed || N < kNumOxides || C.Upper(1) < M || C.Upper(2) < N || C.Lower(1) != 1 ||
+        C.Lower(2) != 1)
+      ThrowSysError(SysErrorKind::SubscriptOutOfRange);
+    const int cols = C.Extent(2);
+    double* c = C.Data();
+    auto at = [&](int i, int j) -> double& { return c[(i - 1) * cols + (j - 1)]; };
     for (int i = 1; i <= kNumOxides; ++i)
-      for (int j = 1; j <= kNumOxides; ++j) C(i, j) = i == j ? 1.0 : 0.0;
-    for (int r = 1; r <= NumFixed; ++r) C(kNumOxides + r, FixedComp(r)) = 1.0;
+      for (int j = 1; j <= kNumOxides; ++j) at(i, j) = i == j ? 1.0 : 0.0;
+    for (int r = 1; r <= NumFixed; ++r) {
+      const int f = FixedComp(r);
+      if (f < 1 || f > N) ThrowSysError(SysErrorKind::SubscriptOutOfRange);
+      at(kNumOxides + r, f) = 1.0;
+    }
     const PhaseTable& t = ws.db.phases;
     int k = kNumOxides;
     for (int i = 1; i <= eq.NumStable; ++i) {
@@ -271,15 +319,20 @@ void MakeMatrixC(Workspace& ws, int M, int N, Array2<double>& C, Array2<double>&
       for (int j = 1; j <= n; ++j) {
         ++k;
         if (ws.phase.PhaseX(p, j) == 0.0) continue;
-        for (int c = 1; c <= kNumOxides; ++c) C(c, k) = t.EndMemberStoich(p, j, c);
+        if (k > N) ThrowSysError(SysErrorKind::SubscriptOutOfRange);
+        for (int r = 1; r <= kNumOxides; ++r) at(r, k) = t.EndMemberStoich(p, j, r);
       }
     }
     if (k != N) {
       Fail(ws, " error in subroutine MakeMatrixC.");
       return;
     }
+    if (CT.Upper(1) < N || CT.Upper(2) < M || CT.Lower(1) != 1 || CT.Lower(2) != 1)
+      ThrowSysError(SysErrorKind::SubscriptOutOfRange);
+    const int tcols = CT.Extent(2);
+    double* ct = CT.Data();
     for (int r = 1; r <= N; ++r)
-      for (int c = 1; c <= M; ++c) CT(r, c) = C(c, r);
+      for (int q = 1; q <= M; ++q) ct[(r - 1) * tcols + (q - 1)] = at(q, r);
   } catch (const std::exception& e) {
     if (!ws.flags.TrapErrors) throw;
     Fail(ws, SubroutineError(e, "MakeMatrixC"));
