@@ -81,3 +81,52 @@ TEST_F(FindComponentsTest, HaltAtTheYieldReturnsAtOnce) {
 
 }  // namespace
 }  // namespace zelvane
+namespace zelvane {
+namespace {
+
+// Olivine, the symmetric regular solution of fo and fa (W = 20333.268 J at
+// 1 bar): the fo fraction x at which both end-members show the same
+// affinity, by bisection of 2RT ln(x/(1-x)) + W(1-2x) + Mu1 - Mu2.
+double OlivineRoot(double T, double Mu1, double Mu2) {
+  const double W = 20333.268, RT = kR * T;
+  double lo = 1e-15, hi = 1.0 - 1e-15;
+  for (int i = 0; i < 200; ++i) {
+    const double x = 0.5 * (lo + hi);
+    const double f = 2.0 * RT * std::log(x / (1.0 - x)) + W * (1.0 - 2.0 * x) + Mu1 - Mu2;
+    (f > 0.0 ? hi : lo) = x;
+  }
+  return 0.5 * (lo + hi);
+}
+
+struct OlivineCase {
+  double T, Mu1, x0;
+  bool fallback;  // the first fit leaves a misfit and the search runs
+};
+
+TEST_F(FindComponentsTest, OlivineEqualAffinities) {
+  const OlivineCase cases[] = {
+      {1500.0, -5000.0, 0.5, false},
+      {1400.0, 20000.0, 0.9, false},
+      {1100.0, -200000.0, 0.1, true},  // far from the start, close to pure fo
+  };
+  for (const OlivineCase& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.T << " K, Mu1 " << c.Mu1);
+    Array1<double> Mu(Bounds(1, 15)), X(Bounds(1, 15)), XOut;
+    Mu(1) = c.Mu1;
+    X(1) = c.x0;
+    X(2) = 1.0 - c.x0;
+    int NComp = 0;
+    ws.search.FindComponents.Iter = -1;  // marks whether the search ran
+    FindComponents(ws, 1, c.T, 1.0, NComp, Mu, X, XOut, true);
+    ASSERT_EQ(NComp, 1);
+    EXPECT_FALSE(m.flags.ErrorFlag);
+    EXPECT_EQ(ws.search.FindComponents.Iter >= 0, c.fallback);
+    EXPECT_LT(Misfit(1, c.T, XOut, NComp, Mu), 10.0);
+    const double x = OlivineRoot(c.T, c.Mu1, 0.0);
+    EXPECT_NEAR((1.0 - XOut(1)) / (1.0 - x), 1.0, 0.01);
+    EXPECT_NEAR(XOut(1) / x, 1.0, 0.01);
+  }
+}
+
+}  // namespace
+}  // namespace zelvane

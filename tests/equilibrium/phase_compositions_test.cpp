@@ -169,3 +169,18 @@ TEST_F(PhaseCompositionsTest, EnstatitePolymorphByPyroxeneModel) {
 
 }  // namespace
 }  // namespace zelvane
+
+namespace zelvane {
+namespace {
+
+TEST_F(EquilibriumTest, BasaltAllPhases) {
+  SetLiquid(testing::kBasalt, 1473.15, 1000.0);
+  PhaseCompositions(ws, 0, 1473.15, 1000.0, false);
+  for (int p = 1; p <= 38; ++p)
+    std::printf("%2d %s %14.4f  %s\n", p, m.db.phases.PhaseName(p).c_str(), ws.phase.PhaseAffinity(p),
+                PhaseAbbrev(ws, p).c_str());
+  std::printf("%s\n", Log().c_str());
+}
+
+}  // namespace
+}  // namespace zelvane

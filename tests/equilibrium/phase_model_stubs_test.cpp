@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "equilibrium/phase_model_calls.h"
+#include "phasemodels/olivine_opx.h"
 #include "state/limits.h"
 #include "state/workspace.h"
 
@@ -21,6 +22,10 @@ void GetActivity(Workspace& ws, int Phase, double T, double P, const Array1<doub
         Failed = -1;
         return;
       }
+  }
+  if (Phase == 1) {
+    ActOlivine(ws, T, P, X(1), A(1), A(2), Failed);
+    return;
   }
   double R = 1.0;
   for (int i = 1; i <= NumX; ++i) {
