@@ -130,3 +130,71 @@ TEST_F(FindComponentsTest, OlivineEqualAffinities) {
 
 }  // namespace
 }  // namespace zelvane
+namespace zelvane {
+namespace {
+
+// Olivine at 900 K with fo 200 kJ/mol less stable than fa: the fo fraction
+// at equilibrium lies below the fits' reach, and both searches fail.
+class FailedSearchTest : public FindComponentsTest {
+ protected:
+  void Run() {
+    Array1<double> Mu(Bounds(1, 15)), X(Bounds(1, 15)), XOut;
+    Mu(1) = 200000.0;
+    X(1) = X(2) = 0.5;
+    int NComp = 0;
+    ws.phase.PhaseAffinity(1) = 77.0;
+    FindComponents(ws, 1, 900.0, 1.0, NComp, Mu, X, XOut, true);
+  }
+};
+
+TEST_F(FailedSearchTest, AsksWhetherToGoOn) {
+  m.flags.PauseOnError = true;
+  for (bool yes : {false, true}) {
+    SCOPED_TRACE(yes);
+    m.flags.AbortRun = false;
+    tm.host.questions.clear();
+    tm.host.answers = {yes};
+    Run();
+    EXPECT_EQ(ws.phase.PhaseAffinity(1), 1e6);
+    EXPECT_EQ(m.flags.AbortRun, !yes);
+    EXPECT_FALSE(m.flags.ErrorFlag);  // this failure is not flagged
+    ASSERT_EQ(tm.host.questions.size(), 1u);
+    EXPECT_EQ(tm.host.questions[0].text,
+              "Unable to find equilibrium components for the phase: Olivine        \r\n"
+              "Try selecting a simple activity model from the menu item 'Options: Solid Solution Models' or "
+              "excluding this phase.\r\n   ... Continue?");
+    EXPECT_EQ(tm.host.questions[0].icon, MessageIcon::Exclamation);
+  }
+}
+
+TEST_F(FailedSearchTest, SilentWithoutPauseOnError) {
+  Run();
+  EXPECT_EQ(ws.phase.PhaseAffinity(1), 1e6);
+  EXPECT_TRUE(tm.host.questions.empty());
+  EXPECT_FALSE(m.flags.AbortRun);
+  EXPECT_EQ(Log(), "");
+}
+
+// A run-time error (here a start composition shorter than the spinel's
+// eight end-members) takes the error exit: the affinity stays, ErrorFlag only
+// with SetErrorFlag, the report only with PauseOnError.
+TEST_F(FindComponentsTest, RunTimeErrorTakesTheErrorExit) {
+  for (bool setFlag : {false, true}) {
+    for (bool pause : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << setFlag << pause);
+      m.flags.ErrorFlag = false;
+      m.flags.PauseOnError = pause;
+      tm.host.eventLog.clear();
+      ws.phase.PhaseAffinity(7) = 77.0;
+      Array1<double> Mu(Bounds(1, 15)), X = Vec({0.5, 0.5}), XOut;
+      int NComp = 0;
+      FindComponents(ws, 7, 1300.0, 1.0, NComp, Mu, X, XOut, setFlag);
+      EXPECT_EQ(ws.phase.PhaseAffinity(7), 77.0);
+      EXPECT_EQ(m.flags.ErrorFlag, setFlag);
+      EXPECT_EQ(Log(), pause ? "\r\nSubscript out of range error in subroutine FindComponents." : "");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zelvane
