@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "equilibrium/marquardt.h"
-#include "equilibrium/phase_model_calls.h"
+#include "phasemodels/activity.h"
 #include "numerics/cholesky_eigen.h"
 #include "numerics/searches.h"
 #include "state/limits.h"

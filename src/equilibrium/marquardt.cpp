@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "equilibrium/phase_model_calls.h"
+#include "phasemodels/activity.h"
 #include "numerics/cholesky_eigen.h"
 #include "state/limits.h"
 #include "state/sys_error.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "equilibrium/find_components.h"
-#include "equilibrium/phase_model_calls.h"
+#include "phasemodels/activity.h"
 #include "equilibrium/unmixing.h"
 #include "state/limits.h"
 #include "state/sys_error.h"

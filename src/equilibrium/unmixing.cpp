@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "equilibrium/phase_model_calls.h"
+#include "phasemodels/activity.h"
 #include "numerics/variable_metric.h"
 #include "phasemodels/liquid_model.h"
 #include "state/limits.h"
@@ -296,6 +296,7 @@ void PhaseUnmixing(Workspace& ws, int Phase, double T, double P, const Array1<do
 }
 
 void RegisterVarMetObjectives(Workspace& ws) {
+  RegisterActivityObjectives(ws);  // RhombOrder for the rhombohedral oxides
   ws.objectives.minGrad = [](Workspace& w, int Phase, double T, double P, int N, Array1<double>& X, double& F,
                              Array1<double>& Grad, Array1<double>& Data, bool FirstCall, bool& Failed) {
     MinGrad(w, Phase, T, P, N, X, F, Grad, Data, FirstCall, Failed);

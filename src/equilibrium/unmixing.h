@@ -59,9 +59,10 @@ bool Gmixing(Workspace& ws, int Phase, double T, double P, Array1<double>& X, do
 void MinGrad(Workspace& ws, int Phase, double T, double P, int N, Array1<double>& X, double& F,
              Array1<double>& Grad, const Array1<double>& Data, bool FirstCall, bool& Failed);
 
-// Installs the objectives of the variable-metric minimiser in the workspace:
-// MinGrad for every phase but the rhombohedral oxides. The program calls it
-// once at start-up for its workspace; tests call it for theirs.
+// Installs both objectives of the variable-metric minimiser in the
+// workspace: RhombOrder for the rhombohedral oxides (6 and 12) and MinGrad
+// for every other phase. The program calls it once at start-up for its
+// workspace; tests call it for theirs.
 void RegisterVarMetObjectives(Workspace& ws);
 
 }  // namespace zelvane

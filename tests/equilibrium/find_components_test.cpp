@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "equilibrium/phase_model_calls.h"
+#include "phasemodels/activity.h"
 #include "equilibrium_fixture.h"
 #include "state/workspace.h"
 
