@@ -36,9 +36,8 @@ struct Workspace;
 // then) or when there is no second composition.
 //
 // When no trial gives a second composition (no trial was accepted and
-// end-member 1 is absent from the reference), the reference goes to the
-// tested phase, the other member of the pair keeps its state, and the case
-// is reported.
+// end-member 1 is absent from the reference), the member that would take it
+// (or Liquid2) keeps its state, and the case is reported.
 void PhaseUnmixing(Workspace& ws, int Phase, double T, double P, const Array1<double>& X, Array1<double>& X2,
                    double& FBest, int& NComp, double& Dist, const Array1<double>& G0, const Array1<double>& Mu,
                    bool& Failed);
