@@ -192,6 +192,10 @@ Outcome EvaluatePhase(Workspace& ws, int p, double T, double P, bool SetErrorFla
     FindComponents(ws, p, T, P, NComp, w.Gr, X, w.XOut, SetErrorFlag);
     if (ws.flags.AbortRun) return Outcome::Abort;
     if (ws.flags.ErrorFlag) return Outcome::Failure;
+    // No composition found: the search has marked the phase far from
+    // saturation, and so it stays (an affinity taken at the composition the
+    // search gave up at would mean nothing).
+    if (ps.PhaseAffinity(p) == kNotEvaluated) return Outcome::Next;
     double sum = 0.0;
     for (int m = 1; m <= NComp; ++m) {
       X(m) = w.XOut(m);
