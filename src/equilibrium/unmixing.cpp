@@ -4,8 +4,8 @@
 #include <cmath>
 #include <string>
 
-#include "phasemodels/activity.h"
 #include "numerics/variable_metric.h"
+#include "phasemodels/activity.h"
 #include "phasemodels/liquid_model.h"
 #include "state/limits.h"
 #include "state/sys_error.h"
@@ -117,8 +117,8 @@ void MinGrad(Workspace& ws, int Phase, double T, double P, int N, Array1<double>
 }
 
 void PhaseUnmixing(Workspace& ws, int Phase, double T, double P, const Array1<double>& X, Array1<double>& X2,
-                   double& FBest, int& NComp, double& Dist, const Array1<double>& G0, const Array1<double>& Mu,
-                   bool& Failed) {
+                   double& FBest, int& NComp, double& Dist, const Array1<double>& G0,
+                   const Array1<double>& Mu, bool& Failed) {
   auto report = [&](const std::string& text) {
     ws.sink.ErrorReport(text + " error in subroutine PhaseUnmixing.", false);
   };

@@ -39,8 +39,8 @@ struct Workspace;
 // end-member 1 is absent from the reference), the member that would take it
 // (or Liquid2) keeps its state, and the case is reported.
 void PhaseUnmixing(Workspace& ws, int Phase, double T, double P, const Array1<double>& X, Array1<double>& X2,
-                   double& FBest, int& NComp, double& Dist, const Array1<double>& G0, const Array1<double>& Mu,
-                   bool& Failed);
+                   double& FBest, int& NComp, double& Dist, const Array1<double>& G0,
+                   const Array1<double>& Mu, bool& Failed);
 
 // G (out): the molar Gibbs energy of mixing of the composition X(1..N) of
 // Phase, sum of 8.3143 T X(i) ln a(i) over the end-members with positive

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "phasemodels/activity.h"
 #include "equilibrium_fixture.h"
+#include "phasemodels/activity.h"
 #include "state/workspace.h"
 
 namespace zelvane {

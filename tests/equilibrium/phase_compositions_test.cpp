@@ -150,9 +150,7 @@ TEST_F(PhaseCompositionsTest, EnstatitePolymorphByPyroxeneModel) {
   ws.ss.SpeciesG(36) = 0.0;
   ws.ss.SpeciesG(37) = 1.0;
   ws.ss.SpeciesG(38) = -1.0;  // protoenstatite lowest
-  const struct {
-    int model, phase, slot;
-  } cases[] = {{1, 4, 1}, {2, 4, 3}, {3, 4, 7}, {3, 5, 7}};
+  const struct { int model, phase, slot; } cases[] = {{1, 4, 1}, {2, 4, 3}, {3, 4, 7}, {3, 5, 7}};
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << "model " << c.model << " phase " << c.phase);
     ws.phaseSet = ActivePhaseSet();
