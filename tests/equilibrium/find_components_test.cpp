@@ -12,11 +12,12 @@ namespace {
 class FindComponentsTest : public EquilibriumTest {
  protected:
   // The misfit of the end-member affinities at the fitted fractions.
-  double Misfit(int phase, double T, const Array1<double>& XOut, int NComp, const Array1<double>& Mu) {
+  double Misfit(int phase, double T, const Array1<double>& XOut, int NComp, const Array1<double>& Mu,
+                double P = 1.0) {
     Array1<double> x(Bounds(1, 15)), a(Bounds(1, 15));
     for (int i = 1; i <= NComp; ++i) x(i) = XOut(i);
     int failed = 0;
-    GetActivity(ws, phase, T, 1.0, x, NComp, a, failed);
+    GetActivity(ws, phase, T, P, x, NComp, a, failed);
     EXPECT_EQ(failed, 0);
     double sum = 0.0;
     for (int k = 1; k <= NComp + 1; ++k) {
@@ -192,6 +193,51 @@ TEST_F(FindComponentsTest, RunTimeErrorTakesTheErrorExit) {
       EXPECT_EQ(ws.phase.PhaseAffinity(7), 77.0);
       EXPECT_EQ(m.flags.ErrorFlag, setFlag);
       EXPECT_EQ(Log(), pause ? "\r\nSubscript out of range error in subroutine FindComponents." : "");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zelvane
+
+namespace zelvane {
+namespace {
+
+// The ternary feldspar (plagioclase with an, ab, or) at 1400 K, with offsets
+// made so that X* = (0.5, 0.4, 0.1) has every end-member at the affinity
+// -300 J/mol. Inside the feldspar gap other compositions share equal
+// affinities (at higher ones): from any start the search returns one at
+// which all three end-members agree, and from a start near X* it returns X*.
+TEST_F(FindComponentsTest, TernaryFeldsparEqualAffinities) {
+  m.settings.thermo.SimpleModel(2) = m.settings.thermo.SimpleModel(3) = false;
+  UpdatePhaseConstants(m.db, m.settings.thermo);
+  const double T = 1400.0, P = 1000.0, RT = kR * T, A = -300.0;
+  ASSERT_TRUE(Gibbs(ws, T, P, P));
+  Array1<double> star = Vec({0.5, 0.4}), a(Bounds(1, 15)), Mu(Bounds(1, 15));
+  int refused = 0;
+  GetActivity(ws, 2, T, P, star, 2, a, refused);
+  ASSERT_EQ(refused, 0);
+  for (int k = 1; k <= 3; ++k) Mu(k) = A - RT * std::log(a(k));
+  const struct {
+    double x1, x2;
+    bool nearStar;
+  } starts[] = {{0.45, 0.4, true}, {0.2, 0.3, false}, {0.05, 0.05, false}, {0.9, 0.05, false}};
+  for (const auto& s : starts) {
+    SCOPED_TRACE(::testing::Message() << s.x1 << " " << s.x2);
+    Array1<double> X(Bounds(1, 15)), XOut;
+    X(1) = s.x1;
+    X(2) = s.x2;
+    X(3) = 1.0 - s.x1 - s.x2;
+    int NComp = 0;
+    FindComponents(ws, 2, T, P, NComp, Mu, X, XOut, true);
+    ASSERT_EQ(NComp, 2);
+    EXPECT_FALSE(m.flags.ErrorFlag);
+    EXPECT_LT(Misfit(2, T, XOut, NComp, Mu, P), 10.0);
+    EXPECT_GE(ws.phase.PhaseAffinity(2), A - 3.0);
+    if (s.nearStar) {
+      EXPECT_NEAR(XOut(1), 0.5, 1e-3);
+      EXPECT_NEAR(XOut(2), 0.4, 1e-3);
+      EXPECT_NEAR(ws.phase.PhaseAffinity(2), A, 3.0);
     }
   }
 }
