@@ -11,9 +11,11 @@
 
 #include <functional>
 
+#include "equilibrium/saturation_work.h"
 #include "numerics/searches.h"
 #include "numerics/variable_metric.h"
 #include "phasemodels/albite.h"
+#include "state/active_phase_set.h"
 #include "state/bounded_array.h"
 #include "state/event_sink.h"
 #include "state/flags.h"
@@ -92,6 +94,8 @@ struct Workspace {
   StandardStateTables ss;
   LiquidState liq;
   PhaseState phase;
+  ActivePhaseSet phaseSet;  // phase-table entries set by the saturation test
+  SaturationWork satWork;   // working arrays of the saturation test
   EquilibriumState eq;
   SearchStates search;          // one state per place that runs a one-variable search
   VarMetObjectives objectives;  // registered by the phase models

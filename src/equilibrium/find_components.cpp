@@ -1,0 +1,272 @@
+#include "equilibrium/find_components.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <utility>
+
+#include "equilibrium/marquardt.h"
+#include "numerics/cholesky_eigen.h"
+#include "numerics/searches.h"
+#include "phasemodels/activity.h"
+#include "state/limits.h"
+#include "state/sys_error.h"
+#include "state/workspace.h"
+
+namespace zelvane {
+namespace {
+
+constexpr double kActivityFloor = 1e-16;
+constexpr double kStep = 1e-6;           // difference step of the direction matrix
+constexpr double kMisfitLimit = 10.0;    // (J/mol)^2, summed over the end-members
+constexpr double kFailedAffinity = 1e6;  // far from saturation
+constexpr double kSearchTol = 1e-4;
+
+}  // namespace
+
+void FindComponents(Workspace& ws, int Phase, double T, double P, int& NComp, const Array1<double>& Mu,
+                    Array1<double>& X, Array1<double>& XOut, bool SetErrorFlag) {
+  auto errorExit = [&](const std::string& text) {
+    if (SetErrorFlag) ws.flags.ErrorFlag = true;
+    if (ws.flags.PauseOnError) ws.sink.ErrorReport(text + " error in subroutine FindComponents.", false);
+  };
+  try {
+    FindComponentsWork& w = ws.satWork.find;
+    Array2<double>& Bnd = w.Bounds;
+    const int numEnd = NumEndMembers(ws, Phase);
+    const int pyx = ws.options.PyxModel;
+    const bool pyroxene = Phase == 4 || Phase == 5;
+    const double RT = kR * T;
+
+    // The number of fractions: trailing absent end-members drop out, except
+    // for the site variables of the pyroxenes and spinel.
+    NComp = numEnd - 1;
+    if (!((pyroxene || Phase == 7) && pyx != 1))
+      while (NComp >= 1 && X(NComp + 1) == 0.0) --NComp;
+    if (Phase == 7) {
+      NComp = 4;
+    } else if (pyroxene && pyx == 2) {
+      NComp = 2;
+    } else if (pyroxene && pyx == 3) {
+      NComp = 6;
+    }
+    const int N = NComp + 1;  // the fractions and the affinity
+
+    // Start vector and bounds: an absent end-member is held at 0.
+    w.X0.Resize(Bounds(1, NComp));
+    Bnd.Resize(Bounds(1, N), Bounds(1, 3));
+    auto setBounds = [&](int i, double lower, double upper, double code) {
+      Bnd(i, 1) = lower;
+      Bnd(i, 2) = upper;
+      Bnd(i, 3) = code;
+    };
+    for (int i = 1; i <= NComp; ++i) {
+      w.X0(i) = X(i);
+      if (w.X0(i) > 0.0) {
+        setBounds(i, 1e-16, 1.0, 1.0);
+      } else {
+        setBounds(i, 0.0, 0.0, 0.0);
+      }
+    }
+    setBounds(N, -1e125, 1e125, 1.0);
+
+    // Site variables of the pyroxenes (Fe per formula unit and the Ca-free
+    // fraction) and of the spinel (Mg, Cr, Ti, Fe3+), folded from the
+    // end-member fractions.
+    if (pyroxene && (pyx == 2 || pyx == 3)) {
+      const int fs = pyx == 2 ? 4 : 8;
+      w.X0(1) = X(1) - 2.0 * X(fs);
+      w.X0(2) = X(2) + 2.0 * X(fs);
+      Bnd(1, 1) = -2.0;
+      Bnd(2, 2) = 2.0;
+      Bnd(1, 3) = X(1) != 0.0 || X(fs) != 0.0 ? 1.0 : 0.0;
+      Bnd(2, 3) = X(2) != 0.0 || X(fs) != 0.0 ? 1.0 : 0.0;
+      X(fs) = 0.0;
+    } else if (Phase == 7) {
+      w.X0(1) = X(1) + 2.0 * X(6) + X(7) + X(8);
+      w.X0(2) = X(2) + X(8);
+      w.X0(3) = X(3) + X(6);
+      w.X0(4) = X(4) + X(7);
+      Bnd(1, 2) = 2.0;
+      Bnd(1, 3) = X(1) == 0.0 && X(6) == 0.0 && X(7) == 0.0 && X(8) == 0.0 ? 0.0 : 1.0;
+      Bnd(2, 3) = X(2) != 0.0 || X(8) != 0.0 ? 1.0 : 0.0;
+      Bnd(3, 3) = X(3) != 0.0 || X(6) != 0.0 ? 1.0 : 0.0;
+      X(6) = X(7) = X(8) = 0.0;
+    }
+
+    // Activities start as the composition; entries the model does not write
+    // keep their values.
+    w.a.Resize(Bounds(1, kMaxEndMembers));
+    for (int j = 1; j <= numEnd; ++j) w.a(j) = X(j);
+    auto misfit = [&] {
+      const double A = ws.phase.PhaseAffinity(Phase);
+      double sum = 0.0;
+      for (int k = 1; k <= N; ++k) {
+        if (Finite(w.a(k)) <= kActivityFloor) continue;
+        const double r = RT * Log(w.a(k)) - A + Mu(k);
+        sum += r * r;
+      }
+      return sum;
+    };
+    auto fit = [&] {
+      int count = 0;
+      double sumSq = 0.0;
+      Marquardt(ws, w.XV, Bnd, N, N, count, sumSq, Phase, Mu, T, P);
+      for (int i = 1; i <= NComp; ++i) XOut(i) = w.XV(i);
+    };
+
+    // First fit, from the start composition.
+    XOut.Resize(Bounds(1, NComp));
+    w.XV.Resize(Bounds(1, N));
+    for (int i = 1; i <= NComp; ++i) XOut(i) = w.XV(i) = w.X0(i);
+    w.XV(N) = kFailedAffinity;
+    fit();
+    ws.host().Yield();
+    if (ws.flags.AbortRun) return;
+    int refused = 0;
+    GetActivity(ws, Phase, T, P, XOut, NComp, w.a, refused);
+    ws.phase.PhaseAffinity(Phase) = Finite(w.XV(N));
+    if (misfit() < kMisfitLimit && !refused) return;
+
+    // The direction of least curvature: the smallest eigenvector of the
+    // derivatives of X0(i) RT ln a_i with respect to the fractions.
+    w.B.Resize(Bounds(1, NComp), Bounds(1, NComp));
+    w.I.Resize(Bounds(1, NComp), Bounds(1, NComp));
+    w.EV.Resize(Bounds(1, NComp));
+    X(N) = 1.0;
+    for (int i = 1; i <= NComp; ++i) {
+      w.I(i, i) = 1.0;
+      w.EV(i) = XOut(i) = X(i) = w.X0(i);
+      X(N) = X(N) - w.X0(i);
+    }
+    auto weighted = [&](int i) {
+      GetActivity(ws, Phase, T, P, X, NComp, w.a, refused);
+      return Finite(w.a(i)) > kActivityFloor ? w.X0(i) * RT * Log(w.a(i)) : 0.0;
+    };
+    for (int i = 1; i <= NComp; ++i) {
+      if (std::abs(w.X0(i)) <= 2.0 * kStep) continue;
+      for (int j = 1; j <= NComp; ++j) {
+        if (std::abs(w.X0(j)) <= 2.0 * kStep) continue;
+        X(j) = w.X0(j) + kStep;
+        const double gp = weighted(i);
+        X(j) = w.X0(j) - kStep;
+        const double gm = weighted(i);
+        X(j) = w.X0(j);
+        w.B(i, j) = (gp - gm) / kStep;
+      }
+    }
+    double RQ = 0.0;
+    int limit = 4 * NComp * NComp;
+    RQMinimization(ws, w.EV, w.B, w.I, RQ, NComp, limit);
+
+    // The interval of the search: fraction sums from 1e-7 to 0.9999, and
+    // every fraction inside its bounds.
+    double SLow = 0.0, SHigh = 0.0;
+    double SX = 0.0, SE = 0.0;
+    for (int i = 1; i <= NComp; ++i) {
+      SX += w.X0(i);
+      SE += w.EV(i);
+    }
+    if (std::abs(SE) > 0.0) {
+      SHigh = Div(0.9999 - SX, SE);
+      SLow = Div(1e-7 - SX, SE);
+      if (SLow > SHigh) std::swap(SLow, SHigh);
+    }
+    for (int i = 1; i <= NComp; ++i) {
+      if (w.X0(i) == 0.0 || w.EV(i) == 0.0) continue;
+      const double u = Div(Bnd(i, 2) - w.X0(i), w.EV(i));
+      const double l = Div(Bnd(i, 1) - w.X0(i), w.EV(i));
+      if (w.EV(i) > 0.0) {
+        SHigh = std::min(SHigh, u);
+        SLow = std::max(SLow, l);
+      } else {
+        SLow = std::max(SLow, u);
+        SHigh = std::min(SHigh, l);
+      }
+    }
+    int sign = 1;
+    double S = (SLow + SHigh) / 2.0;
+
+    for (;;) {
+      // Along EV, the minimum of the Gibbs energy of mixing (sign +1), then
+      // its maximum (sign -1) from just beyond the first position.
+      int flag = 0;
+      if (sign == -1) S = 1.01 * S;
+      double FMin = 0.0;
+      for (;;) {
+        for (int i = 1; i <= NComp; ++i) {
+          XOut(i) = w.X0(i) + S * w.EV(i);
+          if (XOut(i) < Bnd(i, 1) && w.X0(i) != 0.0) XOut(i) = Bnd(i, 1) + 0.0001;
+          if (w.X0(i) == 0.0) XOut(i) = 0.0;
+        }
+        GetActivity(ws, Phase, T, P, XOut, NComp, w.a, refused);
+        double L = 1.0, Gm = 0.0;
+        for (int i = 1; i <= NComp; ++i) {
+          if (Finite(w.a(i)) <= kActivityFloor) continue;
+          L -= XOut(i);
+          Gm += XOut(i) * Log(w.a(i));
+        }
+        if (L > 1.0 || L < 0.0) {
+          errorExit("");
+          return;
+        }
+        if (Finite(w.a(N)) > kActivityFloor) Gm += L * Log(w.a(N));
+        const double F = Finite(sign * Gm);
+        BrentMinimization(ws, ws.search.FindComponents, SLow, S, SHigh, F, kSearchTol, S, FMin, flag);
+        if (flag == 1) continue;
+        if (flag != -1) {  // the search's iteration limit
+          errorExit("");
+          return;
+        }
+        break;
+      }
+      if (S > SHigh) S = SHigh - 0.01;
+      if (S < SLow) S = SLow + 0.01;
+
+      // The new start; a fraction beyond its upper bound is set on it and
+      // every other fraction to 1e-6.
+      for (int i = 1; i <= NComp; ++i) {
+        XOut(i) = w.X0(i) + S * w.EV(i);
+        if (XOut(i) < Bnd(i, 1) && w.X0(i) != 0.0) XOut(i) = Bnd(i, 1);
+        if (w.X0(i) == 0.0) XOut(i) = 0.0;
+        if (XOut(i) > Bnd(i, 2)) {
+          XOut(i) = Bnd(i, 2);
+          for (int j = 1; j <= NComp; ++j)
+            if (j != i) XOut(j) = 1e-6;
+          break;
+        }
+      }
+      GetActivity(ws, Phase, T, P, XOut, NComp, w.a, refused);
+      for (int i = 1; i <= NComp; ++i) {
+        w.XV(i) = XOut(i);
+        if (w.XV(i) < Bnd(i, 1)) {
+          errorExit("");
+          return;
+        }
+      }
+
+      // Second fit, from there; the affinity starts from the last fit's.
+      fit();
+      GetActivity(ws, Phase, T, P, XOut, NComp, w.a, refused);
+      ws.phase.PhaseAffinity(Phase) = Finite(w.XV(N));
+      if (misfit() < kMisfitLimit) return;
+
+      sign = -sign;
+      if (sign == -1) continue;
+      ws.phase.PhaseAffinity(Phase) = kFailedAffinity;
+      if (ws.flags.PauseOnError) {
+        const std::string text =
+            "Unable to find equilibrium components for the phase: " + ws.db.phases.PhaseName(Phase) +
+            "\r\nTry selecting a simple activity model from the menu item 'Options: "
+            "Solid Solution Models' or excluding this phase.\r\n   ... Continue?";
+        if (!ws.host().AskYesNo(text, MessageIcon::Exclamation)) ws.flags.AbortRun = true;
+      }
+      return;
+    }
+  } catch (const std::exception& e) {
+    if (!ws.flags.TrapErrors) throw;
+    errorExit(ErrorText(e));
+  }
+}
+
+}  // namespace zelvane

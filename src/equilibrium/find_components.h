@@ -1,0 +1,35 @@
+// Equilibrium composition of a solution phase against the liquid.
+#pragma once
+
+#include "state/bounded_array.h"
+
+namespace zelvane {
+
+struct Workspace;
+
+// Finds the end-member fractions of Phase at which every end-member shows
+// the same affinity A against the liquid, 8.3143 T ln a_k + Mu(k) = A, and
+// leaves A in PhaseAffinity(Phase).
+//
+// X(1..NumEndMembers) is the start composition. NComp (out) is the number of
+// independent fractions fitted, XOut(1..NComp) (out) the fitted fractions;
+// end-member NComp+1 takes 1 minus their sum. The pyroxenes under the
+// quadrilateral and eight-component models and the spinel fit site
+// variables instead of fractions, folded from their start (the folded
+// entries of X are set to 0).
+//
+// A first bounded fit from the start is kept when its misfit (the sum of
+// the squared differences between the end-member affinities and A) is
+// below 10. Otherwise the search moves along the direction of least
+// curvature of the Gibbs energy of mixing, first to its minimum and then to
+// its maximum, and fits again from there. It yields once to the window
+// system, after the first fit, and returns at once when the user has
+// stopped the run. When both searches fail the phase gets the affinity 1e6
+// and, while PauseOnError is set, the user is asked whether to go on (No
+// stops the run). A failed search or a run-time error leaves the affinity as
+// it was, reports while PauseOnError is set and, with SetErrorFlag, sets
+// ErrorFlag.
+void FindComponents(Workspace& ws, int Phase, double T, double P, int& NComp, const Array1<double>& Mu,
+                    Array1<double>& X, Array1<double>& XOut, bool SetErrorFlag);
+
+}  // namespace zelvane

@@ -1,0 +1,333 @@
+#include "equilibrium/marquardt.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <utility>
+
+#include "numerics/cholesky_eigen.h"
+#include "phasemodels/activity.h"
+#include "state/limits.h"
+#include "state/sys_error.h"
+#include "state/workspace.h"
+
+namespace zelvane {
+namespace {
+
+constexpr double kActivityFloor = 1e-16;  // an end-member with less activity is left out
+constexpr double kStep = 1e-6;            // difference step of the Jacobian
+constexpr double kFreeCode = 1.0, kUpperCode = -1.0, kLowerCode = -2.0;
+
+// The pyroxenes and spinel fit site variables, whose sum is not a fraction.
+bool FitsSiteVariables(int Phase) { return Phase == 4 || Phase == 5 || Phase == 7; }
+
+// The fractions X(1..n) lie in the range of the phase.
+bool InRange(int Phase, const Array1<double>& X, int n) {
+  double sum = 0.0;
+  for (int i = 1; i <= n; ++i) sum += X(i);
+  if (Phase == 4 || Phase == 5) return sum >= 0.0 && sum <= 1.0;
+  const double sumMax = Phase == 7 ? 2.0 : 1.0;
+  for (int i = 1; i <= n; ++i) {
+    const double hi = Phase == 7 && i == 1 ? 2.0 : 1.0;
+    if (!(X(i) >= 0.0 && X(i) <= hi)) return false;
+  }
+  return sum >= 0.0 && sum <= sumMax;
+}
+
+double LogOrZero(double a) { return Finite(a) > kActivityFloor ? Log(a) : 0.0; }
+
+// An index range (inside Marquardt the name Bounds is its bounds table).
+std::pair<int, int> Span(int lower, int upper) { return {lower, upper}; }
+
+void Packed(Array1<double>& A, int N) { A.Resize(Span(1, N * (N + 1) / 2)); }
+
+}  // namespace
+
+void MarqResiduals(Workspace& ws, int M, int N, Array1<double>& R, const Array1<double>& X, bool& Fail,
+                   int Phase, const Array1<double>& Mu, double T, double P) {
+  Fail = false;
+  try {
+    const int n = N - 1;
+    if (!InRange(Phase, X, n)) {
+      Fail = true;
+      return;
+    }
+    MarqResidualsWork& w = ws.satWork.residuals;
+    w.x.Resize(Span(1, kMaxEndMembers));
+    w.a.Resize(Span(1, kMaxEndMembers));
+    for (int i = 1; i <= n; ++i) w.x(i) = X(i);
+    int refused = 0;
+    GetActivity(ws, Phase, T, P, w.x, n, w.a, refused);
+    if (refused) {
+      Fail = true;
+      return;
+    }
+    const double RT = kR * T;
+    for (int k = 1; k <= M; ++k) {
+      const double a = Finite(w.a(k));
+      R(k) = a > kActivityFloor ? Finite(RT * Log(a) - X(N) + Mu(k)) : 0.0;
+    }
+  } catch (const std::exception&) {
+    if (!ws.flags.TrapErrors) throw;
+    Fail = true;
+  }
+}
+
+void MarqJacobian(Workspace& ws, int Phase, double T, double P, const Array1<double>& X, Array2<double>& J,
+                  const Array1<double>& Mu, int M, int N, bool& Fail) {
+  (void)Mu;
+  Fail = false;
+  try {
+    const int n = N - 1;
+    MarqJacobianWork& w = ws.satWork.jacobian;
+    w.W.Resize(Span(1, kMaxEndMembers));
+    w.a0.Resize(Span(1, kMaxEndMembers));
+    w.a.Resize(Span(1, kMaxEndMembers));
+    w.aM.Resize(Span(1, n), Span(1, M));
+    w.aP.Resize(Span(1, n), Span(1, M));
+    w.done.Resize(Span(1, n));
+    double sum = 0.0;
+    for (int i = 1; i <= n; ++i) {
+      w.W(i) = X(i);
+      sum += X(i);
+    }
+    w.W(N) = 1.0 - sum;
+    int refused = 0;
+    GetActivity(ws, Phase, T, P, w.W, n, w.a0, refused);
+    if (refused) return;
+
+    // The activities with fraction i moved down and up, all N fractions
+    // given (the last keeps its base value). They are the same for every
+    // residual, so each pair is evaluated once, when first needed.
+    auto evaluate = [&](int i) {
+      for (int side = 0; side < 2; ++side) {
+        Array2<double>& out = side == 0 ? w.aM : w.aP;
+        w.W(i) = side == 0 ? X(i) - kStep : X(i) + kStep;
+        w.a.Fill(0.0);
+        GetActivity(ws, Phase, T, P, w.W, N, w.a, refused);
+        w.W(i) = X(i);
+        if (refused) return false;
+        for (int k = 1; k <= M; ++k) out(i, k) = w.a(k);
+      }
+      w.done(i) = 1;
+      return true;
+    };
+
+    const double RT = kR * T;
+    for (int k = 1; k <= M; ++k) {
+      const double a0 = Finite(w.a0(k));
+      for (int i = 1; i <= n; ++i) {
+        if (a0 <= kActivityFloor || std::abs(X(i)) <= 2.0 * kStep) {
+          J(k, i) = 0.0;
+          continue;
+        }
+        if (!w.done(i) && !evaluate(i)) return;
+        const double L = LogOrZero(w.aM(i, k));
+        const double U = LogOrZero(w.aP(i, k));
+        J(k, i) = RT * (U - L) / (2.0 * kStep);
+      }
+      J(k, N) = a0 > 1e-7 ? -1.0 : 0.0;
+    }
+  } catch (const std::exception&) {
+    if (!ws.flags.TrapErrors) throw;
+    Fail = true;
+  }
+}
+
+void Marquardt(Workspace& ws, Array1<double>& X, Array2<double>& Bounds, int N, int M, int& Count,
+               double& SumSq, int Phase, const Array1<double>& Mu, double T, double P) {
+  auto fail = [&](const std::string& text) {
+    ws.flags.ErrorFlag = true;
+    if (ws.flags.PauseOnError)
+      ws.host().ShowMessage(text + " error in subroutine Marquardt\r\nTry modifying input parameters",
+                            MessageIcon::Exclamation);
+  };
+  try {
+    MarquardtWork& w = ws.satWork.marq;
+    w.R.Resize(Span(1, M));
+    w.J.Resize(Span(1, M), Span(1, N));
+    Packed(w.A, N);
+    Packed(w.AU, N);
+    w.G.Resize(Span(1, N));
+    w.D.Resize(Span(1, N));
+    w.XSave.Resize(Span(1, N));
+    w.released.Resize(Span(1, N));
+    auto code = [&](int i) -> double& { return Bounds(i, 3); };
+    auto sumOfSquares = [&] {
+      double ss = 0.0;
+      for (int k = 1; k <= M; ++k) ss += w.R(k) * w.R(k);
+      return ss;
+    };
+
+    // The residuals at the start; a failure here is not examined: what was
+    // not computed stays 0.
+    bool evalFailed = false;
+    MarqResiduals(ws, M, N, w.R, X, evalFailed, Phase, Mu, T, P);
+    double SS = sumOfSquares();
+    const double eps = ws.program.MachEps;
+    const double sqrtEps = std::sqrt(eps);
+    double lambda = 1e-4;
+    int trial = 1;
+    long iteration = 0;
+
+    // Every non-fixed parameter starts free, or held at the bound it starts
+    // at or beyond.
+    Count = N;
+    for (int i = 1; i <= N; ++i) {
+      if (code(i) == 0.0) continue;
+      code(i) = kFreeCode;
+      --Count;
+      if (X(i) <= Bounds(i, 1)) {
+        X(i) = Bounds(i, 1);
+        code(i) = kLowerCode;
+      } else if (X(i) >= Bounds(i, 2)) {
+        X(i) = Bounds(i, 2);
+        code(i) = kUpperCode;
+      }
+    }
+    for (int i = 1; i <= N; ++i) w.XSave(i) = X(i);
+    trial = 2;
+    const long iterationLimit = 30L * NumEndMembers(ws, Phase);
+
+    for (;;) {
+      ++iteration;
+      lambda = 0.4 * lambda;
+      SumSq = SS;
+      bool jacobianFailed = false;  // a failed Jacobian keeps its earlier entries
+      MarqJacobian(ws, Phase, T, P, X, w.J, Mu, M, N, jacobianFailed);
+      for (int i = 1; i <= N; ++i) {
+        double g = 0.0;
+        for (int k = 1; k <= M; ++k) g += w.R(k) * w.J(k, i);
+        w.G(i) = g;
+        for (int j = 1; j <= i; ++j) {
+          double s = 0.0;
+          for (int k = 1; k <= M; ++k) s += w.J(k, i) * w.J(k, j);
+          w.AU(i * (i - 1) / 2 + j) = s;
+        }
+      }
+      for (int i = 1; i <= N; ++i) w.XSave(i) = X(i);
+
+      // A parameter held at a bound is released when the descent direction
+      // -G points into its interval, and stays held, out of the step,
+      // otherwise. A released parameter whose step (computed with it free)
+      // points out of its interval is held again and the step solved anew,
+      // so that no released parameter blocks the step at its bound.
+      for (int i = 1; i <= N; ++i) {
+        w.released(i) = 0.0;
+        if (code(i) != kLowerCode && code(i) != kUpperCode) continue;
+        const bool inward = code(i) == kLowerCode ? w.G(i) < 0.0 : w.G(i) > 0.0;
+        if (inward && Bounds(i, 2) > Bounds(i, 1)) {
+          w.released(i) = code(i);
+          code(i) = kFreeCode;
+        } else {
+          w.G(i) = 0.0;
+        }
+      }
+
+      for (;;) {  // trials with rising damping until one lowers the sum of squares
+        bool failed = false;
+        bool solved = false;
+        while (!solved && !failed) {
+          for (int q = 1; q <= N * (N + 1) / 2; ++q) w.A(q) = w.AU(q);
+          for (int i = 1; i <= N; ++i) {
+            const int q = i * (i + 1) / 2;
+            w.A(q) = (1.0 + lambda) * w.AU(q) + lambda * 1.0;
+            w.D(i) = -w.G(i);
+          }
+          bool singular = false;
+          CholeskiDecomp(w.A, Bounds, N, singular);
+          if (singular) {
+            failed = true;
+            break;
+          }
+          CholeskiBack(w.A, w.D, Bounds, N);
+          solved = true;
+          for (int i = 1; i <= N; ++i) {
+            if (w.released(i) == 0.0) continue;
+            const bool outward = w.released(i) == kLowerCode ? w.D(i) < 0.0 : w.D(i) > 0.0;
+            if (outward) {
+              code(i) = w.released(i);
+              w.released(i) = 0.0;
+              w.G(i) = 0.0;
+              solved = false;
+            }
+          }
+        }
+        if (!failed) {
+          double dg = 0.0;
+          for (int i = 1; i <= N; ++i) {
+            if (code(i) != kFreeCode) w.D(i) = 0.0;
+            dg += w.D(i) * w.G(i);
+          }
+          if (dg > 0.0) failed = true;  // the step climbs
+        }
+
+        if (!failed) {
+          // The largest fraction of the step that stays inside the bounds.
+          double s = 1.0;
+          for (int i = 1; i <= N; ++i) {
+            if (std::abs(w.D(i)) <= 1e-10) continue;
+            const double limit = w.D(i) > 0.0 ? Bounds(i, 2) : Bounds(i, 1);
+            s = std::min(s, Div(limit - w.XSave(i), w.D(i)));
+          }
+          // End-member fractions: their sum stays below 1.
+          if (!FitsSiteVariables(Phase)) {
+            double SX = 0.0, SD = 0.0;
+            for (int i = 1; i <= N - 1; ++i) {
+              SX += w.XSave(i);
+              SD += w.D(i);
+            }
+            SD = s * SD;
+            if (SX + SD > 0.999999 && SD != 0.0) s = Div(0.9 * s * (1.0 - SX), SD);
+          }
+          double stepLength = 0.0;
+          int unchanged = 0;
+          for (int i = 1; i <= N; ++i) {
+            if (code(i) == 0.0) continue;
+            X(i) = Finite(w.XSave(i) + s * w.D(i));
+            const double change = X(i) - w.XSave(i);
+            stepLength += change * change;
+            if (std::abs(change) < 1e-8) {
+              X(i) = w.XSave(i);
+              ++unchanged;
+            }
+          }
+          if (unchanged == N - Count) return;  // converged
+          if (stepLength < sqrtEps && trial > 2) return;
+          ++trial;
+
+          MarqResiduals(ws, M, N, w.R, X, evalFailed, Phase, Mu, T, P);
+          if (evalFailed) {
+            failed = true;
+          } else {
+            SS = sumOfSquares();
+            if (SS < SumSq) {  // accepted: parameters that reached a bound are held there
+              for (int i = 1; i <= N; ++i) {
+                if (code(i) == 0.0) continue;
+                if ((std::abs(Bounds(i, 1)) + eps) * eps >= X(i) - Bounds(i, 1)) code(i) = kLowerCode;
+                if (std::abs(Bounds(i, 2)) * eps * eps >= Bounds(i, 2) - X(i)) code(i) = kUpperCode;
+              }
+              for (int i = 1; i <= N; ++i) w.XSave(i) = X(i);
+            } else {
+              failed = true;
+            }
+          }
+        }
+
+        if (!failed) break;
+        lambda = 10.0 * lambda;
+        if (lambda > 1e50) {
+          fail("");
+          return;
+        }
+        if (eps / 100.0 >= lambda) lambda = eps;
+      }
+      if (iteration > iterationLimit) return;
+    }
+  } catch (const std::exception& e) {
+    if (!ws.flags.TrapErrors) throw;
+    fail(ErrorText(e));
+  }
+}
+
+}  // namespace zelvane

@@ -1,0 +1,289 @@
+#include "equilibrium/phase_compositions.h"
+
+#include <cmath>
+#include <string>
+
+#include "equilibrium/find_components.h"
+#include "equilibrium/unmixing.h"
+#include "phasemodels/activity.h"
+#include "state/limits.h"
+#include "state/sys_error.h"
+#include "state/workspace.h"
+
+namespace zelvane {
+namespace {
+
+constexpr double kNotEvaluated = 1e6;    // affinity of a phase that cannot form
+constexpr double kMinBulk = 1e-7;        // mol of a liquid component an end-member needs
+constexpr double kDominant = 0.9999999;  // an ideal fraction above this: the pure end-member
+constexpr double kNegligible = 1e-8;     // an ideal fraction below this is dropped
+constexpr double kAffinityActivity = 0.1;
+constexpr double kActivityFloor = 1e-16;
+constexpr int kLiquid2 = 38;
+
+enum class Outcome { Next, Failure, Abort };
+
+// The species of lowest Gibbs energy among `species`, when one is strictly
+// lowest; 0 otherwise.
+int StrictlyLowest(const Workspace& ws, const int (&species)[3]) {
+  for (int i = 0; i < 3; ++i) {
+    const double g = ws.ss.SpeciesG(species[i]);
+    if (g < ws.ss.SpeciesG(species[(i + 1) % 3]) && g < ws.ss.SpeciesG(species[(i + 2) % 3])) return i + 1;
+  }
+  return 0;
+}
+
+constexpr int kMgSiO3Species[3] = {36, 37, 38};  // ortho-, clino-, protoenstatite
+constexpr const char* kMgSiO3Abbrev[3] = {"oen", "cen", "pen"};
+constexpr int kSilicaSpecies[3] = {26, 27, 28};  // quartz, tridymite, cristobalite
+constexpr const char* kSilicaAbbrev[3] = {"qtz", "trd", "crs"};
+
+// The stable polymorph of MgSiO3 (when a pyroxene is evaluated) or of silica.
+void ChoosePolymorphs(Workspace& ws, int p) {
+  ActivePhaseSet& set = ws.phaseSet;
+  if (p == 4 || p == 5) {
+    if (const int c = StrictlyLowest(ws, kMgSiO3Species)) {
+      set.EnstatiteSpecies = kMgSiO3Species[c - 1];
+      set.EnstatiteAbbrev = kMgSiO3Abbrev[c - 1];
+    }
+  } else if (p == kSilicaPhase) {
+    if (const int c = StrictlyLowest(ws, kSilicaSpecies)) {
+      set.SilicaSpecies = kSilicaSpecies[c - 1];
+      set.SilicaAbbrev = kSilicaAbbrev[c - 1];
+    }
+  }
+}
+
+// Reduces the end-member count of phase p to n until p is evaluated again.
+void ReduceCount(Workspace& ws, int p, int n) {
+  ws.phaseSet.ReducedCount(p) = n;
+  ws.phaseSet.ReducedFrom(p) = ws.db.phases.NumEndMembers(p);
+}
+
+// The phases whose composition is fitted to their activity model.
+bool FitsComposition(const Workspace& ws, int p) {
+  switch (p) {
+    case 1:
+    case 2:
+    case 4:
+      return true;
+    case 3:
+    case 5:
+    case 6:
+    case 7:
+    case 11:
+    case 13:
+      return !ws.options.SimpleModel(p);
+    default:
+      return false;
+  }
+}
+
+// The phases tested for a second composition.
+bool TestsUnmixing(const Workspace& ws, int p) {
+  if (p == kLiquid2) return true;
+  if (p == 2 || p == 3) return !ws.options.SimpleModel(p);
+  if (p == 4 || p == 5) return ws.options.PyxModel > 1;
+  return false;
+}
+
+// The affinity taken from the first end-member whose activity exceeds 0.1;
+// `current` when there is none.
+double AffinityFromActivities(const PhaseCompositionsWork& w, int n, double RT, double current) {
+  for (int j = 1; j <= n; ++j)
+    if (w.a(j) > kAffinityActivity) return Finite(RT * Log(w.a(j)) + w.Gr(j));
+  return current;
+}
+
+// The pure end-member j of phase p.
+void SetPure(Workspace& ws, int p, int j) {
+  PhaseState& ps = ws.phase;
+  const int e = EndMemberSpecies(ws, p, j);
+  ps.PhaseX(p, j) = 1.0;
+  ps.PhaseMu(p, j) = ws.ss.SpeciesG(e);
+  ps.PhaseH(p, j) = ws.ss.SpeciesH(e);
+  ps.PhaseS(p, j) = ws.ss.SpeciesS(e);
+  ps.PhaseV(p, j) = ws.ss.SpeciesV(e);
+  ps.PhaseCpEM(p, j) = ws.ss.SpeciesCp(e);
+  ps.PhaseAffinity(p) = Finite(ws.satWork.sat.Gr(j));
+}
+
+Outcome EvaluatePhase(Workspace& ws, int p, double T, double P, bool SetErrorFlag, bool& wrotePartner) {
+  PhaseCompositionsWork& w = ws.satWork.sat;
+  PhaseState& ps = ws.phase;
+  const double RT = kR * T;
+  wrotePartner = false;
+
+  // A fresh state; the counts of the pyroxenes and spinel return to the table's.
+  ps.PhaseAffinity(p) = kNotEvaluated;
+  if (p == 4 || p == 5 || p == 7) ws.phaseSet.ReducedCount(p) = 0;
+  for (int j = 1; j <= kMaxEndMembers; ++j)
+    ps.PhaseX(p, j) = ps.PhaseMu(p, j) = ps.PhaseH(p, j) = ps.PhaseS(p, j) = ps.PhaseV(p, j) =
+        ps.PhaseCpEM(p, j) = 0.0;
+  for (auto* a : {&w.X, &w.a, &w.G0, &w.Gr, &w.E}) a->Resize(Bounds(1, kMaxEndMembers));
+  w.avail.Resize(Bounds(1, kMaxEndMembers));
+  if (ws.options.Excluded(p)) return Outcome::Next;
+
+  ChoosePolymorphs(ws, p);
+
+  // Standard energies and affinities of the end-members as pure phases; an
+  // end-member that needs a liquid component the bulk lacks is unavailable.
+  const int n = NumEndMembers(ws, p);
+  const PhaseTable& t = ws.db.phases;
+  int c = 0;
+  for (int j = 1; j <= n; ++j) {
+    w.G0(j) = Finite(ws.ss.SpeciesG(EndMemberSpecies(ws, p, j)));
+    double gr = w.G0(j);
+    bool available = true;
+    for (int k = 1; k <= kNumOxides; ++k) {
+      const double nu = t.EndMemberStoich(p, j, k);
+      if (nu == 0.0) continue;
+      gr -= nu * ws.liq.MuLiq(k);
+      if (ws.eq.BulkMoles(k) <= kMinBulk) available = false;
+    }
+    w.Gr(j) = available ? Finite(gr) : 0.0;
+    if (available) w.avail(++c) = j;
+  }
+  if (c == 0) return Outcome::Next;
+  if (c == 1) {
+    SetPure(ws, p, w.avail(1));
+    return Outcome::Next;
+  }
+
+  // The ideal composition, X(j) proportional to exp(-Gr(j)/RT), formed from
+  // differences of Gr so that no single exponential overflows.
+  auto& X = w.X;
+  const int last = w.avail(c), before = w.avail(c - 1);
+  if (c == 2) {
+    const double E = Exp(-(w.Gr(before) - w.Gr(last)) / RT);
+    X(before) = Div(E, E + 1.0);
+    X(last) = 1.0 - X(before);
+  } else {
+    double sumE = 0.0;
+    for (int m = 1; m <= c - 2; ++m) {
+      w.E(m) = Exp(-(w.Gr(w.avail(m)) - w.Gr(before)) / RT);
+      sumE += w.E(m);
+    }
+    const double E = Exp(-(w.Gr(before) - w.Gr(last)) / RT);
+    X(before) = Div(E, Finite(E * (1.0 + sumE) + 1.0));
+    double rest = X(before);
+    for (int m = 1; m <= c - 2; ++m) {
+      X(w.avail(m)) = X(before) * w.E(m);
+      rest += X(w.avail(m));
+    }
+    X(last) = 1.0 - rest;
+  }
+  for (int m = 1; m <= c; ++m) {
+    if (X(w.avail(m)) > kDominant) {
+      SetPure(ws, p, w.avail(m));
+      return Outcome::Next;
+    }
+  }
+  for (int j = 1; j <= n; ++j)
+    if (X(j) < kNegligible) X(j) = 0.0;
+
+  // The composition in equilibrium with the liquid.
+  int NComp = n - 1;
+  if (FitsComposition(ws, p)) {
+    int refused = 0;  // the affinity falls back when no activity is large enough
+    GetActivity(ws, p, T, P, X, n, w.a, refused);
+    ps.PhaseAffinity(p) = AffinityFromActivities(w, n, RT, ps.PhaseAffinity(p));
+    FindComponents(ws, p, T, P, NComp, w.Gr, X, w.XOut, SetErrorFlag);
+    if (ws.flags.AbortRun) return Outcome::Abort;
+    if (ws.flags.ErrorFlag) return Outcome::Failure;
+    // No composition found: the search has marked the phase far from
+    // saturation, and so it stays (an affinity taken at the composition the
+    // search gave up at would mean nothing).
+    if (ps.PhaseAffinity(p) == kNotEvaluated) return Outcome::Next;
+    double sum = 0.0;
+    for (int m = 1; m <= NComp; ++m) {
+      X(m) = w.XOut(m);
+      sum += X(m);
+    }
+    X(NComp + 1) = 1.0 - sum;
+    const int pyx = ws.options.PyxModel;
+    if ((p == 4 || p == 5) && pyx == 2) {
+      // From the site variables (Fe per formula unit, Ca-free fraction)
+      // back to di, hd, cen, fs.
+      const double x1 = w.XOut(1), x2 = w.XOut(2);
+      const double u = (x1 + x2) / 2.0;
+      const double v = (2.0 * (1.0 - x1 - x2) + x1) / 2.0;
+      const double wf = 1.0 - u - v;
+      const double r = Div(v, v + wf);
+      X(1) = 2.0 * u * r;
+      X(2) = 2.0 * u * (1.0 - r);
+      X(3) = (1.0 - 2.0 * u) * r;
+      X(4) = 1.0 - X(1) - X(2) - X(3);
+      NComp = 3;
+      w.XOut.Resize(Bounds(1, NComp));
+      for (int m = 1; m <= NComp; ++m) w.XOut(m) = X(m);
+    } else if ((p == 4 || p == 5) && pyx == 3) {
+      ReduceCount(ws, 4, 7);
+      ReduceCount(ws, 5, 7);
+    } else if (p == 7) {
+      ReduceCount(ws, 7, 5);
+    }
+  }
+
+  if (TestsUnmixing(ws, p)) {
+    double FBest = 0.0, Dist = 0.0;
+    bool failed = false;
+    PhaseUnmixing(ws, p, T, P, X, w.X2, FBest, NComp, Dist, w.G0, w.Gr, failed);
+    wrotePartner = p == 2 || p == 4;
+    return Outcome::Next;
+  }
+
+  // Every other phase: its state at the composition.
+  const int nu = NumEndMembers(ws, p);
+  int refused = 0;
+  w.a.Fill(0.0);
+  GetActivity(ws, p, T, P, X, nu, w.a, refused);
+  for (int j = 1; j <= nu; ++j) Finite(w.a(j));
+  ps.PhaseAffinity(p) = AffinityFromActivities(w, nu, RT, ps.PhaseAffinity(p));
+  for (int j = 1; j <= nu; ++j) {
+    const int e = EndMemberSpecies(ws, p, j);
+    ps.PhaseX(p, j) = X(j);
+    if (w.a(j) > kActivityFloor && X(j) != 0.0) {
+      ps.PhaseMu(p, j) = RT * Log(w.a(j)) + w.G0(j);
+      ps.PhaseS(p, j) = ws.ss.SpeciesS(e) - kR * Log(w.a(j));
+    }
+    ps.PhaseG0(p, j) = w.G0(j);
+    ps.PhaseH(p, j) = ws.ss.SpeciesH(e);
+    ps.PhaseV(p, j) = ws.ss.SpeciesV(e);
+    ps.PhaseCpEM(p, j) = ws.ss.SpeciesCp(e);
+  }
+  return Outcome::Next;
+}
+
+}  // namespace
+
+void PhaseCompositions(Workspace& ws, int Phase, double T, double P, bool SetErrorFlag) {
+  const bool one = Phase >= 1 && Phase <= kNumPhases;
+  const int first = one ? Phase : 1, last = one ? Phase : kNumPhases;
+  int p = first;
+  auto failure = [&](const std::string& text) {
+    if (ws.flags.PauseOnError)
+      ws.sink.ErrorReport(
+          text + " Error in subroutine PhaseCompositions; phase: " + ws.db.phases.PhaseName(p), false);
+  };
+  try {
+    bool skip3 = false, skip5 = false;  // written with plagioclase or the low-Ca pyroxene
+    for (p = first; p <= last; ++p) {
+      if ((p == 3 && skip3) || (p == 5 && skip5)) continue;
+      bool wrotePartner = false;
+      const Outcome o = EvaluatePhase(ws, p, T, P, SetErrorFlag, wrotePartner);
+      if (o == Outcome::Abort) return;
+      if (o == Outcome::Failure) {
+        failure("");
+        return;
+      }
+      if (wrotePartner) (p == 2 ? skip3 : skip5) = true;
+    }
+  } catch (const std::exception& e) {
+    if (!ws.flags.TrapErrors) throw;
+    ws.flags.ErrorFlag = true;  // the phases after this one were not evaluated
+    failure(ErrorText(e));
+  }
+}
+
+}  // namespace zelvane

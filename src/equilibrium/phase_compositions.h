@@ -1,0 +1,36 @@
+// Saturation state of the phases against the current liquid.
+#pragma once
+
+namespace zelvane {
+
+struct Workspace;
+
+// Evaluates phase `Phase` (1..38), or every phase in order for any other
+// value (0 by convention), against the liquid whose potentials are in
+// ws.liq.MuLiq, at T (K) and P (bar), with the standard states of ws.ss at
+// the same T and P and the bulk ws.eq.BulkMoles.
+//
+// For each phase it writes PhaseState: the composition in equilibrium with
+// the liquid, the chemical potential, entropy, enthalpy, volume, heat
+// capacity and standard Gibbs energy of each end-member, and the affinity,
+// the Gibbs energy of forming one mole of the phase from the liquid
+// (negative: the liquid is supersaturated). An excluded phase, or one none
+// of whose end-members can form from the bulk (an end-member needs more than
+// 1e-7 mol of every liquid component in its formula), keeps the affinity
+// 1e6 and a zero composition. One end-member: the pure phase. Several: the
+// ideal composition, fitted to the phase's activity model for the solution
+// phases (FindComponents), and tested for unmixing for the liquid, the
+// ternary feldspars and the quadrilateral and eight-component pyroxenes.
+//
+// It also keeps the workspace's phase-set entries: the end-member counts of
+// the pyroxenes and spinel (the table's count when the phase is evaluated,
+// reduced after its fit) and the stable polymorphs of MgSiO3 and silica.
+//
+// SetErrorFlag is handed to FindComponents, which then flags its failures.
+// A failure (ErrorFlag set after a fit, or a run-time error, which also sets
+// ErrorFlag) ends the call, reported while PauseOnError is set; phases not
+// yet evaluated keep their previous state. When the user stops the run
+// during a fit the call returns at once.
+void PhaseCompositions(Workspace& ws, int Phase, double T, double P, bool SetErrorFlag);
+
+}  // namespace zelvane

@@ -1,0 +1,332 @@
+#include "equilibrium/phase_compositions.h"
+
+#include <cmath>
+
+#include "equilibrium_fixture.h"
+#include "phasemodels/activity.h"
+#include "state/workspace.h"
+
+namespace zelvane {
+namespace {
+
+// Standard states and liquid potentials written by hand: every liquid
+// potential 0, so that the affinity of an end-member as a pure phase is its
+// standard Gibbs energy.
+class PhaseCompositionsTest : public EquilibriumTest {
+ protected:
+  PhaseCompositionsTest() {
+    for (int k = 1; k <= kNumOxides; ++k) {
+      ws.liq.MuLiq(k) = 0.0;
+      ws.eq.BulkMoles(k) = 1.0;
+    }
+    for (int e = 1; e <= kNumSpecies; ++e) {
+      ws.ss.SpeciesG(e) = 1e5 + e;  // far from saturation unless set below
+      ws.ss.SpeciesH(e) = 10.0 * e;
+      ws.ss.SpeciesS(e) = 0.1 * e;
+      ws.ss.SpeciesV(e) = 0.01 * e;
+      ws.ss.SpeciesCp(e) = 0.2 * e;
+    }
+  }
+  void UsePyxModel(int model) {
+    m.settings.thermo.PyxModel = model;
+    m.settings.thermo.SimpleModel(5) = model == 1;
+    UpdatePhaseConstants(m.db, m.settings.thermo);
+  }
+  static constexpr double T = 1473.15;
+  static constexpr double RT = kR * T;
+  PhaseState& ps = ws.phase;
+};
+
+// Olivine is fo (species 8, Mg2SiO4) and fa (species 6, Fe2SiO4).
+TEST_F(PhaseCompositionsTest, OlivineWithoutItsLiquidComponents) {
+  ws.eq.BulkMoles(liq::Mg2SiO4) = 1e-7;  // at or below 1e-7 mol is absent
+  ws.eq.BulkMoles(liq::Fe2SiO4) = 0.0;
+  ps.PhaseX(1, 1) = 0.7;
+  PhaseCompositions(ws, 1, T, 1000.0, false);
+  EXPECT_EQ(ps.PhaseAffinity(1), 1e6);
+  EXPECT_EQ(ps.PhaseX(1, 1), 0.0);
+  EXPECT_EQ(ps.PhaseX(1, 2), 0.0);
+}
+
+TEST_F(PhaseCompositionsTest, OneAvailableEndMemberIsThePurePhase) {
+  ws.eq.BulkMoles(liq::Fe2SiO4) = 0.0;
+  ws.ss.SpeciesG(8) = -2000.0;
+  ws.liq.MuLiq(liq::Mg2SiO4) = -500.0;
+  PhaseCompositions(ws, 1, T, 1000.0, false);
+  EXPECT_EQ(ps.PhaseAffinity(1), -1500.0);
+  EXPECT_EQ(ps.PhaseX(1, 1), 1.0);
+  EXPECT_EQ(ps.PhaseX(1, 2), 0.0);
+  EXPECT_EQ(ps.PhaseMu(1, 1), -2000.0);
+  EXPECT_EQ(ps.PhaseH(1, 1), 80.0);
+  EXPECT_EQ(ps.PhaseS(1, 1), 0.8);
+  EXPECT_DOUBLE_EQ(ps.PhaseV(1, 1), 0.08);
+  EXPECT_DOUBLE_EQ(ps.PhaseCpEM(1, 1), 1.6);
+}
+
+// The ideal start puts more than 0.9999999 on fo: the pure phase, without a
+// fit.
+TEST_F(PhaseCompositionsTest, DominantEndMemberIsThePurePhase) {
+  ws.ss.SpeciesG(8) = -3000.0;
+  ws.ss.SpeciesG(6) = -3000.0 + 20.0 * RT;
+  PhaseCompositions(ws, 1, T, 1000.0, false);
+  EXPECT_EQ(ps.PhaseAffinity(1), -3000.0);
+  EXPECT_EQ(ps.PhaseX(1, 1), 1.0);
+  EXPECT_EQ(ps.PhaseX(1, 2), 0.0);
+  EXPECT_EQ(tm.host.yields, 0);  // no composition search ran
+}
+
+// Garnet with its simple model is an ideal solution of grossular (44),
+// pyrope (53) and almandine (54): every end-member gives the same affinity,
+// -RT ln(sum of exp(-Gr/RT)).
+TEST_F(PhaseCompositionsTest, IdealSolution) {
+  const double G[3] = {1000.0, -500.0, 2000.0};
+  const int species[3] = {44, 53, 54};
+  double sum = 0.0;
+  for (int j = 0; j < 3; ++j) {
+    ws.ss.SpeciesG(species[j]) = G[j];
+    sum += std::exp(-G[j] / RT);
+  }
+  PhaseCompositions(ws, 11, T, 1000.0, false);
+  EXPECT_NEAR(ps.PhaseAffinity(11), -RT * std::log(sum), 1e-9);
+  for (int j = 1; j <= 3; ++j) {
+    const double x = std::exp(-G[j - 1] / RT) / sum;
+    EXPECT_NEAR(ps.PhaseX(11, j), x, 1e-14);
+    EXPECT_NEAR(ps.PhaseMu(11, j), RT * std::log(x) + G[j - 1], 1e-9);
+    EXPECT_NEAR(ps.PhaseS(11, j), 0.1 * species[j - 1] - kR * std::log(x), 1e-12);
+    EXPECT_EQ(ps.PhaseG0(11, j), G[j - 1]);
+    EXPECT_EQ(ps.PhaseH(11, j), 10.0 * species[j - 1]);
+  }
+}
+
+TEST_F(PhaseCompositionsTest, ExcludedPhaseIsClearedButItsCountStillReset) {
+  UsePyxModel(3);
+  ps.PhaseAffinity(11) = -50.0;
+  ps.PhaseX(11, 2) = 0.4;
+  m.settings.thermo.Excluded(11) = true;
+  PhaseCompositions(ws, 11, T, 1000.0, false);
+  EXPECT_EQ(ps.PhaseAffinity(11), 1e6);
+  EXPECT_EQ(ps.PhaseX(11, 2), 0.0);
+
+  ws.phaseSet.ReducedCount(4) = ws.phaseSet.ReducedCount(5) = 7;
+  ws.phaseSet.ReducedFrom(4) = ws.phaseSet.ReducedFrom(5) = 8;
+  ASSERT_EQ(NumEndMembers(ws, 4), 7);
+  m.settings.thermo.Excluded(4) = true;
+  PhaseCompositions(ws, 4, T, 1000.0, false);
+  EXPECT_EQ(NumEndMembers(ws, 4), 8);
+  EXPECT_EQ(NumEndMembers(ws, 5), 7);  // until the high-Ca pyroxene is evaluated
+  EXPECT_EQ(ps.PhaseAffinity(4), 1e6);
+}
+
+TEST_F(PhaseCompositionsTest, SilicaPolymorph) {
+  ws.ss.SpeciesG(26) = 0.0;
+  ws.ss.SpeciesG(27) = -10.0;  // tridymite lowest
+  ws.ss.SpeciesG(28) = 5.0;
+  ws.liq.MuLiq(liq::SiO2) = 40.0;
+  PhaseCompositions(ws, 16, T, 1.0, false);
+  EXPECT_EQ(PhaseAbbrev(ws, 16), "trd");
+  EXPECT_EQ(EndMemberSpecies(ws, 16, 1), 27);
+  EXPECT_EQ(ps.PhaseAffinity(16), -50.0);
+  EXPECT_EQ(m.db.phases.EndMemberSpecies(16, 1), 26);  // the table keeps its entry
+
+  // Two equal lowest: the choice stands.
+  ws.ss.SpeciesG(26) = -20.0;
+  ws.ss.SpeciesG(28) = -20.0;
+  PhaseCompositions(ws, 16, T, 1.0, false);
+  EXPECT_EQ(PhaseAbbrev(ws, 16), "trd");
+  EXPECT_EQ(EndMemberSpecies(ws, 16, 1), 27);
+
+  // Excluded: no choice is made.
+  ws.ss.SpeciesG(28) = -30.0;
+  m.settings.thermo.Excluded(16) = true;
+  PhaseCompositions(ws, 16, T, 1.0, false);
+  EXPECT_EQ(PhaseAbbrev(ws, 16), "trd");
+}
+
+// The stable MgSiO3 polymorph goes to the enstatite end-member of the
+// low-Ca pyroxene: en of the three-member set, cen of the four-member set,
+// en (end-member 7) of the eight-member set.
+TEST_F(PhaseCompositionsTest, EnstatitePolymorphByPyroxeneModel) {
+  for (int e = 1; e <= kNumOxides; ++e) ws.eq.BulkMoles(e) = 0.0;  // nothing forms; only the choice
+  ws.ss.SpeciesG(36) = 0.0;
+  ws.ss.SpeciesG(37) = 1.0;
+  ws.ss.SpeciesG(38) = -1.0;  // protoenstatite lowest
+  const struct { int model, phase, slot; } cases[] = {{1, 4, 1}, {2, 4, 3}, {3, 4, 7}, {3, 5, 7}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "model " << c.model << " phase " << c.phase);
+    ws.phaseSet = ActivePhaseSet();
+    UsePyxModel(c.model);
+    PhaseCompositions(ws, c.phase, T, 1000.0, false);
+    EXPECT_EQ(PhaseAbbrev(ws, 4), "pen");
+    EXPECT_EQ(EndMemberSpecies(ws, 4, c.slot), 38);
+    for (int j = 1; j <= NumEndMembers(ws, 4); ++j) {
+      if (j != c.slot) {
+        EXPECT_EQ(EndMemberSpecies(ws, 4, j), m.db.phases.EndMemberSpecies(4, j));
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zelvane
+
+namespace zelvane {
+namespace {
+
+// A basaltic liquid at 1473.15 K and 1 kbar, the whole bulk of the system.
+class BasaltTest : public EquilibriumTest {
+ protected:
+  static constexpr double T = 1473.15, P = 1000.0;
+  void SetUp() override { SetLiquid(testing::kBasalt, T, P); }
+  void UsePyxModel(int model) {
+    m.settings.thermo.PyxModel = model;
+    m.settings.thermo.SimpleModel(5) = model == 1;
+    UpdatePhaseConstants(m.db, m.settings.thermo);
+  }
+  void TernaryFeldspar() {
+    m.settings.thermo.SimpleModel(2) = m.settings.thermo.SimpleModel(3) = false;
+    UpdatePhaseConstants(m.db, m.settings.thermo);
+  }
+  void Preset(double affinity) {
+    for (int p = 1; p <= kNumPhases; ++p) ws.phase.PhaseAffinity(p) = affinity;
+  }
+  // The species among three of strictly lowest Gibbs energy, 0 when none.
+  int Lowest(int a, int b, int c) const {
+    const double ga = ws.ss.SpeciesG(a), gb = ws.ss.SpeciesG(b), gc = ws.ss.SpeciesG(c);
+    if (ga < gb && ga < gc) return a;
+    if (gb < ga && gb < gc) return b;
+    if (gc < ga && gc < gb) return c;
+    return 0;
+  }
+};
+
+TEST_F(BasaltTest, EveryPhaseGetsAFiniteAffinity) {
+  for (int model : {1, 2, 3}) {
+    SCOPED_TRACE(model);
+    UsePyxModel(model);
+    TernaryFeldspar();
+    Preset(-12345.0);
+    PhaseCompositions(ws, 0, T, P, false);
+    EXPECT_FALSE(m.flags.ErrorFlag);
+    EXPECT_FALSE(m.flags.AbortRun);
+    for (int p = 1; p <= kNumPhases; ++p) {
+      SCOPED_TRACE(p);
+      EXPECT_TRUE(std::isfinite(ws.phase.PhaseAffinity(p)));
+      EXPECT_NE(ws.phase.PhaseAffinity(p), -12345.0);  // every phase evaluated
+      for (int j = 1; j <= kMaxEndMembers; ++j) EXPECT_TRUE(std::isfinite(ws.phase.PhaseMu(p, j)));
+    }
+    // Sulfides, graphite, carbonates and anhydrite need FeS or CO2, which
+    // this liquid lacks.
+    for (int p : {30, 31, 32, 34, 35, 36, 37}) {
+      EXPECT_EQ(ws.phase.PhaseAffinity(p), 1e6);
+      EXPECT_EQ(ws.phase.PhaseX(p, 1), 0.0);
+    }
+    // The stable polymorphs of silica and of MgSiO3 at 1473 K.
+    const int silica = Lowest(26, 27, 28), mgsio3 = Lowest(36, 37, 38);
+    ASSERT_NE(silica, 0);
+    ASSERT_NE(mgsio3, 0);
+    EXPECT_EQ(EndMemberSpecies(ws, 16, 1), silica);
+    EXPECT_EQ(PhaseAbbrev(ws, 16), silica == 26 ? "qtz" : silica == 27 ? "trd" : "crs");
+    EXPECT_EQ(EndMemberSpecies(ws, 4, model == 1 ? 1 : model == 2 ? 3 : 7), mgsio3);
+    EXPECT_EQ(PhaseAbbrev(ws, 4), mgsio3 == 36 ? "oen" : mgsio3 == 37 ? "cen" : "pen");
+    EXPECT_EQ(Log(), "");
+  }
+}
+
+TEST_F(BasaltTest, ExcludedPhaseIsNotEvaluated) {
+  m.settings.thermo.Excluded(1) = true;
+  PhaseCompositions(ws, 0, T, P, false);
+  EXPECT_EQ(ws.phase.PhaseAffinity(1), 1e6);
+  EXPECT_EQ(ws.phase.PhaseX(1, 1), 0.0);
+  EXPECT_LT(ws.phase.PhaseAffinity(2), 1e6);
+}
+
+// With the ternary feldspars, plagioclase's unmixing test writes alkali
+// feldspar as well, which is then not evaluated again.
+TEST_F(BasaltTest, AlkaliFeldsparComesFromThePlagioclaseTest) {
+  TernaryFeldspar();
+  PhaseCompositions(ws, 2, T, P, false);
+  const double affinity = ws.phase.PhaseAffinity(3);
+  double x[4];
+  for (int j = 1; j <= 3; ++j) x[j] = ws.phase.PhaseX(3, j);
+  ws.phase.PhaseAffinity(3) = 1.0;
+  PhaseCompositions(ws, 0, T, P, false);
+  EXPECT_EQ(ws.phase.PhaseAffinity(3), affinity);
+  for (int j = 1; j <= 3; ++j) EXPECT_EQ(ws.phase.PhaseX(3, j), x[j]);
+  // Alone, alkali feldspar runs its own fit and test.
+  const long yields = tm.host.yields;
+  PhaseCompositions(ws, 3, T, P, false);
+  EXPECT_EQ(tm.host.yields, yields + 1);
+}
+
+// SetErrorFlag makes the fits flag their failures; it no longer ends the
+// evaluation after the first fit.
+TEST_F(BasaltTest, SetErrorFlagStillEvaluatesEveryPhase) {
+  Preset(-12345.0);
+  PhaseCompositions(ws, 0, T, P, true);
+  EXPECT_FALSE(m.flags.ErrorFlag);
+  for (int p = 1; p <= kNumPhases; ++p) EXPECT_NE(ws.phase.PhaseAffinity(p), -12345.0) << p;
+}
+
+// A failure flagged during a fit ends the call after that phase, reported
+// while PauseOnError is set; the phases after it keep their state.
+TEST_F(BasaltTest, FlaggedFailureEndsTheCall) {
+  for (bool pause : {false, true}) {
+    SCOPED_TRACE(pause);
+    tm.host.eventLog.clear();
+    m.flags.PauseOnError = pause;
+    m.flags.ErrorFlag = true;  // as a failed fit leaves it
+    Preset(-12345.0);
+    PhaseCompositions(ws, 0, T, P, false);
+    EXPECT_NE(ws.phase.PhaseAffinity(1), -12345.0);
+    for (int p = 2; p <= kNumPhases; ++p) EXPECT_EQ(ws.phase.PhaseAffinity(p), -12345.0) << p;
+    EXPECT_EQ(Log(), pause ? "\r\n Error in subroutine PhaseCompositions; phase: Olivine        " : "");
+  }
+}
+
+TEST_F(BasaltTest, HaltDuringAFitReturnsAtOnce) {
+  tm.host.haltAtYield = 1;  // the olivine fit's yield
+  Preset(-12345.0);
+  m.flags.PauseOnError = true;
+  PhaseCompositions(ws, 0, T, P, false);
+  EXPECT_TRUE(m.flags.AbortRun);
+  for (int p = 2; p <= kNumPhases; ++p) EXPECT_EQ(ws.phase.PhaseAffinity(p), -12345.0) << p;
+  EXPECT_EQ(Log(), "");
+}
+
+// The eight-component pyroxene with standard states made so that a chosen
+// composition c* has every end-member at the affinity -500 J/mol against
+// the liquid: the fit finds it, and both pyroxenes then keep 7 end-members
+// until they are evaluated again. The spinel's sites are fitted as well and
+// keep 5.
+TEST_F(BasaltTest, FittedPyroxenesAndSpinelKeepReducedCounts) {
+  UsePyxModel(3);
+  const double RT = kR * T, A = -500.0;
+  Array1<double> c = Vec({0.3, 0.3, 0.1, 0.05, 0.05, 0.05}), a(Bounds(1, 15));
+  int refused = 0;
+  GetActivity(ws, 4, T, P, c, 6, a, refused);
+  ASSERT_EQ(refused, 0);
+  for (int k = 1; k <= 7; ++k) {
+    double g = A - RT * std::log(a(k));
+    for (int l = 1; l <= kNumOxides; ++l) g += m.db.phases.EndMemberStoich(4, k, l) * ws.liq.MuLiq(l);
+    ws.ss.SpeciesG(m.db.phases.EndMemberSpecies(4, k)) = g;
+  }
+  ws.ss.SpeciesG(37) = ws.ss.SpeciesG(38) = ws.ss.SpeciesG(36) + 1000.0;  // en stays the stable MgSiO3
+  PhaseCompositions(ws, 4, T, P, false);
+  EXPECT_FALSE(m.flags.ErrorFlag);
+  EXPECT_EQ(NumEndMembers(ws, 4), 7);
+  EXPECT_EQ(NumEndMembers(ws, 5), 7);
+  EXPECT_LT(std::min(ws.phase.PhaseAffinity(4), ws.phase.PhaseAffinity(5)), A + 5.0);
+  // Evaluating the low-Ca pyroxene again starts from its full set.
+  m.settings.thermo.Excluded(4) = true;
+  PhaseCompositions(ws, 4, T, P, false);
+  EXPECT_EQ(NumEndMembers(ws, 4), 8);
+  EXPECT_EQ(NumEndMembers(ws, 5), 7);
+
+  m.settings.thermo.SimpleModel(7) = false;
+  PhaseCompositions(ws, 7, T, P, false);
+  EXPECT_LT(ws.phase.PhaseAffinity(7), 1e6);
+  EXPECT_EQ(NumEndMembers(ws, 7), 5);
+}
+
+}  // namespace
+}  // namespace zelvane
