@@ -98,7 +98,7 @@ struct Workspace {
   SaturationWork satWork;   // working arrays of the saturation test
   EquilibriumState eq;
   SearchStates search;          // one state per place that runs a one-variable search
-  VarMetObjectives objectives;  // registered by the phase models
+  VarMetObjectives objectives;  // RhombOrder and MinGrad, registered at construction
 
   // Evaluates `ss` at T (K), the liquid components at P and the species at Ps
   // (bar): `Gibbs` unless a test installs its own. Routines that re-evaluate
