@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "equilibrium/marquardt.h"
-#include "equilibrium/phase_model_calls.h"
 #include "numerics/cholesky_eigen.h"
 #include "numerics/searches.h"
+#include "phasemodels/activity.h"
 #include "state/limits.h"
 #include "state/sys_error.h"
 #include "state/workspace.h"
@@ -17,9 +17,9 @@ namespace zelvane {
 namespace {
 
 constexpr double kActivityFloor = 1e-16;
-constexpr double kStep = 1e-6;            // difference step of the direction matrix
-constexpr double kMisfitLimit = 10.0;     // (J/mol)^2, summed over the end-members
-constexpr double kFailedAffinity = 1e6;   // far from saturation
+constexpr double kStep = 1e-6;           // difference step of the direction matrix
+constexpr double kMisfitLimit = 10.0;    // (J/mol)^2, summed over the end-members
+constexpr double kFailedAffinity = 1e6;  // far from saturation
 constexpr double kSearchTol = 1e-4;
 
 }  // namespace
@@ -255,10 +255,10 @@ void FindComponents(Workspace& ws, int Phase, double T, double P, int& NComp, co
       if (sign == -1) continue;
       ws.phase.PhaseAffinity(Phase) = kFailedAffinity;
       if (ws.flags.PauseOnError) {
-        const std::string text = "Unable to find equilibrium components for the phase: " +
-                                 ws.db.phases.PhaseName(Phase) +
-                                 "\r\nTry selecting a simple activity model from the menu item 'Options: "
-                                 "Solid Solution Models' or excluding this phase.\r\n   ... Continue?";
+        const std::string text =
+            "Unable to find equilibrium components for the phase: " + ws.db.phases.PhaseName(Phase) +
+            "\r\nTry selecting a simple activity model from the menu item 'Options: "
+            "Solid Solution Models' or excluding this phase.\r\n   ... Continue?";
         if (!ws.host().AskYesNo(text, MessageIcon::Exclamation)) ws.flags.AbortRun = true;
       }
       return;

@@ -5,8 +5,8 @@
 #include <string>
 #include <utility>
 
-#include "equilibrium/phase_model_calls.h"
 #include "numerics/cholesky_eigen.h"
+#include "phasemodels/activity.h"
 #include "state/limits.h"
 #include "state/sys_error.h"
 #include "state/workspace.h"

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "equilibrium/find_components.h"
-#include "equilibrium/phase_model_calls.h"
 #include "equilibrium/unmixing.h"
+#include "phasemodels/activity.h"
 #include "state/limits.h"
 #include "state/sys_error.h"
 #include "state/workspace.h"
@@ -13,10 +13,10 @@
 namespace zelvane {
 namespace {
 
-constexpr double kNotEvaluated = 1e6;   // affinity of a phase that cannot form
-constexpr double kMinBulk = 1e-7;       // mol of a liquid component an end-member needs
-constexpr double kDominant = 0.9999999; // an ideal fraction above this: the pure end-member
-constexpr double kNegligible = 1e-8;    // an ideal fraction below this is dropped
+constexpr double kNotEvaluated = 1e6;    // affinity of a phase that cannot form
+constexpr double kMinBulk = 1e-7;        // mol of a liquid component an end-member needs
+constexpr double kDominant = 0.9999999;  // an ideal fraction above this: the pure end-member
+constexpr double kNegligible = 1e-8;     // an ideal fraction below this is dropped
 constexpr double kAffinityActivity = 0.1;
 constexpr double kActivityFloor = 1e-16;
 constexpr int kLiquid2 = 38;
@@ -28,8 +28,7 @@ enum class Outcome { Next, Failure, Abort };
 int StrictlyLowest(const Workspace& ws, const int (&species)[3]) {
   for (int i = 0; i < 3; ++i) {
     const double g = ws.ss.SpeciesG(species[i]);
-    if (g < ws.ss.SpeciesG(species[(i + 1) % 3]) && g < ws.ss.SpeciesG(species[(i + 2) % 3]))
-      return i + 1;
+    if (g < ws.ss.SpeciesG(species[(i + 1) % 3]) && g < ws.ss.SpeciesG(species[(i + 2) % 3])) return i + 1;
   }
   return 0;
 }
@@ -192,6 +191,10 @@ Outcome EvaluatePhase(Workspace& ws, int p, double T, double P, bool SetErrorFla
     FindComponents(ws, p, T, P, NComp, w.Gr, X, w.XOut, SetErrorFlag);
     if (ws.flags.AbortRun) return Outcome::Abort;
     if (ws.flags.ErrorFlag) return Outcome::Failure;
+    // No composition found: the search has marked the phase far from
+    // saturation, and so it stays (an affinity taken at the composition the
+    // search gave up at would mean nothing).
+    if (ps.PhaseAffinity(p) == kNotEvaluated) return Outcome::Next;
     double sum = 0.0;
     for (int m = 1; m <= NComp; ++m) {
       X(m) = w.XOut(m);
@@ -260,8 +263,8 @@ void PhaseCompositions(Workspace& ws, int Phase, double T, double P, bool SetErr
   int p = first;
   auto failure = [&](const std::string& text) {
     if (ws.flags.PauseOnError)
-      ws.sink.ErrorReport(text + " Error in subroutine PhaseCompositions; phase: " + ws.db.phases.PhaseName(p),
-                          false);
+      ws.sink.ErrorReport(
+          text + " Error in subroutine PhaseCompositions; phase: " + ws.db.phases.PhaseName(p), false);
   };
   try {
     bool skip3 = false, skip5 = false;  // written with plagioclase or the low-Ca pyroxene

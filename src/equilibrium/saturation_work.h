@@ -15,16 +15,16 @@
 namespace zelvane {
 
 struct MarquardtWork {
-  Array1<double> R;        // residuals (1..M)
-  Array2<double> J;        // Jacobian (1..M, 1..N)
-  Array1<double> A, AU;    // damped and undamped normal matrix, packed lower triangle
-  Array1<double> G, D;     // gradient and step (1..N)
-  Array1<double> XSave;    // last accepted point (1..N)
-  Array1<double> released; // code of a parameter released from a bound in this iteration, else 0
+  Array1<double> R;         // residuals (1..M)
+  Array2<double> J;         // Jacobian (1..M, 1..N)
+  Array1<double> A, AU;     // damped and undamped normal matrix, packed lower triangle
+  Array1<double> G, D;      // gradient and step (1..N)
+  Array1<double> XSave;     // last accepted point (1..N)
+  Array1<double> released;  // code of a parameter released from a bound in this iteration, else 0
 };
 
 struct MarqResidualsWork {
-  Array1<double> x, a;     // fractions and activities (1..15)
+  Array1<double> x, a;  // fractions and activities (1..15)
 };
 
 struct MarqJacobianWork {
@@ -34,17 +34,18 @@ struct MarqJacobianWork {
 };
 
 struct FindComponentsWork {
-  Array1<double> X0;        // start vector (1..NComp)
-  Array2<double> Bounds;    // (1..NComp+1, 1..3)
-  Array1<double> XV;        // fractions and the affinity (1..NComp+1)
-  Array1<double> a;         // activities (1..15)
-  Array2<double> B, I;      // direction matrix and identity (1..NComp, 1..NComp)
-  Array1<double> EV;        // direction (1..NComp)
+  Array1<double> X0;      // start vector (1..NComp)
+  Array2<double> Bounds;  // (1..NComp+1, 1..3)
+  Array1<double> XV;      // fractions and the affinity (1..NComp+1)
+  Array1<double> a;       // activities (1..15)
+  Array2<double> B, I;    // direction matrix and identity (1..NComp, 1..NComp)
+  Array1<double> EV;      // direction (1..NComp)
 };
 
 struct UnmixingWork {
-  Array1<double> dG, X0, Best, a, Data, Y;  // slopes, reference, kept trial, activities, tangent plane, perturbed copy
-  Array1<double> mu, S, H;                  // the second liquid (1..15)
+  Array1<double> dG, X0, Best, a, Data,
+      Y;                    // slopes, reference, kept trial, activities, tangent plane, perturbed copy
+  Array1<double> mu, S, H;  // the second liquid (1..15)
 };
 
 struct MinGradWork {

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <string>
 
-#include "equilibrium/phase_model_calls.h"
 #include "numerics/variable_metric.h"
+#include "phasemodels/activity.h"
 #include "phasemodels/liquid_model.h"
 #include "state/limits.h"
 #include "state/sys_error.h"
@@ -84,22 +84,29 @@ void MinGrad(Workspace& ws, int Phase, double T, double P, int N, Array1<double>
     }
     if (FirstCall) return;
 
-    // Moving fraction i by the step rescales the others so that the sum
-    // stays 1.
+    // Central differences of the height along fraction i, the dependent
+    // fraction taking up the change (one-sided where it is nearly used up).
     for (int i = 1; i <= N; ++i) {
       Grad(i) = 0.0;
       if (X(i) <= 2.0 * kGradientStep) continue;
-      double Fm = 0.0, Fp = 0.0;
-      for (int side = 0; side < 2; ++side) {
-        const double h = side == 0 ? -kGradientStep : kGradientStep;
-        for (int j = 1; j <= N + 1; ++j) w.V(j) = w.W(j) / (1.0 + h);
-        w.V(i) = X(i) + h;
-        if (!height(w.V, side == 0 ? Fm : Fp)) {
+      const bool central = w.W(N + 1) > 2.0 * kGradientStep;
+      double Fp = F, Fm = 0.0;
+      for (int j = 1; j <= N + 1; ++j) w.V(j) = w.W(j);
+      if (central) {
+        w.V(i) = X(i) + kGradientStep;
+        w.V(N + 1) = w.W(N + 1) - kGradientStep;
+        if (!height(w.V, Fp)) {
           Failed = true;
           return;
         }
       }
-      Grad(i) = (Fp - Fm) / (2.0 * kGradientStep);
+      w.V(i) = X(i) - kGradientStep;
+      w.V(N + 1) = w.W(N + 1) + kGradientStep;
+      if (!height(w.V, Fm)) {
+        Failed = true;
+        return;
+      }
+      Grad(i) = Finite((Fp - Fm) / ((central ? 2.0 : 1.0) * kGradientStep));
     }
     Failed = false;
   } catch (const std::exception& e) {
@@ -110,8 +117,8 @@ void MinGrad(Workspace& ws, int Phase, double T, double P, int N, Array1<double>
 }
 
 void PhaseUnmixing(Workspace& ws, int Phase, double T, double P, const Array1<double>& X, Array1<double>& X2,
-                   double& FBest, int& NComp, double& Dist, const Array1<double>& G0, const Array1<double>& Mu,
-                   bool& Failed) {
+                   double& FBest, int& NComp, double& Dist, const Array1<double>& G0,
+                   const Array1<double>& Mu, bool& Failed) {
   auto report = [&](const std::string& text) {
     ws.sink.ErrorReport(text + " error in subroutine PhaseUnmixing.", false);
   };
@@ -142,9 +149,9 @@ void PhaseUnmixing(Workspace& ws, int Phase, double T, double P, const Array1<do
     const int M = last - 1;
     NComp = M;
 
-    // The tangent plane at the reference: its Gibbs energy of mixing and the
-    // slopes along each independent fraction (only the moved entry is
-    // rescaled).
+    // The tangent plane at the reference: its Gibbs energy of mixing and its
+    // slope along each independent fraction, the dependent fraction M+1
+    // taking up the change.
     double G0mix = 0.0;
     if (!Gmixing(ws, Phase, T, P, w.X0, G0mix, N)) return;
     for (int i = 1; i <= N; ++i) w.Y(i) = w.X0(i);
@@ -152,13 +159,16 @@ void PhaseUnmixing(Workspace& ws, int Phase, double T, double P, const Array1<do
       w.dG(i) = 0.0;
       if (std::abs(w.X0(i)) <= 2.0 * kSlopeStep) continue;
       double Gm = 0.0, Gp = 0.0;
-      w.Y(i) = (w.X0(i) - kSlopeStep) / (1.0 - kSlopeStep);
+      w.Y(i) = w.X0(i) - kSlopeStep;
+      w.Y(M + 1) = w.X0(M + 1) + kSlopeStep;
       const bool okm = Gmixing(ws, Phase, T, P, w.Y, Gm, N);
-      w.Y(i) = (w.X0(i) + kSlopeStep) / (1.0 + kSlopeStep);
+      w.Y(i) = w.X0(i) + kSlopeStep;
+      w.Y(M + 1) = w.X0(M + 1) - kSlopeStep;
       const bool okp = okm && Gmixing(ws, Phase, T, P, w.Y, Gp, N);
       w.Y(i) = w.X0(i);
+      w.Y(M + 1) = w.X0(M + 1);
       if (!okp) return;
-      w.dG(i) = (Gp - Gm) / (2.0 * kSlopeStep);
+      w.dG(i) = Finite((Gp - Gm) / (2.0 * kSlopeStep));
     }
     for (int i = 1; i <= M; ++i) {
       w.Data(i) = w.X0(i);
@@ -208,8 +218,8 @@ void PhaseUnmixing(Workspace& ws, int Phase, double T, double P, const Array1<do
         }
       }
     }
-    const bool second = stopped || haveBest;
-    if (!stopped && haveBest)
+    const bool second = stopped || haveBest;  // else X2 becomes all zeros
+    if (!stopped)
       for (int j = 1; j <= N; ++j) X2(j) = w.Best(j);
 
     const double RT = kR * T;
@@ -271,12 +281,7 @@ void PhaseUnmixing(Workspace& ws, int Phase, double T, double P, const Array1<do
       ps.PhaseAffinity(Q) = Finite(RT * Log(Finite(w.a(r))) + Mu(r));
     };
 
-    if (!second) {  // no second composition: the reference stays with the tested phase
-      writeMember(Phase, w.X0);
-      Failed = true;
-      report("");
-      return;
-    }
+    // Which member takes the reference and which the second composition.
     const bool feldspar = Phase == 2 || Phase == 3;
     const double sum2 = X2(1) + X2(2), sum0 = w.X0(1) + w.X0(2);
     int refPhase, secondPhase;
@@ -288,6 +293,11 @@ void PhaseUnmixing(Workspace& ws, int Phase, double T, double P, const Array1<do
       secondPhase = sum2 <= sum0 ? 4 : 5;
     }
     writeMember(refPhase, w.X0);
+    if (!second) {  // no second composition: its member keeps its state
+      Failed = true;
+      report("");
+      return;
+    }
     writeMember(secondPhase, X2);
   } catch (const std::exception& e) {
     if (!ws.flags.TrapErrors) throw;
@@ -296,6 +306,7 @@ void PhaseUnmixing(Workspace& ws, int Phase, double T, double P, const Array1<do
 }
 
 void RegisterVarMetObjectives(Workspace& ws) {
+  RegisterActivityObjectives(ws);  // RhombOrder for the rhombohedral oxides
   ws.objectives.minGrad = [](Workspace& w, int Phase, double T, double P, int N, Array1<double>& X, double& F,
                              Array1<double>& Grad, Array1<double>& Data, bool FirstCall, bool& Failed) {
     MinGrad(w, Phase, T, P, N, X, F, Grad, Data, FirstCall, Failed);

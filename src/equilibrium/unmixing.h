@@ -36,12 +36,11 @@ struct Workspace;
 // then) or when there is no second composition.
 //
 // When no trial gives a second composition (no trial was accepted and
-// end-member 1 is absent from the reference), the reference goes to the
-// tested phase, the other member of the pair keeps its state, and the case
-// is reported.
+// end-member 1 is absent from the reference), the member that would take it
+// (or Liquid2) keeps its state, and the case is reported.
 void PhaseUnmixing(Workspace& ws, int Phase, double T, double P, const Array1<double>& X, Array1<double>& X2,
-                   double& FBest, int& NComp, double& Dist, const Array1<double>& G0, const Array1<double>& Mu,
-                   bool& Failed);
+                   double& FBest, int& NComp, double& Dist, const Array1<double>& G0,
+                   const Array1<double>& Mu, bool& Failed);
 
 // G (out): the molar Gibbs energy of mixing of the composition X(1..N) of
 // Phase, sum of 8.3143 T X(i) ln a(i) over the end-members with positive
@@ -59,9 +58,10 @@ bool Gmixing(Workspace& ws, int Phase, double T, double P, Array1<double>& X, do
 void MinGrad(Workspace& ws, int Phase, double T, double P, int N, Array1<double>& X, double& F,
              Array1<double>& Grad, const Array1<double>& Data, bool FirstCall, bool& Failed);
 
-// Installs the objectives of the variable-metric minimiser in the workspace:
-// MinGrad for every phase but the rhombohedral oxides. The program calls it
-// once at start-up for its workspace; tests call it for theirs.
+// Installs both objectives of the variable-metric minimiser in the
+// workspace: RhombOrder for the rhombohedral oxides (6 and 12) and MinGrad
+// for every other phase. The program calls it once at start-up for its
+// workspace; tests call it for theirs.
 void RegisterVarMetObjectives(Workspace& ws);
 
 }  // namespace zelvane

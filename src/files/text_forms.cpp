@@ -73,7 +73,8 @@ std::string Scientific(double v) {
   std::string digits;
   int exp10 = 0;
   SignificantDigits(std::fabs(v), 3, digits, exp10);
-  return std::string(v < 0 ? "-" : "") + digits.substr(0, 1) + "." + digits.substr(1) + ExponentText(exp10, 2);
+  return std::string(v < 0 ? "-" : "") + digits.substr(0, 1) + "." + digits.substr(1) +
+         ExponentText(exp10, 2);
 }
 
 bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
@@ -113,7 +114,8 @@ std::string GeneralText(double v) {
   } else if (static_cast<int>(digits.size()) <= e + 1) {
     out += digits + std::string(static_cast<std::size_t>(e + 1) - digits.size(), '0');
   } else {
-    out += digits.substr(0, static_cast<std::size_t>(e + 1)) + "." + digits.substr(static_cast<std::size_t>(e + 1));
+    out += digits.substr(0, static_cast<std::size_t>(e + 1)) + "." +
+           digits.substr(static_cast<std::size_t>(e + 1));
   }
   return out;
 }

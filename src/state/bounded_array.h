@@ -64,68 +64,26 @@ class BArray {
   int Upper(int dim = 1) const { return lb_[dim - 1] + ext_[dim - 1] - 1; }
   int Extent(int dim = 1) const { return ext_[dim - 1]; }
 
-  bool InBounds(int i) const
-    requires(Rank == 1)
-  {
-    return Inside(0, i);
-  }
-  bool InBounds(int i, int j) const
-    requires(Rank == 2)
-  {
-    return Inside(0, i) && Inside(1, j);
-  }
+  bool InBounds(int i) const requires(Rank == 1) { return Inside(0, i); }
+  bool InBounds(int i, int j) const requires(Rank == 2) { return Inside(0, i) && Inside(1, j); }
 
-  T& operator()(int i)
-    requires(Rank == 1)
-  {
-    return data_[Offset(i)];
-  }
-  const T& operator()(int i) const
-    requires(Rank == 1)
-  {
-    return data_[Offset(i)];
-  }
-  T& operator()(int i, int j)
-    requires(Rank == 2)
-  {
-    return data_[Offset(i, j)];
-  }
-  const T& operator()(int i, int j) const
-    requires(Rank == 2)
-  {
-    return data_[Offset(i, j)];
-  }
-  T& operator()(int i, int j, int k)
-    requires(Rank == 3)
-  {
-    return data_[Offset(i, j, k)];
-  }
-  const T& operator()(int i, int j, int k) const
-    requires(Rank == 3)
-  {
-    return data_[Offset(i, j, k)];
-  }
+  T& operator()(int i) requires(Rank == 1) { return data_[Offset(i)]; }
+  const T& operator()(int i) const requires(Rank == 1) { return data_[Offset(i)]; }
+  T& operator()(int i, int j) requires(Rank == 2) { return data_[Offset(i, j)]; }
+  const T& operator()(int i, int j) const requires(Rank == 2) { return data_[Offset(i, j)]; }
+  T& operator()(int i, int j, int k) requires(Rank == 3) { return data_[Offset(i, j, k)]; }
+  const T& operator()(int i, int j, int k) const requires(Rank == 3) { return data_[Offset(i, j, k)]; }
 
   void Fill(const T& v) { std::fill(data_.begin(), data_.end(), v); }
 
   // Contiguous storage, last index fastest (not for bool arrays).
-  T* Data()
-    requires(!std::is_same_v<T, bool>)
-  {
-    return data_.data();
-  }
-  const T* Data() const
-    requires(!std::is_same_v<T, bool>)
-  {
-    return data_.data();
-  }
+  T* Data() requires(!std::is_same_v<T, bool>) { return data_.data(); }
+  const T* Data() const requires(!std::is_same_v<T, bool>) { return data_.data(); }
 
   bool operator==(const BArray& o) const = default;
 
  private:
-  bool Inside(int d, int i) const {
-    return i >= lb_[d] && static_cast<long long>(i) - lb_[d] < ext_[d];
-  }
+  bool Inside(int d, int i) const { return i >= lb_[d] && static_cast<long long>(i) - lb_[d] < ext_[d]; }
   std::size_t Index(int d, int i) const {
     if (!Inside(d, i)) ThrowSysError(SysErrorKind::SubscriptOutOfRange);
     return static_cast<std::size_t>(i - lb_[d]);

@@ -19,28 +19,28 @@ struct ColumnState {
 
   // --- grid
   int NumNodes = 0;
-  double NodeSpacing = 0.0;   // cm
-  double ColumnLength = 0.0;  // cm
+  double NodeSpacing = 0.0;     // cm
+  double ColumnLength = 0.0;    // cm
   OptionalValue ColumnLengthV;  // cm, as entered
-  double PileTop = 0.0;       // cm above the column bottom
+  double PileTop = 0.0;         // cm above the column bottom
   int TopNode = 0;
 
   // --- resized per-node arrays (1..N unless noted)
   Array2<double> BulkOxide, LiqOxide, SolidOxide;  // (n, 1..15) wt%
-  Array2<double> PhaseMass;    // (n, 1..10) cumulative over the slots of PhaseOrder
+  Array2<double> PhaseMass;                        // (n, 1..10) cumulative over the slots of PhaseOrder
   Array1<double> MassSolid, MassLiq, MassGas;
-  Array2<double> GasCompMass;  // (n, 1..NumEndMembers(29))
-  Array1<double> Pressure;     // bar
-  Array1<double> FLiq;         // (0..N)
-  Array1<double> SLiq, SSolid, SGas, STotal;  // J/K per g
+  Array2<double> GasCompMass;                       // (n, 1..NumEndMembers(29))
+  Array1<double> Pressure;                          // bar
+  Array1<double> FLiq;                              // (0..N)
+  Array1<double> SLiq, SSolid, SGas, STotal;        // J/K per g
   Array1<double> LiqDensity, SolidDensity, RhoGas;  // g per J/bar
-  Array1<double> LiqViscosity;  // poise
+  Array1<double> LiqViscosity;                      // poise
   Array1<double> LogFO2;
-  Array2<double> TraceGas;      // (n, 1..40)
-  Array1<double> CpBulk;        // J/K per g of node
+  Array2<double> TraceGas;         // (n, 1..40)
+  Array1<double> CpBulk;           // J/K per g of node
   Array1<double> VLiquid, VSolid;  // cm/s
-  Array1<double> GridPoint;     // cm
-  Array2<double> PhaseComp;     // (n, 1..13) mol%
+  Array1<double> GridPoint;        // cm
+  Array2<double> PhaseComp;        // (n, 1..13) mol%
   Array1<double> FluidizationRatio;
   Array1<double> dVCorrection;
 
@@ -49,8 +49,8 @@ struct ColumnState {
   Array1<double> InitialTemperature;
 
   // --- fixed tables of 300 nodes, never resized
-  Array2<double> InputBulkOxide;  // (1..300, 1..15)
-  Array2<double> TraceBulkInit;   // (1..300, 1..40)
+  Array2<double> InputBulkOxide;                   // (1..300, 1..15)
+  Array2<double> TraceBulkInit;                    // (1..300, 1..40)
   Array2<double> TraceLiq, TraceSolid, TraceBulk;  // (1..300, 1..40)
 
   // --- reported phase slots: phase number per slot, 0 for a free slot
@@ -72,7 +72,7 @@ struct InitProfile {
   Array1<double> InitLiqDensity, InitSolidDensity;
   Array1<double> InitSLiq, InitSSolid, InitSTotal;
   Array1<double> InitVLiquid;
-  Array2<double> InitPhaseMass;  // (n, 1..10)
+  Array2<double> InitPhaseMass;                 // (n, 1..10)
   Array2<double> InitTraceLiq, InitTraceSolid;  // (n, 1..40)
   Array1<double> InitLiqViscosity;
   Array2<double> InitTraceGas;  // (n, 1..40)
@@ -84,8 +84,8 @@ struct RunVariables {
   std::int32_t Iteration = 0;
   double TotalTime = 0.0;  // s
   int CurrentNode = 0;
-  double CurrentT = 0.0;   // K
-  double CurrentP = 0.0;   // bar
+  double CurrentT = 0.0;  // K
+  double CurrentP = 0.0;  // bar
   int InitNodeCount = 0;
   bool NeedInitial = false;
   bool FindInitialOnly = false;

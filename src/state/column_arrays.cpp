@@ -54,8 +54,7 @@ void DimensionArrays(ColumnState& col, NodeAssemblage& nodes, InitProfile& init,
   for (auto* a : {&col.MassSolid, &col.MassLiq, &col.CpBulk}) a->Resize(nodesB);
   col.FLiq.Resize(Bounds(0, N));
   for (auto* a : {&col.STotal, &col.SLiq, &col.SSolid, &col.VLiquid, &col.VSolid, &col.LiqDensity,
-                  &col.SolidDensity, &col.LiqViscosity, &col.GridPoint, &col.SGas, &col.RhoGas,
-                  &col.MassGas})
+                  &col.SolidDensity, &col.LiqViscosity, &col.GridPoint, &col.SGas, &col.RhoGas, &col.MassGas})
     a->Resize(nodesB);
   col.TraceGas.Resize(nodesB, tr);
   col.GasCompMass.Resize(nodesB, Bounds(1, numGasSpecies));
@@ -68,9 +67,9 @@ void DimensionArrays(ColumnState& col, NodeAssemblage& nodes, InitProfile& init,
   init.InitFLiq.Resize(nodesB);
   init.InitLiqOxide.Resize(nodesB, ox);
   init.InitSolidOxide.Resize(nodesB, ox);
-  for (auto* a : {&init.InitMgBulk, &init.InitMgLiq, &init.InitMgSolid, &init.InitLiqDensity,
-                  &init.InitSolidDensity, &init.InitSLiq, &init.InitSSolid, &init.InitSTotal,
-                  &init.InitVLiquid})
+  for (auto* a :
+       {&init.InitMgBulk, &init.InitMgLiq, &init.InitMgSolid, &init.InitLiqDensity, &init.InitSolidDensity,
+        &init.InitSLiq, &init.InitSSolid, &init.InitSTotal, &init.InitVLiquid})
     a->Resize(nodesB);
   init.InitPhaseMass.Resize(nodesB, slots);
   init.InitTraceLiq.Resize(nodesB, tr);

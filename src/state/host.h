@@ -17,20 +17,20 @@ enum class MessageIcon { None, Exclamation, Information, Critical, Question };
 
 // What the minimiser's progress panel shows after every step.
 struct ProgressReport {
-  int PassCount = 0;        // step counter; 0 or less: the panel is cleared only
-  double DJNorm = 0.0;      // first residual of the constrained step
-  double StepNorm = 0.0;    // norm of the change of the solution vector
-  int NumStable = 0;        // phases besides the liquid
-  int NumVars = 0;          // variables of the step
-  std::array<int, 16> StablePhase{};   // positions 1..NumStable
+  int PassCount = 0;                  // step counter; 0 or less: the panel is cleared only
+  double DJNorm = 0.0;                // first residual of the constrained step
+  double StepNorm = 0.0;              // norm of the change of the solution vector
+  int NumStable = 0;                  // phases besides the liquid
+  int NumVars = 0;                    // variables of the step
+  std::array<int, 16> StablePhase{};  // positions 1..NumStable
   double StepLength = 0.0;
-  int NumFixed = 0;                    // liquid components held at their floor
-  std::array<int, 16> FixedComp{};     // positions 1..NumFixed
-  int StateSteps = 0;       // outer steps on T or P
+  int NumFixed = 0;                 // liquid components held at their floor
+  std::array<int, 16> FixedComp{};  // positions 1..NumFixed
+  int StateSteps = 0;               // outer steps on T or P
   bool HoldTP = true;
   int CurrentNode = 0;
-  double CurrentT = 0.0;    // K
-  double CurrentP = 0.0;    // bar
+  double CurrentT = 0.0;                      // K
+  double CurrentP = 0.0;                      // bar
   std::array<double, 39> PhaseAffinity{};     // 1..38, J/mol
   std::array<std::string, 39> PhaseAbbrev{};  // 1..38
 };

@@ -3,26 +3,40 @@
 
 namespace zelvane {
 
-inline constexpr int kMaxNodes = 300;         // the fixed per-node tables hold 300 nodes
-inline constexpr int kNumOxides = 15;         // SiO2 .. S; liquid components share the index
-inline constexpr int kNumPhases = 38;         // 29 the gas, 38 the second liquid
-inline constexpr int kMaxEndMembers = 15;     // per phase
-inline constexpr int kNumDbSpecies = 76;      // database species
-inline constexpr int kNumSpecies = 91;        // 77..91 the liquid components at T and P
-inline constexpr int kNumTrace = 40;          // Cl .. Cu
-inline constexpr int kNumSlots = 10;          // reported phase slots (PhaseOrder)
-inline constexpr int kMaxAssemblage = 15;     // phases besides the liquid in one node
-inline constexpr int kSolutionSize = 60;      // solution vector of one node
-inline constexpr int kNumCompIndex = 13;      // composition index of phases 1..13
-inline constexpr int kMaxGasSpecies = 6;      // H2O CO2 H2S SO2 CO CH4
+inline constexpr int kMaxNodes = 300;      // the fixed per-node tables hold 300 nodes
+inline constexpr int kNumOxides = 15;      // SiO2 .. S; liquid components share the index
+inline constexpr int kNumPhases = 38;      // 29 the gas, 38 the second liquid
+inline constexpr int kMaxEndMembers = 15;  // per phase
+inline constexpr int kNumDbSpecies = 76;   // database species
+inline constexpr int kNumSpecies = 91;     // 77..91 the liquid components at T and P
+inline constexpr int kNumTrace = 40;       // Cl .. Cu
+inline constexpr int kNumSlots = 10;       // reported phase slots (PhaseOrder)
+inline constexpr int kMaxAssemblage = 15;  // phases besides the liquid in one node
+inline constexpr int kSolutionSize = 60;   // solution vector of one node
+inline constexpr int kNumCompIndex = 13;   // composition index of phases 1..13
+inline constexpr int kMaxGasSpecies = 6;   // H2O CO2 H2S SO2 CO CH4
 inline constexpr int kMaxFarfieldSlabs = 3;
 
-inline constexpr double kR = 8.3143;          // J/(mol K)
+inline constexpr double kR = 8.3143;  // J/(mol K)
 inline constexpr double kKelvin = 273.15;
 
 // Oxide (and liquid-component) indexes.
 enum Oxide : int {
-  kSiO2 = 1, kTiO2, kAl2O3, kFe2O3, kCr2O3, kFeO, kMnO, kMgO, kCaO, kNa2O, kK2O, kP2O5, kH2O, kCO2, kS
+  kSiO2 = 1,
+  kTiO2,
+  kAl2O3,
+  kFe2O3,
+  kCr2O3,
+  kFeO,
+  kMnO,
+  kMgO,
+  kCaO,
+  kNa2O,
+  kK2O,
+  kP2O5,
+  kH2O,
+  kCO2,
+  kS
 };
 
 // A node count the fixed tables can hold.

@@ -13,8 +13,7 @@
 namespace zelvane {
 
 struct Model {
-  explicit Model(Host& host)
-      : sink(host, flags), ws(db, settings.thermo, program, flags, sink) {}
+  explicit Model(Host& host) : sink(host, flags), ws(db, settings.thermo, program, flags, sink) {}
   Model(const Model&) = delete;
   Model& operator=(const Model&) = delete;
 

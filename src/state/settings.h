@@ -24,8 +24,7 @@ struct ProgramValues {
 };
 
 struct InfiltrationSettings {
-  InfiltrationSettings()
-      : InfiltrantOxide(Bounds(1, kNumOxides)), InfiltrantTrace(Bounds(1, kNumTrace)) {}
+  InfiltrationSettings() : InfiltrantOxide(Bounds(1, kNumOxides)), InfiltrantTrace(Bounds(1, kNumTrace)) {}
   double FluxRate = 0.0;           // cm/s
   Array1<double> InfiltrantOxide;  // wt%
   Array1<double> InfiltrantTrace;
@@ -35,8 +34,7 @@ struct InfiltrationSettings {
 };
 
 struct InflationSettings {
-  InflationSettings()
-      : InflationOxide(Bounds(1, kNumOxides)), InflationTrace(Bounds(1, kNumTrace)) {}
+  InflationSettings() : InflationOxide(Bounds(1, kNumOxides)), InflationTrace(Bounds(1, kNumTrace)) {}
   Array1<double> InflationOxide;  // wt%
   Array1<double> InflationTrace;
   double TInflate = 0.0;       // K

@@ -5,15 +5,14 @@ namespace zelvane {
 SpeciesTable::SpeciesTable() {
   const auto sp = Bounds(1, kNumDbSpecies);
   for (auto* a : {&SpeciesName, &SpeciesFormula}) a->Resize(sp);
-  for (auto* a : {&SpeciesMW, &SpeciesHf, &SpeciesS0, &SpeciesV0, &SpeciesK0, &SpeciesK1, &SpeciesK2,
-                  &SpeciesK3, &SpeciesV1, &SpeciesV2, &SpeciesV3, &SpeciesV4, &SpeciesTLambda,
-                  &SpeciesHt, &SpeciesL1, &SpeciesL2})
+  for (auto* a :
+       {&SpeciesMW, &SpeciesHf, &SpeciesS0, &SpeciesV0, &SpeciesK0, &SpeciesK1, &SpeciesK2, &SpeciesK3,
+        &SpeciesV1, &SpeciesV2, &SpeciesV3, &SpeciesV4, &SpeciesTLambda, &SpeciesHt, &SpeciesL1, &SpeciesL2})
     a->Resize(sp);
   const auto ox = Bounds(1, kNumOxides);
   OxideName.Resize(ox);
   LiqComponentName.Resize(ox);
-  for (auto* a : {&OxideMW, &LiqVr, &LiqTfus, &LiqSfus, &LiqCpl, &LiqdVdT, &LiqdVdP, &Liqd2VdTdP,
-                  &Liqd2VdP2})
+  for (auto* a : {&OxideMW, &LiqVr, &LiqTfus, &LiqSfus, &LiqCpl, &LiqdVdT, &LiqdVdP, &Liqd2VdTdP, &Liqd2VdP2})
     a->Resize(ox);
   const auto gas = Bounds(1, kMaxGasSpecies);
   FluidEpsK.Resize(gas);

@@ -32,18 +32,18 @@ struct SpeciesTable {
   Array1<double> SpeciesHt;       // J/mol
   Array1<double> SpeciesL1, SpeciesL2;
 
-  Array1<std::string> OxideName;        // (1..15), 6 characters padded
-  Array1<double> OxideMW;               // (1..15)
-  Array1<std::string> LiqComponentName; // (1..15)
-  Array1<double> LiqVr;                 // J/bar at 1673 K, 1 bar
-  Array1<double> LiqTfus;               // K
-  Array1<double> LiqSfus;               // J/(mol K)
-  Array1<double> LiqCpl;                // J/(mol K)
+  Array1<std::string> OxideName;         // (1..15), 6 characters padded
+  Array1<double> OxideMW;                // (1..15)
+  Array1<std::string> LiqComponentName;  // (1..15)
+  Array1<double> LiqVr;                  // J/bar at 1673 K, 1 bar
+  Array1<double> LiqTfus;                // K
+  Array1<double> LiqSfus;                // J/(mol K)
+  Array1<double> LiqCpl;                 // J/(mol K)
   Array1<double> LiqdVdT, LiqdVdP, Liqd2VdTdP, Liqd2VdP2;
 
   // Fluid equation of state, gas species 1 H2O, 2 CO2, 3 H2S, 4 SO2, 5 CO, 6 CH4.
-  Array1<double> FluidEpsK;   // K
-  Array1<double> FluidSigma;  // Angstrom
+  Array1<double> FluidEpsK;         // K
+  Array1<double> FluidSigma;        // Angstrom
   Array2<double> FluidK1, FluidK2;  // (1..6, 1..6)
 };
 

@@ -1,5 +1,6 @@
 #include "state/workspace.h"
 
+#include "equilibrium/unmixing.h"
 #include "phasemodels/standard_state.h"
 
 namespace zelvane {
@@ -8,6 +9,7 @@ Workspace::Workspace(ThermoDatabase& db, ThermoOptions& options, ProgramValues& 
                      EventSink& sink)
     : db(db), options(options), program(program), flags(flags), sink(sink) {
   gibbs = [](Workspace& ws, double T, double P, double Ps) { Gibbs(ws, T, P, Ps); };
+  RegisterVarMetObjectives(*this);
 }
 
 StandardStateTables::StandardStateTables() {

@@ -101,7 +101,7 @@ struct Workspace {
   MinimiserWork gmin;       // working state of the Gibbs minimiser
   EquilibriumState eq;
   SearchStates search;          // one state per place that runs a one-variable search
-  VarMetObjectives objectives;  // registered by the phase models
+  VarMetObjectives objectives;  // RhombOrder and MinGrad, registered at construction
 
   // Evaluates `ss` at T (K), the liquid components at P and the species at Ps
   // (bar): `Gibbs` unless a test installs its own. Routines that re-evaluate

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "equilibrium/phase_model_calls.h"
 #include "equilibrium_fixture.h"
+#include "phasemodels/activity.h"
 #include "state/workspace.h"
 
 namespace zelvane {
@@ -12,11 +12,12 @@ namespace {
 class FindComponentsTest : public EquilibriumTest {
  protected:
   // The misfit of the end-member affinities at the fitted fractions.
-  double Misfit(int phase, double T, const Array1<double>& XOut, int NComp, const Array1<double>& Mu) {
+  double Misfit(int phase, double T, const Array1<double>& XOut, int NComp, const Array1<double>& Mu,
+                double P = 1.0) {
     Array1<double> x(Bounds(1, 15)), a(Bounds(1, 15));
     for (int i = 1; i <= NComp; ++i) x(i) = XOut(i);
     int failed = 0;
-    GetActivity(ws, phase, T, 1.0, x, NComp, a, failed);
+    GetActivity(ws, phase, T, P, x, NComp, a, failed);
     EXPECT_EQ(failed, 0);
     double sum = 0.0;
     for (int k = 1; k <= NComp + 1; ++k) {
@@ -77,6 +78,168 @@ TEST_F(FindComponentsTest, HaltAtTheYieldReturnsAtOnce) {
   FindComponents(ws, 11, 1400.0, 1.0, NComp, Mu, X, XOut, false);
   EXPECT_TRUE(m.flags.AbortRun);
   EXPECT_EQ(ws.phase.PhaseAffinity(11), 123.0);
+}
+
+}  // namespace
+}  // namespace zelvane
+namespace zelvane {
+namespace {
+
+// Olivine, the symmetric regular solution of fo and fa (W = 20333.268 J at
+// 1 bar): the fo fraction x at which both end-members show the same
+// affinity, by bisection of 2RT ln(x/(1-x)) + W(1-2x) + Mu1 - Mu2.
+double OlivineRoot(double T, double Mu1, double Mu2) {
+  const double W = 20333.268, RT = kR * T;
+  double lo = 1e-15, hi = 1.0 - 1e-15;
+  for (int i = 0; i < 200; ++i) {
+    const double x = 0.5 * (lo + hi);
+    const double f = 2.0 * RT * std::log(x / (1.0 - x)) + W * (1.0 - 2.0 * x) + Mu1 - Mu2;
+    (f > 0.0 ? hi : lo) = x;
+  }
+  return 0.5 * (lo + hi);
+}
+
+struct OlivineCase {
+  double T, Mu1, x0;
+  bool fallback;  // the first fit leaves a misfit and the search runs
+};
+
+TEST_F(FindComponentsTest, OlivineEqualAffinities) {
+  const OlivineCase cases[] = {
+      {1500.0, -5000.0, 0.5, false},
+      {1400.0, 20000.0, 0.9, false},
+      {1100.0, -200000.0, 0.1, true},  // far from the start, close to pure fo
+  };
+  for (const OlivineCase& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.T << " K, Mu1 " << c.Mu1);
+    Array1<double> Mu(Bounds(1, 15)), X(Bounds(1, 15)), XOut;
+    Mu(1) = c.Mu1;
+    X(1) = c.x0;
+    X(2) = 1.0 - c.x0;
+    int NComp = 0;
+    ws.search.FindComponents.Iter = -1;  // marks whether the search ran
+    FindComponents(ws, 1, c.T, 1.0, NComp, Mu, X, XOut, true);
+    ASSERT_EQ(NComp, 1);
+    EXPECT_FALSE(m.flags.ErrorFlag);
+    EXPECT_EQ(ws.search.FindComponents.Iter >= 0, c.fallback);
+    EXPECT_LT(Misfit(1, c.T, XOut, NComp, Mu), 10.0);
+    const double x = OlivineRoot(c.T, c.Mu1, 0.0);
+    EXPECT_NEAR((1.0 - XOut(1)) / (1.0 - x), 1.0, 0.01);
+    EXPECT_NEAR(XOut(1) / x, 1.0, 0.01);
+  }
+}
+
+}  // namespace
+}  // namespace zelvane
+namespace zelvane {
+namespace {
+
+// Olivine at 900 K with fo 200 kJ/mol less stable than fa: the fo fraction
+// at equilibrium lies below the fits' reach, and both searches fail.
+class FailedSearchTest : public FindComponentsTest {
+ protected:
+  void Run() {
+    Array1<double> Mu(Bounds(1, 15)), X(Bounds(1, 15)), XOut;
+    Mu(1) = 200000.0;
+    X(1) = X(2) = 0.5;
+    int NComp = 0;
+    ws.phase.PhaseAffinity(1) = 77.0;
+    FindComponents(ws, 1, 900.0, 1.0, NComp, Mu, X, XOut, true);
+  }
+};
+
+TEST_F(FailedSearchTest, AsksWhetherToGoOn) {
+  m.flags.PauseOnError = true;
+  for (bool yes : {false, true}) {
+    SCOPED_TRACE(yes);
+    m.flags.AbortRun = false;
+    tm.host.questions.clear();
+    tm.host.answers = {yes};
+    Run();
+    EXPECT_EQ(ws.phase.PhaseAffinity(1), 1e6);
+    EXPECT_EQ(m.flags.AbortRun, !yes);
+    EXPECT_FALSE(m.flags.ErrorFlag);  // this failure is not flagged
+    ASSERT_EQ(tm.host.questions.size(), 1u);
+    EXPECT_EQ(tm.host.questions[0].text,
+              "Unable to find equilibrium components for the phase: Olivine        \r\n"
+              "Try selecting a simple activity model from the menu item 'Options: Solid Solution Models' or "
+              "excluding this phase.\r\n   ... Continue?");
+    EXPECT_EQ(tm.host.questions[0].icon, MessageIcon::Exclamation);
+  }
+}
+
+TEST_F(FailedSearchTest, SilentWithoutPauseOnError) {
+  Run();
+  EXPECT_EQ(ws.phase.PhaseAffinity(1), 1e6);
+  EXPECT_TRUE(tm.host.questions.empty());
+  EXPECT_FALSE(m.flags.AbortRun);
+  EXPECT_EQ(Log(), "");
+}
+
+// A run-time error (here a start composition shorter than the spinel's
+// eight end-members) takes the error exit: the affinity stays, ErrorFlag only
+// with SetErrorFlag, the report only with PauseOnError.
+TEST_F(FindComponentsTest, RunTimeErrorTakesTheErrorExit) {
+  for (bool setFlag : {false, true}) {
+    for (bool pause : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << setFlag << pause);
+      m.flags.ErrorFlag = false;
+      m.flags.PauseOnError = pause;
+      tm.host.eventLog.clear();
+      ws.phase.PhaseAffinity(7) = 77.0;
+      Array1<double> Mu(Bounds(1, 15)), X = Vec({0.5, 0.5}), XOut;
+      int NComp = 0;
+      FindComponents(ws, 7, 1300.0, 1.0, NComp, Mu, X, XOut, setFlag);
+      EXPECT_EQ(ws.phase.PhaseAffinity(7), 77.0);
+      EXPECT_EQ(m.flags.ErrorFlag, setFlag);
+      EXPECT_EQ(Log(), pause ? "\r\nSubscript out of range error in subroutine FindComponents." : "");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zelvane
+
+namespace zelvane {
+namespace {
+
+// The ternary feldspar (plagioclase with an, ab, or) at 1400 K, with offsets
+// made so that X* = (0.5, 0.4, 0.1) has every end-member at the affinity
+// -300 J/mol. Inside the feldspar gap other compositions share equal
+// affinities (at higher ones): from any start the search returns one at
+// which all three end-members agree, and from a start near X* it returns X*.
+TEST_F(FindComponentsTest, TernaryFeldsparEqualAffinities) {
+  m.settings.thermo.SimpleModel(2) = m.settings.thermo.SimpleModel(3) = false;
+  UpdatePhaseConstants(m.db, m.settings.thermo);
+  const double T = 1400.0, P = 1000.0, RT = kR * T, A = -300.0;
+  ASSERT_TRUE(Gibbs(ws, T, P, P));
+  Array1<double> star = Vec({0.5, 0.4}), a(Bounds(1, 15)), Mu(Bounds(1, 15));
+  int refused = 0;
+  GetActivity(ws, 2, T, P, star, 2, a, refused);
+  ASSERT_EQ(refused, 0);
+  for (int k = 1; k <= 3; ++k) Mu(k) = A - RT * std::log(a(k));
+  const struct {
+    double x1, x2;
+    bool nearStar;
+  } starts[] = {{0.45, 0.4, true}, {0.2, 0.3, false}, {0.05, 0.05, false}, {0.9, 0.05, false}};
+  for (const auto& s : starts) {
+    SCOPED_TRACE(::testing::Message() << s.x1 << " " << s.x2);
+    Array1<double> X(Bounds(1, 15)), XOut;
+    X(1) = s.x1;
+    X(2) = s.x2;
+    X(3) = 1.0 - s.x1 - s.x2;
+    int NComp = 0;
+    FindComponents(ws, 2, T, P, NComp, Mu, X, XOut, true);
+    ASSERT_EQ(NComp, 2);
+    EXPECT_FALSE(m.flags.ErrorFlag);
+    EXPECT_LT(Misfit(2, T, XOut, NComp, Mu, P), 10.0);
+    EXPECT_GE(ws.phase.PhaseAffinity(2), A - 3.0);
+    if (s.nearStar) {
+      EXPECT_NEAR(XOut(1), 0.5, 1e-3);
+      EXPECT_NEAR(XOut(2), 0.4, 1e-3);
+      EXPECT_NEAR(ws.phase.PhaseAffinity(2), A, 3.0);
+    }
+  }
 }
 
 }  // namespace

@@ -51,9 +51,9 @@ Array1<double> BinaryOffsets(double x, double RT) { return Vec({-RT * std::log(x
 
 struct BoundCase {
   const char* name;
-  double xEq;                      // equilibrium fraction of end-member 1
+  double xEq;                        // equilibrium fraction of end-member 1
   double start, lower, upper, code;  // fraction 1 on entry
-  double xEnd, codeEnd;            // fraction 1 and its code on return
+  double xEnd, codeEnd;              // fraction 1 and its code on return
   int count;
 };
 
@@ -158,11 +158,11 @@ struct RangeCase {
 TEST_F(MarquardtTest, ResidualRangeByPhase) {
   const RangeCase cases[] = {
       {5, 1.5, -0.7, false},  // pyroxenes: only the sum is tested
-      {5, 0.6, 0.6, true},    {5, -0.5, 0.2, true},
-      {7, 1.5, 0.3, false},   // spinel: the first variable up to 2, the sum up to 2
-      {7, 2.1, 0.0, true},    {7, 0.5, 1.2, true},    {7, 1.5, 0.6, true},
-      {11, 0.2, 0.3, false},  // every other phase: fractions and their sum in 0..1
-      {11, 0.5, 0.6, true},   {11, -0.1, 0.5, true},
+      {5, 0.6, 0.6, true},   {5, -0.5, 0.2, true},
+      {7, 1.5, 0.3, false},  // spinel: the first variable up to 2, the sum up to 2
+      {7, 2.1, 0.0, true},   {7, 0.5, 1.2, true},
+      {7, 1.5, 0.6, true},   {11, 0.2, 0.3, false},  // every other phase: fractions and their sum in 0..1
+      {11, 0.5, 0.6, true},  {11, -0.1, 0.5, true},
   };
   for (const RangeCase& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.phase << " " << c.x1 << " " << c.x2);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "equilibrium_fixture.h"
+#include "phasemodels/activity.h"
 #include "state/workspace.h"
 
 namespace zelvane {
@@ -149,9 +150,7 @@ TEST_F(PhaseCompositionsTest, EnstatitePolymorphByPyroxeneModel) {
   ws.ss.SpeciesG(36) = 0.0;
   ws.ss.SpeciesG(37) = 1.0;
   ws.ss.SpeciesG(38) = -1.0;  // protoenstatite lowest
-  const struct {
-    int model, phase, slot;
-  } cases[] = {{1, 4, 1}, {2, 4, 3}, {3, 4, 7}, {3, 5, 7}};
+  const struct { int model, phase, slot; } cases[] = {{1, 4, 1}, {2, 4, 3}, {3, 4, 7}, {3, 5, 7}};
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << "model " << c.model << " phase " << c.phase);
     ws.phaseSet = ActivePhaseSet();
@@ -165,6 +164,168 @@ TEST_F(PhaseCompositionsTest, EnstatitePolymorphByPyroxeneModel) {
       }
     }
   }
+}
+
+}  // namespace
+}  // namespace zelvane
+
+namespace zelvane {
+namespace {
+
+// A basaltic liquid at 1473.15 K and 1 kbar, the whole bulk of the system.
+class BasaltTest : public EquilibriumTest {
+ protected:
+  static constexpr double T = 1473.15, P = 1000.0;
+  void SetUp() override { SetLiquid(testing::kBasalt, T, P); }
+  void UsePyxModel(int model) {
+    m.settings.thermo.PyxModel = model;
+    m.settings.thermo.SimpleModel(5) = model == 1;
+    UpdatePhaseConstants(m.db, m.settings.thermo);
+  }
+  void TernaryFeldspar() {
+    m.settings.thermo.SimpleModel(2) = m.settings.thermo.SimpleModel(3) = false;
+    UpdatePhaseConstants(m.db, m.settings.thermo);
+  }
+  void Preset(double affinity) {
+    for (int p = 1; p <= kNumPhases; ++p) ws.phase.PhaseAffinity(p) = affinity;
+  }
+  // The species among three of strictly lowest Gibbs energy, 0 when none.
+  int Lowest(int a, int b, int c) const {
+    const double ga = ws.ss.SpeciesG(a), gb = ws.ss.SpeciesG(b), gc = ws.ss.SpeciesG(c);
+    if (ga < gb && ga < gc) return a;
+    if (gb < ga && gb < gc) return b;
+    if (gc < ga && gc < gb) return c;
+    return 0;
+  }
+};
+
+TEST_F(BasaltTest, EveryPhaseGetsAFiniteAffinity) {
+  for (int model : {1, 2, 3}) {
+    SCOPED_TRACE(model);
+    UsePyxModel(model);
+    TernaryFeldspar();
+    Preset(-12345.0);
+    PhaseCompositions(ws, 0, T, P, false);
+    EXPECT_FALSE(m.flags.ErrorFlag);
+    EXPECT_FALSE(m.flags.AbortRun);
+    for (int p = 1; p <= kNumPhases; ++p) {
+      SCOPED_TRACE(p);
+      EXPECT_TRUE(std::isfinite(ws.phase.PhaseAffinity(p)));
+      EXPECT_NE(ws.phase.PhaseAffinity(p), -12345.0);  // every phase evaluated
+      for (int j = 1; j <= kMaxEndMembers; ++j) EXPECT_TRUE(std::isfinite(ws.phase.PhaseMu(p, j)));
+    }
+    // Sulfides, graphite, carbonates and anhydrite need FeS or CO2, which
+    // this liquid lacks.
+    for (int p : {30, 31, 32, 34, 35, 36, 37}) {
+      EXPECT_EQ(ws.phase.PhaseAffinity(p), 1e6);
+      EXPECT_EQ(ws.phase.PhaseX(p, 1), 0.0);
+    }
+    // The stable polymorphs of silica and of MgSiO3 at 1473 K.
+    const int silica = Lowest(26, 27, 28), mgsio3 = Lowest(36, 37, 38);
+    ASSERT_NE(silica, 0);
+    ASSERT_NE(mgsio3, 0);
+    EXPECT_EQ(EndMemberSpecies(ws, 16, 1), silica);
+    EXPECT_EQ(PhaseAbbrev(ws, 16), silica == 26 ? "qtz" : silica == 27 ? "trd" : "crs");
+    EXPECT_EQ(EndMemberSpecies(ws, 4, model == 1 ? 1 : model == 2 ? 3 : 7), mgsio3);
+    EXPECT_EQ(PhaseAbbrev(ws, 4), mgsio3 == 36 ? "oen" : mgsio3 == 37 ? "cen" : "pen");
+    EXPECT_EQ(Log(), "");
+  }
+}
+
+TEST_F(BasaltTest, ExcludedPhaseIsNotEvaluated) {
+  m.settings.thermo.Excluded(1) = true;
+  PhaseCompositions(ws, 0, T, P, false);
+  EXPECT_EQ(ws.phase.PhaseAffinity(1), 1e6);
+  EXPECT_EQ(ws.phase.PhaseX(1, 1), 0.0);
+  EXPECT_LT(ws.phase.PhaseAffinity(2), 1e6);
+}
+
+// With the ternary feldspars, plagioclase's unmixing test writes alkali
+// feldspar as well, which is then not evaluated again.
+TEST_F(BasaltTest, AlkaliFeldsparComesFromThePlagioclaseTest) {
+  TernaryFeldspar();
+  PhaseCompositions(ws, 2, T, P, false);
+  const double affinity = ws.phase.PhaseAffinity(3);
+  double x[4];
+  for (int j = 1; j <= 3; ++j) x[j] = ws.phase.PhaseX(3, j);
+  ws.phase.PhaseAffinity(3) = 1.0;
+  PhaseCompositions(ws, 0, T, P, false);
+  EXPECT_EQ(ws.phase.PhaseAffinity(3), affinity);
+  for (int j = 1; j <= 3; ++j) EXPECT_EQ(ws.phase.PhaseX(3, j), x[j]);
+  // Alone, alkali feldspar runs its own fit and test.
+  const long yields = tm.host.yields;
+  PhaseCompositions(ws, 3, T, P, false);
+  EXPECT_EQ(tm.host.yields, yields + 1);
+}
+
+// SetErrorFlag makes the fits flag their failures; it no longer ends the
+// evaluation after the first fit.
+TEST_F(BasaltTest, SetErrorFlagStillEvaluatesEveryPhase) {
+  Preset(-12345.0);
+  PhaseCompositions(ws, 0, T, P, true);
+  EXPECT_FALSE(m.flags.ErrorFlag);
+  for (int p = 1; p <= kNumPhases; ++p) EXPECT_NE(ws.phase.PhaseAffinity(p), -12345.0) << p;
+}
+
+// A failure flagged during a fit ends the call after that phase, reported
+// while PauseOnError is set; the phases after it keep their state.
+TEST_F(BasaltTest, FlaggedFailureEndsTheCall) {
+  for (bool pause : {false, true}) {
+    SCOPED_TRACE(pause);
+    tm.host.eventLog.clear();
+    m.flags.PauseOnError = pause;
+    m.flags.ErrorFlag = true;  // as a failed fit leaves it
+    Preset(-12345.0);
+    PhaseCompositions(ws, 0, T, P, false);
+    EXPECT_NE(ws.phase.PhaseAffinity(1), -12345.0);
+    for (int p = 2; p <= kNumPhases; ++p) EXPECT_EQ(ws.phase.PhaseAffinity(p), -12345.0) << p;
+    EXPECT_EQ(Log(), pause ? "\r\n Error in subroutine PhaseCompositions; phase: Olivine        " : "");
+  }
+}
+
+TEST_F(BasaltTest, HaltDuringAFitReturnsAtOnce) {
+  tm.host.haltAtYield = 1;  // the olivine fit's yield
+  Preset(-12345.0);
+  m.flags.PauseOnError = true;
+  PhaseCompositions(ws, 0, T, P, false);
+  EXPECT_TRUE(m.flags.AbortRun);
+  for (int p = 2; p <= kNumPhases; ++p) EXPECT_EQ(ws.phase.PhaseAffinity(p), -12345.0) << p;
+  EXPECT_EQ(Log(), "");
+}
+
+// The eight-component pyroxene with standard states made so that a chosen
+// composition c* has every end-member at the affinity -500 J/mol against
+// the liquid: the fit finds it, and both pyroxenes then keep 7 end-members
+// until they are evaluated again. The spinel's sites are fitted as well and
+// keep 5.
+TEST_F(BasaltTest, FittedPyroxenesAndSpinelKeepReducedCounts) {
+  UsePyxModel(3);
+  const double RT = kR * T, A = -500.0;
+  Array1<double> c = Vec({0.3, 0.3, 0.1, 0.05, 0.05, 0.05}), a(Bounds(1, 15));
+  int refused = 0;
+  GetActivity(ws, 4, T, P, c, 6, a, refused);
+  ASSERT_EQ(refused, 0);
+  for (int k = 1; k <= 7; ++k) {
+    double g = A - RT * std::log(a(k));
+    for (int l = 1; l <= kNumOxides; ++l) g += m.db.phases.EndMemberStoich(4, k, l) * ws.liq.MuLiq(l);
+    ws.ss.SpeciesG(m.db.phases.EndMemberSpecies(4, k)) = g;
+  }
+  ws.ss.SpeciesG(37) = ws.ss.SpeciesG(38) = ws.ss.SpeciesG(36) + 1000.0;  // en stays the stable MgSiO3
+  PhaseCompositions(ws, 4, T, P, false);
+  EXPECT_FALSE(m.flags.ErrorFlag);
+  EXPECT_EQ(NumEndMembers(ws, 4), 7);
+  EXPECT_EQ(NumEndMembers(ws, 5), 7);
+  EXPECT_LT(std::min(ws.phase.PhaseAffinity(4), ws.phase.PhaseAffinity(5)), A + 5.0);
+  // Evaluating the low-Ca pyroxene again starts from its full set.
+  m.settings.thermo.Excluded(4) = true;
+  PhaseCompositions(ws, 4, T, P, false);
+  EXPECT_EQ(NumEndMembers(ws, 4), 8);
+  EXPECT_EQ(NumEndMembers(ws, 5), 7);
+
+  m.settings.thermo.SimpleModel(7) = false;
+  PhaseCompositions(ws, 7, T, P, false);
+  EXPECT_LT(ws.phase.PhaseAffinity(7), 1e6);
+  EXPECT_EQ(NumEndMembers(ws, 7), 5);
 }
 
 }  // namespace

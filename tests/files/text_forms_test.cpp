@@ -50,7 +50,8 @@ TEST(TextForms, NamedStylesAndDigitPatterns) {
       {-12.5, "###,###,###.00", "-12.50"},
       {0.5, "###,###,###.00", ".50"},
   };
-  for (const auto& c : cases) EXPECT_EQ(FormatNumber(c.value, c.pattern), c.text) << c.value << " " << c.pattern;
+  for (const auto& c : cases)
+    EXPECT_EQ(FormatNumber(c.value, c.pattern), c.text) << c.value << " " << c.pattern;
   EXPECT_EQ(FormatFieldText("800", "fixed"), "800.00");
   EXPECT_EQ(FormatFieldText("abc", "fixed"), "abc");
 }
@@ -89,7 +90,8 @@ TEST(TextForms, ZoneAdvanceGoesToTheNextFourteenColumnZone) {
   w.Item("12345678901234").Zone();  // ends exactly at 28: next zone is 42
   EXPECT_EQ(w.Column(), 42);
   w.Item("x").EndLine();
-  EXPECT_EQ(w.Text(), std::string("abc") + std::string(11, ' ') + "12345678901234" + std::string(14, ' ') + "x\r\n");
+  EXPECT_EQ(w.Text(),
+            std::string("abc") + std::string(11, ' ') + "12345678901234" + std::string(14, ' ') + "x\r\n");
 
   LineWriter fourteen;
   fourteen.Item("12345678901234").Zone().Item("y");
@@ -98,11 +100,15 @@ TEST(TextForms, ZoneAdvanceGoesToTheNextFourteenColumnZone) {
   LineWriter degree;  // the degree sign is one column
   degree.Item("T (\u00B0C)").Zone();
   EXPECT_EQ(degree.Column(), 14);
-  EXPECT_EQ(ToLatin1(degree.Text()), std::string("T (\xB0" "C)") + std::string(8, ' '));
+  EXPECT_EQ(ToLatin1(degree.Text()), std::string("T (\xB0"
+                                                 "C)") +
+                                         std::string(8, ' '));
 }
 
 TEST(TextForms, Latin1RoundTrip) {
-  const std::string latin1 = "T \xB0" "C \xE9";
+  const std::string latin1 =
+      "T \xB0"
+      "C \xE9";
   EXPECT_EQ(ToLatin1(FromLatin1(latin1)), latin1);
   EXPECT_EQ(ToLatin1("\u20AC"), "?");  // outside Latin-1
 }

@@ -149,6 +149,7 @@ TEST_F(VarMetTest, UnregisteredObjectiveFailsCleanly) {
   Array1<double> X = Vec({0.1, 0.2});
   double F = 0.0, Tol = 0.0001;
   bool Failed = false;
+  ws.objectives.rhombOrder = nullptr;
   VarMet(ws, 6, 1400.0, 1000.0, 2, X, F, data, Tol, Failed);
   EXPECT_TRUE(Failed);
   EXPECT_EQ(X(1), 0.1);

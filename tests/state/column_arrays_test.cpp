@@ -131,7 +131,8 @@ TEST(DimensionFarfield, ThicknessTextGivesTheSlabCount) {
   struct Case {
     const char* text;
     int slabs;
-  } cases[] = {{"7", 3}, {"-2", 0}, {"0.4", 0}, {"2.5", 2}, {"3.5", 3}, {"1.5", 2}, {"1", 1}, {"abc", 0}, {"", 0}};
+  } cases[] = {{"7", 3},   {"-2", 0}, {"0.4", 0}, {"2.5", 2}, {"3.5", 3},
+               {"1.5", 2}, {"1", 1},  {"abc", 0}, {"", 0}};
   for (const auto& k : cases) EXPECT_EQ(FarfieldSlabs(k.text), k.slabs) << k.text;
 
   Column c;
