@@ -15,13 +15,13 @@ namespace zelvane {
 
 namespace {
 
-constexpr double kStartFraction = 1e-5;  // start amount of an end-member per unit fraction
+constexpr double kStartFraction = 1e-5;   // start amount of an end-member per unit fraction
 constexpr double kEnterAffinity = -10.0;  // J/mol: a phase this supersaturated enters
 constexpr double kLeaveAffinity = 100.0;  // J/mol: a phase this far from equilibrium leaves
 constexpr double kLeaveAmount = 1e-7;     // mol: a phase with less leaves
 constexpr int kRemovalPasses = 20;        // assemblage passes in which phases may leave
 constexpr int kTemperatureSteps = 14;
-constexpr double kEntropyTolerance = 1e-4;  // J/K
+constexpr double kEntropyTolerance = 1e-4;      // J/K
 constexpr double kMaxTemperatureChange = 10.0;  // K per temperature step
 constexpr double kLowestT = 773.15, kHighestT = 2000.0;
 constexpr int kSilica = 16, kIlmenite = 17, kBiotite = 18;
@@ -212,8 +212,8 @@ void ClosingEvaluation(Workspace& ws, double T, double P, bool SetErrorFlag) {
   for (int k = 1; k <= kNumOxides; ++k) {
     if (eq.Nsave(k) < 0.0) {
       ws.flags.ErrorFlag = true;
-      ws.sink.ErrorReport("Negative liquid component found in computation!\r\nAt exit of subroutine MimimizeG.",
-                          false);
+      ws.sink.ErrorReport(
+          "Negative liquid component found in computation!\r\nAt exit of subroutine MimimizeG.", false);
       break;
     }
   }

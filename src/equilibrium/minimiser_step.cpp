@@ -5,12 +5,12 @@
 #include <limits>
 
 #include "equilibrium/phase_compositions.h"
-#include "phasemodels/activity.h"
-#include "phasemodels/liquid_composition.h"
-#include "phasemodels/liquid_model.h"
 #include "numerics/least_squares.h"
 #include "numerics/quadratic_step.h"
 #include "numerics/searches.h"
+#include "phasemodels/activity.h"
+#include "phasemodels/liquid_composition.h"
+#include "phasemodels/liquid_model.h"
 #include "state/limits.h"
 #include "state/sys_error.h"
 #include "state/workspace.h"
@@ -18,7 +18,7 @@
 namespace zelvane {
 namespace {
 
-constexpr double kDelta = 1e-7;          // perturbation of the finite differences
+constexpr double kDelta = 1e-7;           // perturbation of the finite differences
 constexpr double kEndMemberFloor = 1e-9;  // an end-member driven out of its bound
 constexpr double kLineTolerance = 1e-6;   // relative tolerance of the line search
 constexpr int kLineSearchCalls = 250;     // guard above the search's own limit of 200 updates
@@ -89,7 +89,8 @@ void LiquidBlock(Workspace& ws, Array2<double>& Hess, Array1<double>& Nhat, doub
       if (!(v > 0.0)) continue;
       const bool central = 2.0 * kDelta < v;
       const double mp = up[(i - 1) * n + (j - 1)];
-      const double mm = central ? down[(i - 1) * n + (j - 1)] : (i == first && j == first ? entry[j - 1] : here[j - 1]);
+      const double mm =
+          central ? down[(i - 1) * n + (j - 1)] : (i == first && j == first ? entry[j - 1] : here[j - 1]);
       double d = central ? (mp - mm) / (2.0 * kDelta) : (mp - mm) / kDelta;
       if (std::abs(d) < 1e-16) d = 0.0;
       h[(j - 1) * cols + (i - 1)] = Finite(d);
@@ -456,8 +457,8 @@ void MinimisationStep(Workspace& ws, double T, double P, bool SetErrorFlag) {
   // after a change of assemblage or temperature.
   if (w.PassCount > 1) {
     int KRank = 0;
-    HSQP(ws, w.Hess, w.Gv, w.C, w.D, M, N, ws.program.MachEps, w.Up, w.HWork, w.GWork, w.IP, w.RNorm, eq.Nsave,
-         KRank);
+    HSQP(ws, w.Hess, w.Gv, w.C, w.D, M, N, ws.program.MachEps, w.Up, w.HWork, w.GWork, w.IP, w.RNorm,
+         eq.Nsave, KRank);
     double step = 0.0, size = 0.0;
     for (int i = 1; i <= N; ++i) {
       step += (eq.Nsave(i) - w.Nhat(i)) * (eq.Nsave(i) - w.Nhat(i));

@@ -12,9 +12,9 @@
 
 namespace zelvane {
 
-inline constexpr int kMaxVariables = 55;    // potentials of one minimisation
-inline constexpr int kPointSize = 65;       // points and flags of one minimisation
-inline constexpr int kMaxPinned = 15;       // liquid components held at their floor
+inline constexpr int kMaxVariables = 55;  // potentials of one minimisation
+inline constexpr int kPointSize = 65;     // points and flags of one minimisation
+inline constexpr int kMaxPinned = 15;     // liquid components held at their floor
 
 struct MinimiserWork {
   MinimiserWork();
@@ -22,12 +22,12 @@ struct MinimiserWork {
   // Variables: 1..15 the liquid components, then the end-members of each
   // assemblage phase in assemblage order.
   int N = 15;
-  Array1<double> Nhat;     // (1..65) the current point
-  Array1<double> Nold;     // (1..65) the target of the previous step
-  Array1<double> Gv;       // (1..55) potentials
-  Array1<int> Unbounded;   // (1..65) 1: an end-member amount that may stay negative
-  Array1<int> Active;      // (1..65) 1: an end-member variable that carries a potential
-  Array1<int> FixedComp;   // (1..15) liquid components pinned at the floor
+  Array1<double> Nhat;    // (1..65) the current point
+  Array1<double> Nold;    // (1..65) the target of the previous step
+  Array1<double> Gv;      // (1..55) potentials
+  Array1<int> Unbounded;  // (1..65) 1: an end-member amount that may stay negative
+  Array1<int> Active;     // (1..65) 1: an end-member variable that carries a potential
+  Array1<int> FixedComp;  // (1..15) liquid components pinned at the floor
   int NumFixed = 0;
 
   int PassCount = 0;    // steps in the current assemblage; 1 an assemblage pass
@@ -59,9 +59,9 @@ struct MinimiserWork {
   Array1<double> MuEntry, MuHere;
 
   // Phase blocks of the Hessian.
-  Array2<double> B;                // (1..15, 1..15)
-  Array1<double> X, Xt, A;         // (1..15) composition, trial composition, activities
-  Array2<double> ADown, AUp;       // (end-member moved, activity) of one phase
+  Array2<double> B;           // (1..15, 1..15)
+  Array1<double> X, Xt, A;    // (1..15) composition, trial composition, activities
+  Array2<double> ADown, AUp;  // (end-member moved, activity) of one phase
 
   ProgressReport report;
 };

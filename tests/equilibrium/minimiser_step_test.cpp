@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "equilibrium/minimiser.h"
-#include "phasemodels/activity.h"
 #include "equilibrium_fixture.h"
+#include "phasemodels/activity.h"
 #include "phasemodels/liquid_composition.h"
 #include "phasemodels/liquid_model.h"
 #include "state/workspace.h"
@@ -99,7 +99,8 @@ TEST_F(MinimiserStepTest, SetNhatRefusesMoreThan55Variables) {
   SetAssemblage({38, 38, 38, 38});  // 15 end-members each
   SetNhat(ws, w.N, w.Nhat, w.Unbounded);
   EXPECT_TRUE(m.flags.ErrorFlag);
-  EXPECT_NE(Log().find("Subscript out of range error in subroutine SetNhat, component: 56."), std::string::npos);
+  EXPECT_NE(Log().find("Subscript out of range error in subroutine SetNhat, component: 56."),
+            std::string::npos);
 }
 
 TEST_F(MinimiserStepTest, StateResidualOnlyAtFixedEntropy) {
@@ -121,14 +122,14 @@ TEST_F(MinimiserStepTest, SegmentAmountKeepsTheBounds) {
     double expected;
   };
   const Case cases[] = {
-      {1, 0.4, 0.2, 0.5, false, 0.3},                     // inside
-      {1, 0.4, -0.6, 0.5, false, kLiquidFloor},           // liquid of the bulk: the floor
-      {2, 0.4, 0.2, 0.5, false, 0.0},                     // absent from the bulk: 0
-      {16, 0.4, -1.2, 0.5, false, 1e-9},                  // end-member below 0
-      {16, 0.0, -1.2, 0.5, false, 0.0},                   // ... with nothing at the start
-      {16, 1e-9, 0.0, 0.5, false, 5e-10},                 // rule of the new point: only below 0
-      {16, 1e-9, 0.0, 0.5, true, 1e-9},                   // rule of the search: at 1e-9 or below
-      {17, 0.4, -1.2, 0.5, false, -0.4},                  // unbounded
+      {1, 0.4, 0.2, 0.5, false, 0.3},            // inside
+      {1, 0.4, -0.6, 0.5, false, kLiquidFloor},  // liquid of the bulk: the floor
+      {2, 0.4, 0.2, 0.5, false, 0.0},            // absent from the bulk: 0
+      {16, 0.4, -1.2, 0.5, false, 1e-9},         // end-member below 0
+      {16, 0.0, -1.2, 0.5, false, 0.0},          // ... with nothing at the start
+      {16, 1e-9, 0.0, 0.5, false, 5e-10},        // rule of the new point: only below 0
+      {16, 1e-9, 0.0, 0.5, true, 1e-9},          // rule of the search: at 1e-9 or below
+      {17, 0.4, -1.2, 0.5, false, -0.4},         // unbounded
   };
   w.Unbounded(17) = 1;
   for (const Case& c : cases) {
@@ -274,8 +275,8 @@ class LiquidHessianTest : public MinimiserStepTest {
   LiquidHessianTest() {
     ws.gibbs(ws, 1473.15, 2000.0, 2000.0);
     for (int k = 1; k <= 15; ++k) w.Nhat(k) = eq.BulkMoles(k);
-    w.Nhat(liq::TiO2) = 1.5e-7;     // one-sided
-    w.Nhat(liq::MnSi05O2) = 1e-8;   // at the floor
+    w.Nhat(liq::TiO2) = 1.5e-7;    // one-sided
+    w.Nhat(liq::MnSi05O2) = 1e-8;  // at the floor
     w.N = 15;
     SetAssemblage({});
   }
@@ -362,11 +363,11 @@ TEST_F(MinimiserStepTest, PhaseBlockEqualsTheDerivativesTakenPairByPair) {
     std::initializer_list<double> x;
   };
   const Case cases[] = {
-      {1, {0.85, 0.15}},           // olivine
-      {1, {1.5e-7, 1.0 - 1.5e-7}}, // one-sided at the small end-member
-      {2, {0.6, 0.4}},             // plagioclase
-      {5, {0.5, 0.3}},             // high-Ca pyroxene
-      {4, {0.7, 0.0, 0.3}},        // low-Ca pyroxene with an absent end-member
+      {1, {0.85, 0.15}},            // olivine
+      {1, {1.5e-7, 1.0 - 1.5e-7}},  // one-sided at the small end-member
+      {2, {0.6, 0.4}},              // plagioclase
+      {5, {0.5, 0.3}},              // high-Ca pyroxene
+      {4, {0.7, 0.0, 0.3}},         // low-Ca pyroxene with an absent end-member
   };
   for (const Case& c : cases) {
     const int n = NumEndMembers(ws, c.phase);
