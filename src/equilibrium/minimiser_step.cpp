@@ -232,6 +232,19 @@ void MarkActive(Workspace& ws) {
   }
 }
 
+// Whether the target of the previous step holds less than the floor of a
+// liquid component of the bulk (the quadratic step knows no bounds). Such a
+// target is no start for the segment: the bounds would raise the component
+// to its floor there, which adds matter the bulk does not hold, and the line
+// search, whose clamped components do not follow the segment, keeps that
+// point.
+bool TargetBelowFloor(const Workspace& ws) {
+  const EquilibriumState& eq = ws.eq;
+  for (int i = 1; i <= kNumOxides; ++i)
+    if (eq.BulkMoles(i) > 0.0 && eq.Nsave(i) < kLiquidFloor) return true;
+  return false;
+}
+
 }  // namespace
 
 void Make_Gv(Workspace& ws, double T, double P, Array1<double>& Gv, Array1<double>& Nhat, double& V,
@@ -433,8 +446,11 @@ void MinimisationStep(Workspace& ws, double T, double P, bool SetErrorFlag) {
   EquilibriumState& eq = ws.eq;
   const int N = w.N;
 
-  // The previous target starts the segment; no step without a phase.
-  for (int i = 1; i <= N; ++i) w.Nold(i) = eq.Nsave(i);
+  // The previous target starts the segment, or the current point when that
+  // target lies below the floor of a liquid component; no step without a
+  // phase.
+  const bool fromPoint = TargetBelowFloor(ws);
+  for (int i = 1; i <= N; ++i) w.Nold(i) = fromPoint ? w.Nhat(i) : eq.Nsave(i);
   if (N == kNumOxides) {
     w.PassCount = 1;
     return;

@@ -5,9 +5,10 @@
 // order (ws.eq.StablePhase). A step builds the mass-balance constraints, the
 // potentials and the Hessian at the current point, asks the constrained
 // quadratic step for a target, searches along the segment from the previous
-// target to the new one with the potentials held fixed, keeps every amount
-// inside its bounds and decides which liquid components are pinned at their
-// floor for the next step.
+// target (from the current point when that target lies below the floor of a
+// liquid component) to the new one with the potentials held fixed, keeps
+// every amount inside its bounds and decides which liquid components are
+// pinned at their floor for the next step.
 #pragma once
 
 #include "state/bounded_array.h"
@@ -56,13 +57,12 @@ namespace HessianModule {
 void Hessian(Workspace& ws, int Phase, double T, double P, Array1<double>& X, Array2<double>& B);
 }  // namespace HessianModule
 
-// The amount of variable i at the fraction s of the segment from the
-// previous target ws.gmin.Nold to the target ws.eq.Nsave, kept inside its
-// bounds: a liquid component of the bulk no lower than the floor, one
-// absent from the bulk at 0; an end-member that is not Unbounded reset to
-// 1e-9 (0 when it had no positive amount at the start of the segment) when
-// below 0, or, with `search` (the points of the line search), at 1e-9 or
-// below.
+// The amount of variable i at the fraction s of the segment from its start
+// ws.gmin.Nold to the target ws.eq.Nsave, kept inside its bounds: a liquid
+// component of the bulk no lower than the floor, one absent from the bulk at
+// 0; an end-member that is not Unbounded reset to 1e-9 (0 when it had no
+// positive amount at the start of the segment) when below 0, or, with
+// `search` (the points of the line search), at 1e-9 or below.
 double SegmentAmount(const Workspace& ws, int i, double s, bool search);
 
 // Hands the minimiser's progress (ws.gmin and the assemblage) to the host's

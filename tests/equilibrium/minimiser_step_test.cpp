@@ -428,5 +428,39 @@ TEST_F(MinimiserStepTest, HessianPlacesTheBlocks) {
   EXPECT_NE(Log().find("\r\n error in subroutine Hessian."), std::string::npos);
 }
 
+// The segment of a step starts at the previous target, unless that target
+// holds less than the floor of a liquid component: raised to the floor
+// there, the start would hold more silica than the bulk. The step then
+// starts at the current point.
+TEST_F(MinimiserStepTest, SegmentStartsWithinTheBounds) {
+  const double T = 1473.15, P = 1000.0;
+  ws.gibbs(ws, T, P, P);
+  SetAssemblage({16});  // silica, pure
+  ps.PhaseX(16, 1) = 1.0;
+  for (double previousSilica : {0.05, -0.05}) {
+    m.flags.ErrorFlag = false;
+    w.N = 16;
+    for (int k = 1; k <= kNumOxides; ++k) w.Nhat(k) = eq.BulkMoles(k);
+    w.Nhat(16) = 1e-3;
+    w.Nhat(liq::SiO2) -= 1e-3;
+    MoleFractions(ws, w.Nhat, ws.liq.XLiq, kNumOxides);
+    u_Liquid(ws, 0, ws.liq.XLiq, ws.liq.MuLiq, ws.liq.LiqS, ws.liq.LiqH, T, P);
+    ps.PhaseMu(16, 1) = ws.liq.MuLiq(liq::SiO2) - 500.0;
+    // The previous target: silica moved from the liquid into the solid.
+    eq.Nsave = w.Nhat;
+    eq.Nsave(liq::SiO2) = previousSilica;
+    eq.Nsave(16) = eq.BulkMoles(liq::SiO2) - previousSilica;
+    const Array1<double> point = w.Nhat, target = eq.Nsave;
+    w.PassCount = 3;
+    w.NumFixed = 0;
+    MinimisationStep(ws, T, P, false);
+    ASSERT_FALSE(m.flags.ErrorFlag) << Log();
+    const Array1<double>& start = previousSilica > 0.0 ? target : point;
+    for (int i = 1; i <= 16; ++i) EXPECT_EQ(w.Nold(i), start(i)) << previousSilica << " variable " << i;
+    // The new point holds no silica beyond the bulk's.
+    EXPECT_LE(w.Nhat(liq::SiO2) + w.Nhat(16), eq.BulkMoles(liq::SiO2) + 1e-12) << previousSilica;
+  }
+}
+
 }  // namespace
 }  // namespace zelvane

@@ -129,6 +129,22 @@ TEST_F(MinimiserTest, ColdStartsReachEquilibrium) {
   }
 }
 
+// Cold starts well inside the crystallisation interval: several phases
+// enter far from saturation, and the first steps after an entry aim at
+// targets beyond the liquid's floor.
+TEST_F(MinimiserTest, ColdStartsBelowTheLiquidusReachEquilibrium) {
+  for (double P : {1.0, 5000.0}) {
+    for (double T0 : {1373.15, 1323.15}) {
+      ColdStart();
+      FixedT();
+      double T = T0;
+      Minimise(T, P);
+      ExpectEquilibrium(std::to_string(T0) + " K, " + std::to_string(P) + " bar", 100.0);
+      EXPECT_GE(eq.NumStable, 4) << T0 << " K, " << P << " bar";
+    }
+  }
+}
+
 // A node cooling in steps of 5 K, each minimisation warm-started from the
 // one before, from above the liquidus to near the solidus: 915 C at 1 bar
 // (gas, spinel, plagioclase, olivine, both pyroxenes, whitlockite), 1010 C
