@@ -62,7 +62,6 @@ class FieldText {
   std::string text_;
 };
 
-
 // --- the windows -----------------------------------------------------------------
 
 // The main window: run constraint, run options, graph selections, the run

@@ -18,7 +18,8 @@ StandardStateTables::StandardStateTables() {
 }
 
 LiquidState::LiquidState() {
-  for (auto* a : {&OxideWt, &OxMoles, &LiqMoles, &XLiq, &MuLiq, &LiqH, &LiqS}) a->Resize(Bounds(1, kNumOxides));
+  for (auto* a : {&OxideWt, &OxMoles, &LiqMoles, &XLiq, &MuLiq, &LiqH, &LiqS})
+    a->Resize(Bounds(1, kNumOxides));
 }
 
 PhaseState::PhaseState() {

@@ -30,9 +30,9 @@ namespace zelvane {
 struct StandardStateTables {
   StandardStateTables();
   Array1<double> SpeciesG, SpeciesH, SpeciesS, SpeciesV, SpeciesCp;  // (1..91)
-  Array1<double> LiqG0, LiqH0, LiqS0, LiqCp0;  // (1..15)
-  Array1<double> LiqV;                          // (1..15) J/bar
-  double GO2 = 0.0;                             // J/mol, O2 at T and 1 bar
+  Array1<double> LiqG0, LiqH0, LiqS0, LiqCp0;                        // (1..15)
+  Array1<double> LiqV;                                               // (1..15) J/bar
+  double GO2 = 0.0;                                                  // J/mol, O2 at T and 1 bar
 };
 
 // The liquid being evaluated, filled in the order of the composition routines.
@@ -59,14 +59,14 @@ struct PhaseState {
 struct EquilibriumState {
   EquilibriumState();
   int NumStable = 0;
-  Array1<int> StablePhase;   // (0..15)
-  Array1<double> Nsave;      // (1..60)
-  Array2<double> PhaseMoles; // (1..38, 1..15)
-  Array1<double> SolidMoles; // (1..15)
-  Array1<double> BulkMoles;  // (1..15)
-  Array1<double> PhaseWt;    // (1..38) g
-  Array1<double> PhaseG;     // (1..38) J
-  Array1<double> PhaseCp;    // (1..38) J/K
+  Array1<int> StablePhase;    // (0..15)
+  Array1<double> Nsave;       // (1..60)
+  Array2<double> PhaseMoles;  // (1..38, 1..15)
+  Array1<double> SolidMoles;  // (1..15)
+  Array1<double> BulkMoles;   // (1..15)
+  Array1<double> PhaseWt;     // (1..38) g
+  Array1<double> PhaseG;      // (1..38) J
+  Array1<double> PhaseCp;     // (1..38) J/K
   double SysG = 0.0, SysH = 0.0, SysS = 0.0, SysV = 0.0;
   double SysCp = 0.0;
   double LiqCp = 0.0;
@@ -108,7 +108,7 @@ struct Workspace {
   // the tables themselves (the buffer mode of FeRedox) call it; unset, such a
   // call fails as a run-time error.
   std::function<void(Workspace& ws, double T, double P, double Ps)> gibbs;
-  AlbiteOrderState albite;      // the albite ordering solve, reused at the same T and P
+  AlbiteOrderState albite;  // the albite ordering solve, reused at the same T and P
 };
 
 }  // namespace zelvane
