@@ -61,8 +61,141 @@ Vec TargetVec(Array1<double>& c, int, int col, int, int, int first, int last) {
   return ArrayVec(c, col, first, last);
 }
 
-// Work copies of the pivot vector live on the stack up to this length.
+// Work arrays of HHT live on the stack up to this length.
 constexpr int kLocalPivot = 128;
+
+// A work array of n elements: on the stack when short, else on the heap.
+template <class T>
+class WorkArray {
+ public:
+  explicit WorkArray(int n) {
+    if (n > kLocalPivot) {
+      heap_.resize(static_cast<std::size_t>(n));
+      p_ = heap_.data();
+    }
+  }
+  T* get() { return p_; }
+
+ private:
+  T local_[kLocalPivot];
+  std::vector<T> heap_;
+  T* p_ = local_;
+};
+
+// Two doubles side by side. Each lane goes through exactly the operations,
+// in exactly the order, of the scalar code it replaces: two target vectors
+// of a reflection are independent, so they can be worked on together.
+typedef double Pair __attribute__((vector_size(16)));
+
+// One target vector: element LPivot at q[0], element i (L1 <= i <= M) at
+// q[(i - LPivot) * is]; w[i - LPivot] = u(i).
+void ApplyOne(double* q, std::ptrdiff_t is, int LPivot, int L1, int M, double up, double b, const double* w) {
+  const double* const w1 = w + (L1 - LPivot);
+  const double* const wEnd = w + (M - LPivot) + 1;
+  double* const q1 = q + (L1 - LPivot) * is;
+  double sm = q[0] * up;
+  double* a = q1;
+  for (const double* x = w1; x != wEnd; ++x, a += is) sm += *a * *x;
+  if (sm != 0.0) {
+    sm = sm * b;
+    q[0] = q[0] + sm * up;
+    a = q1;
+    for (const double* x = w1; x != wEnd; ++x, a += is) *a = *a + sm * *x;
+  }
+}
+
+// NCV target vectors of a matrix: vector k, element i at
+// p[k * ks + (i - LPivot) * is]; columns (Down: ks = 1, is = ld) or rows
+// (ks = ld, is = 1). They are taken two at a time; w2[j] = (w[j], w[j]).
+template <bool Down>
+void ApplyMany(double* p, std::ptrdiff_t ld, int NCV, int LPivot, int L1, int M, double up, double b,
+               const double* w, const Pair* w2) {
+  const std::ptrdiff_t ks = Down ? 1 : ld, is = Down ? ld : 1;
+  const Pair* const v1 = w2 + (L1 - LPivot);
+  const Pair* const vEnd = w2 + (M - LPivot) + 1;
+  const std::ptrdiff_t off1 = (L1 - LPivot) * is;
+  const Pair up2 = {up, up}, b2 = {b, b};
+  int k = 0;
+  for (; k + 1 < NCV; k += 2) {
+    double* const q = p + k * ks;
+    Pair sm = Pair{q[0], q[ks]} * up2;
+    const double* a = q + off1;
+    for (const Pair* x = v1; x != vEnd; ++x, a += is) sm += Pair{a[0], a[ks]} * *x;
+    if (sm[0] != 0.0 && sm[1] != 0.0) {
+      sm = sm * b2;
+      q[0] = q[0] + sm[0] * up;
+      q[ks] = q[ks] + sm[1] * up;
+      double* c = q + off1;
+      for (const Pair* x = v1; x != vEnd; ++x, c += is) {
+        const Pair y = Pair{c[0], c[ks]} + sm * *x;
+        c[0] = y[0];
+        c[ks] = y[1];
+      }
+    } else {
+      for (int lane = 0; lane < 2; ++lane) {
+        if (sm[lane] == 0.0) continue;
+        double* const r = q + lane * ks;
+        const double s = sm[lane] * b;
+        r[0] = r[0] + s * up;
+        double* c = r + off1;
+        for (const double* x = w + (L1 - LPivot); x != w + (M - LPivot) + 1; ++x, c += is) *c = *c + s * *x;
+      }
+    }
+  }
+  if (k < NCV) ApplyOne(p + k * ks, is, LPivot, L1, M, up, b, w);
+}
+
+// Target vectors in a matrix. When every one of them lies inside the array
+// (the corners of the block they span are checked) and Up is not one of its
+// elements, they are updated through raw pointers; otherwise one by one,
+// each checked as it is reached, so that a bad one raises after the ones
+// before it were updated.
+void ApplyTargets(Array2<double>& C, int CRow, int CCol, int CDir, int NCV, int LPivot, int L1, int M,
+                  double& Up, double b, const double* w) {
+  const double* data = C.Data();
+  const bool upInside = !C.Empty() && &Up >= data && &Up < data + C.Size();
+  if ((CDir == 0 || CDir == 1) && !upInside) {
+    auto inside = [&](int k, int i) {
+      return C.InBounds(CRow + k * (1 - CDir) + (i - 1) * CDir, CCol + k * CDir + (i - 1) * (1 - CDir));
+    };
+    if (inside(0, LPivot) && inside(0, M) && inside(NCV - 1, LPivot) && inside(NCV - 1, M)) {
+      double* p = &C(CRow + (LPivot - 1) * CDir, CCol + (LPivot - 1) * (1 - CDir));
+      const std::ptrdiff_t ld = C.Extent(2);
+      const double up = Up;
+      if (NCV == 1) {
+        ApplyOne(p, CDir == 1 ? ld : 1, LPivot, L1, M, up, b, w);
+        return;
+      }
+      WorkArray<Pair> pairs(M - LPivot + 1);
+      Pair* w2 = pairs.get();
+      for (int j = L1 - LPivot; j <= M - LPivot; ++j) w2[j] = Pair{w[j], w[j]};
+      if (CDir == 1)
+        ApplyMany<true>(p, ld, NCV, LPivot, L1, M, up, b, w, w2);
+      else
+        ApplyMany<false>(p, ld, NCV, LPivot, L1, M, up, b, w, w2);
+      return;
+    }
+  }
+  auto u = [w, LPivot](int i) { return w[i - LPivot]; };
+  for (int k = 0; k < NCV; ++k) {
+    Vec cv = TargetVec(C, CRow, CCol, CDir, k, LPivot, M);
+    double sm = cv(LPivot) * Up;
+    for (int i = L1; i <= M; ++i) sm += cv(i) * u(i);
+    if (sm != 0.0) {
+      sm = sm * b;
+      cv(LPivot) = cv(LPivot) + sm * Up;
+      for (int i = L1; i <= M; ++i) cv(i) = cv(i) + sm * u(i);
+    }
+  }
+}
+
+// A one-dimensional target is the same vector for every k. Up is read anew
+// for each, as it may be one of the vector's elements.
+void ApplyTargets(Array1<double>& C, int CRow, int CCol, int CDir, int NCV, int LPivot, int L1, int M,
+                  double& Up, double b, const double* w) {
+  Vec cv = TargetVec(C, CRow, CCol, CDir, 0, LPivot, M);
+  for (int k = 0; k < NCV; ++k) ApplyOne(cv.p, 1, LPivot, L1, M, Up, b, w);
+}
 
 template <class UArray, class CArray>
 void HHTImpl(Workspace& ws, int Mode, int LPivot, int L1, int M, UArray& U, int URow, int UCol, int UDir,
@@ -73,16 +206,14 @@ void HHTImpl(Workspace& ws, int Mode, int LPivot, int L1, int M, UArray& U, int 
     // The pivot vector is read before anything changes, so that a target
     // laid over it in the same array sees the reflection as it was built.
     Vec uu = PivotVec(U, URow, UCol, UDir, LPivot, M);
-    double local[kLocalPivot];
-    std::vector<double> heap;
-    double* w = local;
-    if (M - LPivot + 1 > kLocalPivot) {
-      heap.resize(static_cast<std::size_t>(M - LPivot + 1));
-      w = heap.data();
-    }
+    WorkArray<double> pivot(M - LPivot + 1);
+    double* w = pivot.get();
     auto u = [w, LPivot](int i) -> double& { return w[i - LPivot]; };
     u(LPivot) = uu(LPivot);
-    for (int i = L1; i <= M; ++i) u(i) = uu(i);
+    {
+      const double* a = &uu(L1);
+      for (int j = L1 - LPivot; j <= M - LPivot; ++j, a += uu.step) w[j] = *a;
+    }
 
     if (Mode == 1) {  // build the reflection
       double cl = std::abs(u(LPivot));
@@ -107,16 +238,7 @@ void HHTImpl(Workspace& ws, int Mode, int LPivot, int L1, int M, UArray& U, int 
     double b = Up * u(LPivot);
     if (b >= 0.0) return;
     b = Div(1.0, b);
-    for (int k = 0; k < NCV; ++k) {
-      Vec cv = TargetVec(C, CRow, CCol, CDir, k, LPivot, M);
-      double sm = cv(LPivot) * Up;
-      for (int i = L1; i <= M; ++i) sm += cv(i) * u(i);
-      if (sm != 0.0) {
-        sm = sm * b;
-        cv(LPivot) = cv(LPivot) + sm * Up;
-        for (int i = L1; i <= M; ++i) cv(i) = cv(i) + sm * u(i);
-      }
-    }
+    ApplyTargets(C, CRow, CCol, CDir, NCV, LPivot, L1, M, Up, b, w);
   } catch (const std::exception& e) {
     if (!ws.flags.TrapErrors) throw;
     ws.sink.ErrorReport(ErrorText(e) + " error in subroutine HHT", false);
