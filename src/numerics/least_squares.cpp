@@ -104,45 +104,94 @@ void ApplyOne(double* q, std::ptrdiff_t is, int LPivot, int L1, int M, double up
   }
 }
 
+// The end of the reflection of a pair of target vectors (first elements at q
+// and q + ks) whose products with u are sm: each one with a non-zero
+// product is updated.
+inline void UpdatePair(double* q, std::ptrdiff_t ks, std::ptrdiff_t is, std::ptrdiff_t off1, Pair sm,
+                       double up, double b, const double* w1, const Pair* v1, int n) {
+  if (sm[0] != 0.0 && sm[1] != 0.0) {
+    sm = sm * Pair{b, b};
+    q[0] = q[0] + sm[0] * up;
+    q[ks] = q[ks] + sm[1] * up;
+    double* c = q + off1;
+    for (const Pair *x = v1, *end = v1 + n; x != end; ++x, c += is) {
+      const Pair y = Pair{c[0], c[ks]} + sm * *x;
+      c[0] = y[0];
+      c[ks] = y[1];
+    }
+    return;
+  }
+  for (int lane = 0; lane < 2; ++lane) {
+    if (sm[lane] == 0.0) continue;
+    double* const r = q + lane * ks;
+    const double s = sm[lane] * b;
+    r[0] = r[0] + s * up;
+    double* c = r + off1;
+    for (const double *x = w1, *end = w1 + n; x != end; ++x, c += is) *c = *c + s * *x;
+  }
+}
+
 // NCV target vectors of a matrix: vector k, element i at
 // p[k * ks + (i - LPivot) * is]; columns (Down: ks = 1, is = ld) or rows
-// (ks = ld, is = 1). They are taken two at a time; w2[j] = (w[j], w[j]).
+// (ks = ld, is = 1). They are taken four, then two at a time; w2[j] is
+// (w[j], w[j]).
 template <bool Down>
 void ApplyMany(double* p, std::ptrdiff_t ld, int NCV, int LPivot, int L1, int M, double up, double b,
                const double* w, const Pair* w2) {
   const std::ptrdiff_t ks = Down ? 1 : ld, is = Down ? ld : 1;
+  const int n = M - L1 + 1;
+  const double* const w1 = w + (L1 - LPivot);
   const Pair* const v1 = w2 + (L1 - LPivot);
-  const Pair* const vEnd = w2 + (M - LPivot) + 1;
+  const Pair* const vEnd = v1 + n;
   const std::ptrdiff_t off1 = (L1 - LPivot) * is;
-  const Pair up2 = {up, up}, b2 = {b, b};
+  const Pair up2 = {up, up};
   int k = 0;
+  for (; k + 3 < NCV; k += 4) {
+    double* const q = p + k * ks;
+    Pair s0 = Pair{q[0], q[ks]} * up2;
+    Pair s1 = Pair{q[2 * ks], q[3 * ks]} * up2;
+    const double* a = q + off1;
+    for (const Pair* x = v1; x != vEnd; ++x, a += is) {
+      s0 += Pair{a[0], a[ks]} * *x;
+      s1 += Pair{a[2 * ks], a[3 * ks]} * *x;
+    }
+    if (s0[0] != 0.0 && s0[1] != 0.0 && s1[0] != 0.0 && s1[1] != 0.0) {
+      const Pair b2 = {b, b};
+      s0 = s0 * b2;
+      s1 = s1 * b2;
+      q[0] = q[0] + s0[0] * up;
+      q[ks] = q[ks] + s0[1] * up;
+      q[2 * ks] = q[2 * ks] + s1[0] * up;
+      q[3 * ks] = q[3 * ks] + s1[1] * up;
+      double* c = q + off1;
+      for (const Pair* x = v1; x != vEnd; ++x, c += is) {
+        const Pair y0 = Pair{c[0], c[ks]} + s0 * *x;
+        const Pair y1 = Pair{c[2 * ks], c[3 * ks]} + s1 * *x;
+        c[0] = y0[0];
+        c[ks] = y0[1];
+        c[2 * ks] = y1[0];
+        c[3 * ks] = y1[1];
+      }
+    } else {
+      UpdatePair(q, ks, is, off1, s0, up, b, w1, v1, n);
+      UpdatePair(q + 2 * ks, ks, is, off1, s1, up, b, w1, v1, n);
+    }
+  }
   for (; k + 1 < NCV; k += 2) {
     double* const q = p + k * ks;
     Pair sm = Pair{q[0], q[ks]} * up2;
     const double* a = q + off1;
     for (const Pair* x = v1; x != vEnd; ++x, a += is) sm += Pair{a[0], a[ks]} * *x;
-    if (sm[0] != 0.0 && sm[1] != 0.0) {
-      sm = sm * b2;
-      q[0] = q[0] + sm[0] * up;
-      q[ks] = q[ks] + sm[1] * up;
-      double* c = q + off1;
-      for (const Pair* x = v1; x != vEnd; ++x, c += is) {
-        const Pair y = Pair{c[0], c[ks]} + sm * *x;
-        c[0] = y[0];
-        c[ks] = y[1];
-      }
-    } else {
-      for (int lane = 0; lane < 2; ++lane) {
-        if (sm[lane] == 0.0) continue;
-        double* const r = q + lane * ks;
-        const double s = sm[lane] * b;
-        r[0] = r[0] + s * up;
-        double* c = r + off1;
-        for (const double* x = w + (L1 - LPivot); x != w + (M - LPivot) + 1; ++x, c += is) *c = *c + s * *x;
-      }
-    }
+    UpdatePair(q, ks, is, off1, sm, up, b, w1, v1, n);
   }
   if (k < NCV) ApplyOne(p + k * ks, is, LPivot, L1, M, up, b, w);
+}
+
+// Whether x is one of the elements of a.
+template <class Array>
+bool Holds(const Array& a, const double& x) {
+  const double* data = a.Data();
+  return !a.Empty() && &x >= data && &x < data + a.Size();
 }
 
 // Target vectors in a matrix. When every one of them lies inside the array
@@ -152,9 +201,7 @@ void ApplyMany(double* p, std::ptrdiff_t ld, int NCV, int LPivot, int L1, int M,
 // before it were updated.
 void ApplyTargets(Array2<double>& C, int CRow, int CCol, int CDir, int NCV, int LPivot, int L1, int M,
                   double& Up, double b, const double* w) {
-  const double* data = C.Data();
-  const bool upInside = !C.Empty() && &Up >= data && &Up < data + C.Size();
-  if ((CDir == 0 || CDir == 1) && !upInside) {
+  if ((CDir == 0 || CDir == 1) && !Holds(C, Up)) {
     auto inside = [&](int k, int i) {
       return C.InBounds(CRow + k * (1 - CDir) + (i - 1) * CDir, CCol + k * CDir + (i - 1) * (1 - CDir));
     };
@@ -204,13 +251,17 @@ void HHTImpl(Workspace& ws, int Mode, int LPivot, int L1, int M, UArray& U, int 
     if (!(0 < LPivot && LPivot < L1 && L1 <= M)) return;
 
     // The pivot vector is read before anything changes, so that a target
-    // laid over it in the same array sees the reflection as it was built.
+    // laid over it in the same array sees the reflection as it was built. A
+    // contiguous one is used in place when the targets are in another array
+    // and Up is not one of its elements.
     Vec uu = PivotVec(U, URow, UCol, UDir, LPivot, M);
-    WorkArray<double> pivot(M - LPivot + 1);
-    double* w = pivot.get();
+    const bool inPlace =
+        uu.step == 1 && static_cast<const void*>(&U) != static_cast<const void*>(&C) && !Holds(U, Up);
+    WorkArray<double> pivot(inPlace ? 0 : M - LPivot + 1);
+    double* w = inPlace ? &uu(LPivot) : pivot.get();
     auto u = [w, LPivot](int i) -> double& { return w[i - LPivot]; };
-    u(LPivot) = uu(LPivot);
-    {
+    if (!inPlace) {
+      u(LPivot) = uu(LPivot);
       const double* a = &uu(L1);
       for (int j = L1 - LPivot; j <= M - LPivot; ++j, a += uu.step) w[j] = *a;
     }
