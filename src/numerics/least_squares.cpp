@@ -5,12 +5,19 @@
 #include <cstddef>
 #include <vector>
 
+#include "numerics/array_views.h"
 #include "state/sys_error.h"
 #include "state/workspace.h"
 
 namespace zelvane {
 
 namespace {
+
+using views::CheckedMatrix;
+using views::CheckedVector;
+using views::DirectMatrix;
+using views::DirectVector;
+using views::Holds;
 
 // A vector laid along a row or a column of an array, seen from its element
 // `first` on: element i (i >= first) is p[(i - first) * step].
@@ -189,7 +196,7 @@ void ApplyMany(double* p, std::ptrdiff_t ld, int NCV, int LPivot, int L1, int M,
 
 // Whether x is one of the elements of a.
 template <class Array>
-bool Holds(const Array& a, const double& x) {
+bool IsElementOf(const double& x, const Array& a) {
   const double* data = a.Data();
   return !a.Empty() && &x >= data && &x < data + a.Size();
 }
@@ -201,7 +208,7 @@ bool Holds(const Array& a, const double& x) {
 // before it were updated.
 void ApplyTargets(Array2<double>& C, int CRow, int CCol, int CDir, int NCV, int LPivot, int L1, int M,
                   double& Up, double b, const double* w) {
-  if ((CDir == 0 || CDir == 1) && !Holds(C, Up)) {
+  if ((CDir == 0 || CDir == 1) && !IsElementOf(Up, C)) {
     auto inside = [&](int k, int i) {
       return C.InBounds(CRow + k * (1 - CDir) + (i - 1) * CDir, CCol + k * CDir + (i - 1) * (1 - CDir));
     };
@@ -256,7 +263,7 @@ void HHTImpl(Workspace& ws, int Mode, int LPivot, int L1, int M, UArray& U, int 
     // and Up is not one of its elements.
     Vec uu = PivotVec(U, URow, UCol, UDir, LPivot, M);
     const bool inPlace =
-        uu.step == 1 && static_cast<const void*>(&U) != static_cast<const void*>(&C) && !Holds(U, Up);
+        uu.step == 1 && static_cast<const void*>(&U) != static_cast<const void*>(&C) && !IsElementOf(Up, U);
     WorkArray<double> pivot(inPlace ? 0 : M - LPivot + 1);
     double* w = inPlace ? &uu(LPivot) : pivot.get();
     auto u = [w, LPivot](int i) -> double& { return w[i - LPivot]; };
@@ -315,6 +322,105 @@ void HHT(Workspace& ws, int Mode, int LPivot, int L1, int M, Array1<double>& U, 
   HHTImpl(ws, Mode, LPivot, L1, M, U, URow, UCol, UDir, Up, C, CRow, CCol, CDir, NCV);
 }
 
+namespace {
+
+// The body of HFTI on the views a, b, h, ip of A, B, H, IP; the reflections
+// work on the arrays.
+template <class Matrix, class Vector, class IntVector>
+void LeastSquares(Workspace& ws, Array2<double>& A, int M, int N, Array1<double>& B, double Tau, int& KRank,
+                  Array1<double>& RNorm, Array1<double>& G, Matrix a, Vector b, Vector h, IntVector ip) {
+  const int LDiag = std::min(M, N);
+
+  // Triangularise A by reflections from the left, taking the longest
+  // remaining column first.
+  double HMax = 0.0;
+  for (int j = 1; j <= LDiag; ++j) {
+    int LMax = j;
+    bool recompute = true;
+    if (j > 1) {
+      // Downdate the squared lengths by the row just finished; they are
+      // kept while they still carry digits relative to the longest one.
+      for (int L = j; L <= N; ++L) {
+        h(L) = h(L) - a(j - 1, L) * a(j - 1, L);
+        if (h(L) > h(LMax)) LMax = L;
+      }
+      if (std::abs(HMax + 0.00001 * h(LMax) - HMax) > 0.0) recompute = false;
+    }
+    if (recompute) {
+      LMax = j;
+      for (int L = j; L <= N; ++L) {
+        h(L) = 0.0;
+        for (int i = j; i <= M; ++i) h(L) = h(L) + a(i, L) * a(i, L);
+        if (h(L) > h(LMax)) LMax = L;
+      }
+      HMax = h(LMax);
+    }
+    ip(j) = LMax;
+    if (LMax != j) {
+      for (int i = 1; i <= M; ++i) std::swap(a(i, j), a(i, LMax));
+      h(LMax) = h(j);
+    }
+    HHT(ws, 1, j, j + 1, M, A, 1, j, 1, h(j), A, 1, j + 1, 1, N - j);
+    HHT(ws, 2, j, j + 1, M, A, 1, j, 1, h(j), B, 1, 0, 0, 1);
+  }
+
+  // Pseudo-rank: the diagonal up to the first element not above Tau.
+  int K = LDiag;
+  for (int j = 1; j <= LDiag; ++j) {
+    if (std::abs(a(j, j)) <= Tau) {
+      K = j - 1;
+      break;
+    }
+  }
+
+  double sum = 0.0;
+  for (int i = K + 1; i <= M; ++i) sum += b(i) * b(i);
+  RNorm(1) = Sqrt(sum);
+
+  if (K == 0) {
+    for (int i = 1; i <= N; ++i) b(i) = 0.0;
+    KRank = 0;
+    return;
+  }
+
+  // Rank deficient: reduce the first K rows to a triangle by reflections
+  // from the right, so that the solution has minimum length.
+  if (K < N) {
+    for (int i = K; i >= 1; --i) HHT(ws, 1, i, K + 1, N, A, i, 1, 0, G(i), A, 1, 1, 0, i - 1);
+  }
+
+  for (int i = K; i >= 1; --i) {
+    double tmp = b(i);
+    for (int j = i + 1; j <= K; ++j) tmp = tmp - a(i, j) * b(j);
+    b(i) = Div(tmp, a(i, i));
+  }
+
+  if (K < N) {
+    for (int i = K + 1; i <= N; ++i) b(i) = 0.0;
+    for (int i = 1; i <= K; ++i) HHT(ws, 2, i, K + 1, N, A, i, 1, 0, G(i), B, 1, 0, 0, 1);
+  }
+
+  // Undo the column interchanges.
+  for (int j = LDiag; j >= 1; --j) {
+    if (ip(j) != j) std::swap(b(j), b(ip(j)));
+  }
+  KRank = K;
+  for (int i = 1; i <= N; ++i) Finite(b(i));
+}
+
+// The upper triangle of a(1..N, 1..N) solved for b(1..N), in place.
+template <class Matrix, class Vector>
+void BackSubstitution(int N, Matrix a, Vector b) {
+  b(N) = Div(b(N), a(N, N));
+  for (int i = N - 1; i >= 1; --i) {
+    double tmp = b(i);
+    for (int k = i + 1; k <= N; ++k) tmp = tmp - a(i, k) * b(k);
+    b(i) = Div(tmp, a(i, i));
+  }
+}
+
+}  // namespace
+
 void HFTI(Workspace& ws, Array2<double>& A, int M, int N, Array1<double>& B, double Tau, int& KRank,
           Array1<double>& RNorm, Array1<double>& H, Array1<double>& G, Array1<int>& IP) {
   try {
@@ -323,82 +429,14 @@ void HFTI(Workspace& ws, Array2<double>& A, int M, int N, Array1<double>& B, dou
       KRank = 0;
       return;
     }
-
-    // Triangularise A by reflections from the left, taking the longest
-    // remaining column first.
-    double HMax = 0.0;
-    for (int j = 1; j <= LDiag; ++j) {
-      int LMax = j;
-      bool recompute = true;
-      if (j > 1) {
-        // Downdate the squared lengths by the row just finished; they are
-        // kept while they still carry digits relative to the longest one.
-        for (int L = j; L <= N; ++L) {
-          H(L) = H(L) - A(j - 1, L) * A(j - 1, L);
-          if (H(L) > H(LMax)) LMax = L;
-        }
-        if (std::abs(HMax + 0.00001 * H(LMax) - HMax) > 0.0) recompute = false;
-      }
-      if (recompute) {
-        LMax = j;
-        for (int L = j; L <= N; ++L) {
-          H(L) = 0.0;
-          for (int i = j; i <= M; ++i) H(L) = H(L) + A(i, L) * A(i, L);
-          if (H(L) > H(LMax)) LMax = L;
-        }
-        HMax = H(LMax);
-      }
-      IP(j) = LMax;
-      if (LMax != j) {
-        for (int i = 1; i <= M; ++i) std::swap(A(i, j), A(i, LMax));
-        H(LMax) = H(j);
-      }
-      HHT(ws, 1, j, j + 1, M, A, 1, j, 1, H(j), A, 1, j + 1, 1, N - j);
-      HHT(ws, 2, j, j + 1, M, A, 1, j, 1, H(j), B, 1, 0, 0, 1);
+    // Arrays that hold every index of the solution are read directly.
+    if (Holds(A, M, N) && Holds(B, std::max(M, N)) && Holds(H, N) && Holds(IP, LDiag)) {
+      LeastSquares(ws, A, M, N, B, Tau, KRank, RNorm, G, DirectMatrix<double>(A), DirectVector<double>(B),
+                   DirectVector<double>(H), DirectVector<int>(IP));
+    } else {
+      LeastSquares(ws, A, M, N, B, Tau, KRank, RNorm, G, CheckedMatrix<double>{A}, CheckedVector<double>{B},
+                   CheckedVector<double>{H}, CheckedVector<int>{IP});
     }
-
-    // Pseudo-rank: the diagonal up to the first element not above Tau.
-    int K = LDiag;
-    for (int j = 1; j <= LDiag; ++j) {
-      if (std::abs(A(j, j)) <= Tau) {
-        K = j - 1;
-        break;
-      }
-    }
-
-    double sum = 0.0;
-    for (int i = K + 1; i <= M; ++i) sum += B(i) * B(i);
-    RNorm(1) = Sqrt(sum);
-
-    if (K == 0) {
-      for (int i = 1; i <= N; ++i) B(i) = 0.0;
-      KRank = 0;
-      return;
-    }
-
-    // Rank deficient: reduce the first K rows to a triangle by reflections
-    // from the right, so that the solution has minimum length.
-    if (K < N) {
-      for (int i = K; i >= 1; --i) HHT(ws, 1, i, K + 1, N, A, i, 1, 0, G(i), A, 1, 1, 0, i - 1);
-    }
-
-    for (int i = K; i >= 1; --i) {
-      double tmp = B(i);
-      for (int j = i + 1; j <= K; ++j) tmp = tmp - A(i, j) * B(j);
-      B(i) = Div(tmp, A(i, i));
-    }
-
-    if (K < N) {
-      for (int i = K + 1; i <= N; ++i) B(i) = 0.0;
-      for (int i = 1; i <= K; ++i) HHT(ws, 2, i, K + 1, N, A, i, 1, 0, G(i), B, 1, 0, 0, 1);
-    }
-
-    // Undo the column interchanges.
-    for (int j = LDiag; j >= 1; --j) {
-      if (IP(j) != j) std::swap(B(j), B(IP(j)));
-    }
-    KRank = K;
-    for (int i = 1; i <= N; ++i) Finite(B(i));
   } catch (const std::exception& e) {
     if (!ws.flags.TrapErrors) throw;
     // B is incomplete: no residual length that would pass it as a solution.
@@ -409,15 +447,15 @@ void HFTI(Workspace& ws, Array2<double>& A, int M, int N, Array1<double>& B, dou
 
 void Solve(Workspace& ws, int M, int N, Array2<double>& A, Array1<double>& B) {
   try {
-    Array1<double> Up(Bounds(1, N));
-    for (int j = 1; j <= N; ++j) HHT(ws, 1, j, j + 1, M, A, 1, j, 1, Up(j), A, 1, j + 1, 1, N - j);
-    for (int j = 1; j <= N; ++j) HHT(ws, 2, j, j + 1, M, A, 1, j, 1, Up(j), B, 1, 0, 0, 1);
-    B(N) = Div(B(N), A(N, N));
-    for (int i = N - 1; i >= 1; --i) {
-      double tmp = B(i);
-      for (int k = i + 1; k <= N; ++k) tmp = tmp - A(i, k) * B(k);
-      B(i) = Div(tmp, A(i, i));
-    }
+    WorkArray<double> work(N);  // the scalars of the reflections
+    double* Up = work.get();
+    for (int j = 0; j < N; ++j) Up[j] = 0.0;
+    for (int j = 1; j <= N; ++j) HHT(ws, 1, j, j + 1, M, A, 1, j, 1, Up[j - 1], A, 1, j + 1, 1, N - j);
+    for (int j = 1; j <= N; ++j) HHT(ws, 2, j, j + 1, M, A, 1, j, 1, Up[j - 1], B, 1, 0, 0, 1);
+    if (Holds(A, N, N) && Holds(B, N))
+      BackSubstitution(N, DirectMatrix<double>(A), DirectVector<double>(B));
+    else
+      BackSubstitution(N, CheckedMatrix<double>{A}, CheckedVector<double>{B});
   } catch (const std::exception& e) {
     if (!ws.flags.TrapErrors) throw;
     ws.sink.ErrorReport(SubroutineError(e, "Solve"), false);

@@ -1,8 +1,8 @@
 #include "numerics/quadratic_step.h"
 
 #include <cmath>
-#include <cstddef>
 
+#include "numerics/array_views.h"
 #include "numerics/least_squares.h"
 #include "state/sys_error.h"
 #include "state/workspace.h"
@@ -11,32 +11,11 @@ namespace zelvane {
 
 namespace {
 
-// Element access to the arrays of the step. The checked views go through the
-// arrays' own checks, for arrays of any shape; the direct views reach the
-// elements through a pointer, for arrays whose shape was checked once to hold
-// every index the step uses (element (1, 1) and (n, n), or 1 and n).
-struct CheckedMatrix {
-  Array2<double>& a;
-  double& operator()(int i, int j) const { return a(i, j); }
-};
-struct CheckedVector {
-  Array1<double>& a;
-  double& operator()(int i) const { return a(i); }
-};
-struct DirectMatrix {
-  explicit DirectMatrix(Array2<double>& a) : p(&a(1, 1)), ld(a.Extent(2)) {}
-  double& operator()(int i, int j) const { return p[(i - 1) * ld + (j - 1)]; }
-  double* p;
-  std::ptrdiff_t ld;
-};
-struct DirectVector {
-  explicit DirectVector(Array1<double>& a) : p(&a(1)) {}
-  double& operator()(int i) const { return p[i - 1]; }
-  double* p;
-};
-
-bool Holds(const Array2<double>& a, int rows, int cols) { return a.InBounds(1, 1) && a.InBounds(rows, cols); }
-bool Holds(const Array1<double>& a, int n) { return a.InBounds(1) && a.InBounds(n); }
+using views::CheckedMatrix;
+using views::CheckedVector;
+using views::DirectMatrix;
+using views::DirectVector;
+using views::Holds;
 
 // The step itself, on the views h, g, c, d, x of H, G, C, D, X; the
 // reflections and the reduced least-squares problem work on the arrays.
@@ -116,16 +95,16 @@ void HSQP(Workspace& ws, Array2<double>& H, Array1<double>& G, Array2<double>& C
     RNorm(1) = -1.0;
     if (!(0 <= M && M <= N && N > 0)) return;
 
-    // Arrays that hold every index of the step are read directly; any other
-    // shape goes through the checks, so that a bad index fails where it is used.
+    // Arrays that hold every index of the step are read directly.
     if (Holds(H, N, N) && Holds(G, N) && Holds(X, N) && (M == 0 || (Holds(C, M, M) && Holds(D, M)))) {
-      DirectMatrix c = M > 0 ? DirectMatrix(C) : DirectMatrix(H);
-      DirectVector d = M > 0 ? DirectVector(D) : DirectVector(G);
-      Step(ws, H, G, C, M, N, Eps, Up, HWork, GWork, IP, RNorm, X, KRank, DirectMatrix(H), DirectVector(G), c,
-           d, DirectVector(X));
+      const DirectMatrix<double> c(M > 0 ? C : H);  // C and D are not used when M = 0
+      const DirectVector<double> d(M > 0 ? D : G);
+      Step(ws, H, G, C, M, N, Eps, Up, HWork, GWork, IP, RNorm, X, KRank, DirectMatrix<double>(H),
+           DirectVector<double>(G), c, d, DirectVector<double>(X));
     } else {
-      Step(ws, H, G, C, M, N, Eps, Up, HWork, GWork, IP, RNorm, X, KRank, CheckedMatrix{H}, CheckedVector{G},
-           CheckedMatrix{C}, CheckedVector{D}, CheckedVector{X});
+      Step(ws, H, G, C, M, N, Eps, Up, HWork, GWork, IP, RNorm, X, KRank, CheckedMatrix<double>{H},
+           CheckedVector<double>{G}, CheckedMatrix<double>{C}, CheckedVector<double>{D},
+           CheckedVector<double>{X});
     }
   } catch (const std::exception& e) {
     if (!ws.flags.TrapErrors) throw;
