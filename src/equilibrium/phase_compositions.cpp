@@ -1,5 +1,6 @@
 #include "equilibrium/phase_compositions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -108,6 +109,21 @@ void SetPure(Workspace& ws, int p, int j) {
   ps.PhaseAffinity(p) = Finite(ws.satWork.sat.Gr(j));
 }
 
+// Clears the end-member entries of phase p: a whole row of each table when
+// the row is there, else element by element as far as it goes.
+void ClearRows(PhaseState& ps, int p) {
+  Array2<double>* rows[] = {&ps.PhaseCpEM, &ps.PhaseV, &ps.PhaseS, &ps.PhaseH, &ps.PhaseMu, &ps.PhaseX};
+  bool whole = true;
+  for (Array2<double>* a : rows) whole = whole && a->InBounds(p, 1) && a->InBounds(p, kMaxEndMembers);
+  if (whole) {
+    for (Array2<double>* a : rows) std::fill_n(&(*a)(p, 1), kMaxEndMembers, 0.0);
+    return;
+  }
+  for (int j = 1; j <= kMaxEndMembers; ++j)
+    ps.PhaseX(p, j) = ps.PhaseMu(p, j) = ps.PhaseH(p, j) = ps.PhaseS(p, j) = ps.PhaseV(p, j) =
+        ps.PhaseCpEM(p, j) = 0.0;
+}
+
 Outcome EvaluatePhase(Workspace& ws, int p, double T, double P, bool SetErrorFlag, bool& wrotePartner) {
   PhaseCompositionsWork& w = ws.satWork.sat;
   PhaseState& ps = ws.phase;
@@ -117,9 +133,7 @@ Outcome EvaluatePhase(Workspace& ws, int p, double T, double P, bool SetErrorFla
   // A fresh state; the counts of the pyroxenes and spinel return to the table's.
   ps.PhaseAffinity(p) = kNotEvaluated;
   if (p == 4 || p == 5 || p == 7) ws.phaseSet.ReducedCount(p) = 0;
-  for (int j = 1; j <= kMaxEndMembers; ++j)
-    ps.PhaseX(p, j) = ps.PhaseMu(p, j) = ps.PhaseH(p, j) = ps.PhaseS(p, j) = ps.PhaseV(p, j) =
-        ps.PhaseCpEM(p, j) = 0.0;
+  ClearRows(ps, p);
   for (auto* a : {&w.X, &w.a, &w.G0, &w.Gr, &w.E}) a->Resize(Bounds(1, kMaxEndMembers));
   w.avail.Resize(Bounds(1, kMaxEndMembers));
   if (ws.options.Excluded(p)) return Outcome::Next;
@@ -135,11 +149,28 @@ Outcome EvaluatePhase(Workspace& ws, int p, double T, double P, bool SetErrorFla
     w.G0(j) = Finite(ws.ss.SpeciesG(EndMemberSpecies(ws, p, j)));
     double gr = w.G0(j);
     bool available = true;
-    for (int k = 1; k <= kNumOxides; ++k) {
-      const double nu = t.EndMemberStoich(p, j, k);
-      if (nu == 0.0) continue;
-      gr -= nu * ws.liq.MuLiq(k);
-      if (ws.eq.BulkMoles(k) <= kMinBulk) available = false;
+    // The loop changes nothing but gr and available: the ends of the row of
+    // stoichiometries are checked before it, the other vectors as used
+    // unless they hold every liquid component.
+    const double* nuRow = &t.EndMemberStoich(p, j, 1);
+    (void)t.EndMemberStoich(p, j, kNumOxides);
+    if (ws.liq.MuLiq.InBounds(1) && ws.liq.MuLiq.InBounds(kNumOxides) && ws.eq.BulkMoles.InBounds(1) &&
+        ws.eq.BulkMoles.InBounds(kNumOxides)) {
+      const double* mu = &ws.liq.MuLiq(1);
+      const double* bulk = &ws.eq.BulkMoles(1);
+      for (int k = 0; k < kNumOxides; ++k) {
+        const double nu = nuRow[k];
+        if (nu == 0.0) continue;
+        gr -= nu * mu[k];
+        if (bulk[k] <= kMinBulk) available = false;
+      }
+    } else {
+      for (int k = 1; k <= kNumOxides; ++k) {
+        const double nu = nuRow[k - 1];
+        if (nu == 0.0) continue;
+        gr -= nu * ws.liq.MuLiq(k);
+        if (ws.eq.BulkMoles(k) <= kMinBulk) available = false;
+      }
     }
     w.Gr(j) = available ? Finite(gr) : 0.0;
     if (available) w.avail(++c) = j;

@@ -53,6 +53,10 @@ class Interactions {
   int stride_;
 };
 
+// Two doubles side by side; each lane goes through exactly the operations of
+// the scalar code it replaces.
+typedef double Pair __attribute__((vector_size(16)));
+
 // The three outputs, written together for one component once all three are known.
 struct Outputs {
   View<double> Mu, S, H;
@@ -92,14 +96,18 @@ void Evaluate(Workspace& ws, int Which, const Array1<double>& Xin, Array1<double
   }
 
   // sw[k] = sum over j = 1..13 of W(j, k) X_j for k = 1..13, each summed in
-  // the order of j, all at once.
+  // the order of j, all at once, two k side by side (k = 14 is summed along
+  // and not used).
   std::array<double, liq::H2O + 1> sw{};
   if (Which <= liq::H2O) {
+    constexpr int kPairs = (liq::H2O + 1) / 2;
+    Pair acc[kPairs] = {};
     for (int j = 1; j <= liq::H2O; ++j) {
       const double* wj = W.Row(j);
-      const double xj = x[j];
-      for (int k = 1; k <= liq::H2O; ++k) sw[k] += wj[k - 1] * xj;
+      const Pair xj = {x[j], x[j]};
+      for (int p = 0; p < kPairs; ++p) acc[p] += Pair{wj[2 * p], wj[2 * p + 1]} * xj;
     }
+    for (int k = 1; k <= liq::H2O; ++k) sw[k] = acc[(k - 1) / 2][(k - 1) % 2];
   }
 
   // ln(1 - X_H2O), taken when the first component that needs it is present.

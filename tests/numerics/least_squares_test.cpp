@@ -91,6 +91,25 @@ TEST_F(HHTTest, ReportsAnIndexOutsideTheArrayWithoutFullStop) {
   EXPECT_EQ(c(1), 1.0);
 }
 
+// Several targets at once, a zero one among them: each is reflected on its
+// own ((1, 0) -> (-0.6, -0.8), (3, 4) -> (-5, 0), (0, 1) -> (-0.8, 0.6)) and
+// the zero one stays zero. A run of targets that leaves the array updates
+// the ones inside it before the report.
+TEST_F(HHTTest, ManyTargetsAndARunThatLeavesTheArray) {
+  for (int ncv : {4, 5}) {
+    Array2<double> A = Mat({{3, 1, 0, 3, 0}, {4, 0, 0, 4, 1}});
+    double up = 0.0;
+    HHT(ws, 1, 1, 2, 2, A, 1, 1, 1, up, A, 1, 2, 1, ncv);
+    EXPECT_NEAR(A(1, 1), -5.0, kTight) << ncv;
+    const double want[2][4] = {{-0.6, 0.0, -5.0, -0.8}, {-0.8, 0.0, 0.0, 0.6}};
+    for (int i = 1; i <= 2; ++i)
+      for (int j = 2; j <= 5; ++j) EXPECT_NEAR(A(i, j), want[i - 1][j - 2], kTight) << ncv << " " << i << j;
+    EXPECT_EQ(A(1, 3), 0.0);
+    EXPECT_EQ(A(2, 3), 0.0);
+  }
+  EXPECT_EQ(Log(), "\r\nSubscript out of range error in subroutine HHT");
+}
+
 using HFTITest = NumericsTest;
 
 struct HFTIWork {
