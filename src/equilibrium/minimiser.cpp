@@ -71,12 +71,7 @@ PassOutcome AssemblagePass(Workspace& ws, double T, double P, bool SetErrorFlag)
   bool removed = false;
   if (eq.NumStable > 0) {
     eq.PhaseMoles.Fill(0.0);
-    int k = kNumOxides;
-    for (int i = 1; i <= eq.NumStable; ++i) {
-      const int p = eq.StablePhase(i);
-      const int n = NumEndMembers(ws, p);
-      for (int j = 1; j <= n; ++j) eq.PhaseMoles(p, j) = eq.Nsave(++k);
-    }
+    ForEachAssemblageEndMember(ws, [&](int p, int j, int k) { eq.PhaseMoles(p, j) = eq.Nsave(k); });
     if (const int i = PhaseToRemove(ws)) {
       w.LastRemoved = eq.StablePhase(i);
       for (int m = i; m < eq.NumStable; ++m) eq.StablePhase(m) = eq.StablePhase(m + 1);
@@ -179,16 +174,10 @@ void ClosingEvaluation(Workspace& ws, double T, double P, bool SetErrorFlag) {
   if (eq.NumStable > 0) {
     PhaseCompositions(ws, 0, T, P, SetErrorFlag);
     const PhaseTable& t = ws.db.phases;
-    int k = kNumOxides;
-    for (int i = 1; i <= eq.NumStable; ++i) {
-      const int p = eq.StablePhase(i);
-      const int n = NumEndMembers(ws, p);
-      for (int j = 1; j <= n; ++j) {
-        ++k;
-        if (ws.phase.PhaseX(p, j) == 0.0) continue;
-        for (int c = 1; c <= kNumOxides; ++c) eq.SolidMoles(c) += t.EndMemberStoich(p, j, c) * eq.Nsave(k);
-      }
-    }
+    ForEachAssemblageEndMember(ws, [&](int p, int j, int k) {
+      if (ws.phase.PhaseX(p, j) == 0.0) return;
+      for (int c = 1; c <= kNumOxides; ++c) eq.SolidMoles(c) += t.EndMemberStoich(p, j, c) * eq.Nsave(k);
+    });
     eq.TargetV = w.V;
     eq.TargetH = w.H;
     eq.TargetS = w.S;

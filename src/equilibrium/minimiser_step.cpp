@@ -219,17 +219,10 @@ double SegmentG(const Workspace& ws, double s) {
 // fraction), in the order Make_Gv adds them.
 void MarkActive(Workspace& ws) {
   MinimiserWork& w = ws.gmin;
-  const EquilibriumState& eq = ws.eq;
   for (int k = 1; k <= kPointSize; ++k) w.Active(k) = 0;
-  int k = kNumOxides;
-  for (int i = 1; i <= eq.NumStable; ++i) {
-    const int p = eq.StablePhase(i);
-    const int n = NumEndMembers(ws, p);
-    for (int j = 1; j <= n; ++j) {
-      ++k;
-      if (k <= w.N && ws.phase.PhaseX(p, j) != 0.0) w.Active(k) = 1;
-    }
-  }
+  ForEachAssemblageEndMember(ws, [&](int p, int j, int k) {
+    if (k <= w.N && ws.phase.PhaseX(p, j) != 0.0) w.Active(k) = 1;
+  });
 }
 
 // Whether the target of the previous step holds less than the floor of a
@@ -279,25 +272,19 @@ void Make_Gv(Workspace& ws, double T, double P, Array1<double>& Gv, Array1<doubl
 
     const PhaseState& ps = ws.phase;
     const PhaseTable& t = ws.db.phases;
-    int k = kNumOxides;
-    for (int i = 1; i <= eq.NumStable; ++i) {
-      const int p = eq.StablePhase(i);
-      const int n = NumEndMembers(ws, p);
-      for (int j = 1; j <= n; ++j) {
-        ++k;
-        if (ps.PhaseX(p, j) == 0.0) {
-          Gv(k) = 0.0;
-          continue;
-        }
-        Gv(k) = ps.PhaseMu(p, j);
-        eq.SysMass += t.EndMemberMW(p, j) * Nhat(k);
-        V += ps.PhaseV(p, j) * Nhat(k);
-        S += ps.PhaseS(p, j) * Nhat(k);
-        H += ps.PhaseH(p, j) * Nhat(k);
-        Cp += ps.PhaseCpEM(p, j) * Nhat(k);
-        eq.GsysSum += Gv(k) * Nhat(k);
+    ForEachAssemblageEndMember(ws, [&](int p, int j, int k) {
+      if (ps.PhaseX(p, j) == 0.0) {
+        Gv(k) = 0.0;
+        return;
       }
-    }
+      Gv(k) = ps.PhaseMu(p, j);
+      eq.SysMass += t.EndMemberMW(p, j) * Nhat(k);
+      V += ps.PhaseV(p, j) * Nhat(k);
+      S += ps.PhaseS(p, j) * Nhat(k);
+      H += ps.PhaseH(p, j) * Nhat(k);
+      Cp += ps.PhaseCpEM(p, j) * Nhat(k);
+      eq.GsysSum += Gv(k) * Nhat(k);
+    });
     eq.TargetV = V;
     eq.TargetH = H;
     if (!eq.FixedSMode) eq.TargetS = S;
@@ -309,7 +296,6 @@ void Make_Gv(Workspace& ws, double T, double P, Array1<double>& Gv, Array1<doubl
 
 void MakeMatrixC(Workspace& ws, int M, int N, Array2<double>& C, Array2<double>& CT, int NumFixed,
                  const Array1<int>& FixedComp) {
-  const EquilibriumState& eq = ws.eq;
   try {
     // Both matrices run every step: checked once here, written directly.
     if (M < kNumOxides + NumFixed || N < kNumOxides || C.Upper(1) < M || C.Upper(2) < N || C.Lower(1) != 1 ||
@@ -326,17 +312,11 @@ void MakeMatrixC(Workspace& ws, int M, int N, Array2<double>& C, Array2<double>&
       at(kNumOxides + r, f) = 1.0;
     }
     const PhaseTable& t = ws.db.phases;
-    int k = kNumOxides;
-    for (int i = 1; i <= eq.NumStable; ++i) {
-      const int p = eq.StablePhase(i);
-      const int n = NumEndMembers(ws, p);
-      for (int j = 1; j <= n; ++j) {
-        ++k;
-        if (ws.phase.PhaseX(p, j) == 0.0) continue;
-        if (k > N) ThrowSysError(SysErrorKind::SubscriptOutOfRange);
-        for (int r = 1; r <= kNumOxides; ++r) at(r, k) = t.EndMemberStoich(p, j, r);
-      }
-    }
+    const int k = ForEachAssemblageEndMember(ws, [&](int p, int j, int k) {
+      if (ws.phase.PhaseX(p, j) == 0.0) return;
+      if (k > N) ThrowSysError(SysErrorKind::SubscriptOutOfRange);
+      for (int r = 1; r <= kNumOxides; ++r) at(r, k) = t.EndMemberStoich(p, j, r);
+    });
     if (k != N) {
       Fail(ws, " error in subroutine MakeMatrixC.");
       return;

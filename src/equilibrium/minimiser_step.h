@@ -11,7 +11,10 @@
 // pinned at their floor for the next step.
 #pragma once
 
+#include "state/active_phase_set.h"
 #include "state/bounded_array.h"
+#include "state/limits.h"
+#include "state/workspace.h"
 
 namespace zelvane {
 
@@ -72,5 +75,19 @@ void ReportProgress(Workspace& ws, double T, double P);
 // One step of the minimisation from the point ws.gmin.Nhat (see above);
 // reports its progress through the host and yields once.
 void MinimisationStep(Workspace& ws, double T, double P, bool SetErrorFlag);
+
+// Calls f(p, j, k) for every end-member j of every assemblage phase p, in
+// assemblage order, k being the end-member's position in the solution vector
+// (16, 17, ...). Returns the last position used.
+template <class F>
+int ForEachAssemblageEndMember(Workspace& ws, F&& f) {
+  int k = kNumOxides;
+  for (int i = 1; i <= ws.eq.NumStable; ++i) {
+    const int p = ws.eq.StablePhase(i);
+    const int n = NumEndMembers(ws, p);
+    for (int j = 1; j <= n; ++j) f(p, j, ++k);
+  }
+  return k;
+}
 
 }  // namespace zelvane
