@@ -3,7 +3,6 @@
 #include <benchmark/benchmark.h>
 
 #include "database/database.h"
-#include "numerics/searches.h"
 #include "phasemodels/activity.h"
 #include "state/model.h"
 
@@ -14,8 +13,7 @@ void BM_GetActivity(benchmark::State& state) {
   NullHost host;
   Model model(host);
   model.flags.TrapErrors = true;
-  LoadDatabase(model.db, model.settings.thermo, model.program, MachinePrecision);
-  RegisterActivityObjectives(model.ws);
+  LoadDatabase(model);
   model.ws.ss.SpeciesG(21) = -4.35e6;
   model.ws.ss.SpeciesG(22) = -4.62e6;
   model.ws.ss.SpeciesG(23) = -4.40e6;

@@ -3,7 +3,6 @@
 #include <benchmark/benchmark.h>
 
 #include "database/database.h"
-#include "numerics/searches.h"
 #include "phasemodels/standard_state.h"
 #include "state/model.h"
 
@@ -14,7 +13,7 @@ void BM_Gibbs(benchmark::State& state) {
   NullHost host;
   Model model(host);
   model.flags.TrapErrors = true;
-  LoadDatabase(model.db, model.settings.thermo, model.program, [] { return MachinePrecision(); });
+  LoadDatabase(model);
   double T = 1473.15, P = 1000.0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(Gibbs(model.ws, T, P, P));
@@ -29,7 +28,7 @@ void BM_GibbsAlbiteSolve(benchmark::State& state) {
   NullHost host;
   Model model(host);
   model.flags.TrapErrors = true;
-  LoadDatabase(model.db, model.settings.thermo, model.program, [] { return MachinePrecision(); });
+  LoadDatabase(model);
   double P = 1000.0;
   int n = 0;
   for (auto _ : state) {

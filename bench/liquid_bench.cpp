@@ -3,7 +3,6 @@
 #include <benchmark/benchmark.h>
 
 #include "database/database.h"
-#include "numerics/searches.h"
 #include "phasemodels/liquid_composition.h"
 #include "phasemodels/liquid_model.h"
 #include "state/model.h"
@@ -14,7 +13,7 @@ namespace {
 struct LiquidBench {
   LiquidBench() : model(host) {
     model.flags.TrapErrors = true;
-    LoadDatabase(model.db, model.settings.thermo, model.program, [] { return MachinePrecision(); });
+    LoadDatabase(model);
     Workspace& ws = model.ws;
     for (int k = 1; k <= kNumOxides; ++k) {
       ws.ss.LiqG0(k) = -1.0e6 - 1000.0 * k;

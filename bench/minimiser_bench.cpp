@@ -6,9 +6,6 @@
 
 #include "database/database.h"
 #include "equilibrium/minimiser.h"
-#include "equilibrium/unmixing.h"
-#include "numerics/searches.h"
-#include "phasemodels/activity.h"
 #include "phasemodels/liquid_composition.h"
 #include "phasemodels/standard_state.h"
 #include "state/model.h"
@@ -30,9 +27,7 @@ struct Node {
   Node() : model(host) {
     model.flags.TrapErrors = true;
     model.settings.thermo.PyxModel = 1;
-    LoadDatabase(model.db, model.settings.thermo, model.program, [] { return MachinePrecision(); });
-    RegisterVarMetObjectives(model.ws);
-    RegisterActivityObjectives(model.ws);
+    LoadDatabase(model);
     // Excluded as in the tests: the always excluded solid solutions, one
     // phase of each oxide group, the second liquid.
     for (int p : {8, 9, 12, 13, 17, 38}) model.settings.thermo.Excluded(p) = true;

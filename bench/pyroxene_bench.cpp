@@ -6,7 +6,6 @@
 #include <array>
 
 #include "database/database.h"
-#include "numerics/searches.h"
 #include "phasemodels/pyroxene.h"
 #include "state/model.h"
 
@@ -17,7 +16,7 @@ void BM_ActPyroxene(benchmark::State& state) {
   NullHost host;
   Model m(host);
   m.flags.TrapErrors = true;
-  LoadDatabase(m.db, m.settings.thermo, m.program, [] { return MachinePrecision(); });
+  LoadDatabase(m);
   Workspace& ws = m.ws;
   const std::array<std::pair<int, double>, 10> g = {{{18, -3.41e6},
                                                      {19, -2.93e6},

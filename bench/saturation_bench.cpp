@@ -4,8 +4,6 @@
 
 #include "database/database.h"
 #include "equilibrium/phase_compositions.h"
-#include "equilibrium/unmixing.h"
-#include "numerics/searches.h"
 #include "phasemodels/liquid_composition.h"
 #include "phasemodels/liquid_model.h"
 #include "phasemodels/standard_state.h"
@@ -20,12 +18,11 @@ struct SaturationBench {
   explicit SaturationBench(int pyxModel, bool liquid2) : model(host) {
     model.flags.TrapErrors = true;
     model.settings.thermo.PyxModel = pyxModel;
-    LoadDatabase(model.db, model.settings.thermo, model.program, [] { return MachinePrecision(); });
+    LoadDatabase(model);
     model.settings.thermo.SimpleModel(5) = pyxModel == 1;
     UpdatePhaseConstants(model.db, model.settings.thermo);
     model.settings.thermo.Excluded(38) = !liquid2;
     Workspace& ws = model.ws;
-    RegisterVarMetObjectives(ws);
     const double wt[] = {50.5, 1.5, 15.5, 1.2, 0.05, 8.5, 0.17, 8.0, 11.5, 2.6, 0.15, 0.15, 0.2, 0.0, 0.0};
     for (int i = 1; i <= kNumOxides; ++i) ws.liq.OxideWt(i) = wt[i - 1];
     NormalizeOxides(ws, ws.liq.OxideWt);

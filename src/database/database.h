@@ -104,4 +104,9 @@ using MachinePrecisionHook = std::function<double()>;
 void LoadDatabase(ThermoDatabase& db, ThermoOptions& options, ProgramValues& program,
                   const MachinePrecisionHook& machinePrecision);
 
+struct Model;
+// The same sequence for the whole model, with the machine precision of the
+// numerical methods.
+void LoadDatabase(Model& model);
+
 }  // namespace zelvane

@@ -1,5 +1,7 @@
 // Building the constant tables at start-up.
 #include "database/database.h"
+#include "numerics/searches.h"
+#include "state/model.h"
 
 namespace zelvane {
 
@@ -23,6 +25,10 @@ void LoadDatabase(ThermoDatabase& db, ThermoOptions& options, ProgramValues& pro
   db.phases.NumEndMembers(4) = 3;  // the low-Ca pyroxene's simple set
   db.liquid.LiqW(liq::MgCr2O4, liq::H2O) = db.liquid.LiqW(liq::H2O, liq::MgCr2O4) = 60000;
   UpdatePhaseConstants(db, options);
+}
+
+void LoadDatabase(Model& model) {
+  LoadDatabase(model.db, model.settings.thermo, model.program, [] { return MachinePrecision(); });
 }
 
 }  // namespace zelvane

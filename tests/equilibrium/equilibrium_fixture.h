@@ -9,8 +9,6 @@
 #include <string>
 
 #include "database/database.h"
-#include "equilibrium/unmixing.h"
-#include "numerics/searches.h"
 #include "phasemodels/liquid_composition.h"
 #include "phasemodels/liquid_model.h"
 #include "phasemodels/standard_state.h"
@@ -23,8 +21,7 @@ class EquilibriumTest : public ::testing::Test {
  protected:
   EquilibriumTest() : m(tm.model), ws(tm.model.ws) {
     m.settings.thermo.PyxModel = 1;
-    LoadDatabase(m.db, m.settings.thermo, m.program, [] { return MachinePrecision(); });
-    RegisterVarMetObjectives(ws);
+    LoadDatabase(m);
   }
 
   // What the event sink received so far.

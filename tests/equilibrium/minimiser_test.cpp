@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "equilibrium_fixture.h"
-#include "phasemodels/activity.h"
 #include "phasemodels/liquid_composition.h"
 #include "phasemodels/standard_state.h"
 #include "state/workspace.h"
@@ -27,7 +26,6 @@ constexpr int kExcluded[] = {8, 9, 12, 13, 17, 38};
 class MinimiserTest : public EquilibriumTest {
  protected:
   MinimiserTest() {
-    RegisterActivityObjectives(ws);
     SetBulk(kBasalt);
     for (int p : kExcluded) m.settings.thermo.Excluded(p) = true;
   }

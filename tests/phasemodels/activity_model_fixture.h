@@ -7,16 +7,13 @@
 #include <string>
 
 #include "database/database.h"
-#include "numerics/searches.h"
 #include "support/test_model.h"
 
 namespace zelvane {
 
 class ActivityModelTest : public ::testing::Test {
  protected:
-  ActivityModelTest() : ws(tm.model.ws) {
-    LoadDatabase(tm.model.db, tm.model.settings.thermo, tm.model.program, [] { return MachinePrecision(); });
-  }
+  ActivityModelTest() : ws(tm.model.ws) { LoadDatabase(tm.model); }
 
   // Chooses the pyroxene model and installs its end-member sets.
   void SetPyxModel(int model) {

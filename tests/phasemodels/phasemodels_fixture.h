@@ -7,14 +7,12 @@
 #include <initializer_list>
 
 #include "activity_model_fixture.h"
-#include "phasemodels/activity.h"
 
 namespace zelvane {
 
 class PhaseModelTest : public ActivityModelTest {
  protected:
   PhaseModelTest() {
-    RegisterActivityObjectives(ws);
     // Feldspar standard states near 1400 K, J/mol: the model takes
     // differences with them, so their size tests the cancellation.
     ws.ss.SpeciesG(21) = -4.35e6;  // Albite(mon)

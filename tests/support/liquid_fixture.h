@@ -8,7 +8,6 @@
 #include <string>
 
 #include "database/database.h"
-#include "numerics/searches.h"
 #include "support/test_model.h"
 
 namespace zelvane::testing {
@@ -35,9 +34,7 @@ inline Array1<double> Arr15(const OxideList& v) {
 
 class LiquidTest : public ::testing::Test {
  protected:
-  LiquidTest() : ws(tm.model.ws) {
-    LoadDatabase(tm.model.db, tm.model.settings.thermo, tm.model.program, [] { return MachinePrecision(); });
-  }
+  LiquidTest() : ws(tm.model.ws) { LoadDatabase(tm.model); }
 
   // What the event sink received so far.
   const std::string& Log() const { return tm.host.eventLog; }
