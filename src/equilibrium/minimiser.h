@@ -63,6 +63,16 @@ int PhaseToEnter(const Workspace& ws);
 // variables (15 liquid components and the end-members of every phase).
 bool AssemblageHasRoom(const Workspace& ws, int p);
 
+// The closing check of a result (run by CalcStablePhases after its closing
+// evaluation): no liquid component below zero, no phase of the assemblage
+// with a negative amount (the sum of its end-member amounts), and the liquid
+// Nsave(1..15) plus SolidMoles holding BulkMoles of every component, all to
+// 1e-9 mol. The first failure is reported as "<what> found in computation!"
+// or "Bulk composition not held in computation: <component> off by <mol>
+// mol!", followed by a line break and "At exit of subroutine MimimizeG.",
+// and sets ErrorFlag; false then.
+bool CheckMinimiserResult(Workspace& ws);
+
 // S - TargetS in fixed-entropy mode, else 0.
 double StateResidual(const Workspace& ws, double S);
 
