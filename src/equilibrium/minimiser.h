@@ -31,7 +31,8 @@ struct Workspace;
 // the end-member moles of each phase), PhaseMoles, SolidMoles, PhaseState
 // for all 38 phases, SysG/SysV/SysH/SysS (the liquid), TargetV/TargetH/
 // TargetS (the whole system), SysCp, LiqCp, SysMass; ws.liq and ws.ss hold
-// the final liquid at the final T and P. ErrorFlag set: not to be used.
+// the final liquid at the final T and P. ErrorFlag set: not to be used;
+// the closing sets it for a result that fails CheckMinimiserResult.
 //
 // The host is yielded to at the top of every pass and after every step
 // (with a progress report); the call returns at once, without a result,
