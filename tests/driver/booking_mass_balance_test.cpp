@@ -58,7 +58,9 @@ TEST(BookingMassBalance, PhasesGasAndLiquidMakeTheNodesMass) {
     EXPECT_EQ(tm.host.eventLog, "");
     EXPECT_NEAR(m.col.PhaseMass(1, 10) + m.col.MassGas(1) + liquidMass, 100.0, 0.001) << P << " bar";
     EXPECT_GT(m.col.PhaseMass(1, 10), 1.0);
-    if (P == 1.0) EXPECT_GT(m.col.MassGas(1), 0.0);  // its water degasses at 1 bar
+    if (P == 1.0) {
+      EXPECT_GT(m.col.MassGas(1), 0.0);  // its water degasses at 1 bar
+    }
   }
 }
 
