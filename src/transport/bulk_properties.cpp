@@ -131,8 +131,9 @@ void UpdateBulk(Model& m, int FirstNode, int LastNode) {
       S += v;
     }
 
-    // 7. Mass check.
-    if (std::fabs(S - 100.0) > 0.1) {
+    // 7. Mass check. A sum off by a tenth is accepted; the margin of 1e-9
+    //    keeps a sum of 100.1 accepted whatever the rounding of its terms.
+    if (std::fabs(S - 100.0) > 0.1 + 1e-9) {
       m.sink.ErrorReport("Step: " + std::to_string(i) + " - Bulk mass error: " +
                              FormatNumber(S - 100.0, "fixed") + ", Renormalized in UpdateBulk subroutine.",
                          false);
