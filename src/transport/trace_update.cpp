@@ -1,6 +1,7 @@
 #include "transport/trace_update.h"
 
 #include <array>
+#include <string>
 
 #include "driver/column_profile.h"
 #include "driver/phase_booking.h"
@@ -13,6 +14,8 @@ namespace {
 
 constexpr int kGasPhase = 29;
 constexpr double kTraceFloor = 1e-7;
+// Kept as one string so that showing it allocates nothing per node.
+const std::string kModuleText = "Update trace elements...";
 
 // A stop of the update without a run-time error behind it.
 struct TraceStop {};
@@ -21,7 +24,7 @@ void Partition(Model& m, int Node, const Array1<double>& LiqComp) {
   ColumnState& c = m.col;
   const Array2<double>& D = m.db.trace.PartitionD;
 
-  m.host().SetModuleText("Update trace elements...");
+  m.host().SetModuleText(kModuleText);
 
   const double massGas = c.MassGas(Node);
   const double massSolid = c.MassSolid(Node);

@@ -246,6 +246,50 @@ TEST_F(TraceFixture, NegativeSolidBalanceGivesZero) {
   EXPECT_EQ(c.TraceSolid(kNode, kRb), 0.0);
 }
 
+// After the partition the bulk update must rebuild the same bulk content
+// from liquid, gas and solids for every element whose solid value no floor
+// clipped: with the default coefficients and with BigD for olivine and
+// plagioclase.
+TEST_F(TraceFixture, BulkUpdateRebuildsTheBulk) {
+  const double liqOx[] = {50.0, 1.5, 15.0, 1.5, 0.0, 9.0, 0.2, 8.0, 11.0, 2.5, 0.5, 0.3, 0.5, 0.0, 0.0};
+  const double solOx[] = {40.0, 0.1, 12.0, 0.5, 0.1, 12.0, 0.2, 25.0, 9.0, 1.0, 0.1, 0.0, 0.0, 0.0, 0.0};
+  for (int k = 1; k <= kNumOxides; ++k) {
+    c.LiqOxide(kNode, k) = liqOx[k - 1];
+    c.SolidOxide(kNode, k) = solOx[k - 1];
+  }
+  c.GasCompMass(kNode, 1) = 60.0;  // H2O
+  c.GasCompMass(kNode, 2) = 40.0;  // CO2
+  for (const bool bigD : {false, true}) {
+    SCOPED_TRACE(bigD ? "BigD" : "constant coefficients");
+    OlivinePlagioclaseNode();
+    SetTormaneCoefs(m.db.trace);
+    for (int e = 1; e <= kNumTrace; ++e) D()(e, 29) = 0.01 * e;  // gas/liquid
+    SetBigDConstants(m.db.trace);
+    m.settings.trace.UseBigD(0) = !bigD;
+    m.settings.trace.UseBigD(1) = true;
+    m.settings.trace.UseBigD(2) = true;
+    UpdateBulk(m, kNode, kNode);
+    for (int e = 1; e <= kNumTrace; ++e) c.TraceBulk(kNode, e) = 1.0 + e;
+    const Array2<double> coefficients = D();
+
+    Array1<double> row(Bounds(1, kNumOxides));
+    for (int k = 1; k <= kNumOxides; ++k) row(k) = c.LiqOxide(kNode, k);
+    UpdateTrace(m, kNode, row);
+    EXPECT_EQ(D() != coefficients, bigD);
+    const Array2<double> bulk = c.TraceBulk;
+    UpdateBulk(m, kNode, kNode);
+
+    int checked = 0;
+    for (int e = 1; e <= kNumTrace; ++e) {
+      if (c.TraceSolid(kNode, e) == 0.0) continue;  // clipped by the floor
+      EXPECT_NEAR(c.TraceBulk(kNode, e), bulk(kNode, e), 1e-12 * bulk(kNode, e)) << e;
+      ++checked;
+    }
+    EXPECT_GE(checked, 30);
+  }
+  EXPECT_TRUE(tm.host.eventLog.empty()) << tm.host.eventLog;
+}
+
 TEST_F(TraceFixture, RunTimeErrorIsReported) {
   Update(4);  // outside the column
   EXPECT_EQ(tm.host.status, "Subscript out of range error in subroutine UpdateTrace.");
