@@ -23,6 +23,12 @@ void EventLogFile::Close() {
   out_.clear();
 }
 
+bool EventLogFile::SetFolder(const std::filesystem::path& folder) {
+  if (out_.is_open()) return false;
+  path_ = folder / kEventLogFileName;
+  return true;
+}
+
 void EventLogFile::WriteLine(const std::string& text) {
   if (!out_.is_open()) return;
   const std::string bytes = ToLatin1(text) + "\r\n";

@@ -30,6 +30,9 @@ class EventLogFile {
   // it is) or could not be opened (it stays closed).
   bool OpenAppend();
   void Close();
+  // Points the log at "ZVlog.txt" in `folder` (the program folder, once it is
+  // known). Refused (false) while the log is open.
+  bool SetFolder(const std::filesystem::path& folder);
   bool IsOpen() const { return out_.is_open(); }
 
   // Writes the text and a line end (Latin-1, CR LF); a text holding line

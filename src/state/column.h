@@ -55,6 +55,10 @@ struct ColumnState {
 
   // --- reported phase slots: phase number per slot, 0 for a free slot
   Array1<int> PhaseOrder;  // (1..10)
+  // Set once UpdatePhases has reported a phase that found no free slot; it
+  // is cleared again when UpdatePhases finds a free slot in PhaseOrder (the
+  // table was emptied), so the report comes once per filling of the table.
+  bool PhaseSlotsFullReported = false;
 };
 
 // The warm start of every node's next minimisation.

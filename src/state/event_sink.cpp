@@ -18,4 +18,20 @@ void EventSink::ErrorReport(const std::string& message, bool prompt) {
   }
 }
 
+void EventSink::Notice(std::string_view message) {
+  std::string text;
+  text.reserve(message.size() + 2);
+  text += "\r\n";
+  text += message;
+  host_.AppendEventLog(text);
+}
+
+bool EventSink::StopAfterFailure(std::string_view message) {
+  if (!flags_.ErrorFlag) return false;
+  ErrorReport(std::string(message), flags_.PauseOnError);
+  if (flags_.AbortRun) return true;
+  flags_.ErrorFlag = false;
+  return false;
+}
+
 }  // namespace zelvane

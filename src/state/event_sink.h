@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "state/flags.h"
 #include "state/host.h"
@@ -18,6 +19,20 @@ class EventSink {
   // that is open; a failed write is ignored). With prompt set it then beeps
   // and asks the message followed by " ... Abort?"; Yes sets AbortRun.
   void ErrorReport(const std::string& message, bool prompt = false);
+
+  // A notice for the event-log window only: appends a line break and the
+  // message to the window's text. Neither the status box nor the log file
+  // sees it (the completion notices of settling, drip and mixing, the repair
+  // notices, "Saved iteration").
+  void Notice(std::string_view message);
+
+  // The caller's side of the error protocol, called right after a step that
+  // can fail. While ErrorFlag is clear it does nothing and returns false.
+  // When ErrorFlag is set it reports `message` with PauseOnError as the
+  // prompt; if AbortRun is then set it returns true (the caller returns at
+  // once, ErrorFlag stays set), otherwise it clears ErrorFlag and returns
+  // false (the caller goes on).
+  [[nodiscard]] bool StopAfterFailure(std::string_view message);
 
   // The writer of the event log file; unset while no log file is attached.
   void SetLogWriter(std::function<void(const std::string&)> writer) { log_ = std::move(writer); }

@@ -121,6 +121,8 @@ struct MainFormFields {
   std::string lblSettling = "lblSettling";
   std::string lblVwater = "lblVwater";
   std::string lblInflation = "lblInflation";
+  std::string lblPileTop = "lblPileTop";  // pile-top height, m, "fixed" (FindPileTop)
+  std::string lblTopNode = "lblTopNode";  // node holding the pile top (FindPileTop)
   std::string lblVwaterToolTip;
   std::string Label5ToolTip;
   Rgb lblFluxRateForeColor = kRed;
@@ -223,6 +225,13 @@ struct ExcludeFormFields {
   Array1<int> Check;  // (1..38); 8 and 9 greyed
 };
 
+// The node viewer: the node it shows (mirrored as text in its node box
+// tbMisc(0)). 1 until the viewer changes it; a refresh that finds it outside
+// the column sets it back to 1.
+struct ViewNodeFormFields {
+  int ViewedNode = 1;
+};
+
 struct FieldStore {
   MainFormFields MainForm;
   BulkFormFields BulkForm;
@@ -235,6 +244,7 @@ struct FieldStore {
   BigDformFields BigDform;
   OptionsFormFields OptionsForm;
   ExcludeFormFields ExcludeForm;
+  ViewNodeFormFields ViewNodeForm;
 };
 
 // The farfield texts of the miscellaneous settings (boxes 14, 15, 16) as

@@ -1,6 +1,7 @@
 // The whole model state of the program, created once and passed by reference.
 #pragma once
 
+#include "files/event_log_file.h"
 #include "state/column.h"
 #include "state/event_sink.h"
 #include "state/field_store.h"
@@ -13,7 +14,10 @@
 namespace zelvane {
 
 struct Model {
-  explicit Model(Host& host) : sink(host, flags), ws(db, settings.thermo, program, flags, sink) {}
+  explicit Model(Host& host)
+      : log(std::filesystem::path{}), sink(host, flags), ws(db, settings.thermo, program, flags, sink) {
+    sink.SetLogWriter(log.Writer());
+  }
   Model(const Model&) = delete;
   Model& operator=(const Model&) = delete;
 
@@ -26,6 +30,10 @@ struct Model {
   InitProfile init;
   RunVariables run;
   FieldStore fields;  // the dialogs' fields: texts, check boxes, option buttons
+  // The program's one event log "ZVlog.txt", attached to the sink: closed
+  // until a run (or the event-log window) opens it. Its folder is set with
+  // the program folder (log.SetFolder).
+  EventLogFile log;
   EventSink sink;
   Workspace ws;  // the program's one thermodynamic workspace
 

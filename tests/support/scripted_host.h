@@ -39,6 +39,7 @@ class ScriptedHost : public Host {
   long redraws = 0;
   long labelRefreshes = 0;
   long dialogRefreshes = 0;
+  long nodeViewerRefreshes = 0;
 
   void AppendEventLog(const std::string& text) override { eventLog += text; }
   void SetStatusText(const std::string& text) override { status = text; }
@@ -56,6 +57,7 @@ class ScriptedHost : public Host {
   void SetLengthLabel(const std::string& text) override { lengthLabel = text; }
   void RefreshRunLabels() override { ++labelRefreshes; }
   void RefreshDialogs() override { ++dialogRefreshes; }
+  void RefreshNodeViewer() override { ++nodeViewerRefreshes; }
 
  private:
   bool Ask(const std::string& text, MessageIcon icon) {

@@ -1,0 +1,166 @@
+#include "driver/phase_booking.h"
+
+#include <array>
+#include <string>
+
+#include "state/active_phase_set.h"
+#include "state/model.h"
+#include "state/sys_error.h"
+
+namespace zelvane {
+
+namespace {
+
+constexpr int kGas = 29;
+constexpr int kSpinel = 7;
+constexpr int kLiquid2 = 38;
+constexpr int kMaxSolutionEndMembers = 8;  // end-members of the solid solutions 1..13
+
+// Spinel end-members: spn, cmt, usp, mt, hrcn, mgtnt, mgfer, mgcmt.
+constexpr int kSpn = 1, kCmt = 2, kHrcn = 5, kMgCmt = 8;
+
+// Working sets of one booking, on the stack and zero at every call.
+struct BookingWork {
+  std::array<std::array<double, kMaxSolutionEndMembers + 1>, kNumCompIndex + 1> endMemberMoles{};
+  std::array<double, kMaxGasSpecies + 1> gasMoles{};
+  double gasVolume = 0.0;
+
+  double& EndMember(int p, int j) {
+    if (p < 1 || p > kNumCompIndex || j < 1 || j > kMaxSolutionEndMembers)
+      ThrowSysError(SysErrorKind::SubscriptOutOfRange);
+    return endMemberMoles[static_cast<std::size_t>(p)][static_cast<std::size_t>(j)];
+  }
+  double& Gas(int j) {
+    if (j < 1 || j > kMaxGasSpecies) ThrowSysError(SysErrorKind::SubscriptOutOfRange);
+    return gasMoles[static_cast<std::size_t>(j)];
+  }
+};
+
+std::string Trimmed(const std::string& text) {
+  const auto end = text.find_last_not_of(' ');
+  return end == std::string::npos ? std::string() : text.substr(0, end + 1);
+}
+
+void BookPhases(Model& m, int Node) {
+  Workspace& ws = m.ws;
+  ColumnState& c = m.col;
+  EquilibriumState& eq = ws.eq;
+  const PhaseTable& pt = m.db.phases;
+  const int nGas = NumEndMembers(ws, kGas);
+
+  // 1. Clear the node's slots, composition indices and gas species.
+  for (int s = 1; s <= kNumSlots; ++s) c.PhaseMass(Node, s) = 0.0;
+  for (int p = 1; p <= kNumCompIndex; ++p) c.PhaseComp(Node, p) = 0.0;
+  for (int j = 1; j <= nGas; ++j) c.GasCompMass(Node, j) = 0.0;
+
+  // 2. An all-liquid node books nothing more.
+  if (c.FLiq(Node) >= 1.0) return;
+
+  // 3.
+  eq.PhaseWt.Fill(0.0);
+  c.MassGas(Node) = 0.0;
+  c.SGas(Node) = 0.0;
+  c.RhoGas(Node) = 1.0;
+  BookingWork w;
+  int k = kNumOxides;
+
+  // 4. Walk the solution vector in assemblage order.
+  for (int i = 1; i <= eq.NumStable; ++i) {
+    const int p = eq.StablePhase(i);
+    if (p < kLiquid2) {
+      const int n = NumEndMembers(ws, p);
+      for (int j = 1; j <= n; ++j) {
+        ++k;
+        const double x = eq.Nsave(k);
+        if (p != kGas) {
+          eq.PhaseWt(p) += pt.EndMemberMW(p, j) * x;
+          if (p <= kNumCompIndex) w.EndMember(p, j) = x;
+        } else {
+          w.Gas(j) = x;
+          if (x > 0.0) c.GasCompMass(Node, j) = pt.EndMemberMW(kGas, j) * x;
+          c.MassGas(Node) += c.GasCompMass(Node, j);
+          c.SGas(Node) += ws.phase.PhaseS(kGas, j) * x;
+          w.gasVolume += ws.phase.PhaseV(kGas, j) * x;
+          eq.Nsave(k) = 0.0;
+        }
+      }
+    } else if (p == kLiquid2) {
+      k += kNumOxides;
+    }
+  }
+
+  // 5. Composition indices of the solid solutions.
+  for (int p = 1; p <= kNumCompIndex; ++p) {
+    const int n = NumEndMembers(ws, p);
+    double total = 0.0;
+    for (int j = 1; j <= n; ++j) total += w.EndMember(p, j);
+    if (total > 0.0001) {
+      c.PhaseComp(Node, p) = 100.0 * w.EndMember(p, 1) / total;
+      if (p == kSpinel) {
+        const double cr = w.EndMember(p, kCmt) + w.EndMember(p, kMgCmt);
+        const double denom = cr + w.EndMember(p, kSpn) + w.EndMember(p, kHrcn);
+        // A spinel without Cr and Al end-members keeps the general index.
+        if (denom != 0.0) c.PhaseComp(Node, p) = 100.0 * cr / denom;
+      }
+    }
+  }
+
+  // 6. The gas: wt% of its species, density, entropy per gram, and its
+  //    components out of the solids.
+  const double massGas = c.MassGas(Node);
+  if (massGas > 0.0) {
+    for (int j = 1; j <= nGas; ++j) c.GasCompMass(Node, j) = 100.0 * c.GasCompMass(Node, j) / massGas;
+    // A gas of no volume keeps the unset density 1.0.
+    if (w.gasVolume != 0.0) c.RhoGas(Node) = Finite(massGas / w.gasVolume);
+    c.SGas(Node) = c.SGas(Node) / massGas;
+    for (int comp = 1; comp <= kNumOxides; ++comp) {
+      double v = eq.SolidMoles(comp);
+      for (int j = 1; j <= nGas; ++j) v -= pt.EndMemberStoich(kGas, j, comp) * w.Gas(j);
+      eq.SolidMoles(comp) = v < 0.0 ? 0.0 : v;
+    }
+  }
+
+  // 7. Phase slots: the slot a phase took at its first appearance, or the
+  //    first free one.
+  if (c.PhaseOrder(kNumSlots) == 0) c.PhaseSlotsFullReported = false;
+  for (int i = 1; i <= eq.NumStable; ++i) {
+    const int p = eq.StablePhase(i);
+    if (p == kGas) continue;
+    bool booked = false;
+    for (int s = 1; s <= kNumSlots; ++s) {
+      if (c.PhaseOrder(s) == p || c.PhaseOrder(s) == 0) {
+        c.PhaseOrder(s) = p;
+        c.PhaseMass(Node, s) = eq.PhaseWt(p);
+        booked = true;
+        break;
+      }
+    }
+    if (!booked && !c.PhaseSlotsFullReported) {
+      c.PhaseSlotsFullReported = true;
+      m.sink.ErrorReport("N: " + std::to_string(Node) + ": no free phase slot for " +
+                             Trimmed(pt.PhaseName(p)) + "; its mass is not booked in UpdatePhases (all " +
+                             std::to_string(kNumSlots) + " slots are taken).",
+                         false);
+    }
+  }
+
+  // 8. Cumulative over the slots.
+  for (int s = 2; s <= kNumSlots; ++s) c.PhaseMass(Node, s) = c.PhaseMass(Node, s - 1) + c.PhaseMass(Node, s);
+}
+
+}  // namespace
+
+void UpdatePhases(Model& m, int Node) {
+  try {
+    BookPhases(m, Node);
+  } catch (const std::exception& e) {
+    if (!m.flags.TrapErrors) throw;
+    m.sink.ErrorReport(SubroutineError(e, "UpdatePhases"), false);
+  }
+}
+
+double SlotMass(const ColumnState& col, int n, int s) {
+  return s == 1 ? col.PhaseMass(n, 1) : col.PhaseMass(n, s) - col.PhaseMass(n, s - 1);
+}
+
+}  // namespace zelvane

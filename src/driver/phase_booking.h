@@ -1,0 +1,38 @@
+// Booking the result of a node's minimisation into the column arrays.
+#pragma once
+
+namespace zelvane {
+
+struct ColumnState;
+struct Model;
+
+// Books the last minimisation of the model's workspace (ws.eq: NumStable,
+// StablePhase, Nsave, SolidMoles; ws.phase: PhaseS, PhaseV of the gas) into
+// node `Node` (1..NumNodes); call it right after the minimisation.
+//  - PhaseMass(Node, 1..10): mass of each solid phase (g per 100 g of node)
+//    in its slot of PhaseOrder, cumulative over the slots. A phase keeps the
+//    slot of its first appearance in any node; a new phase takes the first
+//    free slot; the gas takes none. A phase that finds no slot (an eleventh
+//    distinct phase) is not booked and is reported through the event sink,
+//    once until PhaseOrder is next emptied.
+//  - PhaseComp(Node, 1..13): mol% of end-member 1 of phases 1..13 (spinel:
+//    (cmt + mgcmt) / (cmt + mgcmt + spn + hrcn)), 0 for a phase not present.
+//  - Gas: GasCompMass(Node, j) in wt% of the gas, MassGas, SGas per gram of
+//    gas, RhoGas (1.0 without gas); the gas positions of Nsave are zeroed
+//    and the gas's liquid components are taken out of SolidMoles (floored at
+//    0). A caller that keeps Nsave as the node's warm start copies it first.
+//  - ws.eq.PhaseWt(p): mass of every phase of the result.
+// Nsave is walked with the end-member counts the minimiser used
+// (NumEndMembers(ws, p)); Liquid2 takes 15 positions and books no mass.
+// A node with FLiq(Node) >= 1 only gets PhaseMass, PhaseComp and GasCompMass
+// cleared. A zero divisor of the spinel index or of the gas density skips
+// that quotient only. Any other run-time error ends the booking where it
+// happens with the report "<text> error in subroutine UpdatePhases." (no
+// prompt, ErrorFlag untouched).
+void UpdatePhases(Model& m, int Node);
+
+// The mass of slot s alone of node n (g per 100 g): PhaseMass(n, s) minus
+// PhaseMass(n, s - 1), or PhaseMass(n, 1) for slot 1.
+double SlotMass(const ColumnState& col, int n, int s);
+
+}  // namespace zelvane
