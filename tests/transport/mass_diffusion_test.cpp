@@ -43,8 +43,6 @@ TEST(ChemicalRows, EliminatedFirstRowMirroredLastRowAndDenseAgreement) {
 // and 2 kbar, with the database loaded for the re-evaluation of the liquid.
 struct DiffusionColumn : TransportColumn {
   explicit DiffusionColumn(int N) : TransportColumn(N, 10.0) {
-    LoadDatabase(model);
-    DimensionArrays(model);  // gas species from the loaded table
     Model& m = model;
     for (int i = 1; i <= N; ++i) {
       m.col.MassLiq(i) = 100.0;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "database/database.h"
 #include "state/field_rules.h"
 #include "support/test_model.h"
 #include "transport/tridiagonal.h"
@@ -53,13 +54,12 @@ inline void ExpectSameSolution(const std::vector<double>& a, const std::vector<d
 }
 
 // A column of N nodes of dz cm with a farfield of `slabs` column lengths,
-// every node 100 g of liquid of density 2.7 g/cm3 (27 g per J/bar).
+// the database loaded, every node 100 g of liquid of density 2.7 g/cm3 (27 g per J/bar).
 struct TransportColumn : TestModel {
   explicit TransportColumn(int N, double dz = 10.0, int slabs = 0) {
     Model& m = model;
     m.fields.MiscForm.tbInput(14) = FieldText(std::to_string(slabs));
-    if (m.db.phases.NumEndMembers.InBounds(29) && m.db.phases.NumEndMembers(29) == 0)
-      m.db.phases.NumEndMembers(29) = 6;  // H2O CO2 H2S SO2 CO CH4
+    LoadDatabase(m);  // gas species, molar masses, the liquid model
     m.col.NumNodes = N;
     m.col.NodeSpacing = dz;
     m.col.ColumnLength = N * dz;
