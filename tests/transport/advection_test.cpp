@@ -239,6 +239,28 @@ TEST(Advect, PileTopSinksAcrossANodeBoundary) {
   EXPECT_NEAR(col.FLiq(4), 0.95 * 0.3 + 0.05, 1e-6);
 }
 
+TEST(Advect, PileTopAtTheBottomOfItsNodeAndLandingOnABoundary) {
+  {  // TopFill below 1e-5: the node below works as the pile-top node
+    PileAdvectColumn p(10, 5, 40.00005);
+    p.Run();
+    EXPECT_FALSE(p.model.flags.ErrorFlag) << p.host.eventLog;
+    EXPECT_EQ(p.col().TopNode, 4);
+    EXPECT_NEAR(p.col().PileTop, 39.00005, 1e-9);
+    EXPECT_EQ(p.col().VSolid(5), 0.0);
+    EXPECT_EQ(p.col().VLiquid(5), 0.0);
+    EXPECT_EQ(p.col().MassSolid(5), 0.0);
+  }
+  {  // a pile top that lands on the boundary of node 5: TopFill 0, no solids left there
+    PileAdvectColumn p(10, 5, 41.0);
+    p.Run();
+    EXPECT_FALSE(p.model.flags.ErrorFlag) << p.host.eventLog;
+    EXPECT_EQ(p.col().TopNode, 4);
+    EXPECT_DOUBLE_EQ(p.col().PileTop, 40.0);
+    EXPECT_EQ(p.col().MassSolid(5), 0.0);
+    EXPECT_NEAR(p.col().FLiq(5), 1.0, 1e-12);
+  }
+}
+
 TEST(Advect, SolidPassOnlyUnderCompaction) {
   for (int variant = 0; variant < 3; ++variant) {
     PileAdvectColumn p(10, 5, 45.0);
