@@ -1,9 +1,10 @@
 // Advection of liquid, solids and gas.
+#include "transport/advection.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "transport/advection.h"
 #include "transport_fixture.h"
 
 namespace zelvane::testing {
@@ -111,7 +112,7 @@ TEST(Advect, InfiltrantMixesIntoNodeOne) {
   for (int k = 1; k <= 15; ++k) inf.InfiltrantOxide(k) = k == 1 ? 60.0 : 40.0 / 14.0;
   inf.InfiltrantTrace(1) = 20.0;
   inf.InfiltrantTrace(2) = 0.0;
-  col.TraceLiq(1, 2) = 1e-7;  // 0.5e-7 after mixing: cleared
+  col.TraceLiq(1, 2) = 1e-7;                           // 0.5e-7 after mixing: cleared
   for (int i = 1; i <= 4; ++i) col.VLiquid(i) = 0.05;  // w = 0.5
   const double x1 = col.LiqOxide(1, 1), t1 = col.TraceLiq(1, 1), s1 = col.SLiq(1);
   m.fields.MainForm.chkTBottom = kChecked;
@@ -264,7 +265,8 @@ TEST(Advect, PileTopAtTheBottomOfItsNodeAndLandingOnABoundary) {
 TEST(Advect, SolidPassOnlyUnderCompaction) {
   for (int variant = 0; variant < 3; ++variant) {
     PileAdvectColumn p(10, 5, 45.0);
-    if (variant == 0) p.model.fields.MainForm.optionCompact = false, p.model.fields.MainForm.optionInfiltrate = true;
+    if (variant == 0)
+      p.model.fields.MainForm.optionCompact = false, p.model.fields.MainForm.optionInfiltrate = true;
     if (variant == 1) p.model.fields.MainForm.chkSkipCompaction = kChecked;
     if (variant == 2) p.col().PileTop = 0.0;
     p.Run();
@@ -302,7 +304,8 @@ TEST(Advect, FailureSetsTheFlagAndSkipsTheWriteBack) {
     EXPECT_TRUE(a.model.flags.ErrorFlag);
     EXPECT_EQ(a.host.redraws, 0);
     EXPECT_EQ(col.VLiquid(2), 0.01);
-    EXPECT_EQ(a.host.eventLog.find("Division by zero error in subroutine Advect.") != std::string::npos, pause);
+    EXPECT_EQ(a.host.eventLog.find("Division by zero error in subroutine Advect.") != std::string::npos,
+              pause);
   }
 }
 

@@ -1,11 +1,12 @@
 // Chemical diffusion of the liquid and the gas.
+#include "transport/mass_diffusion.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "database/database.h"
 #include "support/liquid_fixture.h"
-#include "transport/mass_diffusion.h"
 #include "transport/tridiagonal.h"
 #include "transport_fixture.h"
 
@@ -67,8 +68,8 @@ struct DiffusionColumn : TransportColumn {
   }
   void Run() {
     Model& m = model;
-    MassDiffusion(m, m.run.BottomNode, m.settings.diffusion.MassD, m.settings.diffusion.SoretCoef, m.run.CurrentT,
-                  m.run.CurrentP);
+    MassDiffusion(m, m.run.BottomNode, m.settings.diffusion.MassD, m.settings.diffusion.SoretCoef,
+                  m.run.CurrentT, m.run.CurrentP);
   }
   double ColumnSum(int k) {
     double s = 0.0;
