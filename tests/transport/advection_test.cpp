@@ -174,6 +174,58 @@ TEST(Advect, GasAtOneNodePerStepMovesWholeNodes) {
   for (int i = 2; i <= N; ++i) EXPECT_NEAR(col.MassGas(i), 0.5 * (i - 1), 1e-12) << i;
 }
 
+TEST(Advect, GasArrivingEmptyingAndSpecies) {
+  AdvectColumn a(5);
+  Model& m = a.model;
+  ColumnState& col = a.col();
+  m.fields.MainForm.chkSkipGas = kUnchecked;
+  m.run.VGas = 0.05;  // c v = 0.5
+  // Gas in nodes 2 and 3 only; node 4 has none yet; node 3's gas is tiny.
+  auto gas = [&](int i, double mass, double s, double h2o) {
+    col.MassGas(i) = mass;
+    col.MassLiq(i) = 100.0 - mass;
+    col.RhoGas(i) = 2.0;
+    col.SGas(i) = s;
+    col.GasCompMass(i, 1) = h2o;
+    col.GasCompMass(i, 2) = 100.0 - h2o;
+  };
+  gas(2, 2.0, 6.0, 80.0);
+  gas(3, 1.5e-5, 7.0, 40.0);
+  a.Run();
+  EXPECT_FALSE(m.flags.ErrorFlag) << a.host.eventLog;
+  // Node 4 received half of node 3's (tiny) gas: emptied (1e-5 or less).
+  EXPECT_EQ(col.MassGas(4), 0.0);
+  EXPECT_EQ(col.SGas(4), 0.0);
+  // Emptied to density 1.0, then its density still follows node 3's gas.
+  EXPECT_DOUBLE_EQ(col.RhoGas(4), 1.0 - 0.5 * (1.0 - 2.0));
+  // Node 3 takes half of node 2's gas: 1.5e-5 / 2 + 1: its species move
+  // towards node 2's and sum to 100.
+  EXPECT_NEAR(col.MassGas(3), 0.5 * 1.5e-5 + 1.0, 1e-12);
+  EXPECT_NEAR(col.GasCompMass(3, 1), 60.0, 1e-9);
+  EXPECT_NEAR(col.GasCompMass(3, 1) + col.GasCompMass(3, 2), 100.0, 1e-9);
+  EXPECT_NEAR(col.SGas(3), 6.5, 1e-12);
+  // Node 2 has no gas below it: its gas leaves, half remains.
+  EXPECT_NEAR(col.MassGas(2), 1.0, 1e-12);
+  EXPECT_EQ(col.SGas(2), 6.0);
+}
+
+TEST(Advect, GasNewlyArrivedTakesTheEntropyBelow) {
+  AdvectColumn a(4);
+  Model& m = a.model;
+  ColumnState& col = a.col();
+  m.fields.MainForm.chkSkipGas = kUnchecked;
+  m.run.VGas = 0.05;
+  col.MassGas(2) = 2.0;
+  col.MassLiq(2) = 98.0;
+  col.RhoGas(2) = 2.0;
+  col.SGas(2) = 6.0;
+  col.GasCompMass(2, 1) = 100.0;
+  a.Run();
+  EXPECT_NEAR(col.MassGas(3), 1.0, 1e-12);
+  EXPECT_EQ(col.SGas(3), 6.0);
+  EXPECT_EQ(col.GasCompMass(3, 1), 100.0);
+}
+
 TEST(Advect, NodeOneGasFractionScalesLikeItsMass) {
   AdvectColumn a(4);
   Model& m = a.model;
