@@ -66,6 +66,12 @@ double Mean(const Neighbours& nb, int i, F f) {
   return (f(nb.Upper(i)) + f(nb.Lower(i))) / 2.0;
 }
 
+// A gradient term over a neighbour mean. The fields (liquid fraction, density,
+// concentrations) are never negative, so a zero mean means both neighbours
+// hold none and the gradient above it is zero too: the term vanishes (a pile
+// node between two dry neighbours) instead of failing the step as 0/0.
+double OverMean(double term, double mean) { return (mean == 0.0 && term == 0.0) ? 0.0 : Div(term, mean); }
+
 }  // namespace
 
 void MassDiffusion(Model& model, int& BottomNode, const Array2<double>& MassD,
@@ -115,9 +121,9 @@ void MassDiffusion(Model& model, int& BottomNode, const Array2<double>& MassD,
         auto temp = [&](int j) { return T(j); };
         for (int i = lo; i <= N; ++i) {
           if (!(ox(i, k) > 1e-5)) continue;
-          const double term = Div(Grad(nb, i, dz, phi), Mean(nb, i, phi)) +
-                              Div(Grad(nb, i, dz, rho), Mean(nb, i, rho)) +
-                              Div(Grad(nb, i, dz, cold), Mean(nb, i, cold));
+          const double term = OverMean(Grad(nb, i, dz, phi), Mean(nb, i, phi)) +
+                              OverMean(Grad(nb, i, dz, rho), Mean(nb, i, rho)) +
+                              OverMean(Grad(nb, i, dz, cold), Mean(nb, i, cold));
           ox(i, k) = Finite(ox(i, k) + 0.5 * D * s * dt * w.cold[i] * Grad(nb, i, dz, temp) * term);
           if (ox(i, k) < 1e-7) ox(i, k) = 0.0;
         }
@@ -128,8 +134,8 @@ void MassDiffusion(Model& model, int& BottomNode, const Array2<double>& MassD,
       auto cur = [&](int j) { return ox(j, k); };
       for (int i = lo; i <= N; ++i) {
         if (!(ox(i, k) > 1e-5)) continue;
-        const double g = Div(Grad(nb, i, dz, phi) * Grad(nb, i, dz, cold), Mean(nb, i, phi)) +
-                         Div(Grad(nb, i, dz, rho) * Grad(nb, i, dz, cur), Mean(nb, i, rho));
+        const double g = OverMean(Grad(nb, i, dz, phi) * Grad(nb, i, dz, cold), Mean(nb, i, phi)) +
+                         OverMean(Grad(nb, i, dz, rho) * Grad(nb, i, dz, cur), Mean(nb, i, rho));
         ox(i, k) = Finite(ox(i, k) + D * dt * g);
         if (ox(i, k) < 1e-7) ox(i, k) = 0.0;
       }
@@ -164,8 +170,8 @@ void MassDiffusion(Model& model, int& BottomNode, const Array2<double>& MassD,
         for (int i = lo; i <= N; ++i) tr(i, e) = w.y[i];
         auto cur = [&](int j) { return tr(j, e); };
         for (int i = lo; i <= N; ++i) {
-          const double g = Div(Grad(nb, i, dz, phi) * Grad(nb, i, dz, cold), Mean(nb, i, phi)) +
-                           Div(Grad(nb, i, dz, rho) * Grad(nb, i, dz, cur), Mean(nb, i, rho));
+          const double g = OverMean(Grad(nb, i, dz, phi) * Grad(nb, i, dz, cold), Mean(nb, i, phi)) +
+                           OverMean(Grad(nb, i, dz, rho) * Grad(nb, i, dz, cur), Mean(nb, i, rho));
           tr(i, e) = Finite(tr(i, e) + traceD * dt * g);
         }
       }
@@ -211,7 +217,7 @@ void MassDiffusion(Model& model, int& BottomNode, const Array2<double>& MassD,
             for (int i = S; i <= E; ++i) {
               if (!(col.MassGas(i) > 0.0)) continue;
               const double g = Div(Grad(gnb, i, dz, fg) * Grad(gnb, i, dz, cold), w.fgas[i]) +
-                               Div(Grad(gnb, i, dz, rg) * Grad(gnb, i, dz, cur), Mean(gnb, i, rg));
+                               OverMean(Grad(gnb, i, dz, rg) * Grad(gnb, i, dz, cur), Mean(gnb, i, rg));
               gc(i, j) = Finite(gc(i, j) + gasD * dt * g);
             }
           }

@@ -76,7 +76,11 @@ void Partition(Model& m, int Node, const Array1<double>& LiqComp) {
   if (F < 0.0) throw TraceStop{};
 
   for (int e = 1; e <= kNumTrace; ++e) {
-    const double liq = Div(c.TraceBulk(Node, e), (1.0 - F) * BulkD[e] + F);
+    // A node without liquid (F = 0) holding an element that no phase present
+    // takes up (D = 0): there is no liquid to hold it, so the solid balance
+    // below keeps the whole bulk rather than dividing by zero.
+    const double denom = (1.0 - F) * BulkD[e] + F;
+    const double liq = (F == 0.0 && denom == 0.0) ? 0.0 : Div(c.TraceBulk(Node, e), denom);
     c.TraceLiq(Node, e) = liq;
     if (massGas > 0.0) c.TraceGas(Node, e) = Finite(liq * D(e, kGasPhase));
     if (c.TraceGas(Node, e) < kTraceFloor) c.TraceGas(Node, e) = 0.0;

@@ -226,14 +226,25 @@ TEST(MassDiffusion, FailuresAskOrReport) {
     EXPECT_TRUE(c.model.flags.ErrorFlag);
     EXPECT_TRUE(c.model.flags.AbortRun);
   }
-  {  // a zero neighbour mean of FLiq in a gradient term
-    DiffusionColumn c(5);
-    c.model.col.FLiq(1) = 0.0;
-    c.model.col.FLiq(3) = 0.0;
-    c.model.col.FLiq(2) = 0.5;
-    c.Run();
-    EXPECT_NE(c.host.eventLog.find("error in subroutine MassDiffusion."), std::string::npos);
-  }
+}
+
+TEST(MassDiffusion, NodeBetweenTwoDryNeighboursTakesNoPorosityTerm) {
+  // Node 2 lies between two nodes without liquid: the neighbour mean of FLiq
+  // is 0 and so is its gradient, so the porosity term of node 2 vanishes and
+  // the step goes on; every value stays finite and every oxide is conserved.
+  DiffusionColumn c(5);
+  ColumnState& col = c.model.col;
+  col.FLiq(1) = 0.0;
+  col.FLiq(3) = 0.0;
+  col.FLiq(2) = 0.5;
+  std::array<double, 16> before{};
+  for (int k = 1; k <= 15; ++k) before[k] = c.ColumnSum(k);
+  c.Run();
+  EXPECT_TRUE(c.host.eventLog.empty()) << c.host.eventLog;
+  EXPECT_FALSE(c.model.flags.ErrorFlag);
+  for (int i = 1; i <= 5; ++i)
+    for (int k = 1; k <= 15; ++k) EXPECT_TRUE(std::isfinite(col.LiqOxide(i, k))) << i << " " << k;
+  for (int k = 2; k <= 15; ++k) EXPECT_NEAR(c.ColumnSum(k), before[k], 1e-10 * std::max(before[k], 1.0)) << k;
 }
 
 }  // namespace

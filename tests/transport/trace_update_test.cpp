@@ -290,6 +290,25 @@ TEST_F(TraceFixture, BulkUpdateRebuildsTheBulk) {
   EXPECT_TRUE(tm.host.eventLog.empty()) << tm.host.eventLog;
 }
 
+TEST_F(TraceFixture, NodeWithoutLiquidKeepsIncompatibleElementsInTheSolids) {
+  // 40 g olivine and plagioclase, 5 g gas, no liquid: Sr has no coefficient
+  // in any phase present (D = 0) and F = 0, so the batch relation has no
+  // liquid to put it in. The solids hold it all: rho x bulk / (fs x rhoS).
+  c.MassLiq(kNode) = 0.0;
+  c.FLiq(kNode) = 0.0;
+  c.TraceBulk(kNode, kSr) = 11.0;
+  Update();
+  EXPECT_TRUE(tm.host.eventLog.empty()) << tm.host.eventLog;
+  EXPECT_EQ(c.TraceLiq(kNode, kSr), 0.0);
+  // V = 5/5 + 40/32 = 2.25; fs = 1.25/2.25, fg = 1/2.25;
+  // rho = fs 32 + fg 5 = (40 + 5)/2.25 = 20; solid = 11 x 20 / (fs x 32)
+  // = 12.375, i.e. 40 g of solid hold the 45 g x 11 of the node.
+  EXPECT_NEAR(c.TraceSolid(kNode, kSr), 12.375, 1e-12);
+  // NL = 100. Ni stays compatible (D > 0): liquid = 100 / D with
+  // D = 10 x 30/100 + 0.04 x 10/100 + 0.5 x 5/100 = 3.029.
+  EXPECT_NEAR(c.TraceLiq(kNode, kNi), 100.0 / 3.029, 1e-9);
+}
+
 TEST_F(TraceFixture, RunTimeErrorIsReported) {
   Update(4);  // outside the column
   EXPECT_EQ(tm.host.status, "Subscript out of range error in subroutine UpdateTrace.");
