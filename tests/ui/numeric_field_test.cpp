@@ -1,5 +1,7 @@
 // Numeric entry boxes: the check routine and the box in windows with and
 // without a default button.
+#include "ui/common/numeric_field.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -9,7 +11,6 @@
 #include <map>
 
 #include "recording_prompts.h"
-#include "ui/common/numeric_field.h"
 
 namespace zelvane::ui {
 namespace {
@@ -56,18 +57,18 @@ TEST(NumericCheck, TextsOfOneFamily) {
   };
   double* const oxide1 = &oxides[1];
   const Case cases[] = {
-      {&oxide, "", true, "0.000", 0.0},           // emptied: the default, stored
-      {&oxide, "abc", false, "0.000", 0.0},       // refused: the stored value again
-      {&oxide, "12.5", true, "12.500", 12.5},     //
-      {&oxide, "1.2.3", false, "12.500", 12.5},   //
-      {&oxide, "12abc", false, "12.500", 12.5},   //
-      {&oxide, "1e3", false, "12.500", 12.5},     // numeric, but above 100
-      {&oxide, " 1e1 ", true, "10.000", 10.0},    // numeric with blanks
-      {&count, "", false, "4", 4.0},              // "0.00" is outside 1..300
-      {&count, "1e2", true, "100", 100.0},        // 1e3 is numeric: 1e2 within range
-      {&count, "2.5", true, "2", 2.0},            // halves to even
-      {&count, "299.5", true, "300", 300.0},      // halves to even
-      {&count, "301", false, "300", 300.0},       //
+      {&oxide, "", true, "0.000", 0.0},          // emptied: the default, stored
+      {&oxide, "abc", false, "0.000", 0.0},      // refused: the stored value again
+      {&oxide, "12.5", true, "12.500", 12.5},    //
+      {&oxide, "1.2.3", false, "12.500", 12.5},  //
+      {&oxide, "12abc", false, "12.500", 12.5},  //
+      {&oxide, "1e3", false, "12.500", 12.5},    // numeric, but above 100
+      {&oxide, " 1e1 ", true, "10.000", 10.0},   // numeric with blanks
+      {&count, "", false, "4", 4.0},             // "0.00" is outside 1..300
+      {&count, "1e2", true, "100", 100.0},       // 1e3 is numeric: 1e2 within range
+      {&count, "2.5", true, "2", 2.0},           // halves to even
+      {&count, "299.5", true, "300", 300.0},     // halves to even
+      {&count, "301", false, "300", 300.0},      //
       {&temperature, "1200", true, "1200.00", 1473.15},
       {&temperature, "2001", false, "1200.00", 1473.15},
   };

@@ -1,10 +1,11 @@
 // The minimiser's progress panel: what one report shows, and one drawn panel.
+#include "ui/mainwindow/progress_panel.h"
+
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <cmath>
 
-#include "ui/mainwindow/progress_panel.h"
 #include "ui/mainwindow/progress_widget.h"
 
 namespace zelvane::ui {
@@ -12,8 +13,8 @@ namespace {
 
 Array1<std::string> LiquidNames() {
   Array1<std::string> names(Bounds(1, 15));
-  const char* n[] = {"SiO2",    "TiO2",    "Al2O3",  "Fe2O3",    "MgCr2O4", "Fe2SiO4", "MnSi.5O2", "Mg2SiO4",
-                     "CaSiO3",  "Na2SiO3", "KAlSiO4", "Ca3(PO4)2", "H2O",    "CO2",     "FeS"};
+  const char* n[] = {"SiO2",   "TiO2",    "Al2O3",   "Fe2O3",     "MgCr2O4", "Fe2SiO4", "MnSi.5O2", "Mg2SiO4",
+                     "CaSiO3", "Na2SiO3", "KAlSiO4", "Ca3(PO4)2", "H2O",     "CO2",     "FeS"};
   for (int i = 1; i <= 15; ++i) names(i) = n[i - 1];
   return names;
 }
@@ -96,8 +97,15 @@ TEST(ProgressPanel, SegmentsLitPerAffinity) {
   };
   // m = round(ln|A| + 7), held to 0..23; one segment per three units from 1.
   const Case cases[] = {
-      {1.0, 7, 3},     {-1.0, 7, 3},  {1e6, 21, 7}, {1e-4, 0, 0}, {1e9, 23, 8},
-      {0.0, 0, 0},     {std::exp(-5.9), 1, 1},      {std::exp(15.0), 22, 8}, {std::exp(2.0), 9, 3},
+      {1.0, 7, 3},
+      {-1.0, 7, 3},
+      {1e6, 21, 7},
+      {1e-4, 0, 0},
+      {1e9, 23, 8},
+      {0.0, 0, 0},
+      {std::exp(-5.9), 1, 1},
+      {std::exp(15.0), 22, 8},
+      {std::exp(2.0), 9, 3},
       {std::exp(3.0), 10, 4},
   };
   const auto names = LiquidNames();
@@ -176,10 +184,10 @@ TEST(ProgressPanel, DrawnPanelPixels) {
     const QColor c = img.pixelColor(x, y);
     return Rgb{c.red(), c.green(), c.blue()};
   };
-  EXPECT_EQ(rgb(25, 54), kRed);              // lit segment j = 1 (v = 43)
-  EXPECT_EQ(rgb(25, 42), kRed);              // lit segment j = 7 (v = 49)
-  EXPECT_EQ(rgb(25, 36), kProgressDarkRed);  // unlit segment j = 10 (v = 52)
-  EXPECT_EQ(rgb(8, 30), kBlack);             // the frame left of the column
+  EXPECT_EQ(rgb(25, 54), kRed);                   // lit segment j = 1 (v = 43)
+  EXPECT_EQ(rgb(25, 42), kRed);                   // lit segment j = 7 (v = 49)
+  EXPECT_EQ(rgb(25, 36), kProgressDarkRed);       // unlit segment j = 10 (v = 52)
+  EXPECT_EQ(rgb(8, 30), kBlack);                  // the frame left of the column
   EXPECT_EQ(rgb(100, 40), (Rgb{236, 236, 236}));  // background right of the frame
   EXPECT_EQ(rgb(25, 5), (Rgb{236, 236, 236}));    // above the frame
 }
