@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -234,6 +235,20 @@ TEST_F(MainWindowTest, CaptionsTooltipsAndDesignStates) {
   EXPECT_TRUE(Find<QRadioButton>("optionCompact")->isChecked());
   EXPECT_EQ(Label("lblSteps"), QStringLiteral("4"));
   EXPECT_EQ(Status(), QStringLiteral("Loading database... done."));
+  // The pick lists: 33 graphs per pane, 15 oxides, 40 trace elements.
+  const char* shown[] = {"Mass - Phases", "Mass - Gas", "Trace - Gas", "Oxide wt % - Bulk"};
+  for (int i = 1; i <= 4; ++i) {
+    auto* c = Main().findChild<QComboBox*>(QStringLiteral("GraphSelect(%1)").arg(i));
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->count(), 33);
+    EXPECT_EQ(c->itemText(0), QStringLiteral("Temperature"));
+    EXPECT_EQ(c->itemText(32), QStringLiteral("dV Correction"));
+    EXPECT_EQ(c->currentText(), QString::fromUtf8(shown[i - 1]));
+  }
+  EXPECT_EQ(Find<QComboBox>("comboOxideSelect")->count(), 15);
+  EXPECT_EQ(Find<QComboBox>("comboOxideSelect")->currentIndex(), 7);  // MgO
+  EXPECT_EQ(Find<QComboBox>("comboTraceSelect")->count(), 40);
+  EXPECT_EQ(Find<QComboBox>("comboTraceSelect")->currentIndex(), 0);  // Cl
 }
 
 TEST_F(MainWindowTest, RunConstraintClicksShowTheGasVelocityAndFluxColour) {

@@ -328,10 +328,42 @@ QWidget* MainWindow::BuildRightColumn() {
     pane->setPalette(pal);
     pane->setMinimumSize(200, 150);
     pane->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    auto* paneLayout = new QVBoxLayout(pane);
+    auto* select = new QComboBox;
+    select->setObjectName(QStringLiteral("GraphSelect(%1)").arg(i + 1));
+    select->setMinimumContentsLength(22);
+    const int pane1 = i + 1;
+    connect(select, &QComboBox::activated, this, [this, select, pane1] {
+      m_.fields.MainForm.GraphSelect(pane1).Set(select->currentText().toStdString());
+      RedrawGraphs();
+    });
+    paneLayout->addWidget(select, 0, Qt::AlignLeft | Qt::AlignTop);
+    paneLayout->addStretch(1);
+    GraphSelect_[i] = select;
     grid->addWidget(pane, i / 2, i % 2);
     panes_[i] = pane;
   }
   v->addWidget(graphArea_, 1);
+  auto* selectors = new QHBoxLayout;
+  comboOxideSelect_ = new QComboBox;
+  comboOxideSelect_->setObjectName(QStringLiteral("comboOxideSelect"));
+  comboTraceSelect_ = new QComboBox;
+  comboTraceSelect_->setObjectName(QStringLiteral("comboTraceSelect"));
+  connect(comboOxideSelect_, &QComboBox::activated, this, [this] {
+    m_.fields.MainForm.comboOxideSelect.Set(comboOxideSelect_->currentText().toStdString());
+    RedrawGraphs();
+  });
+  connect(comboTraceSelect_, &QComboBox::activated, this, [this] {
+    m_.fields.MainForm.comboTraceSelect.Set(comboTraceSelect_->currentText().toStdString());
+    RedrawGraphs();
+  });
+  selectors->addWidget(new QLabel(QStringLiteral("Oxide:")));
+  selectors->addWidget(comboOxideSelect_);
+  selectors->addSpacing(12);
+  selectors->addWidget(new QLabel(QStringLiteral("Trace element:")));
+  selectors->addWidget(comboTraceSelect_);
+  selectors->addStretch(1);
+  v->addLayout(selectors);
   progress_ = new ProgressWidget(m_);
   v->addWidget(progress_);
   return column;
@@ -384,7 +416,25 @@ void MainWindow::RefreshRunLabels() {
   set("lblInflation", f.lblInflation);
   set("lblLastAddition", f.lblLastAddition);
   txtbxLoadIteration_->setText(ShownText(f.txtbxLoadIteration));
+  for (int i = 0; i < 4; ++i)
+    GraphSelect_[i]->setCurrentIndex(GraphSelect_[i]->findText(ShownText(f.GraphSelect(i + 1))));
+  comboOxideSelect_->setCurrentIndex(comboOxideSelect_->findText(ShownText(f.comboOxideSelect)));
+  comboTraceSelect_->setCurrentIndex(comboTraceSelect_->findText(ShownText(f.comboTraceSelect)));
   cmdSnapShot_->setEnabled(!m_.run.SnapShotPending);
+}
+
+void MainWindow::FillPickLists() {
+  for (QComboBox* c : GraphSelect_) {
+    c->clear();
+    for (const char* name : kGraphNames) c->addItem(Q(name));
+  }
+  comboOxideSelect_->clear();
+  const auto& oxides = m_.db.species.OxideName;
+  for (int i = oxides.Lower(); i <= oxides.Upper(); ++i) comboOxideSelect_->addItem(ShownText(oxides(i)));
+  comboTraceSelect_->clear();
+  const auto& traces = m_.db.phases.TraceSymbol;
+  for (int i = traces.Lower(); i <= traces.Upper(); ++i) comboTraceSelect_->addItem(ShownText(traces(i)));
+  RefreshRunLabels();
 }
 
 void MainWindow::SetStatusText(const std::string& text) { txtbxStatus_->setText(ShownText(text)); }

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
@@ -71,7 +72,12 @@ class MainWindow : public QMainWindow, public HostView {
   void SetStartAllowed(bool allowed);
   bool StartAllowed() const { return startAllowed_; }
 
-  // Shows the store again: caption, constraint, options, labels, iteration box.
+  // Fills the pick lists of the panes (33 graphs), the oxides and the trace
+  // elements from the database; the selections follow the store.
+  void FillPickLists();
+
+  // Shows the store again: caption, constraint, options, labels, iteration
+  // box, the selections of the pick lists.
   void RefreshRunLabels() override;
 
   // HostView
@@ -139,6 +145,8 @@ class MainWindow : public QMainWindow, public HostView {
   ProgressWidget* progress_;
   QWidget* graphArea_;
   std::array<QFrame*, 4> panes_{};
+  std::array<QComboBox*, 4> GraphSelect_{};
+  QComboBox *comboOxideSelect_, *comboTraceSelect_;
 };
 
 }  // namespace zelvane::ui
