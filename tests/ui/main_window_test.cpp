@@ -20,6 +20,7 @@
 
 #include "recording_prompts.h"
 #include "state/field_rules.h"
+#include "state/sys_error.h"
 #include "ui/mainwindow/program.h"
 
 namespace zelvane::ui {
@@ -460,6 +461,33 @@ TEST_F(MainWindowTest, PanesTakeTheSpaceOfAResizedWindow) {
   EXPECT_GT(large.height(), small.height() + 150);
   // The controls keep their size.
   EXPECT_GE(Button("CmdStart")->width(), Button("CmdStart")->sizeHint().width());
+}
+
+TEST(ProgramStartup, AFailureIsToldAndOkStillShowsTheMainWindow) {
+  struct FailingEngine : ScriptEngine {
+    void InitiallizeForms(Model& m, const std::filesystem::path& folder,
+                          const std::function<void()>& tablesBuilt) override {
+      InitiallizeFormsModel(m, folder, tablesBuilt);
+      throw SysError(SysErrorKind::DivisionByZero);
+    }
+  } engine;
+  RecordingPrompts prompts;
+  const auto folder = std::filesystem::temp_directory_path() / ("zelvane-fail-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  Program program(folder, &prompts, &engine);
+  EXPECT_FALSE(program.Start());
+  EXPECT_TRUE(program.model().flags.ErrorFlag);
+  EXPECT_EQ(prompts.beeps, 1);
+  ASSERT_EQ(prompts.boxes.size(), 2u);  // the missing setup file, then the failure
+  EXPECT_EQ(prompts.boxes[1].text,
+            QStringLiteral("Division by zero error initallizing...\n            Try deleting "
+                           "the file 'Zvsetup.zvd'."));
+  EXPECT_EQ(prompts.boxes[1].icon, MessageIcon::Exclamation);
+  ASSERT_NE(program.databaseWindow(), nullptr);
+  ASSERT_TRUE(program.databaseWindow()->OkButton()->isEnabled());
+  QTest::mouseClick(program.databaseWindow()->OkButton(), Qt::LeftButton);
+  EXPECT_TRUE(program.mainWindow().isVisible());
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
