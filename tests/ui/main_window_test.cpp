@@ -413,6 +413,17 @@ TEST_F(MainWindowTest, FindInitialOutcomes) {
   EXPECT_FALSE(M().run.FindInitialOnly);
 }
 
+TEST_F(MainWindowTest, AnErrorLeavingTheRunIsAFailureNotACrash) {
+  engine.run = [](Model&) { throw SysError(SysErrorKind::DivisionByZero); };
+  Main().cmdFindInitial_Click();
+  ASSERT_EQ(prompts.boxes.size(), 2u);
+  EXPECT_EQ(prompts.boxes[0].text, QStringLiteral("Division by zero"));
+  EXPECT_EQ(prompts.boxes[1].text, QStringLiteral("Problem finding initial assemblage, adjust input paramters!"));
+  EXPECT_EQ(Status(), QStringLiteral("Find inital assemblage aborted."));
+  EXPECT_TRUE(M().run.NeedInitial);
+  EXPECT_EQ(Locks(), kIdle);
+}
+
 TEST_F(MainWindowTest, BusyStateOfADialogCalculation) {
   {
     BusyScope scope(program_->busy(), Calculation::Dialog);

@@ -161,10 +161,12 @@ QCheckBox* MainWindow::AddOption(QGridLayout* grid, int row, int col, int MainFo
     // A click toggles between clear and checked; a greyed box becomes checked.
     box->setTristate(false);
     const int state = checked ? kChecked : kUnchecked;
-    if (field == &MainFormFields::chkPauseOnError)
-      SetPauseOnErrorBox(m_, state);
-    else
-      m_.fields.MainForm.*field = state;
+    Guarded([&] {
+      if (field == &MainFormFields::chkPauseOnError)
+        SetPauseOnErrorBox(m_, state);
+      else
+        m_.fields.MainForm.*field = state;
+    });
   });
   return box;
 }
@@ -232,11 +234,11 @@ QWidget* MainWindow::BuildLeftColumn() {
   f2->addWidget(optionInfiltrate_);
   f2->addWidget(optionCompact_);
   connect(optionInfiltrate_, &QRadioButton::clicked, this, [this] {
-    SetOption(m_, RunConstraintOption::Infiltrate, true);
+    Guarded([this] { SetOption(m_, RunConstraintOption::Infiltrate, true); });
     RefreshRunLabels();
   });
   connect(optionCompact_, &QRadioButton::clicked, this, [this] {
-    SetOption(m_, RunConstraintOption::Compact, true);
+    Guarded([this] { SetOption(m_, RunConstraintOption::Compact, true); });
     RefreshRunLabels();
   });
   v->addWidget(frame2);
@@ -478,6 +480,25 @@ void MainWindow::ApplyControlStates() {
 
 // --- run commands ---------------------------------------------------------------------
 
+void MainWindow::Guarded(const std::function<void()>& rule) {
+  try {
+    rule();
+  } catch (const std::exception& e) {
+    prompts_.Message(this, QString::fromUtf8(e.what()), MessageIcon::Exclamation);
+    RefreshRunLabels();
+  }
+}
+
+void MainWindow::RunEngineLoop() {
+  try {
+    engine_.ZVControl(m_);
+  } catch (const std::exception& e) {
+    m_.flags.ErrorFlag = true;
+    host_.SetStatusText(e.what());
+    prompts_.Message(this, QString::fromUtf8(e.what()), MessageIcon::Exclamation);
+  }
+}
+
 void MainWindow::CmdStart_Click() {
   {
     BusyScope scope(busy_, Calculation::Run);
@@ -486,7 +507,7 @@ void MainWindow::CmdStart_Click() {
     m_.flags.AbortRun = false;
     m_.run.FindInitialOnly = false;
     host_.Yield();
-    engine_.ZVControl(m_);
+    RunEngineLoop();
     host_.Yield();
     SetStatusText(m_.flags.AbortRun ? "Calculation Aborted." : "");
     engine_.CloseFiles(m_);
@@ -510,7 +531,7 @@ void MainWindow::cmdFindInitial_Click() {
     m_.col.PileTop = 0;
     m_.fields.MainForm.txtbxLoadIteration.clear();
     txtbxLoadIteration_->clear();
-    engine_.ZVControl(m_);
+    RunEngineLoop();
     startAllowed_ = true;
   }
   SetModuleText("");
@@ -558,9 +579,13 @@ void MainWindow::cmdSnapShot_Click() {
 
 void MainWindow::mnuSetupBulk_Click() {
   if (busy_.Busy()) return;
-  SetupBulkModel(m_);
+  bool done = false;
+  Guarded([&] {
+    SetupBulkModel(m_);
+    done = true;
+  });
   RefreshRunLabels();
-  if (hooks.setupBulk) hooks.setupBulk();
+  if (done && hooks.setupBulk) hooks.setupBulk();
 }
 
 void MainWindow::mnuViewErrors_Click() {

@@ -116,6 +116,12 @@ class MainWindow : public QMainWindow, public HostView {
   QWidget* BuildRunLabels();
   QWidget* BuildRightColumn();
   void ApplyControlStates();
+  // Runs a model rule from a click; an error it raises is shown in a message
+  // box (nothing may leave an event handler) and the window shows the store.
+  void Guarded(const std::function<void()>& rule);
+  // The run loop through the engine; an error it lets through ends the
+  // calculation as a failure (ErrorFlag) and is shown.
+  void RunEngineLoop();
   void RequestQuit();
   void AfterCalculation();
   QCheckBox* AddOption(QGridLayout* grid, int row, int col, int MainFormFields::*field, const char* name,
