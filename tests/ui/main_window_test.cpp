@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
+#include <fstream>
 
 #include "recording_prompts.h"
 #include "state/field_rules.h"
@@ -329,6 +330,36 @@ TEST_F(MainWindowTest, SnapshotQuestionViewNodeHelpAndAbout) {
   EXPECT_EQ(prompts.boxes[1].icon, MessageIcon::None);
 }
 
+TEST_F(MainWindowTest, ViewEventsLoadsTheLogAndSetupBulkRereadsTheSetup) {
+  {
+    std::ofstream log(folder_ / "ZVlog.txt", std::ios::binary);
+    log << "Begin iteration: 1\r\nCalculation Aborted.\r\n";
+  }
+  int eventsShown = 0;
+  Main().hooks.viewEvents = [&] { ++eventsShown; };
+  Action("mnuViewErrors")->trigger();
+  EXPECT_EQ(eventsShown, 1);
+  EXPECT_EQ(program_->host().EventLogText(), "Begin iteration: 1\r\nCalculation Aborted.\r\n");
+  EXPECT_EQ(Main().LastFolder(), QString::fromStdString(folder_.string()));
+
+  int bulkShown = 0;
+  Main().hooks.setupBulk = [&] { ++bulkShown; };
+  M().run.NeedInitial = false;
+  M().col.PileTop = 12;
+  M().col.TopNode = 2;
+  M().col.PhaseOrder(1) = 5;
+  prompts.boxes.clear();
+  Action("mnuSetupBulk")->trigger();
+  EXPECT_EQ(bulkShown, 1);
+  EXPECT_TRUE(M().run.NeedInitial);
+  EXPECT_EQ(M().col.PileTop, 0);
+  EXPECT_EQ(M().col.TopNode, 0);
+  EXPECT_EQ(M().col.PhaseOrder(1), 0);
+  EXPECT_EQ(M().run.InitNodeCount, 4);
+  ASSERT_EQ(prompts.boxes.size(), 1u);  // the working setup file is still missing
+  EXPECT_EQ(Label("lblTopNode"), QStringLiteral("0"));
+}
+
 TEST_F(MainWindowTest, StartLocksUntilHaltedByTheStandInRunLoop) {
   std::string during;
   engine.run = [&](Model& m) {
@@ -418,7 +449,8 @@ TEST_F(MainWindowTest, AnErrorLeavingTheRunIsAFailureNotACrash) {
   Main().cmdFindInitial_Click();
   ASSERT_EQ(prompts.boxes.size(), 2u);
   EXPECT_EQ(prompts.boxes[0].text, QStringLiteral("Division by zero"));
-  EXPECT_EQ(prompts.boxes[1].text, QStringLiteral("Problem finding initial assemblage, adjust input paramters!"));
+  EXPECT_EQ(prompts.boxes[1].text,
+            QStringLiteral("Problem finding initial assemblage, adjust input paramters!"));
   EXPECT_EQ(Status(), QStringLiteral("Find inital assemblage aborted."));
   EXPECT_TRUE(M().run.NeedInitial);
   EXPECT_EQ(Locks(), kIdle);
