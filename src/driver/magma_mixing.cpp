@@ -41,7 +41,7 @@ double EntropyMisfit(Workspace& ws, double T, double P, double SMix) {
 
 // Brings magma node i to the temperature at which its liquid has the
 // specific entropy SMix, and books the liquid's properties there.
-void Isentrope(Model& m, int i, double SMix) {
+void Isentrope(Model& m, int i, double SMix, std::string& modelName) {
   ColumnState& c = m.col;
   Workspace& ws = m.ws;
   LiquidState& liq = ws.liq;
@@ -93,7 +93,6 @@ void Isentrope(Model& m, int i, double SMix) {
   c.CpBulk(i) = 0.01 * Cp;
 
   double lnEta = 0.0;
-  std::string modelName;
   LiquidViscosity(ws, liq.OxideWt, c.Temperature(i), lnEta, modelName);
   if (lnEta != 0.0) c.LiqViscosity(i) = Exp(lnEta);
 }
@@ -141,7 +140,8 @@ void Mix(Model& m, double& SMix) {
   }
 
   // 7. Every magma node on the isentrope of the mix.
-  for (int i = T + 1; i <= N; ++i) Isentrope(m, i, smix);
+  std::string modelName;  // one text for all nodes
+  for (int i = T + 1; i <= N; ++i) Isentrope(m, i, smix, modelName);
   if (m.flags.ErrorFlag) throw MixingStopped{false};
 
   // 8 to 10.
