@@ -29,6 +29,8 @@ void FillRunLabels(Model& m) {
   f.txtbxLoadIteration = "0";
   f.lblBottomCoolRate = FormatNumber(ValueOf(m.settings.boundary.BottomCoolRate) * 86400.0, "#0.00000");
   f.lblTopCoolRate = FormatNumber(ValueOf(m.settings.boundary.TopCoolRate) * 86400.0, "#0.00000");
+  f.lblPileTop = FormatNumber(col.PileTop / 100.0, "fixed");
+  f.lblTopNode = std::to_string(col.TopNode);
   f.lblLastAddition = "0.00";
 
   // Gas velocity, the start-up's rule.

@@ -407,8 +407,8 @@ void MainWindow::RefreshRunLabels() {
   set("lblTTimeLable", f.lblTTimeLable);
   set("lblTotalTime", f.lblTotalTime);
   set("lblIteration", f.lblIteration);
-  set("lblPileTop", FormatNumber(m_.col.PileTop / 100.0, "fixed"));
-  set("lblTopNode", std::to_string(m_.col.TopNode));
+  set("lblPileTop", f.lblPileTop);
+  set("lblTopNode", f.lblTopNode);
   set("lblTopCoolRate", f.lblTopCoolRate);
   set("lblBottomCoolRate", f.lblBottomCoolRate);
   set("lblVwater", f.lblVwater);
