@@ -1,5 +1,6 @@
 #include "transport/bulk_properties.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -14,6 +15,13 @@ namespace {
 
 constexpr int kGas = 29;
 constexpr double kUnsetDensity = 0.0001;
+
+// The gas species a node can hold: those of the gas model, as far as the
+// per-node species array was sized for them (a species it has no column for
+// holds no gas).
+int GasSpecies(const Workspace& ws, const ColumnState& col) {
+  return std::min(NumEndMembers(ws, kGas), col.GasCompMass.Upper(2));
+}
 
 // Moles of oxide per mole of the gas species booked through their formula
 // (H2O and CO2 enter by mass): H2S, SO2, CO, CH4. The iron oxides take up the
@@ -44,7 +52,7 @@ bool ReportNegative(Model& m, const std::string& message) {
 OxideWeights GasAsOxides(const Workspace& ws, const ColumnState& col, int node) {
   OxideWeights G{};
   if (!(col.MassGas(node) > 0.0)) return G;
-  const int n = NumEndMembers(ws, kGas);
+  const int n = GasSpecies(ws, col);
   const PhaseTable& pt = ws.db.phases;
   const SpeciesTable& st = ws.db.species;
   if (n >= 1) G[kH2O] += col.GasCompMass(node, 1);
@@ -64,7 +72,7 @@ OxideWeights GasAsOxides(const Workspace& ws, const ColumnState& col, int node) 
 void UpdateBulk(Model& m, int FirstNode, int LastNode) {
   ColumnState& c = m.col;
   const SpeciesTable& st = m.db.species;
-  const int nGas = NumEndMembers(m.ws, kGas);
+  const int nGas = GasSpecies(m.ws, c);
 
   for (int i = FirstNode; i <= LastNode; ++i) {
     // 1. Unset densities.
@@ -108,15 +116,11 @@ void UpdateBulk(Model& m, int FirstNode, int LastNode) {
         if (k == kFe2O3 && fg > 1e-7) {
           // Book the gas by species mass for the oxides that follow.
           v = (c.SolidOxide(i, k) * rhoSolid * fs + c.LiqOxide(i, k) * rhoLiq * fl) / rho;
+          // H2O and CH4 count as H2O, CO2 and CO as CO2, H2S and SO2 as S.
+          constexpr int kBookedAs[kMaxGasSpecies + 1] = {0, kH2O, kCO2, kS, kS, kCO2, kH2O};
           G[kFeO] = 0.0;
-          G[kH2O] = c.GasCompMass(i, 1);
-          G[kCO2] = c.GasCompMass(i, 2);
-          G[kS] = c.GasCompMass(i, 3);
-          if (nGas > 3) {
-            G[kH2O] += c.GasCompMass(i, 6);
-            G[kCO2] += c.GasCompMass(i, 5);
-            G[kS] += c.GasCompMass(i, 4);
-          }
+          G[kH2O] = G[kCO2] = G[kS] = 0.0;
+          for (int j = 1; j <= nGas && j <= kMaxGasSpecies; ++j) G[kBookedAs[j]] += c.GasCompMass(i, j);
           message = "N: " + std::to_string(i) + ": Negative " + st.OxideName(k) +
                     " Ignoring Oxidation state of gas.";
         } else {
@@ -131,8 +135,9 @@ void UpdateBulk(Model& m, int FirstNode, int LastNode) {
       S += v;
     }
 
-    // 7. Mass check.
-    if (std::fabs(S - 100.0) > 0.1) {
+    // 7. Mass check. A sum off by a tenth is accepted; the margin of 1e-9
+    //    keeps a sum of 100.1 accepted whatever the rounding of its terms.
+    if (std::fabs(S - 100.0) > 0.1 + 1e-9) {
       m.sink.ErrorReport("Step: " + std::to_string(i) + " - Bulk mass error: " +
                              FormatNumber(S - 100.0, "fixed") + ", Renormalized in UpdateBulk subroutine.",
                          false);
