@@ -123,6 +123,10 @@ struct MainFormFields {
   std::string lblInflation = "lblInflation";
   std::string lblPileTop = "lblPileTop";  // pile-top height, m, "fixed" (FindPileTop)
   std::string lblTopNode = "lblTopNode";  // node holding the pile top (FindPileTop)
+  // The last addition to the pile, "iteration/thickness": the caller of the
+  // settling puts the iteration there and the settling appends "/" and the
+  // thickness of the new layer (cm, "fixed").
+  std::string lblLastAddition = "lblLastAddition";
   std::string lblVwaterToolTip;
   std::string Label5ToolTip;
   Rgb lblFluxRateForeColor = kRed;
