@@ -366,9 +366,9 @@ void FindInitial(Model& m, const PileTopProcesses& p) {
   } catch (const std::exception& e) {
     m.host().Beep();
     m.flags.ErrorFlag = true;
-    m.host().ShowMessage(ErrorText(e) + " error in subroutine FindInitial" + kLineBreak +
-                             "Try modifying input parameters",
-                         MessageIcon::Exclamation);
+    m.host().ShowMessage(
+        ErrorText(e) + " error in subroutine FindInitial" + kLineBreak + "Try modifying input parameters",
+        MessageIcon::Exclamation);
   }
 }
 
