@@ -2,11 +2,14 @@
 
 #include <string>
 
+#include "driver/magma_mixing.h"
 #include "driver/phase_booking.h"
 #include "files/text_forms.h"
 #include "state/field_store.h"
 #include "state/model.h"
 #include "state/sys_error.h"
+#include "transport/drip.h"
+#include "transport/settling.h"
 
 namespace zelvane {
 
@@ -31,7 +34,15 @@ bool MixWithDensityFactors(Model& m, const PileTopProcesses& p, int from, double
 
 }  // namespace
 
-PileTopProcesses DefaultPileTopProcesses() { return {}; }
+PileTopProcesses DefaultPileTopProcesses() {
+  PileTopProcesses p;
+  p.MakeCumulate = [](Model& m, int Node, int& TopNode) {
+    MakeCumulate(m, Node, m.settings.boundary.FLiqAccum, TopNode);
+  };
+  p.Drip = [](Model& m, int& TopNode) { Drip(m, TopNode); };
+  p.MixMagma = [](Model& m, double& SMix) { MixMagma(m, SMix); };
+  return p;
+}
 
 bool MixAbovePile(Model& m, const PileTopProcesses& p, double& SMix) {
   if (!p.MixMagma) return true;
