@@ -58,7 +58,8 @@ class InitialStateTest : public ::testing::Test {
     c.ColumnLength = 10.0 * N;
     for (int n = 1; n <= N; ++n) {
       c.InitialTemperature(n) = T[static_cast<std::size_t>(n - 1)];
-      for (int k = 1; k <= kNumOxides; ++k) c.InputBulkOxide(n, k) = kBasalt[k - 1];
+      for (int k = 1; k <= kNumOxides; ++k)
+        c.InputBulkOxide(n, k) = kBasalt[k - 1] * (normalise ? 100.0 / 98.67 : 1.0);
       for (int e = 1; e <= kNumTrace; ++e) c.TraceBulkInit(n, e) = 1.0;
     }
   }
@@ -95,6 +96,7 @@ class InitialStateTest : public ::testing::Test {
   std::vector<int> calls;
   std::vector<double> pressures;
   int haltAt = 0;
+  bool normalise = false;  // the basalt scaled to 100 wt%
 };
 
 TEST_F(InitialStateTest, TemperatureBounds) {
@@ -333,6 +335,36 @@ TEST_F(RealColumnTest, InitialStateAndAPassKeepEveryNodesMatter) {
   UpdateBulk(m, 1, 10);
   for (int n = 1; n <= 10; ++n)
     for (int k = 1; k <= kNumOxides; ++k) EXPECT_NEAR(c.BulkOxide(n, k), bulk(n, k), 1e-4) << n << " " << k;
+}
+
+}  // namespace
+}  // namespace zelvane
+
+namespace zelvane {
+namespace {
+
+// Crystal settling with the column's own processes: the initial state
+// minimises the top node, lays its crystals on the pile and mixes the magma;
+// a pass then equilibrates the pile and the top node.
+TEST_F(RealColumnTest, SettlingWithTheColumnsOwnProcesses) {
+  SetOption(m, CrystalOption::BottomAccum, true);
+  m.settings.boundary.FLiqAccum = 0.5;
+  normalise = true;
+  Build();
+  ASSERT_FALSE(m.flags.ErrorFlag) << Message(0) << "\n" << tm.host.status << "\n" << Log();
+  EXPECT_NE(Log().find("Crystal settling completed."), std::string::npos) << Log();
+  EXPECT_NE(Log().find("Magma mixing completed."), std::string::npos) << Log();
+  const int top = c.TopNode;
+  EXPECT_GE(top, 1);
+  m.run.BottomNode = 1;
+  m.fields.MiscForm.tbInput(8).Set("50");
+  tm.host.eventLog.clear();
+  Equilibrate(m);
+  EXPECT_EQ(Log().find("error in subroutine"), std::string::npos) << Log();
+  for (int n = 1; n <= 10; ++n) {
+    EXPECT_NEAR(c.MassLiq(n) + c.MassSolid(n) + c.MassGas(n), 100.0, 1e-6) << n;
+    EXPECT_GE(c.MassSolid(n), 0.0) << n;
+  }
 }
 
 }  // namespace
