@@ -314,6 +314,7 @@ void Equilibrate(Model& m, const PileTopProcesses& processes) {
       if (pileTopProcess && c.TopNode < c.NumNodes - 2 && Node > c.TopNode) Node = c.NumNodes;
 
       NodeSolveInput in = PrepareNode(m, Node);
+      m.run.CurrentNode = Node;
       m.run.CurrentT = in.T;
       m.run.CurrentP = in.P;
       SolveNode(m.ws, c, m.nodes, in);

@@ -352,7 +352,7 @@ void FindInitial(Model& m, const PileTopProcesses& p) {
       eq.NumStable = 0;
       eq.Nsave.Fill(0.0);
       for (int k = 1; k <= kNumOxides; ++k) eq.Nsave(k) = ws.liq.LiqMoles(k);
-      eq.CurrentNode = n;
+      eq.CurrentNode = m.run.CurrentNode = n;
       ws.stablePhases(ws, m.run.CurrentT, m.run.CurrentP, false);
 
       m.host().Yield();

@@ -113,6 +113,26 @@ TEST_F(EquilibrateTest, AcceptedNodesAreBookedAsTheirResult) {
   EXPECT_NEAR(c.NodeSpacing, 10.0 * std::pow(28.125 / 27.0, 0.3333333), 1e-9);
 }
 
+// A node swelling by 1.331 in volume gets a thickness factor close to 1.1;
+// a node that gains solids for the first time gets its grid point.
+TEST_F(EquilibrateTest, VolumeFactorAndFirstSolids) {
+  m.fields.MainForm.chkSkipVolumeCorrection = kChecked;
+  volume = 1.331 * 100.0 / 28.125;  // the node held 100 g in 100 / 28.125 J/bar
+  Equilibrate(m);
+  for (int n = 1; n <= 8; ++n) {
+    EXPECT_NEAR(c.dVCorrection(n), 1.1, 1e-6) << n;
+    EXPECT_EQ(c.GridPoint(n), 0.0) << n;  // all liquid
+  }
+  solidFraction = 0.3;
+  Equilibrate(m);
+  for (int n = 1; n <= 8; ++n) {
+    EXPECT_LT(c.FLiq(n), 1.0);
+    EXPECT_EQ(c.GridPoint(n), n * 10.0) << n;
+    EXPECT_GT(c.MassSolid(n), 0.0);
+    EXPECT_NEAR(c.MassSolid(n) + c.MassLiq(n), 100.0, 1e-9);
+  }
+}
+
 TEST_F(EquilibrateTest, ModeRules) {
   struct Case {
     int constantT, skipFarfield, floatTop, floatBottom;
