@@ -102,7 +102,7 @@ TEST_F(NodeRepairTest, InterpolationTakesTheMeanButAtThePileTop) {
   Interpolate(m, 3);
   EXPECT_EQ(c.Temperature(3), 1250.0);
   EXPECT_EQ(c.SSolid(3), 2.0);
-  EXPECT_GT(c.MassGas(3), 0.0);
+  EXPECT_NEAR(c.MassGas(3), 0.2, 1e-9);
   EXPECT_NEAR(c.GasCompMass(3, 1), 80.0, 1e-12);  // the rescaled means
   EXPECT_NEAR(c.GasCompMass(3, 2), 20.0, 1e-12);
   EXPECT_NE(Log().find("Interpolating probelm node: 3"), std::string::npos) << Log();
