@@ -185,7 +185,7 @@ void BookNode(Model& m, PassState& pass, const NodeSolveInput& in) {
   if (c.MassGas(n) < 1e-7) c.MassGas(n) = 0.0;
 
   // 7, 8. Liquid and solid compositions and masses.
-  Array1<double>& liquid = ws.liq.OxideWt;
+  Array1<double>& liquid = pass.LiquidWt;
   liquid.Fill(0.0);
   OxidesFromComponents(ws, eq.Nsave, liquid);
   NormalizeOxides(ws, liquid);
@@ -293,6 +293,7 @@ void Equilibrate(Model& m, const PileTopProcesses& processes) {
   try {
     PassState pass;
     pass.ProblemNode.assign(static_cast<std::size_t>(c.NumNodes) + 1, false);
+    pass.LiquidWt.Resize(Bounds(1, kNumOxides));
     pass.SolidWt.Resize(Bounds(1, kNumOxides));
     for (int i = 1; i <= c.NumNodes; ++i) c.dVCorrection(i) = 1.0;
 

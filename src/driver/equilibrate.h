@@ -47,6 +47,7 @@ enum class NodeVerdict { Accepted, Rejected, Stop };
 struct PassState {
   std::vector<bool> ProblemNode;  // 1..NumNodes
   int ProblemNodeCount = 0;
+  Array1<double> LiquidWt;     // oxide composition of a node's liquid (1..15)
   Array1<double> SolidWt;      // oxide composition of a node's solids (1..15)
   std::string ViscosityModel;  // the viscosity model's name, kept so no node allocates it
 };

@@ -279,7 +279,7 @@ class AcceptanceTest : public EquilibrateTest {
     m.ws.phase.PhaseAffinity.Fill(0.0);
     return AcceptNode(m, pass, in);
   }
-  PassState pass{std::vector<bool>(9, false), 0, {}, {}};
+  PassState pass{std::vector<bool>(9, false), 0, {}, {}, {}};
   NodeSolveInput in;
 };
 
