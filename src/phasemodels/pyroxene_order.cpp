@@ -117,7 +117,11 @@ void OrderCpx(Workspace& ws, double T, double P, double /*di*/, double hd, doubl
         f2Prev = f2;
         S2 += s2Step;
       } else {
-        const double s2New = S2 - Div(f2 * (S2 - s2Prev), f2 - f2Prev);
+        double s2New = S2 - Div(f2 * (S2 - s2Prev), f2 - f2Prev);
+        // A secant step beyond an end of the admissible interval would make
+        // a site fraction negative; it halves the way to that end instead.
+        if (s2New >= s2High) s2New = (S2 + s2High) / 2.0;
+        if (s2New <= s2Low) s2New = (S2 + s2Low) / 2.0;
         s2Prev = S2;
         f2Prev = f2;
         const bool done = std::abs(s2New - S2) < kS2Tolerance;

@@ -496,5 +496,25 @@ TEST_F(PyroxeneGibbsDuhemTest, DISABLED_HoldsWithBuffoniteAndJadeite) {
   }
 }
 
+// A Fe-rich pyroxene (hd 0.9655, cen 0.0813, di -0.0468) at 1473.15 K and
+// 5 kbar: the secant steps in s2 from the start -0.0808 reach 0.0693 with
+// dG/ds2 + the site terms still at -6640 J/mol, and the next step, 0.0951,
+// lies beyond the end cen = 0.0813 of the admissible interval, where Mg(M2)
+// is negative. The step halves the way to the end instead, so the order is
+// found and the activities are formed.
+TEST_F(PyroxeneTest, OrderStaysInsideItsInterval) {
+  FillStandardStates();
+  const Comp c{-0.0468358, 0.965511, 0, 0, 0, 0, 0.0813248};
+  const OrderResult o = Order(1473.15, 5000.0, c);
+  EXPECT_EQ(o.failed, 0);
+  EXPECT_GT(o.s2, 0.0693);
+  EXPECT_LT(o.s2, c[6]);
+  for (Site s : {FeM1, MgM1, FeM2, MgM2}) EXPECT_GT(o.site[s], 0.0) << s;
+  const PyxResult r = Pyx(1473.15, 5000.0, c, false);
+  EXPECT_EQ(r.failed, 0);
+  EXPECT_GT(r.a[1], 0.0);  // hd
+  EXPECT_GT(r.a[6], 0.0);  // cen
+}
+
 }  // namespace
 }  // namespace zelvane
