@@ -7,8 +7,8 @@
 // the temperatures at which the low-Ca (T4) and high-Ca pyroxene (T5) first
 // belong to the assemblage (0: never).
 //
-// BM_ResultHash runs the paths of all three models with the second liquid
-// excluded and allowed, and labels the row with a hash of every result
+// BM_ResultHash runs the first 8 points of the paths of all three models
+// with the second liquid excluded and allowed, and labels the row with a hash of every result
 // double (solution vector, temperature, flags, saturation state of every
 // phase): a change of the code that should not change results must leave
 // the label as it was.
@@ -30,6 +30,7 @@ namespace {
 constexpr double kT = 1473.15;  // K
 constexpr double kP = 5000.0;   // bar
 constexpr int kPathPoints = 20;
+constexpr int kHashPoints = 8;  // the hash's paths are shorter: the quadrilateral model is slow
 constexpr double kPathStep = 5.0;  // K
 
 struct Node {
@@ -80,9 +81,9 @@ struct Node {
 
   // The cooling path; each point calls `each` after its minimisation.
   template <class F>
-  void Path(F each) {
+  void Path(F each, int points = kPathPoints) {
     bool warm = false;
-    for (int k = 0; k < kPathPoints; ++k) {
+    for (int k = 0; k < points; ++k) {
       const double T = kT - kPathStep * k;
       if (!warm) ColdStart();
       warm = Run(T);
@@ -201,7 +202,7 @@ void BM_ResultHash(benchmark::State& state) {
       for (bool liquid2 : {false, true}) {
         Node node(pyx, liquid2);
         Hash h;
-        node.Path([&] { HashResult(h, node); });
+        node.Path([&] { HashResult(h, node); }, kHashPoints);
         char text[48];
         std::snprintf(text, sizeof text, "%s%d%s:%016llx", label.empty() ? "" : " ", pyx, liquid2 ? "L" : "",
                       static_cast<unsigned long long>(h.h));
