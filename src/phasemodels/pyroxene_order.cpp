@@ -1,6 +1,7 @@
 // Cation order of the pyroxene model: OrderCpx.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "phasemodels/pyroxene.h"
 #include "phasemodels/pyroxene_polynomial.h"
@@ -31,8 +32,15 @@ void OrderCpx(Workspace& ws, double T, double P, double /*di*/, double hd, doubl
   try {
     // The polynomial's coefficients at T and P; the derivatives with respect
     // to s1 and s2 hold no standard-state energies.
-    cpx::Coefficients coef;
-    for (int k = 0; k < cpx::kNumTerms; ++k) coef[k] = cpx::CoefficientTP(k, T, P);
+    PyroxeneTPCache& cache = ws.pyroxene;
+    if (!(cache.tpValid && std::memcmp(&cache.T, &T, sizeof T) == 0 &&
+          std::memcmp(&cache.P, &P, sizeof P) == 0)) {
+      for (int k = 0; k < cpx::kNumTerms; ++k) cache.tpCoef[k] = cpx::CoefficientTP(k, T, P);
+      cache.T = T;
+      cache.P = P;
+      cache.tpValid = true;
+    }
+    const cpx::Coefficients& coef = cache.tpCoef;
     const cpx::Point x = {hd, Albf, buf, ess, jd, cen, 0.0, 0.0};
     const double RT2 = R * T / 2.0;
 

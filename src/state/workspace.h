@@ -16,6 +16,7 @@
 #include "numerics/searches.h"
 #include "numerics/variable_metric.h"
 #include "phasemodels/albite.h"
+#include "phasemodels/pyroxene.h"
 #include "state/active_phase_set.h"
 #include "state/bounded_array.h"
 #include "state/event_sink.h"
@@ -109,6 +110,7 @@ struct Workspace {
   // call fails as a run-time error.
   std::function<void(Workspace& ws, double T, double P, double Ps)> gibbs;
   AlbiteOrderState albite;  // the albite ordering solve, reused at the same T and P
+  PyroxeneTPCache pyroxene;  // the pyroxene model's T, P work, reused at the same T, P and standard states
 };
 
 }  // namespace zelvane
