@@ -30,7 +30,7 @@ namespace {
 constexpr double kT = 1473.15;  // K
 constexpr double kP = 5000.0;   // bar
 constexpr int kPathPoints = 20;
-constexpr int kHashPoints = 8;  // the hash's paths are shorter: the quadrilateral model is slow
+constexpr int kHashPoints = 8;     // the hash's paths are shorter: the quadrilateral model is slow
 constexpr double kPathStep = 5.0;  // K
 
 struct Node {
@@ -100,7 +100,8 @@ struct Node {
 };
 
 void Report(benchmark::State& state, const Node& node) {
-  state.counters["passes"] = node.runs ? static_cast<double>(node.passes) / static_cast<double>(node.runs) : 0;
+  state.counters["passes"] =
+      node.runs ? static_cast<double>(node.passes) / static_cast<double>(node.runs) : 0;
   state.counters["failed"] = static_cast<double>(node.failures);
 }
 
@@ -151,9 +152,9 @@ void BM_PathPerPoint(benchmark::State& state) {
   state.counters["failed"] = static_cast<double>(failures) / static_cast<double>(state.iterations());
   state.counters["T4"] = T4;
   state.counters["T5"] = T5;
-  state.counters["s_per_point"] = benchmark::Counter(
-      static_cast<double>(kPathPoints) * static_cast<double>(state.iterations()),
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["s_per_point"] =
+      benchmark::Counter(static_cast<double>(kPathPoints) * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // FNV-1a over the bytes of the doubles.

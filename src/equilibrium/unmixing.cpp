@@ -20,7 +20,7 @@ constexpr double kGradientStep = 1e-6;  // gradient of the objective
 constexpr double kNoTrial = 1e12;       // FBest before any trial is accepted
 constexpr double kStopHeight = 1e-7;    // a trial this close to the plane ends the search
 constexpr int kLiquid2 = 38;
-constexpr double kNoState = 1e6;        // affinity of a member without activities: far from saturation
+constexpr double kNoState = 1e6;  // affinity of a member without activities: far from saturation
 
 }  // namespace
 

@@ -23,7 +23,7 @@ constexpr int kAlBuffonite = 18, kBuffonite = 19, kEssenite = 20, kClinoenstatit
 
 // The species whose standard-state energies enter the coefficients.
 constexpr std::array<int, PyroxeneTPCache::kStandardStates> kCoefficientSpecies = {18, 19, 20, 37, 58,
-                                                                                  60, 61, 62, 63, 64};
+                                                                                   60, 61, 62, 63, 64};
 
 // Equal to the bit (a cached value is reused only for exactly its inputs).
 bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }

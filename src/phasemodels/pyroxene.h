@@ -42,14 +42,14 @@ struct PyroxeneTPCache {
   static constexpr int kTerms = 93, kStandardStates = 10;
   void Clear() { tpValid = fullValid = essValid = false; }
   bool tpValid = false, fullValid = false, essValid = false;
-  double T = 0.0, P = 0.0;                         // of the T, P parts and the essenite correction
-  std::array<double, kTerms> tpCoef{};             // c + t T + p P of every term
-  double fullT = 0.0, fullP = 0.0;                 // of the full coefficients
-  std::array<double, kStandardStates> g{};         // the standard-state energies they were built with
-  std::array<double, kTerms> coef{};               // with their standard-state parts
-  double essT = 0.0, essP = 0.0;                   // of the essenite correction
-  double essLog = 0.0, essSquare = 0.0;            // RT ln((1 + s)^2/2) and 35670 s^2 at its order s
-  bool essFailed = false;                          // its order search failed
+  double T = 0.0, P = 0.0;                  // of the T, P parts and the essenite correction
+  std::array<double, kTerms> tpCoef{};      // c + t T + p P of every term
+  double fullT = 0.0, fullP = 0.0;          // of the full coefficients
+  std::array<double, kStandardStates> g{};  // the standard-state energies they were built with
+  std::array<double, kTerms> coef{};        // with their standard-state parts
+  double essT = 0.0, essP = 0.0;            // of the essenite correction
+  double essLog = 0.0, essSquare = 0.0;     // RT ln((1 + s)^2/2) and 35670 s^2 at its order s
+  bool essFailed = false;                   // its order search failed
 };
 
 // Activities of di, hd, Al-bf, buf, ess, jd, cen and fs (a1..a8). s1 and s2

@@ -1,9 +1,9 @@
 #include "equilibrium/phase_compositions.h"
-#include "equilibrium/minimiser_step.h"
 
 #include <array>
 #include <cmath>
 
+#include "equilibrium/minimiser_step.h"
 #include "equilibrium_fixture.h"
 #include "phasemodels/activity.h"
 #include "state/workspace.h"
@@ -371,7 +371,8 @@ TEST_F(BasaltTest, QuadrilateralPyroxenesKeepThreeIndependentEndMembers) {
   int members = 0;
   for (int q : {4, 5}) {
     SCOPED_TRACE(q);
-    Array1<double> x = Vec({ws.phase.PhaseX(q, 1), ws.phase.PhaseX(q, 2), ws.phase.PhaseX(q, 3)}), a(Bounds(1, 15));
+    Array1<double> x = Vec({ws.phase.PhaseX(q, 1), ws.phase.PhaseX(q, 2), ws.phase.PhaseX(q, 3)}),
+                   a(Bounds(1, 15));
     EXPECT_EQ(ws.phase.PhaseX(q, 4), 0.0);
     int refused = 0;
     GetActivity(ws, q, T, P, x, 3, a, refused);

@@ -97,7 +97,6 @@ TEST_F(UnmixingTest, NoSecondCompositionLeavesThePartnerAlone) {
   EXPECT_GT(ws.phase.PhaseAffinity(2), kR * 1200.0 * std::log(0.5) - 10000.0);
 }
 
-
 TEST_F(UnmixingTest, FailuresAreReportedAndWriteNothing) {
   Feldspar(1000.0);
   ws.phase.PhaseAffinity(2) = ws.phase.PhaseAffinity(3) = 7.0;
