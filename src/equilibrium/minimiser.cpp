@@ -5,6 +5,7 @@
 
 #include "equilibrium/minimiser_step.h"
 #include "equilibrium/phase_compositions.h"
+#include "files/text_forms.h"
 #include "phasemodels/liquid_composition.h"
 #include "phasemodels/liquid_model.h"
 #include "state/limits.h"
@@ -25,6 +26,7 @@ constexpr double kEntropyTolerance = 1e-4;      // J/K
 constexpr double kMaxTemperatureChange = 10.0;  // K per temperature step
 constexpr double kLowestT = 773.15, kHighestT = 2000.0;
 constexpr int kSilica = 16, kIlmenite = 17, kBiotite = 18;
+constexpr double kResultTolerance = 1e-9;  // mol: rounding allowed in the amounts of a result
 
 bool InAssemblage(const EquilibriumState& eq, int p) {
   for (int i = 1; i <= eq.NumStable; ++i)
@@ -198,14 +200,13 @@ void ClosingEvaluation(Workspace& ws, double T, double P, bool SetErrorFlag) {
   EvaluateStandardStates(ws, T, P);
   u_Liquid(ws, 0, liq.XLiq, liq.MuLiq, liq.LiqS, liq.LiqH, T, P);
 
-  for (int k = 1; k <= kNumOxides; ++k) {
-    if (eq.Nsave(k) < 0.0) {
-      ws.flags.ErrorFlag = true;
-      ws.sink.ErrorReport(
-          "Negative liquid component found in computation!\r\nAt exit of subroutine MimimizeG.", false);
-      break;
-    }
-  }
+  CheckMinimiserResult(ws);
+}
+
+// A phase name without the padding of its fixed-length text.
+std::string Trimmed(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
 }
 
 }  // namespace
@@ -280,6 +281,39 @@ bool AssemblageHasRoom(const Workspace& ws, int p) {
   int variables = kNumOxides + NumEndMembers(ws, p);
   for (int i = 1; i <= eq.NumStable; ++i) variables += NumEndMembers(ws, eq.StablePhase(i));
   return eq.NumStable < kMaxAssemblage && variables <= kMaxVariables;
+}
+
+bool CheckMinimiserResult(Workspace& ws) {
+  const EquilibriumState& eq = ws.eq;
+  const PhaseTable& t = ws.db.phases;
+  std::string failure;
+  for (int k = 1; k <= kNumOxides && failure.empty(); ++k)
+    if (eq.Nsave(k) < 0.0) failure = "Negative liquid component found in computation!";
+
+  // The amount of each phase: the sum of its end-member amounts (single
+  // end-members of a solution may be negative, the phase may not).
+  for (int i = 1; i <= eq.NumStable && failure.empty(); ++i) {
+    const int p = eq.StablePhase(i);
+    double amount = 0.0;
+    ForEachAssemblageEndMember(ws, [&](int q, int, int k) {
+      if (q == p) amount += eq.Nsave(k);
+    });
+    if (!(amount >= -kResultTolerance))
+      failure = "Negative amount of phase " + Trimmed(t.PhaseName(p)) + " found in computation!";
+  }
+
+  // The liquid and the solids hold the bulk, component by component.
+  for (int k = 1; k <= kNumOxides && failure.empty(); ++k) {
+    const double off = eq.Nsave(k) + eq.SolidMoles(k) - eq.BulkMoles(k);
+    if (!(std::abs(off) <= kResultTolerance))
+      failure = "Bulk composition not held in computation: " + Trimmed(ws.db.species.LiqComponentName(k)) +
+                " off by " + FormatNumber(off, "scientific") + " mol!";
+  }
+
+  if (failure.empty()) return true;
+  ws.flags.ErrorFlag = true;
+  ws.sink.ErrorReport(failure + "\r\nAt exit of subroutine MimimizeG.", false);
+  return false;
 }
 
 double StateResidual(const Workspace& ws, double S) { return ws.eq.FixedSMode ? S - ws.eq.TargetS : 0.0; }

@@ -31,7 +31,8 @@ struct Workspace;
 // the end-member moles of each phase), PhaseMoles, SolidMoles, PhaseState
 // for all 38 phases, SysG/SysV/SysH/SysS (the liquid), TargetV/TargetH/
 // TargetS (the whole system), SysCp, LiqCp, SysMass; ws.liq and ws.ss hold
-// the final liquid at the final T and P. ErrorFlag set: not to be used.
+// the final liquid at the final T and P. ErrorFlag set: not to be used;
+// the closing sets it for a result that fails CheckMinimiserResult.
 //
 // The host is yielded to at the top of every pass and after every step
 // (with a progress report); the call returns at once, without a result,
@@ -62,6 +63,16 @@ int PhaseToEnter(const Workspace& ws);
 // Whether phase p can join the assemblage: at most 15 phases and 55
 // variables (15 liquid components and the end-members of every phase).
 bool AssemblageHasRoom(const Workspace& ws, int p);
+
+// The closing check of a result (run by CalcStablePhases after its closing
+// evaluation): no liquid component below zero, no phase of the assemblage
+// with a negative amount (the sum of its end-member amounts), and the liquid
+// Nsave(1..15) plus SolidMoles holding BulkMoles of every component, all to
+// 1e-9 mol. The first failure is reported as "<what> found in computation!"
+// or "Bulk composition not held in computation: <component> off by <mol>
+// mol!", followed by a line break and "At exit of subroutine MimimizeG.",
+// and sets ErrorFlag; false then.
+bool CheckMinimiserResult(Workspace& ws);
 
 // S - TargetS in fixed-entropy mode, else 0.
 double StateResidual(const Workspace& ws, double S);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <system_error>
 
 #include "database/database.h"
@@ -38,6 +39,15 @@ std::string Join(int from, int to, std::string_view sep, F&& item) {
 // trace-element concentrations.
 std::string Full(double v) { return GeneralText(v); }
 
+// A cooling rate in K/s as stored, in °C per day. The reader divides the
+// stored number by 86400; for the largest rates the product rounds beyond
+// the largest double, which is written instead, so that the file reads back
+// to the same rate.
+double PerDay(double rateKPerS) {
+  constexpr double kLargest = std::numeric_limits<double>::max();
+  return std::clamp(rateKPerS * 86400, -kLargest, kLargest);
+}
+
 std::string SymbolLine(const PhaseTable& ph) {
   return Join(1, kNumTrace, ", \t", [&](int e) { return ph.TraceSymbol(e); });
 }
@@ -61,8 +71,8 @@ std::string SetupFileText(const Model& m) {
   // 1 header
   w.Line(kHeader);
   w.Line(BoolText(f.MainForm.optionInfiltrate) + ", " + BoolText(f.MainForm.optionCompact));
-  w.Line(FormatNumber(ValueOf(s.boundary.TopCoolRate) * 86400, "###.0000000") + "," +
-         FormatNumber(ValueOf(s.boundary.BottomCoolRate) * 86400, "###.0000000") + "," +
+  w.Line(FormatNumber(PerDay(ValueOf(s.boundary.TopCoolRate)), "###.0000000") + "," +
+         FormatNumber(PerDay(ValueOf(s.boundary.BottomCoolRate)), "###.0000000") + "," +
          FormatNumber(s.infiltration.TInfiltrant, "Fixed") + "," +
          FormatNumber(s.boundary.PressureTop, "Fixed") + "," +
          FormatNumber(s.infiltration.InfilEntropy, "Fixed") + "," +
@@ -231,14 +241,17 @@ double NumberOf(const FieldText& field) {
   return *v;
 }
 
-// Scales an oxide composition to 100 wt% when its sum is above 0.
+// Scales an oxide composition to 100 wt% when its sum is above 0. A sum or
+// a scaled value that overflows raises "Overflow" (so the bulk dialog's sum
+// of the shown node stays finite too).
 template <class At>
 void Normalise(At&& at) {
   double sum = 0.0;
-  for (int i = 1; i <= kNumOxides; ++i) sum += at(i);
-  Finite(sum);
+  for (int i = 1; i <= kNumOxides; ++i) sum = Finite(sum + at(i));
   if (sum <= 0.0) return;
   const double scale = Div(100.0, sum);
+  double scaled = 0.0;
+  for (int i = 1; i <= kNumOxides; ++i) scaled = Finite(scaled + Finite(at(i) * scale));
   for (int i = 1; i <= kNumOxides; ++i) at(i) *= scale;
 }
 
@@ -457,11 +470,30 @@ void ReadSections(Model& m, FieldReader& r, double& TopT, double& BottomT, int& 
   s.thermo.SilicaLiqSlope = r.Number();
 }
 
+// The gas-velocity label: a multiplier of the flux or of the compaction
+// velocity, or (negative) a number of nodes per time step. A velocity that
+// overflows raises "Overflow".
+std::string GasVelocityLabel(const Model& m) {
+  const FieldStore& f = m.fields;
+  const Settings& s = m.settings;
+  const double v = NumberOf(f.MiscForm.tbInput(12));
+  double velocity = 0.0;
+  if (v >= 0.0)
+    velocity = Finite(v * (f.MainForm.optionInfiltrate ? s.infiltration.FluxRate
+                                                       : CompactionVelocity(f.CompactForm).value_or(0.0)));
+  else if (s.boundary.TimeStep > 0.0)
+    velocity = Div(Finite(std::fabs(v) * m.col.NodeSpacing), s.boundary.TimeStep);
+  return GasVelocityCaption(velocity);
+}
+
 // The steps after a complete read: caption, bulk fields, graphs, the BigD
 // boxes and the gas-velocity label.
 void FinishRead(Model& m) {
   FieldStore& f = m.fields;
   Settings& s = m.settings;
+  // A gas velocity that overflows is a read failure: found before any of
+  // the steps runs, so that none of them runs then.
+  GasVelocityLabel(m);
   f.MainForm.Caption = std::string(" Zelvane [") + kSetupFileName + "]";
   BulkForm_UpdateFields(m);
   m.host().RedrawGraphs();
@@ -470,17 +502,7 @@ void FinishRead(Model& m) {
   for (int k = 1; k <= 3; ++k) f.BigDform.txtbxTi(k) = FormatNumber(s.trace.BigDTiO2(k), "fixed");
   f.BigDform.txtbxTiBackColor(1) = s.trace.UseBigD(10) ? kWhite : kBigDShaded;
   f.BigDform.txtbxTiBackColor(3) = s.trace.UseBigD(14) ? kWhite : kBigDShaded;
-
-  // Gas velocity: a multiplier of the flux or of the compaction velocity, or
-  // (negative) a number of nodes per time step.
-  const double v = NumberOf(f.MiscForm.tbInput(12));
-  double velocity = 0.0;
-  if (v >= 0.0)
-    velocity = v * (f.MainForm.optionInfiltrate ? s.infiltration.FluxRate
-                                                : CompactionVelocity(f.CompactForm).value_or(0.0));
-  else if (s.boundary.TimeStep > 0.0)
-    velocity = std::fabs(v) * m.col.NodeSpacing / s.boundary.TimeStep;
-  f.MainForm.lblVwater = GasVelocityCaption(std::isfinite(velocity) ? velocity : 0.0);
+  f.MainForm.lblVwater = GasVelocityLabel(m);
 }
 
 }  // namespace

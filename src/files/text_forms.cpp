@@ -10,14 +10,21 @@
 namespace zelvane {
 namespace {
 
-// Digits of a non-negative value with `decimals` places after the point,
-// rounded half away from zero. The value is first expanded to 30 more places
-// than asked, which is exact enough to see whether it lies above, on or below
-// the half-way point.
+// The text of a value that is not a number or infinite, in every form: no
+// file reader takes it as a number, so it never passes as one.
+std::string NonFiniteText(double v) { return std::isnan(v) ? "NaN" : (v > 0 ? "Infinity" : "-Infinity"); }
+
+// Digits of a finite non-negative value with `decimals` places after the
+// point, rounded half away from zero. The value is first expanded to 30 more
+// places than asked, which is exact enough to see whether it lies above, on
+// or below the half-way point. The buffer holds the 309 integer digits of the
+// largest double.
 std::string FixedDigits(double a, int decimals) {
-  char buf[512];
-  const auto res = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::fixed, decimals + 30);
-  std::string s(buf, res.ptr);
+  const int expanded = decimals + 30;
+  std::string s(static_cast<std::size_t>(expanded) + 320, '\0');
+  const auto res = std::to_chars(s.data(), s.data() + s.size(), a, std::chars_format::fixed, expanded);
+  if (res.ec != std::errc() || !std::isfinite(a) || a < 0.0) ThrowSysError(SysErrorKind::Overflow);
+  s.resize(static_cast<std::size_t>(res.ptr - s.data()));
   const std::size_t point = s.find('.');
   std::string intPart = s.substr(0, point);
   std::string frac = s.substr(point + 1);
@@ -38,28 +45,45 @@ std::string FixedDigits(double a, int decimals) {
   return out;
 }
 
-// Mantissa digits (without point) and decimal exponent of a positive value,
-// with `sig` significant digits, rounded half away from zero.
+// Whether the mantissa digits (point after the first) with a decimal
+// exponent stay within the range of a double.
+bool WithinDoubleRange(const std::string& digits, int exp10) {
+  const std::string text = digits.substr(0, 1) + "." + digits.substr(1) + "e" + std::to_string(exp10);
+  double v = 0.0;
+  return std::from_chars(text.data(), text.data() + text.size(), v).ec == std::errc();
+}
+
+// Mantissa digits (without point) and decimal exponent of a finite positive
+// value, with `sig` significant digits, rounded half away from zero, except
+// where rounding up would leave the range of a double (the largest doubles
+// round down instead, so that their text reads back).
 void SignificantDigits(double a, int sig, std::string& digits, int& exp10) {
-  char buf[128];
-  const auto res = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, sig - 1 + 30);
-  std::string s(buf, res.ptr);
+  std::string s(static_cast<std::size_t>(sig) + 40, '\0');
+  const auto res =
+      std::to_chars(s.data(), s.data() + s.size(), a, std::chars_format::scientific, sig - 1 + 30);
+  if (res.ec != std::errc() || !std::isfinite(a) || !(a > 0.0)) ThrowSysError(SysErrorKind::Overflow);
+  s.resize(static_cast<std::size_t>(res.ptr - s.data()));
   const std::size_t e = s.find('e');
   exp10 = std::atoi(s.c_str() + e + 1);
   std::string all = s.substr(0, 1) + s.substr(2, e - 2);
-  const bool up = all[static_cast<std::size_t>(sig)] >= '5';
-  digits = all.substr(0, static_cast<std::size_t>(sig));
-  if (up) {
-    int i = sig - 1;
-    while (i >= 0 && digits[static_cast<std::size_t>(i)] == '9') digits[static_cast<std::size_t>(i--)] = '0';
-    if (i < 0) {
-      digits.insert(digits.begin(), '1');
-      digits.pop_back();
-      ++exp10;
-    } else {
-      ++digits[static_cast<std::size_t>(i)];
-    }
+  const std::string down = all.substr(0, static_cast<std::size_t>(sig));
+  digits = down;
+  if (all[static_cast<std::size_t>(sig)] < '5') return;
+  int i = sig - 1;
+  int exp = exp10;
+  while (i >= 0 && digits[static_cast<std::size_t>(i)] == '9') digits[static_cast<std::size_t>(i--)] = '0';
+  if (i < 0) {
+    digits.insert(digits.begin(), '1');
+    digits.pop_back();
+    ++exp;
+  } else {
+    ++digits[static_cast<std::size_t>(i)];
   }
+  if (exp >= 308 && !WithinDoubleRange(digits, exp)) {
+    digits = down;
+    return;
+  }
+  exp10 = exp;
 }
 
 std::string ExponentText(int exp10, int minDigits) {
@@ -70,6 +94,7 @@ std::string ExponentText(int exp10, int minDigits) {
 
 std::string Scientific(double v) {
   if (v == 0.0) return "0.00E+00";
+  if (!std::isfinite(v)) return NonFiniteText(v);
   std::string digits;
   int exp10 = 0;
   SignificantDigits(std::fabs(v), 3, digits, exp10);
@@ -98,7 +123,7 @@ std::string_view Trim(std::string_view s) {
 
 std::string GeneralText(double v) {
   if (v == 0.0) return "0";
-  if (!std::isfinite(v)) return std::isnan(v) ? "NaN" : (v > 0 ? "Infinity" : "-Infinity");
+  if (!std::isfinite(v)) return NonFiniteText(v);
   std::string digits;
   int e = 0;
   SignificantDigits(std::fabs(v), 15, digits, e);
@@ -135,6 +160,7 @@ std::string FormatNumber(double v, std::string_view pattern) {
   if (EqualsIgnoreCase(pattern, "fixed")) return FormatNumber(v, "0.00");
   if (EqualsIgnoreCase(pattern, "scientific")) return Scientific(v);
   if (EqualsIgnoreCase(pattern, "true/false")) return BoolText(v != 0.0);
+  if (!std::isfinite(v)) return NonFiniteText(v);
   // A digit pattern: '0' a digit always written, '#' one written when significant.
   const std::size_t point = pattern.find('.');
   const std::string_view intPat = pattern.substr(0, point);
@@ -154,6 +180,8 @@ std::string FormatNumber(double v, std::string_view pattern) {
   if (intPat.find(',') != std::string_view::npos)
     for (int i = static_cast<int>(intDigits.size()) - 3; i > 0; i -= 3)
       intDigits.insert(static_cast<std::size_t>(i), 1, ',');
+  // A sign alone (a small negative value under "###") would not read back.
+  if (intDigits.empty() && frac.empty()) return "";
   return (v < 0 ? "-" : "") + intDigits + frac;
 }
 

@@ -38,9 +38,9 @@ void RunConstraintClick(Model& m, bool compaction) {
   const double vapor = ParseNumber(m.fields.MiscForm.tbInput(12).Text()).value_or(0.0);
   const double velocity =
       compaction ? CompactionVelocity(m.fields.CompactForm).value_or(0.0) : m.settings.infiltration.FluxRate;
-  const double vGas = vapor * velocity;
-  m.run.VGas = std::isfinite(vGas) ? vGas : 0.0;
-  main.lblVwater = GasVelocityCaption(m.run.VGas);
+  const double vGas = Finite(vapor * velocity);
+  main.lblVwater = GasVelocityCaption(vGas);
+  m.run.VGas = vGas;
   const char* tip = compaction ? "V(water) = characteristic velocity * Vwater parameter"
                                : "V(water) = fluxrate * Vwater parameter";
   main.lblVwaterToolTip = tip;
@@ -265,7 +265,7 @@ void BulkForm_UpdateFields(Model& m) {
 }
 
 std::string GasVelocityCaption(double velocityCmPerS) {
-  const double perDay = velocityCmPerS * 86400;
+  const double perDay = Finite(Finite(velocityCmPerS) * 86400);
   return std::fabs(velocityCmPerS) > 1e-8 ? FormatNumber(perDay, "###0.000000")
                                           : FormatNumber(perDay, "scientific");
 }

@@ -32,7 +32,8 @@ void SetOption(Model& m, FillOption button, bool value);  // no handler
 
 // The run-constraint handlers: colour of the flux-rate label, the gas velocity
 // VGas (VaporVelocity times FluxRate or CompactionVelocity) and its label and
-// tooltips.
+// tooltips. A velocity that overflows (in cm/s or in cm/day) raises
+// SysError "Overflow" before VGas or the label change.
 void MainForm_optionInfiltrate_Click(Model& m);
 void MainForm_optionCompact_Click(Model& m);
 
@@ -93,7 +94,8 @@ void ReconcilePyroxeneModel(ThermoOptions& options);
 void BulkForm_UpdateFields(Model& m);
 
 // The gas velocity label (cm/day) for a velocity in cm/s: "###0.000000" above
-// 1E-8 in magnitude, "scientific" otherwise.
+// 1E-8 in magnitude, "scientific" otherwise. A velocity that is not finite,
+// or whose value in cm/day overflows, raises SysError "Overflow".
 std::string GasVelocityCaption(double velocityCmPerS);
 
 // The run's per-node arrays and the farfield, sized from the model and the

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -577,6 +578,107 @@ TEST_F(SetupFileTest, TruncationsAndCorruptionsNeverCrash) {
     EXPECT_EQ(c.BulkOxide.Upper(1), c.NumNodes);
     // The model can be written again.
     EXPECT_NO_THROW(SetupFileText(fresh.model));
+  }
+}
+
+// A flux rate of 100000 cm/s and a gas-velocity multiplier of 1E300: the gas
+// velocity in cm/day overflows. The read fails with the reader's message,
+// before any of its end steps, and a good file reads afterwards.
+TEST_F(SetupFileTest, OverflowingGasVelocityFailsTheRead) {
+  PutGolden({{kLineGrid, " 4 ,          100000.000000000,   100.00,       0.10000"},
+             {kLineMiscBoxBase + 12, "1E300"}});
+  m().fields.MainForm.lblVwater = "before";
+  m().fields.MainForm.Caption = "before";
+  EXPECT_EQ(Read(), SetupReadResult::Failed);
+  ExpectFailureMessageAndUsableState(t_, "Overflow");
+  EXPECT_EQ(host().messages.size(), 1u);
+  EXPECT_EQ(m().fields.MainForm.lblVwater, "before");
+  EXPECT_EQ(m().fields.MainForm.Caption, "before");
+  EXPECT_EQ(host().redraws, 0);
+  EXPECT_NO_THROW(SetupFileText(m()));
+
+  PutGolden();
+  EXPECT_EQ(Read(), SetupReadResult::Complete);
+  EXPECT_EQ(m().fields.MainForm.lblVwater, "0.499997");
+  EXPECT_EQ(host().messages.size(), 1u);
+}
+
+// Every number of the file at the largest value the reader accepts there
+// (the largest double, or what keeps a sum or a product of the read within
+// range), some at the most negative and the smallest: the file the program
+// writes reads back, and from the second write on the file stays the same.
+TEST_F(SetupFileTest, LargestValuesReadBack) {
+  constexpr double kMax = std::numeric_limits<double>::max();
+  constexpr double kTiny = std::numeric_limits<double>::denorm_min();
+  const std::string maxText = "1.7976931348623157E308";
+  BuildBusyModel(m());
+  Model& x = m();
+  FieldStore& f = x.fields;
+  x.col.NumNodes = kMaxNodes;
+  DimensionArrays(x);
+  for (int n = 1; n <= kMaxNodes; ++n) {
+    x.col.InitialTemperature(n) = n % 2 ? kMax : -kMax;
+    for (int i = 1; i <= kNumOxides; ++i) x.col.InputBulkOxide(n, i) = kMax / 16;  // the sum stays finite
+    for (int e = 1; e <= kNumTrace; ++e) x.col.TraceBulkInit(n, e) = e % 2 ? kMax : kTiny;
+  }
+  x.col.ColumnLengthV = kMax;
+  auto& inf = x.settings.infiltration;
+  inf.FluxRate = kMax;
+  inf.TInfiltrant = inf.InfilEntropy = inf.RhoInfiltrant = kMax;
+  for (int i = 1; i <= kNumOxides; ++i) inf.InfiltrantOxide(i) = kMax / 16;
+  for (int e = 1; e <= kNumTrace; ++e) inf.InfiltrantTrace(e) = kMax;
+  x.settings.boundary.TopCoolRate = kMax;  // beyond the largest double in °C per day
+  x.settings.boundary.BottomCoolRate = -kMax;
+  x.settings.boundary.PressureTop = kMax;
+  x.settings.thermo.SilicaLiqSlope = -kMax;
+  for (int p = 1; p <= kNumPhases; ++p)
+    for (int e = 1; e <= kNumTrace; ++e) x.db.trace.PartitionD(e, p) = 100000.0;
+  for (int i = 1; i <= kNumOxides; ++i) {
+    for (int j = 1; j <= kNumOxides; ++j) x.settings.diffusion.MassD(i, j) = kMax;
+    x.settings.diffusion.SoretCoef(i) = i % 2 ? 1.797e308 : -kMax;
+  }
+  for (int k = 1; k <= 3; ++k) x.settings.trace.BigDTiO2(k) = kMax;
+  auto& infl = x.settings.inflation;
+  infl.HInflate = infl.RhoInflate = infl.InflMaxHeight = infl.InflTime = infl.TInflate = kMax;
+  for (int i = 1; i <= kNumOxides; ++i) infl.InflationOxide(i) = kMax;
+  for (int e = 1; e <= kNumTrace; ++e) infl.InflationTrace(e) = kMax;
+  for (int i = 0; i <= 6; ++i) f.CompactForm.txtbxInput(i) = FieldText(maxText);
+  for (int i : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 16, 17})
+    f.MiscForm.tbInput(i) = FieldText(maxText);
+  f.MiscForm.tbInput(12) = FieldText("1E-300");  // times the largest flux rate
+  f.MainForm.optionInfiltrate = true;
+  f.MainForm.optionCompact = false;
+  f.SetupDiffusionForm.txtbxOxide(31) = FieldText(maxText);
+  f.SetupDiffusionForm.txtbxOxide(32) = FieldText("-" + maxText);
+  f.InflationForm.tbInput(3) = FieldText("300");
+
+  WriteSetupFile(x, dir_);
+  std::string previous = ReadBytes(File());
+  for (int round = 1; round <= 2; ++round) {
+    testing::TestModel other;
+    Load(other.model);
+    ASSERT_EQ(Read(other.model), SetupReadResult::Complete)
+        << round << ": " << (other.host.messages.empty() ? "" : other.host.messages.back().text);
+    const Model& y = other.model;
+    EXPECT_EQ(y.col.NumNodes, kMaxNodes);
+    EXPECT_EQ(y.col.InitialTemperature(1), kMax);
+    EXPECT_EQ(y.col.InitialTemperature(2), -kMax);
+    EXPECT_NEAR(y.col.TraceBulkInit(1, 1) / kMax, 1.0, 1e-14);
+    EXPECT_EQ(y.col.TraceBulkInit(1, 2), kTiny);
+    EXPECT_EQ(y.settings.infiltration.FluxRate, kMax);
+    EXPECT_EQ(y.settings.diffusion.SoretCoef(1), 1.79e308);
+    EXPECT_EQ(y.settings.diffusion.SoretCoef(2), -1.79e308);
+    EXPECT_EQ(y.settings.diffusion.MassD(2, 2), 1.79e308);
+    EXPECT_EQ(y.settings.boundary.TopCoolRate, 1.79e308 / 86400);  // from miscellaneous box 6
+    EXPECT_EQ(y.settings.thermo.SilicaLiqSlope, -kMax);
+    EXPECT_EQ(y.fields.CompactForm.txtbxInput(3).Text(), "1.79E+308");
+    EXPECT_EQ(y.fields.MiscForm.tbInput(1).Text(), "1.79E+308");
+    WriteSetupFile(other.model, dir_);
+    const std::string text = ReadBytes(File());
+    if (round == 2) {
+      EXPECT_EQ(text, previous);
+    }
+    previous = text;
   }
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -191,6 +193,99 @@ TEST(ParseNumber, AcceptsDecimalTextOnly) {
   EXPECT_EQ(ParseNumber("2.5D-3"), 0.0025);
   for (const char* bad : {"", " ", ".", "1,5", "1.2.3", "e5", "1e", "inf", "nan", "0x10", "12 3", "1e999"})
     EXPECT_FALSE(ParseNumber(bad).has_value()) << bad;
+}
+
+// Special doubles through every form: nothing is read or written outside a
+// buffer (the sanitizer build checks), a value that is not finite is written
+// as a text no reader takes for a number, and every finite value is written
+// as a number that reads back, the largest included.
+TEST(TextForms, SpecialValuesThroughEveryForm) {
+  constexpr double kMax = std::numeric_limits<double>::max();
+  constexpr double kTiny = std::numeric_limits<double>::denorm_min();
+  constexpr double kMinNormal = std::numeric_limits<double>::min();
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  const double values[] = {kNaN,      kInf,       -kInf, kMax,   -kMax, 1.797e308,
+                           9.996e307, kMinNormal, kTiny, -kTiny, -0.0};
+  const char* patterns[] = {"fixed",          "Fixed",      "scientific",  "Scientific",  "###.00000",
+                            "##.00000",       "###.000000", "###.0000000", "#.000000000", "0.00000",
+                            "0.0000",         "##.0000",    "###0.000000", "#0.000",      "0.00",
+                            "###,###,###.00", "###"};
+  for (double v : values) {
+    std::vector<std::string> texts = {GeneralText(v), PrintForm(v)};
+    for (const char* p : patterns) texts.push_back(FormatNumber(v, p));
+    for (const std::string& t : texts) {
+      EXPECT_EQ(t.find('\0'), std::string::npos) << v << " " << t;
+      // As a field: an empty text ("###" of a value below 0.5) reads as 0.
+      if (!std::isfinite(v)) {
+        EXPECT_THROW(FieldNumber(t), SysError) << t;
+      } else if (t.find(',') == std::string::npos) {
+        EXPECT_NO_THROW(FieldNumber(t)) << v << " " << t;
+      }
+    }
+    if (std::isfinite(v)) {
+      EXPECT_NEAR(*ParseNumber(GeneralText(v)) / (v == 0.0 ? 1.0 : v), v == 0.0 ? 0.0 : 1.0, 1e-14) << v;
+      EXPECT_NEAR(*ParseNumber(FormatNumber(v, "scientific")) / (v == 0.0 ? 1.0 : v), v == 0.0 ? 0.0 : 1.0,
+                  5e-3);
+    }
+  }
+
+  const FormatCase cases[] = {
+      {kNaN, "0.00", "NaN"},
+      {kNaN, "scientific", "NaN"},
+      {kInf, "###0.000000", "Infinity"},
+      {-kInf, "###0.000000", "-Infinity"},
+      {-kInf, "fixed", "-Infinity"},
+      // The largest doubles round down where rounding up would leave the
+      // range (1.80E+308 would not read back).
+      {kMax, "scientific", "1.79E+308"},
+      {1.797e308, "scientific", "1.79E+308"},
+      {-kMax, "scientific", "-1.79E+308"},
+      {9.996e307, "scientific", "1.00E+308"},
+      {kTiny, "scientific", "4.94E-324"},
+      {kMinNormal, "scientific", "2.23E-308"},
+      {kTiny, "#.000000000", ".000000000"},
+      {-0.0, "fixed", "0.00"},
+      {-0.0, "scientific", "0.00E+00"},
+      {-0.0, "###.00000", ".00000"},
+      {-0.2, "###", ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(FormatNumber(c.value, c.pattern), c.text) << c.value << " " << c.pattern;
+
+  EXPECT_EQ(GeneralText(kNaN), "NaN");
+  EXPECT_EQ(PrintForm(kInf), " Infinity ");
+  EXPECT_EQ(PrintForm(-kInf), "-Infinity ");
+  EXPECT_EQ(GeneralText(kMax), "1.79769313486231E+308");
+  EXPECT_EQ(GeneralText(-kMax), "-1.79769313486231E+308");
+  EXPECT_EQ(GeneralText(kMinNormal), "2.2250738585072E-308");
+  EXPECT_EQ(GeneralText(kTiny), "4.94065645841247E-324");
+  EXPECT_EQ(PrintForm(-0.0), " 0 ");
+  // "fixed" writes every integer digit: the largest double comes back exactly.
+  const std::string big = FormatNumber(kMax, "fixed");
+  EXPECT_EQ(big.size(), 309u + 3u);
+  EXPECT_EQ(big.substr(0, 17), "17976931348623157");
+  EXPECT_EQ(ParseNumber(big), kMax);
+  EXPECT_EQ(ParseNumber(FormatNumber(-kMax, "###.0000000")), -kMax);
+  EXPECT_EQ(FormatFieldText("1.7976931348623157E308", "scientific"), "1.79E+308");
+}
+
+TEST(FieldReader, SpecialTexts) {
+  for (const char* bad :
+       {"NaN", "Infinity", "-Infinity", "1E400", "-1e999", "1.80E+308", "1.79769313486232E+308"}) {
+    EXPECT_THROW(FieldNumber(bad), SysError) << bad;
+    FieldReader r(std::string(bad) + ",1\r\n");
+    EXPECT_THROW(r.Number(), SysError) << bad;
+    EXPECT_EQ(r.Number(), 1.0) << bad;  // the reader goes on at the next field
+  }
+  FieldReader r("-0, 4.94E-324,1.7976931348623157E308,\t-1.79E+308\r\n");
+  const double zero = r.Number();
+  EXPECT_EQ(zero, 0.0);
+  EXPECT_TRUE(std::signbit(zero));
+  EXPECT_EQ(r.Number(), std::numeric_limits<double>::denorm_min());
+  EXPECT_EQ(r.Number(), std::numeric_limits<double>::max());
+  EXPECT_EQ(r.Number(), -1.79e308);
+  EXPECT_TRUE(r.AtEnd());
 }
 
 // The forms must not follow the C library's locale: a German locale writes

@@ -107,6 +107,22 @@ TEST_F(FieldRulesTest, RunConstraintSetsTheGasVelocityLabel) {
   main.lblVwater = "unchanged";
   SetOption(m(), RunConstraintOption::Infiltrate, true);
   EXPECT_EQ(main.lblVwater, "unchanged");
+
+  // A velocity that overflows, in cm/s (1E300 x 1E10) or only in cm/day
+  // (1E300 x 1E5 x 86400), raises "Overflow" and changes neither the label
+  // nor VGas.
+  for (double flux : {1e10, 1e5}) {
+    m().settings.infiltration.FluxRate = flux;
+    m().fields.MiscForm.tbInput(12).Set("1E300");
+    try {
+      MainForm_optionInfiltrate_Click(m());
+      ADD_FAILURE() << flux;
+    } catch (const SysError& e) {
+      EXPECT_EQ(e.Kind(), SysErrorKind::Overflow);
+    }
+    EXPECT_EQ(main.lblVwater, "unchanged");
+    EXPECT_DOUBLE_EQ(m().run.VGas, 2.0 / 86400);
+  }
 }
 
 TEST_F(FieldRulesTest, OptionGroupsAndTheirLabels) {

@@ -1,0 +1,159 @@
+// The closing check of the minimiser: a result whose phases hold negative
+// amounts, or whose liquid and solids do not hold the bulk, is a failure
+// that is reported and flagged.
+#include <cmath>
+#include <string>
+
+#include "equilibrium/minimiser.h"
+#include "equilibrium/minimiser_step.h"
+#include "equilibrium_fixture.h"
+#include "state/workspace.h"
+
+namespace zelvane {
+namespace {
+
+// Excluded as a user would: nepheline and leucite solid solutions, Mt-Usp,
+// Hem-Ilm, ilmenite and the second liquid.
+constexpr int kExcluded[] = {8, 9, 12, 13, 17, 38};
+
+// Each report reaches the event-log window on a line of its own.
+constexpr const char* kExit = "\r\nAt exit of subroutine MimimizeG.";
+
+class MinimiserClosingTest : public EquilibriumTest {
+ protected:
+  MinimiserClosingTest() {
+    for (int p : kExcluded) m.settings.thermo.Excluded(p) = true;
+  }
+
+  // A cold start at fixed T and P of the given oxide weights.
+  void ColdStart(const testing::OxideList& wt, double T, double P) {
+    Array1<double> oxides = testing::Arr15(wt), moles(Bounds(1, 15));
+    NormalizeOxides(ws, oxides);
+    OxideMoles(ws, oxides, moles);
+    MolesComponents(ws, moles, eq.BulkMoles);
+    eq.NumStable = 0;
+    eq.StablePhase.Fill(0);
+    eq.Nsave.Fill(0.0);
+    for (int i = 1; i <= 15; ++i) eq.Nsave(i) = eq.BulkMoles(i);
+    eq.HoldTP = true;
+    eq.FixedSMode = false;
+    m.flags.ErrorFlag = false;
+    CalcStablePhases(ws, T, P, false);
+  }
+
+  // The whole result by hand: every phase amount, and the liquid plus the
+  // end-members of nonzero fraction against the bulk.
+  bool ResultHolds() {
+    for (int i = 1; i <= eq.NumStable; ++i) {
+      double amount = 0.0;
+      ForEachAssemblageEndMember(ws, [&](int p, int, int k) {
+        if (p == eq.StablePhase(i)) amount += eq.Nsave(k);
+      });
+      if (amount < -1e-9) return false;
+    }
+    for (int c = 1; c <= 15; ++c) {
+      double held = eq.Nsave(c);
+      if (held < 0.0) return false;
+      ForEachAssemblageEndMember(ws, [&](int p, int j, int k) {
+        if (ws.phase.PhaseX(p, j) != 0.0) held += ws.db.phases.EndMemberStoich(p, j, c) * eq.Nsave(k);
+      });
+      if (std::abs(held - eq.BulkMoles(c)) > 1e-9) return false;
+    }
+    return true;
+  }
+
+  // Either the call failed with one of the closing reports, or it found a
+  // result that holds.
+  void ExpectFlaggedOrHolding(const std::string& where) {
+    if (m.flags.ErrorFlag) {
+      EXPECT_NE(Log().find(kExit), std::string::npos) << where << "\n" << Log();
+    } else {
+      EXPECT_TRUE(ResultHolds()) << where;
+      EXPECT_EQ(Log(), "") << where;
+    }
+  }
+
+  // The variable of end-member j of phase p in the result, 0 for none.
+  int VariableOf(int phase, int member) {
+    int at = 0;
+    ForEachAssemblageEndMember(ws, [&](int p, int j, int k) {
+      if (p == phase && j == member) at = k;
+    });
+    return at;
+  }
+
+  EquilibriumState& eq = ws.eq;
+};
+
+// Two bulk compositions (wt%, SiO2 .. S) for which the minimiser used to
+// return a result with ErrorFlag clear that held negative phase amounts
+// (perovskite; the low-Ca pyroxene at the "components not found" affinity)
+// and missed the bulk by up to 0.45 mol of the SiO2 component.
+TEST_F(MinimiserClosingTest, CompositionsThatMissedTheirBulkAreFlaggedOrHoldIt) {
+  struct Case {
+    testing::OxideList wt;
+    double T, P;
+  };
+  const Case cases[] = {
+      {{50.41, 1.54, 14.95, 1.53162, 0.0, 8.69183, 0.173, 7.69, 11.35, 2.76, 0.144, 0.169, 0.0, 0.0, 0.0},
+       1320.0,
+       1.0},
+      {{43.1427, 2.22536, 12.2819, 3.25263, 0.0240509, 13.1961, 0.242091, 6.12793, 9.18138, 2.40106, 0.399819,
+        0.335596, 4.20606, 0.0, 0.0},
+       1306.26,
+       14.652},
+  };
+  for (const Case& c : cases) {
+    tm.host.eventLog.clear();
+    ColdStart(c.wt, c.T, c.P);
+    ExpectFlaggedOrHolding(std::to_string(c.T) + " K");
+  }
+}
+
+// The check on a doctored result of a basalt that converged: rounding passes,
+// a negative phase or a missing amount of a component does not.
+TEST_F(MinimiserClosingTest, CheckOfAResult) {
+  ColdStart(testing::kBasalt, 1473.15, 5000.0);
+  ASSERT_FALSE(m.flags.ErrorFlag) << Log();
+  ASSERT_GE(eq.NumStable, 1);
+  ASSERT_TRUE(ResultHolds());
+  EXPECT_TRUE(CheckMinimiserResult(ws));
+  EXPECT_FALSE(m.flags.ErrorFlag);
+  const EquilibriumState good = eq;
+
+  // Within rounding.
+  eq.SolidMoles(3) += 5e-10;
+  EXPECT_TRUE(CheckMinimiserResult(ws));
+
+  // The bulk missed by 1e-6 mol of one component (the liquid's Al2O3).
+  eq = good;
+  eq.Nsave(3) -= 1e-6;
+  EXPECT_FALSE(CheckMinimiserResult(ws));
+  EXPECT_TRUE(m.flags.ErrorFlag);
+  EXPECT_EQ(Log(), "\r\nBulk composition not held in computation: " + ws.db.species.LiqComponentName(3) +
+                       " off by -1.00E-06 mol!" + kExit);
+
+  // A phase below zero: all its end-members moved into the negative, the
+  // bulk kept by the liquid.
+  eq = good;
+  tm.host.eventLog.clear();
+  m.flags.ErrorFlag = false;
+  const int p = eq.StablePhase(1);
+  const int n = NumEndMembers(ws, p);
+  for (int j = 1; j <= n; ++j) eq.Nsave(VariableOf(p, j)) = -0.01;
+  EXPECT_FALSE(CheckMinimiserResult(ws));
+  EXPECT_TRUE(m.flags.ErrorFlag);
+  std::string name = ws.db.phases.PhaseName(p);
+  while (name.back() == ' ') name.pop_back();
+  EXPECT_EQ(Log(), "\r\nNegative amount of phase " + name + " found in computation!" + kExit);
+
+  // A negative liquid component keeps its own report.
+  eq = good;
+  tm.host.eventLog.clear();
+  eq.Nsave(7) = -1e-12;
+  EXPECT_FALSE(CheckMinimiserResult(ws));
+  EXPECT_EQ(Log(), std::string("\r\nNegative liquid component found in computation!") + kExit);
+}
+
+}  // namespace
+}  // namespace zelvane
