@@ -247,9 +247,12 @@ void FindComponents(Workspace& ws, int Phase, double T, double P, int& NComp, co
 
       // Second fit, from there; the affinity starts from the last fit's.
       fit();
+      refused = 0;
       GetActivity(ws, Phase, T, P, XOut, NComp, w.a, refused);
       ws.phase.PhaseAffinity(Phase) = Finite(w.XV(N));
-      if (misfit() < kMisfitLimit) return;
+      // A composition the model refuses has no activities, hence no
+      // residuals and a misfit of 0: that is no fit.
+      if (misfit() < kMisfitLimit && !refused) return;
 
       sign = -sign;
       if (sign == -1) continue;

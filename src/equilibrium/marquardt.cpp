@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -36,6 +37,23 @@ bool InRange(int Phase, const Array1<double>& X, int n) {
 
 double LogOrZero(double a) { return Finite(a) > kActivityFloor ? Log(a) : 0.0; }
 
+// Whether the activities of the last residual evaluation are those of the
+// Jacobian's centre X(1..n): the same phase, T, P and fractions, evaluated
+// without a failure. Only for the pyroxene models 2 and 3, whose activity
+// rule writes every activity the residuals read (a model that leaves some
+// entries as they were would leave different ones in the two arrays).
+bool ReusesResidualActivities(const Workspace& ws, int Phase, double T, double P, const Array1<double>& X,
+                              int n) {
+  const MarqResidualsWork& r = ws.satWork.residuals;
+  if (!r.valid || r.phase != Phase || r.n != n || !(Phase == 4 || Phase == 5) ||
+      !(ws.options.PyxModel == 2 || ws.options.PyxModel == 3))
+    return false;
+  if (std::memcmp(&r.T, &T, sizeof T) != 0 || std::memcmp(&r.P, &P, sizeof P) != 0) return false;
+  for (int i = 1; i <= n; ++i)
+    if (std::memcmp(&r.x(i), &X(i), sizeof(double)) != 0) return false;
+  return true;
+}
+
 // An index range (inside Marquardt the name Bounds is its bounds table).
 std::pair<int, int> Span(int lower, int upper) { return {lower, upper}; }
 
@@ -46,13 +64,14 @@ void Packed(Array1<double>& A, int N) { A.Resize(Span(1, N * (N + 1) / 2)); }
 void MarqResiduals(Workspace& ws, int M, int N, Array1<double>& R, const Array1<double>& X, bool& Fail,
                    int Phase, const Array1<double>& Mu, double T, double P) {
   Fail = false;
+  MarqResidualsWork& w = ws.satWork.residuals;
+  w.valid = false;
   try {
     const int n = N - 1;
     if (!InRange(Phase, X, n)) {
       Fail = true;
       return;
     }
-    MarqResidualsWork& w = ws.satWork.residuals;
     w.x.Resize(Span(1, kMaxEndMembers));
     w.a.Resize(Span(1, kMaxEndMembers));
     for (int i = 1; i <= n; ++i) w.x(i) = X(i);
@@ -67,6 +86,12 @@ void MarqResiduals(Workspace& ws, int M, int N, Array1<double>& R, const Array1<
       const double a = Finite(w.a(k));
       R(k) = a > kActivityFloor ? Finite(RT * Log(a) - X(N) + Mu(k)) : 0.0;
     }
+    // The activities of this point, for the Jacobian at the same point.
+    w.valid = true;
+    w.phase = Phase;
+    w.n = n;
+    w.T = T;
+    w.P = P;
   } catch (const std::exception&) {
     if (!ws.flags.TrapErrors) throw;
     Fail = true;
@@ -93,8 +118,13 @@ void MarqJacobian(Workspace& ws, int Phase, double T, double P, const Array1<dou
     }
     w.W(N) = 1.0 - sum;
     int refused = 0;
-    GetActivity(ws, Phase, T, P, w.W, n, w.a0, refused);
-    if (refused) return;
+    if (ReusesResidualActivities(ws, Phase, T, P, X, n)) {
+      const Array1<double>& a = ws.satWork.residuals.a;
+      for (int k = 1; k <= M; ++k) w.a0(k) = a(k);
+    } else {
+      GetActivity(ws, Phase, T, P, w.W, n, w.a0, refused);
+      if (refused) return;
+    }
 
     // The activities with fraction i moved down and up, all N fractions
     // given (the last keeps its base value). They are the same for every
@@ -142,6 +172,7 @@ void Marquardt(Workspace& ws, Array1<double>& X, Array2<double>& Bounds, int N, 
       ws.host().ShowMessage(text + " error in subroutine Marquardt\r\nTry modifying input parameters",
                             MessageIcon::Exclamation);
   };
+  ws.satWork.residuals.valid = false;  // activities of an earlier fit are not reused
   try {
     MarquardtWork& w = ws.satWork.marq;
     w.R.Resize(Span(1, M));

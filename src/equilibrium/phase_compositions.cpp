@@ -61,6 +61,16 @@ void ReduceCount(Workspace& ws, int p, int n) {
   ws.phaseSet.ReducedFrom(p) = ws.db.phases.NumEndMembers(p);
 }
 
+// Both pyroxenes with their independent end-members only: di, hd, cen under
+// PyxModel 2, the first seven under PyxModel 3 (ferrosilite folded in).
+void ReducePyroxenes(Workspace& ws) {
+  const int pyx = ws.options.PyxModel;
+  if (pyx != 2 && pyx != 3) return;
+  const int n = pyx == 2 ? 3 : 7;
+  ReduceCount(ws, 4, n);
+  ReduceCount(ws, 5, n);
+}
+
 // The phases whose composition is fitted to their activity model.
 bool FitsComposition(const Workspace& ws, int p) {
   switch (p) {
@@ -225,7 +235,13 @@ Outcome EvaluatePhase(Workspace& ws, int p, double T, double P, bool SetErrorFla
     // No composition found: the search has marked the phase far from
     // saturation, and so it stays (an affinity taken at the composition the
     // search gave up at would mean nothing).
-    if (ps.PhaseAffinity(p) == kNotEvaluated) return Outcome::Next;
+    if (ps.PhaseAffinity(p) == kNotEvaluated) {
+      // The pyroxenes keep the count a found composition gives them, so
+      // that a search that fails in one pass does not change the size of
+      // the minimiser's variables of a pyroxene in the assemblage.
+      if (p == 4 || p == 5) ReducePyroxenes(ws);
+      return Outcome::Next;
+    }
     double sum = 0.0;
     for (int m = 1; m <= NComp; ++m) {
       X(m) = w.XOut(m);
@@ -233,24 +249,15 @@ Outcome EvaluatePhase(Workspace& ws, int p, double T, double P, bool SetErrorFla
     }
     X(NComp + 1) = 1.0 - sum;
     const int pyx = ws.options.PyxModel;
-    if ((p == 4 || p == 5) && pyx == 2) {
-      // From the site variables (Fe per formula unit, Ca-free fraction)
-      // back to di, hd, cen, fs.
-      const double x1 = w.XOut(1), x2 = w.XOut(2);
-      const double u = (x1 + x2) / 2.0;
-      const double v = (2.0 * (1.0 - x1 - x2) + x1) / 2.0;
-      const double wf = 1.0 - u - v;
-      const double r = Div(v, v + wf);
-      X(1) = 2.0 * u * r;
-      X(2) = 2.0 * u * (1.0 - r);
-      X(3) = (1.0 - 2.0 * u) * r;
-      X(4) = 1.0 - X(1) - X(2) - X(3);
-      NComp = 3;
-      w.XOut.Resize(Bounds(1, NComp));
-      for (int m = 1; m <= NComp; ++m) w.XOut(m) = X(m);
-    } else if ((p == 4 || p == 5) && pyx == 3) {
-      ReduceCount(ws, 4, 7);
-      ReduceCount(ws, 5, 7);
+    if ((p == 4 || p == 5) && (pyx == 2 || pyx == 3)) {
+      // Under PyxModel 2 the fit's site variables are the di and hd
+      // fractions of the model (di may be negative) with cen the rest; they
+      // stand for the composition as they are, as the seven fractions do
+      // under PyxModel 3. Ferrosilite stays folded into them: as a fourth
+      // variable it would be linearly dependent (fs = 2 hd + cen - 2 di, no
+      // oxide changes along that exchange, nor G), leaving the minimiser's
+      // step undetermined.
+      ReducePyroxenes(ws);
     } else if (p == 7) {
       ReduceCount(ws, 7, 5);
     }

@@ -25,6 +25,12 @@ struct MarquardtWork {
 
 struct MarqResidualsWork {
   Array1<double> x, a;  // fractions and activities (1..15)
+  // The last evaluation that succeeded: its phase, count of fractions, T and
+  // P (x and a hold its fractions and activities). Cleared at the start of
+  // every evaluation and of every fit.
+  bool valid = false;
+  int phase = 0, n = 0;
+  double T = 0.0, P = 0.0;
 };
 
 struct MarqJacobianWork {
@@ -63,6 +69,10 @@ struct PhaseCompositionsWork {
   Array1<int> avail;            // available end-members in order (1..15)
 };
 
+struct SecondLiquidActivityWork {
+  Array1<double> S, H;  // partial entropies and enthalpies, discarded (1..15)
+};
+
 struct SaturationWork {
   MarquardtWork marq;
   MarqResidualsWork residuals;
@@ -72,6 +82,7 @@ struct SaturationWork {
   MinGradWork minGrad;
   GmixingWork gmix;
   PhaseCompositionsWork sat;
+  SecondLiquidActivityWork secondLiquid;  // GetActivity of Liquid2
 };
 
 }  // namespace zelvane

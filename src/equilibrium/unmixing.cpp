@@ -20,6 +20,7 @@ constexpr double kGradientStep = 1e-6;  // gradient of the objective
 constexpr double kNoTrial = 1e12;       // FBest before any trial is accepted
 constexpr double kStopHeight = 1e-7;    // a trial this close to the plane ends the search
 constexpr int kLiquid2 = 38;
+constexpr double kNoState = 1e6;  // affinity of a member without activities: far from saturation
 
 }  // namespace
 
@@ -276,9 +277,26 @@ void PhaseUnmixing(Workspace& ws, int Phase, double T, double P, const Array1<do
         ps.PhaseCpEM(Q, i) = ws.ss.SpeciesCp(e);
         ps.PhaseG0(Q, i) = G0(i);
       }
-      const int r = Q == 2 || Q == 4 ? 1 : 3;  // the end-member the affinity is taken from
+      // The affinity is taken from end-member 1 (plagioclase, low-Ca
+      // pyroxene) or 3 (alkali feldspar, high-Ca pyroxene). Where that one
+      // has activity 0 at Y (absent, or the model refused Y), the first
+      // end-member that has one stands in; with none, the member has no
+      // state at Y: it is marked far from saturation and the case reported.
+      int r = Q == 2 || Q == 4 ? 1 : 3;
       if (r > N) ThrowSysError(SysErrorKind::SubscriptOutOfRange);
+      if (!(w.a(r) > 0.0)) {
+        r = 0;
+        for (int i = 1; i <= N && r == 0; ++i)
+          if (w.a(i) > kActivityFloor) r = i;
+      }
+      if (r == 0) {
+        ps.PhaseAffinity(Q) = kNoState;
+        Failed = true;
+        report("");
+        return false;
+      }
       ps.PhaseAffinity(Q) = Finite(RT * Log(Finite(w.a(r))) + Mu(r));
+      return true;
     };
 
     // Which member takes the reference and which the second composition.
@@ -292,7 +310,7 @@ void PhaseUnmixing(Workspace& ws, int Phase, double T, double P, const Array1<do
       refPhase = sum2 <= sum0 ? 5 : 4;
       secondPhase = sum2 <= sum0 ? 4 : 5;
     }
-    writeMember(refPhase, w.X0);
+    if (!writeMember(refPhase, w.X0)) return;
     if (!second) {  // no second composition: its member keeps its state
       Failed = true;
       report("");

@@ -126,7 +126,12 @@ void PyroxeneRule(Workspace& ws, int Phase, double T, double P, const Array1<dou
 // model against the standard states of the liquid components.
 void SecondLiquidRule(Workspace& ws, double T, double P, const Array1<double>& X, Array1<double>& A,
                       int& Failed) {
-  Array1<double> S(Bounds(1, kNumOxides)), H(Bounds(1, kNumOxides));  // not used
+  // The partial entropies and enthalpies are not used; their arrays are kept
+  // in the workspace, so that no call allocates.
+  Array1<double>& S = ws.satWork.secondLiquid.S;
+  Array1<double>& H = ws.satWork.secondLiquid.H;
+  S.Resize(Bounds(1, kNumOxides));
+  H.Resize(Bounds(1, kNumOxides));
   // The liquid model reports its own failures and sets ErrorFlag; activities
   // from a failed evaluation are not valid.
   const bool flagged = ws.flags.ErrorFlag;

@@ -3,6 +3,7 @@
 #include "phasemodels/pyroxene.h"
 
 #include <cstddef>
+#include <cstring>
 
 #include "files/text_forms.h"
 #include "phasemodels/olivine_opx.h"
@@ -19,6 +20,17 @@ constexpr double R = 8.3143;  // J/(mol K)
 // Species of the standard states.
 constexpr int kAlBuffonite = 18, kBuffonite = 19, kEssenite = 20, kClinoenstatite = 37, kFerrosilite = 39,
               kJadeite = 58, kDiopside = 63, kHedenbergite = 64;
+
+// The species whose standard-state energies enter the coefficients.
+constexpr std::array<int, PyroxeneTPCache::kStandardStates> kCoefficientSpecies = {18, 19, 20, 37, 58,
+                                                                                   60, 61, 62, 63, 64};
+
+// Equal to the bit (a cached value is reused only for exactly its inputs).
+bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+template <std::size_t N>
+bool SameBits(const std::array<double, N>& a, const std::array<double, N>& b) {
+  return std::memcmp(a.data(), b.data(), sizeof(double) * N) == 0;
+}
 
 // Coefficient k of the polynomial at T and P with its standard-state parts.
 double Coefficient(const Workspace& ws, int k, double T, double P) {
@@ -137,25 +149,38 @@ void GibbsCpxEx(Workspace& ws, double T, double P, double di, double hd, double 
                 double& MuDi, double& MuHd, double& MuAlbf, double& MuBuf, double& MuEss, double& MuJd,
                 double& MuCen, int& Failed) {
   try {
-    cpx::Coefficients coef{};
-    for (int k = 0; k < cpx::kNumTerms; ++k)
-      if (cpx::kTerms[k].block == 0) coef[k] = Coefficient(ws, k, T, P);
-    std::array<double, 15> c2;
-    GibbsCpxEx2(ws, T, P, di, hd, Albf, buf, ess, jd, cen, s1, s2, c2, Failed);
-    if (Failed == -1) return;
-    Scatter(2, c2, coef);
-    std::array<double, 9> c1;
-    GibbsCpxEx1(ws, T, P, di, hd, Albf, buf, ess, jd, cen, s1, s2, c1, Failed);
-    if (Failed == -1) return;
-    Scatter(1, c1, coef);
-    std::array<double, 13> c3;
-    GibbsCpxEx3(ws, T, P, di, hd, Albf, buf, ess, jd, cen, s1, s2, c3, Failed);
-    if (Failed == -1) return;
-    Scatter(3, c3, coef);
-    std::array<double, 20> c4;
-    GibbsCpxEx4(ws, T, P, di, hd, Albf, buf, ess, jd, cen, s1, s2, c4, Failed);
-    if (Failed == -1) return;
-    Scatter(4, c4, coef);
+    // The coefficients depend on T, P and ten standard-state energies only:
+    // formed once for them and kept.
+    PyroxeneTPCache& cache = ws.pyroxene;
+    std::array<double, PyroxeneTPCache::kStandardStates> g0;
+    for (int i = 0; i < PyroxeneTPCache::kStandardStates; ++i) g0[i] = ws.ss.SpeciesG(kCoefficientSpecies[i]);
+    if (!(cache.fullValid && SameBits(cache.fullT, T) && SameBits(cache.fullP, P) && SameBits(cache.g, g0))) {
+      cpx::Coefficients coef{};
+      for (int k = 0; k < cpx::kNumTerms; ++k)
+        if (cpx::kTerms[k].block == 0) coef[k] = Coefficient(ws, k, T, P);
+      std::array<double, 15> c2;
+      GibbsCpxEx2(ws, T, P, di, hd, Albf, buf, ess, jd, cen, s1, s2, c2, Failed);
+      if (Failed == -1) return;
+      Scatter(2, c2, coef);
+      std::array<double, 9> c1;
+      GibbsCpxEx1(ws, T, P, di, hd, Albf, buf, ess, jd, cen, s1, s2, c1, Failed);
+      if (Failed == -1) return;
+      Scatter(1, c1, coef);
+      std::array<double, 13> c3;
+      GibbsCpxEx3(ws, T, P, di, hd, Albf, buf, ess, jd, cen, s1, s2, c3, Failed);
+      if (Failed == -1) return;
+      Scatter(3, c3, coef);
+      std::array<double, 20> c4;
+      GibbsCpxEx4(ws, T, P, di, hd, Albf, buf, ess, jd, cen, s1, s2, c4, Failed);
+      if (Failed == -1) return;
+      Scatter(4, c4, coef);
+      cache.coef = coef;
+      cache.g = g0;
+      cache.fullT = T;
+      cache.fullP = P;
+      cache.fullValid = true;
+    }
+    const cpx::Coefficients& coef = cache.coef;
 
     const cpx::Point x = {hd, Albf, buf, ess, jd, cen, s1, s2};
     cpx::Point grad;
@@ -170,12 +195,23 @@ void GibbsCpxEx(Workspace& ws, double T, double P, double di, double hd, double 
       mu[k] = Finite(m);
     }
 
-    // Essenite refers to its own equilibrium order, not to s1 = 1.
-    double sE = 0.0, s2E = 0.0;
-    std::array<double, 12> sites;
-    OrderCpx(ws, T, P, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, sE, s2E, sites[0], sites[1], sites[2], sites[3],
-             sites[4], sites[5], sites[6], sites[7], sites[8], sites[9], sites[10], sites[11], Failed);
-    mu[4] = Finite(mu[4] - R * T * Log((1.0 + sE) * (1.0 + sE) / 2.0) - 35670.0 * sE * sE);
+    // Essenite refers to its own equilibrium order, not to s1 = 1; that
+    // order depends on T and P only, so its correction is kept.
+    if (!(cache.essValid && SameBits(cache.essT, T) && SameBits(cache.essP, P))) {
+      double sE = 0.0, s2E = 0.0;
+      std::array<double, 12> sites;
+      int failed = Failed;
+      OrderCpx(ws, T, P, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, sE, s2E, sites[0], sites[1], sites[2], sites[3],
+               sites[4], sites[5], sites[6], sites[7], sites[8], sites[9], sites[10], sites[11], failed);
+      cache.essLog = R * T * Log((1.0 + sE) * (1.0 + sE) / 2.0);
+      cache.essSquare = 35670.0 * sE * sE;
+      cache.essFailed = failed == -1;
+      cache.essT = T;
+      cache.essP = P;
+      cache.essValid = true;
+    }
+    if (cache.essFailed) Failed = -1;
+    mu[4] = Finite(mu[4] - cache.essLog - cache.essSquare);
 
     dGdhd = grad[cpx::kHd];
     dGdAlbf = grad[cpx::kAlbf];

@@ -30,6 +30,28 @@ namespace zelvane {
 
 struct Workspace;
 
+// The pyroxene model's work that depends only on T, P and the standard
+// states: the 93 coefficients of its polynomial (T, P and ten standard-state
+// energies), their T, P parts alone (the order searches need no standard
+// states), and the essenite order correction of GibbsCpxEx (pure essenite's
+// order depends on T and P only). Computed at the first call at a T and P
+// and kept in the workspace; Gibbs clears it when it re-evaluates the
+// standard states, and each part is also checked against the T, P and
+// energies it was computed from, so tables written otherwise are seen too.
+struct PyroxeneTPCache {
+  static constexpr int kTerms = 93, kStandardStates = 10;
+  void Clear() { tpValid = fullValid = essValid = false; }
+  bool tpValid = false, fullValid = false, essValid = false;
+  double T = 0.0, P = 0.0;                  // of the T, P parts and the essenite correction
+  std::array<double, kTerms> tpCoef{};      // c + t T + p P of every term
+  double fullT = 0.0, fullP = 0.0;          // of the full coefficients
+  std::array<double, kStandardStates> g{};  // the standard-state energies they were built with
+  std::array<double, kTerms> coef{};        // with their standard-state parts
+  double essT = 0.0, essP = 0.0;            // of the essenite correction
+  double essLog = 0.0, essSquare = 0.0;     // RT ln((1 + s)^2/2) and 35670 s^2 at its order s
+  bool essFailed = false;                   // its order search failed
+};
+
 // Activities of di, hd, Al-bf, buf, ess, jd, cen and fs (a1..a8). s1 and s2
 // receive the equilibrium order (their input values are not used; they are
 // not written for a Ca-free Fe-Mg pyroxene or a refused composition). A

@@ -1,6 +1,7 @@
 // Cation order of the pyroxene model: OrderCpx.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "phasemodels/pyroxene.h"
 #include "phasemodels/pyroxene_polynomial.h"
@@ -31,8 +32,15 @@ void OrderCpx(Workspace& ws, double T, double P, double /*di*/, double hd, doubl
   try {
     // The polynomial's coefficients at T and P; the derivatives with respect
     // to s1 and s2 hold no standard-state energies.
-    cpx::Coefficients coef;
-    for (int k = 0; k < cpx::kNumTerms; ++k) coef[k] = cpx::CoefficientTP(k, T, P);
+    PyroxeneTPCache& cache = ws.pyroxene;
+    if (!(cache.tpValid && std::memcmp(&cache.T, &T, sizeof T) == 0 &&
+          std::memcmp(&cache.P, &P, sizeof P) == 0)) {
+      for (int k = 0; k < cpx::kNumTerms; ++k) cache.tpCoef[k] = cpx::CoefficientTP(k, T, P);
+      cache.T = T;
+      cache.P = P;
+      cache.tpValid = true;
+    }
+    const cpx::Coefficients& coef = cache.tpCoef;
     const cpx::Point x = {hd, Albf, buf, ess, jd, cen, 0.0, 0.0};
     const double RT2 = R * T / 2.0;
 
@@ -117,7 +125,11 @@ void OrderCpx(Workspace& ws, double T, double P, double /*di*/, double hd, doubl
         f2Prev = f2;
         S2 += s2Step;
       } else {
-        const double s2New = S2 - Div(f2 * (S2 - s2Prev), f2 - f2Prev);
+        double s2New = S2 - Div(f2 * (S2 - s2Prev), f2 - f2Prev);
+        // A secant step beyond an end of the admissible interval would make
+        // a site fraction negative; it halves the way to that end instead.
+        if (s2New >= s2High) s2New = (S2 + s2High) / 2.0;
+        if (s2New <= s2Low) s2New = (S2 + s2Low) / 2.0;
         s2Prev = S2;
         f2Prev = f2;
         const bool done = std::abs(s2New - S2) < kS2Tolerance;

@@ -129,20 +129,53 @@ double Evaluate(const Coefficients& coef, const Point& x, Point& grad) {
   return G;
 }
 
+namespace {
+
+// A term holding s1 or s2: its powers of them and its composition factors.
+struct OrderTerm {
+  int k = 0;
+  int n1 = 0, n2 = 0;  // powers of s1 and s2
+  std::array<int, 3> factors{};
+  int numFactors = 0;
+};
+struct OrderTerms {
+  std::array<OrderTerm, kNumTerms> terms{};
+  int count = 0;
+};
+
+// Built once from the table, in its order.
+const OrderTerms& TermsWithOrder() {
+  static const OrderTerms list = [] {
+    OrderTerms l;
+    for (int k = 0; k < kNumTerms; ++k) {
+      OrderTerm t;
+      t.k = k;
+      for (int v : kTerms[k].vars) {
+        if (v == kS1) {
+          ++t.n1;
+        } else if (v == kS2) {
+          ++t.n2;
+        } else if (v != kNone) {
+          t.factors[t.numFactors++] = v;
+        }
+      }
+      if (t.n1 + t.n2 > 0) l.terms[l.count++] = t;
+    }
+    return l;
+  }();
+  return list;
+}
+
+}  // namespace
+
 OrderDerivatives OrderDerivativesAt(const Coefficients& coef, const Point& x) {
   OrderDerivatives d;
-  for (int k = 0; k < kNumTerms; ++k) {
-    int n1 = 0, n2 = 0;     // powers of s1 and s2
-    double rest = coef[k];  // the coefficient times the composition factors
-    for (int v : kTerms[k].vars) {
-      if (v == kS1) {
-        ++n1;
-      } else if (v == kS2) {
-        ++n2;
-      } else if (v != kNone) {
-        rest *= x[v];
-      }
-    }
+  const OrderTerms& list = TermsWithOrder();
+  for (int n = 0; n < list.count; ++n) {
+    const OrderTerm& t = list.terms[n];
+    double rest = coef[t.k];  // the coefficient times the composition factors
+    for (int f = 0; f < t.numFactors; ++f) rest *= x[t.factors[f]];
+    const int n1 = t.n1, n2 = t.n2;
     if (n1 == 1 && n2 == 0) d.at0[0] += rest;
     if (n1 == 2) d.perS1[0] += 2.0 * rest;
     if (n1 == 1 && n2 == 1) {

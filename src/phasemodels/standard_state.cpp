@@ -302,6 +302,7 @@ void GibbsSteps(Workspace& ws, double T, double P, double Ps) {
   // A temperature at or below absolute zero cannot be evaluated.
   if (!(T > 0.0)) ThrowSysError(T == 0.0 ? SysErrorKind::DivisionByZero : SysErrorKind::InvalidCall);
   StandardStateTables& ss = ws.ss;
+  ws.pyroxene.Clear();  // its energies are about to change
 
   LiquidComponents(ws, T, P);  // steps 1-5
   DatabaseSpecies(ws, T, Ps);  // step 6

@@ -16,6 +16,7 @@
 #include "numerics/searches.h"
 #include "numerics/variable_metric.h"
 #include "phasemodels/albite.h"
+#include "phasemodels/pyroxene.h"
 #include "state/active_phase_set.h"
 #include "state/bounded_array.h"
 #include "state/event_sink.h"
@@ -113,6 +114,7 @@ struct Workspace {
   // own); the column's equilibration and initial state call it.
   std::function<void(Workspace& ws, double& T, double P, bool SetErrorFlag)> stablePhases;
   AlbiteOrderState albite;  // the albite ordering solve, reused at the same T and P
+  PyroxeneTPCache pyroxene;  // the pyroxene model's T, P work, reused at the same T, P and standard states
 };
 
 }  // namespace zelvane

@@ -1,7 +1,9 @@
 #include "equilibrium/phase_compositions.h"
 
+#include <array>
 #include <cmath>
 
+#include "equilibrium/minimiser_step.h"
 #include "equilibrium_fixture.h"
 #include "phasemodels/activity.h"
 #include "state/workspace.h"
@@ -326,6 +328,65 @@ TEST_F(BasaltTest, FittedPyroxenesAndSpinelKeepReducedCounts) {
   PhaseCompositions(ws, 7, T, P, false);
   EXPECT_LT(ws.phase.PhaseAffinity(7), 1e6);
   EXPECT_EQ(NumEndMembers(ws, 7), 5);
+}
+
+// Under the quadrilateral model the four end-members di, hd, cen, fs are
+// linearly dependent (fs = 2 hd + cen - 2 di): the exchange v = -2 di + 2 hd
+// + cen - fs changes no oxide, and the model's potentials do not change
+// along it, so a pyroxene block of the minimiser's Hessian over the four is
+// singular along v. A found composition therefore keeps the model's own
+// variables di, hd (di may be negative) and cen as three end-members, as the
+// eight-component model keeps seven.
+TEST_F(BasaltTest, QuadrilateralPyroxenesKeepThreeIndependentEndMembers) {
+  UsePyxModel(2);
+  Array1<double> X = Vec({0.4, 0.2, 0.25, 0.15});
+  Array2<double> B;
+  HessianModule::Hessian(ws, 4, T, P, X, B);
+  const double v[4] = {-2.0, 2.0, 1.0, -1.0};
+  for (int i = 1; i <= 4; ++i) {
+    double Bv = 0.0, size = 0.0;
+    for (int j = 1; j <= 4; ++j) {
+      Bv += B(i, j) * v[j - 1];
+      size += std::abs(B(i, j));
+    }
+    EXPECT_GT(size, 1000.0) << i;
+    EXPECT_LT(std::abs(Bv), 1e-5 * size) << i;
+  }
+  for (int l = 1; l <= kNumOxides; ++l) {
+    double change = 0.0;
+    for (int j = 1; j <= 4; ++j) change += v[j - 1] * m.db.phases.EndMemberStoich(4, j, l);
+    EXPECT_NEAR(change, 0.0, 1e-12) << l;
+  }
+
+  // The high-Ca pyroxene of this liquid (the low-Ca one finds no composition
+  // here): a found composition leaves both pyroxenes
+  // with three end-members, fs at 0, and the member that took it in
+  // equilibrium with the liquid: every end-member at the phase's affinity.
+  PhaseCompositions(ws, 5, T, P, false);
+  EXPECT_FALSE(m.flags.ErrorFlag);
+  ASSERT_LT(std::min(ws.phase.PhaseAffinity(4), ws.phase.PhaseAffinity(5)), 1e6);
+  EXPECT_EQ(NumEndMembers(ws, 4), 3);
+  EXPECT_EQ(NumEndMembers(ws, 5), 3);
+  const double RT = kR * T;
+  int members = 0;
+  for (int q : {4, 5}) {
+    SCOPED_TRACE(q);
+    Array1<double> x = Vec({ws.phase.PhaseX(q, 1), ws.phase.PhaseX(q, 2), ws.phase.PhaseX(q, 3)}),
+                   a(Bounds(1, 15));
+    EXPECT_EQ(ws.phase.PhaseX(q, 4), 0.0);
+    int refused = 0;
+    GetActivity(ws, q, T, P, x, 3, a, refused);
+    if (refused || x(1) + x(2) + x(3) == 0.0) continue;
+    std::array<double, 3> affinity{};
+    for (int k = 1; k <= 3; ++k) {
+      // The end-members of the tested phase, which both members share.
+      double g = ws.ss.SpeciesG(EndMemberSpecies(ws, 5, k));
+      for (int l = 1; l <= kNumOxides; ++l) g -= m.db.phases.EndMemberStoich(5, k, l) * ws.liq.MuLiq(l);
+      affinity[k - 1] = RT * std::log(a(k)) + g;
+    }
+    if (std::abs(affinity[0] - affinity[1]) < 5.0 && std::abs(affinity[0] - affinity[2]) < 5.0) ++members;
+  }
+  EXPECT_GE(members, 1);  // the reference member
 }
 
 }  // namespace

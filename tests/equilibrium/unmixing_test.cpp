@@ -86,8 +86,15 @@ TEST_F(UnmixingTest, NoSecondCompositionLeavesThePartnerAlone) {
   for (int j = 1; j <= 3; ++j) EXPECT_EQ(X2(j), 0.0);
   EXPECT_EQ(ws.phase.PhaseAffinity(3), 55.0);
   EXPECT_EQ(ws.phase.PhaseX(3, 2), 0.25);
-  EXPECT_EQ(ws.phase.PhaseAffinity(2), 66.0);  // never the log of zero
-  EXPECT_EQ(Log(), "\r\nInvalid procedure call or argument error in subroutine PhaseUnmixing.");
+  EXPECT_EQ(Log(), "\r\n error in subroutine PhaseUnmixing.");
+  // The reference An0 Ab50 Or50 goes to plagioclase. Its anorthite activity
+  // is 0, so its affinity (Mu 0) comes from albite, the first end-member
+  // with an activity: RT ln a_ab, below 0 and above RT ln 0.5 less a
+  // non-ideal margin; never the log of zero.
+  EXPECT_EQ(ws.phase.PhaseX(2, 2), 0.5);
+  EXPECT_EQ(ws.phase.PhaseX(2, 3), 0.5);
+  EXPECT_LT(ws.phase.PhaseAffinity(2), 0.0);
+  EXPECT_GT(ws.phase.PhaseAffinity(2), kR * 1200.0 * std::log(0.5) - 10000.0);
 }
 
 TEST_F(UnmixingTest, FailuresAreReportedAndWriteNothing) {

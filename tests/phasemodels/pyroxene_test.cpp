@@ -14,6 +14,7 @@
 #include "activity_model_fixture.h"
 #include "phasemodels/olivine_opx.h"
 #include "phasemodels/pyroxene_polynomial.h"
+#include "phasemodels/standard_state.h"
 #include "state/sys_error.h"
 
 namespace zelvane {
@@ -494,6 +495,52 @@ TEST_F(PyroxeneGibbsDuhemTest, DISABLED_HoldsWithBuffoniteAndJadeite) {
       EXPECT_LT(std::abs(g.sum), 1e-5 * g.scale) << "composition " << c[1] << ", exchange " << j;
     }
   }
+}
+
+// A Fe-rich pyroxene (hd 0.9655, cen 0.0813, di -0.0468) at 1473.15 K and
+// 5 kbar: the secant steps in s2 from the start -0.0808 reach 0.0693 with
+// dG/ds2 + the site terms still at -6640 J/mol, and the next step, 0.0951,
+// lies beyond the end cen = 0.0813 of the admissible interval, where Mg(M2)
+// is negative. The step halves the way to the end instead, so the order is
+// found and the activities are formed.
+TEST_F(PyroxeneTest, OrderStaysInsideItsInterval) {
+  FillStandardStates();
+  const Comp c{-0.0468358, 0.965511, 0, 0, 0, 0, 0.0813248};
+  const OrderResult o = Order(1473.15, 5000.0, c);
+  EXPECT_EQ(o.failed, 0);
+  EXPECT_GT(o.s2, 0.0693);
+  EXPECT_LT(o.s2, c[6]);
+  for (Site s : {FeM1, MgM1, FeM2, MgM2}) EXPECT_GT(o.site[s], 0.0) << s;
+  const PyxResult r = Pyx(1473.15, 5000.0, c, false);
+  EXPECT_EQ(r.failed, 0);
+  EXPECT_GT(r.a[1], 0.0);  // hd
+  EXPECT_GT(r.a[6], 0.0);  // cen
+}
+
+// The model keeps its T, P work between calls. Standard states written
+// directly (not through Gibbs), a new T or P, and Gibbs itself all give the
+// activities a first call would give, to the bit.
+TEST_F(PyroxeneTest, KeptWorkFollowsTAndStandardStates) {
+  const Comp c{0.3, 0.3, 0.1, 0.05, 0.1, 0.05, 0.1};  // with cen, the energies matter
+  auto fresh = [&](double T, double P) {
+    ws.pyroxene.Clear();
+    return Pyx(T, P, c, false).a;
+  };
+  FillStandardStates();
+  const auto first = Pyx(1473.15, 1000.0, c, false).a;
+  EXPECT_EQ(first, fresh(1473.15, 1000.0));
+  ws.ss.SpeciesG(63) += 500.0;  // diopside
+  const auto moved = Pyx(1473.15, 1000.0, c, false).a;
+  EXPECT_NE(moved[1], first[1]);
+  EXPECT_EQ(moved, fresh(1473.15, 1000.0));
+  const auto hotter = Pyx(1500.0, 1000.0, c, false).a;
+  EXPECT_EQ(hotter, fresh(1500.0, 1000.0));
+  const auto deeper = Pyx(1500.0, 5000.0, c, false).a;
+  EXPECT_EQ(deeper, fresh(1500.0, 5000.0));
+  ASSERT_TRUE(zelvane::Gibbs(ws, 1400.0, 2000.0, 2000.0));
+  EXPECT_FALSE(ws.pyroxene.fullValid);
+  const auto gibbs = Pyx(1400.0, 2000.0, c, false).a;
+  EXPECT_EQ(gibbs, fresh(1400.0, 2000.0));
 }
 
 }  // namespace
