@@ -28,6 +28,7 @@ UnitConversion Scale(double f) {
 }  // namespace units
 
 std::string StoredText(const NumericFieldSpec& spec, int index, bool afterRefusal) {
+  if (spec.text) return spec.text(index, afterRefusal);
   const double stored = spec.get ? spec.get(index) : 0.0;
   return FormatNumber(spec.units.toDisplay(stored), afterRefusal ? spec.restorePattern : spec.displayPattern);
 }

@@ -45,6 +45,10 @@ struct NumericFieldSpec {
   std::function<void(int index, double value)> set;
   // Side effects after a value was stored (totals, labels, a refill).
   std::function<void(int index)> afterStore;
+  // The text of box Index where its pattern or unit depends on the index;
+  // when set it replaces get, the units and the two patterns for the box's
+  // text (the check still stores through set).
+  std::function<std::string(int index, bool afterRefusal)> text;
 };
 
 struct NumericCheck {

@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "state/sys_error.h"
+#include "ui/dialogs/setup_dialogs.h"
 
 namespace zelvane::ui {
 
@@ -17,10 +18,13 @@ Program::Program(std::filesystem::path programFolder, Prompts* prompts, RunEngin
   main_ = std::make_unique<MainWindow>(*model_, host_, *prompts_, *engine_, busy_);
   host_.SetView(main_.get());
   main_->hooks.quit = [this] { Shutdown(); };
+  dialogs_ = std::make_unique<SetupDialogs>(*model_, host_, *prompts_, busy_, *main_);
 }
 
 Program::~Program() {
   host_.SetView(nullptr);
+  host_.onRefreshDialogs = nullptr;
+  dialogs_.reset();
   if (database_) delete database_.data();
 }
 

@@ -31,6 +31,8 @@
 
 namespace zelvane::ui {
 
+class SetupDialogs;
+
 class Program {
  public:
   // `prompts` and `engine` may be given (tests); by default the real message
@@ -56,6 +58,7 @@ class Program {
   RunEngine& engine() { return *engine_; }
   MainWindow& mainWindow() { return *main_; }
   DatabaseWindow* databaseWindow() { return database_; }
+  SetupDialogs& dialogs() { return *dialogs_; }
   bool ShutDown() const { return shutDown_; }
 
  private:
@@ -68,6 +71,7 @@ class Program {
   std::unique_ptr<Model> model_;
   BusyState busy_;
   std::unique_ptr<MainWindow> main_;
+  std::unique_ptr<SetupDialogs> dialogs_;  // closed before the main window
   QPointer<DatabaseWindow> database_;
   std::vector<QPointer<QWidget>> windows_;
   bool shutDown_ = false;

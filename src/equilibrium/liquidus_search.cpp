@@ -1,0 +1,239 @@
+#include "equilibrium/liquidus_search.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "equilibrium/phase_compositions.h"
+#include "numerics/searches.h"
+#include "phasemodels/liquid_composition.h"
+#include "phasemodels/liquid_model.h"
+#include "state/sys_error.h"
+#include "state/workspace.h"
+
+namespace zelvane {
+
+namespace {
+
+constexpr double kNotEvaluated = 1e6;  // the affinity of a phase that was not evaluated
+constexpr double kPauseSeconds = 2.0;
+constexpr double kPauseTick = 0.02;  // seconds between two yields of the pause
+constexpr const char* kSearching = " Finding liquidus temperature...";
+constexpr const char* kDone = " Finding liquidus temperature... Done!";
+constexpr const char* kAborted = " Calculation Aborted";
+
+double Squared(double a) { return Finite(a * a); }
+
+// The first step of a phase's search: up while the liquid is undersaturated
+// in it (affinity 0 or below means saturated or oversaturated: heat up).
+double FirstStep(double affinity) { return affinity <= 0.0 ? 10.0 : -10.0; }
+
+// The not excluded phase of lowest stored affinity strictly below `limit`
+// (the lowest number among equals); 0 when none.
+int MostStable(const LiquidusAffinities& a, double limit, double& lowest) {
+  int phase = 0;
+  lowest = limit;
+  for (int p = 1; p <= 38; ++p) {
+    if (a.Excluded(p)) continue;
+    const double A = a.Affinity(p);
+    if (A < lowest) {
+      lowest = A;
+      phase = p;
+    }
+  }
+  return phase;
+}
+
+}  // namespace
+
+const char* OutcomeName(LiquidusOutcome outcome) {
+  switch (outcome) {
+    case LiquidusOutcome::Found:
+      return "found";
+    case LiquidusOutcome::Refused:
+      return "refused";
+    case LiquidusOutcome::Halted:
+      return "halted";
+    case LiquidusOutcome::NotConverged:
+      return "not converged";
+    case LiquidusOutcome::Failed:
+      return "failed";
+  }
+  return "";
+}
+
+double SteadyPauseClock::Now() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+void SteadyPauseClock::Wait(double seconds) {
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+bool ModelAffinities::SetLiquid(const Array1<double>& oxides, double T, double P) {
+  Workspace& ws = ws_;
+  OxideMoles(ws, oxides, ws.liq.OxMoles);
+  if (ws.liq.OxMoles(1) == 0.0) return false;
+  MolesComponents(ws, ws.liq.OxMoles, ws.liq.LiqMoles);
+  if (ws.flags.ErrorFlag) return true;
+  MoleFractions(ws, ws.liq.LiqMoles, ws.liq.XLiq, 15);
+  if (ws.flags.ErrorFlag) return true;
+  if (!ws.gibbs) ThrowSysError(SysErrorKind::InvalidCall);
+  ws.gibbs(ws, T, P, P);
+  return true;
+}
+
+void ModelAffinities::EvaluateAll(double T, double P) {
+  Workspace& ws = ws_;
+  for (int k = 1; k <= 15; ++k) ws.eq.BulkMoles(k) = ws.liq.LiqMoles(k);
+  u_Liquid(ws, 0, ws.liq.XLiq, ws.liq.MuLiq, ws.liq.LiqS, ws.liq.LiqH, T, P);
+  if (ws.flags.ErrorFlag) return;
+  PhaseCompositions(ws, 0, T, P, false);
+}
+
+void ModelAffinities::Evaluate(int phase, double T, double P) {
+  Workspace& ws = ws_;
+  if (!ws.gibbs) ThrowSysError(SysErrorKind::InvalidCall);
+  ws.gibbs(ws, T, P, P);
+  if (ws.flags.ErrorFlag) return;
+  G_liquid(ws, ws.liq.XLiq, ws.eq.SysG, T, P);
+  u_Liquid(ws, 0, ws.liq.XLiq, ws.liq.MuLiq, ws.liq.LiqS, ws.liq.LiqH, T, P);
+  if (ws.flags.ErrorFlag) return;
+  PhaseCompositions(ws, phase, T, P, false);
+}
+
+double ModelAffinities::Affinity(int p) const { return ws_.phase.PhaseAffinity(p); }
+
+bool ModelAffinities::Excluded(int p) const { return ws_.options.Excluded(p); }
+
+LiquidusResult FindLiquidus(Workspace& ws, const Array1<double>& oxides, double T, double P,
+                            LiquidusWindow& window, PauseClock& clock, LiquidusAffinities& affinities,
+                            const LiquidusLimits& limits) {
+  LiquidusResult r;
+  r.T = T;
+  ErrorFlags& flags = ws.flags;
+  Host& host = ws.host();
+  window.Show();
+  flags.ErrorFlag = false;
+
+  // A set ErrorFlag after an evaluation is the window's Halt (pressed during
+  // a yield inside the evaluation) or the evaluation's own failure.
+  auto stopped = [&] { return window.HaltPressed() || flags.AbortRun; };
+  auto end = [&](LiquidusOutcome outcome) {
+    r.outcome = outcome;
+    window.Hide();
+    return r;
+  };
+  auto abort = [&](LiquidusOutcome outcome) {
+    window.ClearStatus();
+    window.PrintStatus(kAborted);
+    return end(outcome);
+  };
+
+  try {
+    if (!(P >= 1.0 && P <= 100000.0)) {
+      host.ShowMessage("No valid pressure specified!", MessageIcon::Exclamation);
+      return end(LiquidusOutcome::Refused);
+    }
+    T = std::clamp(T, 300.0, 2500.0);
+    r.T = T;
+    if (!affinities.SetLiquid(oxides, T, P)) {
+      host.ShowMessage("No silica entered...\r\n            Check all oxide input values!",
+                       MessageIcon::Exclamation);
+      return end(LiquidusOutcome::Refused);
+    }
+    if (flags.ErrorFlag) return end(LiquidusOutcome::Refused);  // the conversion has reported
+    host.Yield();
+    if (flags.ErrorFlag || flags.AbortRun) return end(LiquidusOutcome::Halted);
+
+    affinities.EvaluateAll(T, P);
+    if (flags.ErrorFlag) return abort(stopped() ? LiquidusOutcome::Halted : LiquidusOutcome::Failed);
+    double A0 = 0.0;
+    int phase = MostStable(affinities, kNotEvaluated, A0);
+    if (phase == 0 || A0 == kNotEvaluated) {
+      host.ShowMessage("All phases are excluded!", MessageIcon::Exclamation);
+      return end(LiquidusOutcome::Refused);
+    }
+    r.phase = phase;
+    const int firstPhase = phase;
+
+    // The gauge runs from 0 to ln |A| + 3 of the start (|A| taken as 1 below 1);
+    // each pass paints how far ln |A| has fallen, never going back.
+    const int gaugeMax = CInt(std::log(std::max(std::abs(A0), 1.0)) + 3.0);
+    window.SetupGauge(gaugeMax);
+    int progress = 0;
+    if (std::abs(A0) < 1.0) {  // the start temperature is the liquidus
+      window.PaintGauge(gaugeMax - 1);
+      return end(LiquidusOutcome::Found);
+    }
+
+    FindMinimumState& st = ws.search.FindLiquidus;
+    int mode = 0;
+    double step = FirstStep(A0);
+    int passCount = 0;
+    for (;;) {
+      while (mode != -1) {
+        ++passCount;
+        ++r.passes;
+        host.Yield();
+        if (flags.ErrorFlag || flags.AbortRun) return abort(LiquidusOutcome::Halted);
+        if (passCount > limits.maxPasses) return abort(LiquidusOutcome::NotConverged);
+        // The square of the affinity, smooth through its zero, so that the
+        // minimiser's parabolas close in on the crossing (on |A| a parabola
+        // through a V can put its vertex on the best point and stop short).
+        double F = Squared(affinities.Affinity(phase));
+        const double TBefore = T;
+        T = std::clamp(T, 500.0, 2500.0);
+        FindMinimum(st, T, F, mode, 500.0, 3500.0, step, 30000.0);
+        r.T = T;
+        affinities.Evaluate(phase, T, P);
+        if (flags.ErrorFlag) return abort(stopped() ? LiquidusOutcome::Halted : LiquidusOutcome::Failed);
+
+        const double A = std::abs(affinities.Affinity(phase));
+        const double g = A > 0.0 ? gaugeMax - (std::log(A) + 3.0) : gaugeMax;
+        if (g > progress) progress = std::min(CInt(std::min(g, 30000.0)), gaugeMax);
+        window.PaintGauge(progress);
+        window.PrintStatus(kSearching);
+        if (std::abs(TBefore - T) < 0.0001) mode = -1;
+      }
+
+      // Converged for this phase: is another phase now more stable?
+      double lowest = affinities.Affinity(phase);
+      const int next = MostStable(affinities, lowest, lowest);
+      if (next != 0) phase = next;
+      r.phase = phase;
+      const double A = std::abs(affinities.Affinity(phase));
+      if (A < 1.0) break;
+      // The minimum of |A| of the first phase that is not a zero crossing:
+      // no liquidus in reach of the search.
+      if (phase == firstPhase) return abort(LiquidusOutcome::NotConverged);
+      if (++r.phaseChanges > limits.maxPhaseChanges) return abort(LiquidusOutcome::NotConverged);
+      mode = 0;
+      passCount = 0;
+      step = FirstStep(affinities.Affinity(phase));
+    }
+
+    window.ClearStatus();
+    window.PrintStatus(kDone);
+    const double start = clock.Now();
+    while (clock.Now() - start < kPauseSeconds) {
+      host.Yield();
+      clock.Wait(kPauseTick);
+    }
+    return end(LiquidusOutcome::Found);
+  } catch (const std::exception& e) {
+    host.Beep();
+    host.ShowMessage(ErrorText(e) + " error finding liquidus.", MessageIcon::Exclamation);
+    return end(LiquidusOutcome::Failed);
+  }
+}
+
+LiquidusResult FindLiquidus(Workspace& ws, const Array1<double>& oxides, double T, double P,
+                            LiquidusWindow& window, PauseClock& clock) {
+  ModelAffinities affinities(ws);
+  return FindLiquidus(ws, oxides, T, P, window, clock, affinities);
+}
+
+}  // namespace zelvane

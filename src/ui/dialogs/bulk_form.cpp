@@ -1,0 +1,319 @@
+#include "ui/dialogs/bulk_form.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "files/text_forms.h"
+#include "state/field_rules.h"
+#include "ui/dialogs/bulk_commands.h"
+
+namespace zelvane::ui {
+
+namespace {
+
+constexpr std::array<const char*, 15> kOxideLabels = {"SiO2", "TiO2", "Al2O3", "Fe2O3", "Cr2O3",
+                                                      "FeO",  "MnO",  "MgO",   "CaO",   "Na2O",
+                                                      "K2O",  "P2O5", "H2O",   "CO2",   "S"};
+
+QString Trimmed(const std::string& s) { return QString::fromStdString(s).trimmed(); }
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption,
+                        const char* tooltip = nullptr) {
+  auto* b = new QPushButton(QString::fromUtf8(caption), parent);
+  b->setObjectName(QString::fromUtf8(name));
+  if (tooltip) b->setToolTip(QString::fromUtf8(tooltip));
+  return b;
+}
+
+}  // namespace
+
+BulkForm::BulkForm(Model& model, Prompts& prompts, BusyState& busy, LiquidusForm& liquidus, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_(model), prompts_(prompts), busy_(busy), liquidus_(liquidus) {
+  setObjectName(QStringLiteral("BulkForm"));
+  setWindowTitle(QStringLiteral(" Setup Initial Bulk Composition"));
+  BulkFormFields& f = m_.fields.BulkForm;
+
+  // --- the three families of boxes
+  NumericFieldSpec inputs;
+  inputs.emptyText = "0.00";
+  inputs.inRange = [this](int i, double v) { return BulkInputInRange(m_, i, v); };
+  inputs.set = [this](int i, double v) { BulkStoreInput(m_, i, v); };
+  inputs.text = [this](int i, bool refusal) { return BulkInputText(m_, i, refusal); };
+  inputs.afterStore = [this](int) { RefillFromStore(); };
+  tbInput_ = new NumericFamily(std::move(inputs), prompts_, this);
+
+  NumericFieldSpec oxides;
+  oxides.emptyText = "0.000";
+  oxides.inRange = [](int, double v) { return v >= 0; };
+  oxides.displayPattern = oxides.restorePattern = "#0.000";
+  oxides.get = [this, &f](int i) { return m_.col.InputBulkOxide(f.ShownNode, i); };
+  oxides.set = [this, &f](int i, double v) {
+    m_.col.InputBulkOxide(f.ShownNode, i) = v;
+    f.txtbxOxBulk(i) = FormatNumber(v, "#0.000");
+  };
+  oxides.afterStore = [this, &f](int) {
+    double total = 0.0;
+    for (int i = 1; i <= kNumOxides; ++i) total += m_.col.InputBulkOxide(f.ShownNode, i);
+    f.lblTotal = FormatNumber(total, "fixed");
+    lblTotal_->setText(QString::fromStdString(f.lblTotal));
+  };
+  txtbxOxBulk_ = new NumericFamily(std::move(oxides), prompts_, this);
+
+  NumericFieldSpec traces;
+  traces.emptyText = "0.000";
+  traces.inRange = [](int, double v) { return v >= 0; };
+  traces.displayPattern = "fixed";
+  traces.restorePattern = "##.000";
+  traces.get = [this, &f](int k) { return m_.col.TraceBulkInit(f.ShownNode, k); };
+  traces.set = [this, &f](int k, double v) {
+    m_.col.TraceBulkInit(f.ShownNode, k) = v;
+    f.txtbxTraceBulk(k) = FormatNumber(v, "fixed");
+  };
+  txtbxTraceBulk_ = new NumericFamily(std::move(traces), prompts_, this);
+
+  auto* layout = new QVBoxLayout(this);
+
+  // --- node setup, temperature and pressure
+  auto* top = new QHBoxLayout;
+  auto* nodeFrame = new QGroupBox(QStringLiteral("Node setup"), this);
+  auto* ng = new QGridLayout(nodeFrame);
+  auto addInput = [this](QGridLayout* g, int row, int index, const char* label, const char* tooltip) {
+    auto* l = new QLabel(QString::fromUtf8(label), g->parentWidget());
+    NumericField* box = tbInput_->Create(index, QStringLiteral("tbInput"), g->parentWidget());
+    if (tooltip) box->setToolTip(QString::fromUtf8(tooltip));
+    l->setBuddy(box);
+    g->addWidget(l, row, 0);
+    g->addWidget(box, row, 1);
+    return box;
+  };
+  addInput(ng, 0, 1, "Number of nodes", "Number of steps total length will be divided into.");
+  addInput(ng, 1, 2, "Total Length (m)", "Total length of system.");
+  ng->addWidget(new QLabel(QStringLiteral("Step length (cm)"), nodeFrame), 2, 0);
+  lblSteplength_ = new QLabel(nodeFrame);
+  lblSteplength_->setObjectName(QStringLiteral("lblSteplength"));
+  ng->addWidget(lblSteplength_, 2, 1);
+  top->addWidget(nodeFrame);
+
+  auto* tFrame = new QGroupBox(QStringLiteral("Temperature && pressure setup"), this);
+  auto* tg = new QGridLayout(tFrame);
+  addInput(tg, 0, 3, "T (top)", "Initial temperature at top of the system.");
+  addInput(tg, 1, 4, "T (bottom)", "Initial temperature at teh bottom of the system.");
+  addInput(tg, 2, 5, "Pressure (bars, top)", "Pressure at top of system.");
+  auto* note = new QLabel(
+      QStringLiteral("Addiitonal thermal properteis can be set in 'Misc. Setup' window. "), tFrame);
+  note->setWordWrap(true);
+  tg->addWidget(note, 3, 0, 1, 2);
+  Liquidus_ =
+      MakeButton(tFrame, "Liquidus", "Find &Liquidus T", "Compute liquidus temperature of displayed node");
+  cmdHalt_ = MakeButton(tFrame, "cmdHalt", "&Halt", "Stop Calculation of Liquidus temperature.");
+  cmdHalt_->setEnabled(false);
+  auto* cmdUniformT =
+      MakeButton(tFrame, "cmdUniformT", "Make uniform &T gradient",
+                 "Set a unifrom temperature gradient betowen T(top) and T(bottom) for all interior "
+                 "nodes.");
+  tg->addWidget(Liquidus_, 0, 2);
+  tg->addWidget(cmdHalt_, 1, 2);
+  tg->addWidget(cmdUniformT, 2, 2);
+  top->addWidget(tFrame, 1);
+  layout->addLayout(top);
+
+  // --- the shown node
+  auto* nodeRow = new QGridLayout;
+  auto* nodeLabel = new QLabel(QStringLiteral("Node"), this);
+  auto* nodeBox = tbInput_->Create(6, QStringLiteral("tbInput"), this);
+  nodeLabel->setBuddy(nodeBox);
+  auto* tLabel = new QLabel(QStringLiteral("Temperature"), this);
+  auto* tBox = tbInput_->Create(0, QStringLiteral("tbInput"), this);
+  tLabel->setBuddy(tBox);
+  auto* cmdPrevious = MakeButton(this, "cmdPrevious", "<< &Previous node", "View previous node.");
+  auto* cmdNextNode = MakeButton(this, "cmdNextNode", "Ne&xt node >>", "View next node.");
+  nodeRow->addWidget(nodeLabel, 0, 0);
+  nodeRow->addWidget(nodeBox, 0, 1);
+  nodeRow->addWidget(tLabel, 0, 2);
+  nodeRow->addWidget(tBox, 0, 3);
+  nodeRow->addWidget(cmdPrevious, 0, 4);
+  nodeRow->addWidget(cmdNextNode, 0, 5);
+  layout->addLayout(nodeRow);
+  tbInput_->SetNextAfterLast(tbInput_, 1);
+
+  // --- bulk oxides
+  auto* oxFrame = new QGroupBox(QStringLiteral("Bulk Oxide Wts."), this);
+  auto* og = new QGridLayout(oxFrame);
+  for (int i = 1; i <= kNumOxides; ++i) {
+    const int row = (i - 1) % 5, col = 2 * ((i - 1) / 5);
+    auto* l = new QLabel(QString::fromUtf8(kOxideLabels[i - 1]), oxFrame);
+    NumericField* box = txtbxOxBulk_->Create(i, QStringLiteral("txtbxOxBulk"), oxFrame);
+    if (i == 1) box->setToolTip(QStringLiteral("SiO2 permissible values: 30 to 80"));
+    l->setBuddy(box);
+    og->addWidget(l, row, col);
+    og->addWidget(box, row, col + 1);
+  }
+  og->addWidget(new QLabel(QStringLiteral("Total"), oxFrame), 5, 0);
+  lblTotal_ = new QLabel(oxFrame);
+  lblTotal_->setObjectName(QStringLiteral("lblTotal"));
+  og->addWidget(lblTotal_, 5, 1);
+  auto* normalize = MakeButton(oxFrame, "NormalizeBulk", "&Normalize", "Normalize oxide wts. to 100.00");
+  og->addWidget(normalize, 5, 5);
+  layout->addWidget(oxFrame);
+  txtbxOxBulk_->SetNextAfterLast(txtbxTraceBulk_, 1);
+
+  // --- bulk trace elements
+  layout->addWidget(new QLabel(QStringLiteral("Bulk Trace Conc.:"), this));
+  auto* traceGrid = new QGridLayout;
+  for (int k = 1; k <= kNumTrace; ++k) {
+    const int row = (k - 1) / 8, col = 2 * ((k - 1) % 8);
+    LabelTrace_[k] = new QLabel(this);
+    LabelTrace_[k]->setObjectName(QStringLiteral("LabelTrace(%1)").arg(k));
+    LabelTrace_[k]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    NumericField* box = txtbxTraceBulk_->Create(k, QStringLiteral("txtbxTraceBulk"), this);
+    box->setMinimumWidth(56);
+    LabelTrace_[k]->setBuddy(box);
+    traceGrid->addWidget(LabelTrace_[k], row, col);
+    traceGrid->addWidget(box, row, col + 1);
+  }
+  layout->addLayout(traceGrid);
+  txtbxTraceBulk_->SetNextAfterLast(txtbxOxBulk_, 1);
+
+  // --- copies and OK
+  auto* buttons = new QHBoxLayout;
+  auto* cmdSameAsNext = MakeButton(this, "cmdSameAsNext", "Make bulk sa&me as next node");
+  auto* cmdSameAsPrevious = MakeButton(this, "cmdSameAsPrevious", "Make bulk &same as previous node",
+                                       "Copies values from previous node to current node.");
+  auto* cmdUniformBulk = MakeButton(this, "cmdUniformBulk", "Make &uniform bulk comp.",
+                                    "Make all nodes the same bulk composition as current node.");
+  cmdOK_ = MakeButton(this, "cmdOK", "&OK");
+  buttons->addWidget(cmdSameAsNext);
+  buttons->addWidget(cmdSameAsPrevious);
+  buttons->addWidget(cmdUniformBulk);
+  buttons->addStretch(1);
+  buttons->addWidget(cmdOK_);
+  layout->addLayout(buttons);
+
+  pboxStatus_ = new PictureBox(this);
+  pboxStatus_->setObjectName(QStringLiteral("pboxStatus"));
+  layout->addWidget(pboxStatus_);
+
+  connect(cmdOK_, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
+  connect(Liquidus_, &QPushButton::clicked, this, [this] { Liquidus_Click(); });
+  connect(cmdUniformT, &QPushButton::clicked, this, [this] { cmdUniformT_Click(); });
+  connect(cmdUniformBulk, &QPushButton::clicked, this, [this] { cmdUniformBulk_Click(); });
+  connect(normalize, &QPushButton::clicked, this, [this] { NormalizeBulk_Click(); });
+  connect(cmdNextNode, &QPushButton::clicked, this, [this] { cmdNextNode_Click(); });
+  connect(cmdPrevious, &QPushButton::clicked, this, [this] { cmdPrevious_Click(); });
+  connect(cmdSameAsNext, &QPushButton::clicked, this, [this] { cmdSameAsNext_Click(); });
+  connect(cmdSameAsPrevious, &QPushButton::clicked, this, [this] { cmdSameAsPrevious_Click(); });
+
+  // No default button: Enter stays in the boxes; Esc clicks OK.
+  DialogKeys::Install(this, nullptr, cmdOK_);
+  busy_.Listen([this](Calculation) { ApplyBusy(); });
+  ApplyBusy();
+  RefillFromStore();
+}
+
+QPushButton* BulkForm::Button(const char* name) const {
+  return findChild<QPushButton*>(QString::fromUtf8(name));
+}
+
+void BulkForm::ShowDialog() {
+  RefillFromStore();
+  show();
+  raise();
+  activateWindow();
+}
+
+void BulkForm::RefillFromStore() {
+  const BulkFormFields& f = m_.fields.BulkForm;
+  tbInput_->Refill();
+  txtbxOxBulk_->Refill();
+  txtbxTraceBulk_->Refill();
+  lblSteplength_->setText(QString::fromStdString(f.lblSteplength));
+  lblTotal_->setText(QString::fromStdString(f.lblTotal));
+  const auto& symbols = m_.db.phases.TraceSymbol;
+  for (int k = 1; k <= kNumTrace; ++k)
+    LabelTrace_[k]->setText(k <= symbols.Upper() && k >= symbols.Lower() ? Trimmed(symbols(k)) : QString());
+}
+
+void BulkForm::ShowStatus(const std::string& text) {
+  pboxStatus_->Cls();
+  pboxStatus_->Print(QString::fromStdString(text));
+}
+
+void BulkForm::Guarded(const std::function<void()>& command) {
+  try {
+    command();
+  } catch (const std::exception& e) {
+    prompts_.Message(this, ShownText(e.what()), MessageIcon::Exclamation);
+  }
+  RefillFromStore();
+}
+
+void BulkForm::ApplyBusy() {
+  const bool idle = !busy_.Busy();
+  if (NumericField* count = tbInput_->Box(1)) count->setEnabled(idle);
+  Liquidus_->setEnabled(idle);
+  cmdOK_->setEnabled(idle);
+}
+
+void BulkForm::cmdOK_Click() {
+  if (busy_.Busy()) return;
+  bool saved = false;
+  Guarded([&] {
+    std::string status;
+    saved = BulkOK(m_, Folder(), status);
+    if (!status.empty()) ShowStatus(status);
+  });
+  if (saved) hide();
+}
+
+void BulkForm::Liquidus_Click() {
+  if (busy_.Busy()) return;
+  cmdHalt_->setEnabled(true);
+  Guarded([&] {
+    BulkFindLiquidus(
+        m_,
+        [this](const Array1<double>& ox, double T, double P) { return liquidus_.Find_Liquidus(ox, T, P); },
+        [this](const std::string& s) { ShowStatus(s); });
+  });
+  cmdHalt_->setEnabled(false);
+}
+
+void BulkForm::cmdUniformT_Click() {
+  Guarded([&] { BulkUniformGradient(m_); });
+}
+
+void BulkForm::cmdUniformBulk_Click() {
+  Guarded([&] {
+    const std::string s = BulkUniformComposition(m_);
+    if (!s.empty()) ShowStatus(s);
+  });
+}
+
+void BulkForm::NormalizeBulk_Click() {
+  Guarded([&] { BulkNormalize(m_); });
+}
+
+void BulkForm::cmdNextNode_Click() {
+  Guarded([&] { BulkNextNode(m_); });
+}
+
+void BulkForm::cmdPrevious_Click() {
+  Guarded([&] { BulkPreviousNode(m_); });
+}
+
+void BulkForm::cmdSameAsNext_Click() {
+  Guarded([&] {
+    const std::string s = BulkSameAsNext(m_);
+    if (!s.empty()) ShowStatus(s);
+  });
+}
+
+void BulkForm::cmdSameAsPrevious_Click() {
+  Guarded([&] {
+    const std::string s = BulkSameAsPrevious(m_);
+    if (!s.empty()) ShowStatus(s);
+  });
+}
+
+}  // namespace zelvane::ui

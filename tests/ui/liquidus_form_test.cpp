@@ -1,0 +1,120 @@
+// The liquidus search window in the program: the bulk dialog's Find
+// Liquidus T with the real model, the busy state while it runs, and Halt.
+#include "ui/dialogs/liquidus_form.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+
+#include "recording_prompts.h"
+#include "support/liquid_fixture.h"
+#include "ui/dialogs/setup_dialogs.h"
+#include "ui/mainwindow/program.h"
+
+namespace zelvane::ui {
+namespace {
+
+using testing::RecordingPrompts;
+
+struct StepClock : PauseClock {
+  double t = 0.0;
+  double Now() override { return t; }
+  void Wait(double s) override { t += s; }
+};
+
+class LiquidusFormTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = std::filesystem::temp_directory_path() /
+              ("zelvane-liquidus-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_);
+    program_ = std::make_unique<Program>(folder_, &prompts);
+    ASSERT_TRUE(program_->Start());
+    QTest::mouseClick(program_->databaseWindow()->OkButton(), Qt::LeftButton);
+    program_->mainWindow().mnuSetupBulk_Click();
+    Form().SetClock(&clock);
+    Model& m = program_->model();
+    for (int i = 1; i <= kNumOxides; ++i) m.col.InputBulkOxide(1, i) = zelvane::testing::kBasalt[i - 1];
+    m.settings.thermo.Excluded(29) = true;  // a solid liquidus: no gas, no second liquid
+    m.settings.thermo.Excluded(38) = true;
+    prompts.boxes.clear();
+  }
+  void TearDown() override {
+    program_.reset();
+    std::filesystem::remove_all(folder_);
+  }
+  LiquidusForm& Form() { return program_->dialogs().Liquidus(); }
+  BulkForm& Bulk() { return program_->dialogs().Bulk(); }
+
+  std::filesystem::path folder_;
+  RecordingPrompts prompts;
+  StepClock clock;
+  std::unique_ptr<Program> program_;
+};
+
+TEST_F(LiquidusFormTest, FindLiquidusFromTheBulkDialogLocksAndOffersTheTemperature) {
+  EXPECT_EQ(Form().windowTitle(), QStringLiteral("Finding Liquidus Temperature...."));
+  EXPECT_EQ(DialogKeys::Of(&Form())->DefaultButton(), Form().HaltButton());
+  struct Seen {
+    bool busy = false, visible = false, ok = true, liquidus = true, count = true, halt = false,
+         mainSetup = true;
+  } seen;
+  QTimer::singleShot(0, [&] {  // runs at the search's first yield
+    seen.busy = program_->busy().Current() == Calculation::Dialog;
+    seen.visible = Form().isVisible();
+    seen.ok = Bulk().Button("cmdOK")->isEnabled();
+    seen.liquidus = Bulk().Button("Liquidus")->isEnabled();
+    seen.count = Bulk().Inputs().Box(1)->isEnabled();
+    seen.halt = Bulk().Button("cmdHalt")->isEnabled();
+  });
+  prompts.answers = {true};
+  QTest::mouseClick(Bulk().Button("Liquidus"), Qt::LeftButton);
+  EXPECT_TRUE(seen.busy);
+  EXPECT_TRUE(seen.visible);
+  EXPECT_FALSE(seen.ok);
+  EXPECT_FALSE(seen.liquidus);
+  EXPECT_FALSE(seen.count);
+  EXPECT_TRUE(seen.halt);
+  // Afterwards: idle, the window hidden, the question asked and answered Yes.
+  EXPECT_FALSE(program_->busy().Busy());
+  EXPECT_FALSE(Form().isVisible());
+  EXPECT_TRUE(Bulk().Button("cmdOK")->isEnabled());
+  EXPECT_FALSE(Bulk().Button("cmdHalt")->isEnabled());
+  ASSERT_EQ(prompts.boxes.size(), 1u);
+  EXPECT_TRUE(
+      prompts.boxes[0].text.startsWith(QStringLiteral("The liquidus temperature for selected node is ")));
+  const Model& m = program_->model();
+  const double T = m.col.InitialTemperature(m.col.NumNodes);
+  EXPECT_GT(T, 1473.15);
+  EXPECT_LT(T, 1773.15);
+  EXPECT_EQ(Form().StatusBox()->Text(), QStringLiteral(" Finding liquidus temperature... Done!"));
+  EXPECT_GE(clock.t, 2.0);
+  EXPECT_EQ(Bulk().Status()->Text(), QStringLiteral(" Calculating liquidus T...done!"));
+}
+
+TEST_F(LiquidusFormTest, HaltStopsTheSearchAndNothingIsAsked) {
+  const double before = program_->model().col.InitialTemperature(program_->model().col.NumNodes);
+  QTimer::singleShot(0, [&] { QTest::mouseClick(Form().HaltButton(), Qt::LeftButton); });
+  QTest::mouseClick(Bulk().Button("Liquidus"), Qt::LeftButton);
+  EXPECT_TRUE(program_->model().flags.ErrorFlag);
+  EXPECT_TRUE(prompts.boxes.empty());
+  EXPECT_EQ(program_->model().col.InitialTemperature(program_->model().col.NumNodes), before);
+  EXPECT_FALSE(Form().isVisible());
+  EXPECT_FALSE(program_->busy().Busy());
+}
+
+TEST_F(LiquidusFormTest, RefusedWhileAnotherCalculationRuns) {
+  BusyScope run(program_->busy(), Calculation::Run);
+  Array1<double> oxides = zelvane::testing::Arr15(zelvane::testing::kBasalt);
+  const LiquidusResult r = Form().Find_Liquidus(oxides, 1473.15, 1.0);
+  EXPECT_EQ(r.outcome, LiquidusOutcome::Refused);
+  EXPECT_FALSE(Form().isVisible());
+  EXPECT_TRUE(prompts.boxes.empty());
+}
+
+}  // namespace
+}  // namespace zelvane::ui
