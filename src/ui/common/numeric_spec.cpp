@@ -28,6 +28,8 @@ UnitConversion Scale(double f) {
 }  // namespace units
 
 std::string StoredText(const NumericFieldSpec& spec, int index, bool afterRefusal) {
+  if (afterRefusal && spec.refusedText) return spec.refusedText(index);
+  if (!afterRefusal && spec.text) return spec.text(index);
   const double stored = spec.get ? spec.get(index) : 0.0;
   return FormatNumber(spec.units.toDisplay(stored), afterRefusal ? spec.restorePattern : spec.displayPattern);
 }

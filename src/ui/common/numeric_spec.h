@@ -45,6 +45,19 @@ struct NumericFieldSpec {
   std::function<void(int index, double value)> set;
   // Side effects after a value was stored (totals, labels, a refill).
   std::function<void(int index)> afterStore;
+
+  // Boxes whose text is itself the stored setting (the graphs' limit boxes):
+  // `text` gives the text box Index shows in place of the stored value in
+  // the display pattern, `refusedText` the text (and setting) a refused
+  // entry leaves in place of the stored value in the restore pattern.
+  std::function<std::string(int index)> text;
+  std::function<std::string(int index)> refusedText;
+  // Where Enter sends the focus after an accepted entry: a box of the
+  // family, or 0 to keep it; unset: the next box.
+  std::function<int(int index)> enterTarget;
+  // Runs after every check of box Index, accepted or refused (the message
+  // box, if any, has been shown).
+  std::function<void(int index)> afterCheck;
 };
 
 struct NumericCheck {
