@@ -23,7 +23,8 @@ struct Column {
     for (int n = 1; n <= 300; ++n) {
       c.Temperature(n) = 1400.0 - n;
       c.FLiq(n) = n < 150 ? 0.3 : 0.95;
-      for (int j = 1; j <= 10; ++j) c.PhaseMass(n, j) = model.init.InitPhaseMass(n, j) = 10.0 * std::min(j, 5);
+      for (int j = 1; j <= 10; ++j)
+        c.PhaseMass(n, j) = model.init.InitPhaseMass(n, j) = 10.0 * std::min(j, 5);
       c.MassGas(n) = 0.01 * n;
       for (int k = 1; k <= 3; ++k) c.GasCompMass(n, k) = 0.003 * n;
       for (int e = 1; e <= 40; ++e) c.TraceGas(n, e) = n + e;
