@@ -112,6 +112,8 @@ TEST_F(GraphPanelTest, ATypedGraphTypeRedrawsOnlyWhenTheSelectorLosesTheFocus) {
   EXPECT_EQ(panel->Plotter().UnitText(2), "wt. %");
   Type(panel->GraphSelect(2), QStringLiteral("Pressure"));
   QApplication::processEvents();
+  panel->RefreshSelections();  // the run refreshes the labels: the typed text stays
+  EXPECT_EQ(panel->GraphSelect(2)->currentText(), "Pressure");
   EXPECT_EQ(panel->Plotter().UnitText(2), "wt. %");
   EXPECT_EQ(m.fields.MainForm.GraphSelect(2).Text(), "Mass - Gas");
   other->setFocus();

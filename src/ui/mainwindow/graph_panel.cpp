@@ -126,7 +126,10 @@ void GraphPanel::PlotResults() {
 
 void GraphPanel::RefreshSelections() {
   const MainFormFields& f = m_.fields.MainForm;
+  // A control the user is typing into keeps its text: it acts when it loses
+  // the focus.
   auto show = [](QComboBox* c, const std::string& text) {
+    if (c->hasFocus()) return;
     const QString t = QString::fromStdString(text);
     const int at = c->findText(t);
     if (at >= 0)
@@ -140,7 +143,9 @@ void GraphPanel::RefreshSelections() {
   }
   show(comboOxideSelect_, f.comboOxideSelect);
   show(comboTraceSelect_, f.comboTraceSelect);
-  limits_->Refill();
+  for (int i = 1; i <= 8; ++i)
+    if (NumericField* box = limits_->Box(i); box && !box->hasFocus())
+      box->setText(QString::fromStdString(f.tbInput(i)));
   lblTick_->setText(QString::fromStdString(f.lblTick));
 }
 

@@ -43,7 +43,8 @@ class GraphPanel : public QWidget {
   // store, the four panes are recomputed and repainted, and the limit boxes
   // and the tick label show what the redraw wrote back.
   void PlotResults();
-  // Shows the store's selections, autoscale states, limits and tick label.
+  // Shows the store's selections, autoscale states, limits and tick label;
+  // a selector or limit box that has the focus keeps the text being typed.
   void RefreshSelections();
 
   // MainForm.ValidateScaleInput(Index, Key): the check of limit box Index
