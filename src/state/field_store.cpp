@@ -29,8 +29,11 @@ void Fill(Array1<T>& a, int lower, std::initializer_list<const char*> texts) {
 
 }  // namespace
 
-MainFormFields::MainFormFields() : GraphSelect(Bounds(1, 4)) {
+MainFormFields::MainFormFields()
+    : GraphSelect(Bounds(1, 4)), tbInput(Bounds(1, 8)), chkAutoScale(Bounds(1, 4)) {
   Fill(GraphSelect, 1, {"Mass - Phases", "Mass - Gas", "Trace - Gas", "Oxide wt % - Bulk"});
+  Fill(tbInput, 1, {"0.00", "0.00", "0.00", "0.00", "1.00", "1.00", "1.00", "1.00"});
+  for (int i = 1; i <= 4; ++i) chkAutoScale(i) = kChecked;
 }
 
 BulkFormFields::BulkFormFields()

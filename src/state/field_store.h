@@ -130,6 +130,14 @@ struct MainFormFields {
   Array1<FieldText> GraphSelect;  // (1..4)
   FieldText comboTraceSelect{"Cl"};
   FieldText comboOxideSelect{"MgO   "};
+  // The panes' limit boxes: tbInput(i) the left end (minimum) of pane i's
+  // axis, tbInput(i + 4) its right end (maximum), as texts (not saved; every
+  // redraw rewrites them with the limits it used). chkAutoScale(i): pane i
+  // takes its limits from its data. lblTick: the tick spacing the last
+  // redraw used ("<s> nodes").
+  Array1<std::string> tbInput;  // (1..8)
+  Array1<int> chkAutoScale;     // (1..4)
+  std::string lblTick;
 
   // Run labels written by the model's rules (value labels start with their
   // own names, as at design).

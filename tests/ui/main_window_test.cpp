@@ -511,8 +511,8 @@ TEST_F(MainWindowTest, PanesTakeTheSpaceOfAResizedWindow) {
   Main().resize(1600, 1100);
   QApplication::processEvents();
   const QSize large = Main().GraphPane(1)->size();
-  // Two panes side by side and two above each other share the growth.
-  EXPECT_GT(large.width(), small.width() + 200);
+  // Four panes side by side share the growth of the width.
+  EXPECT_GT(large.width(), small.width() + 80);
   EXPECT_GT(large.height(), small.height() + 150);
   // The controls keep their size.
   EXPECT_GE(Button("CmdStart")->width(), Button("CmdStart")->sizeHint().width());

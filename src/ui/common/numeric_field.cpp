@@ -43,6 +43,7 @@ bool NumericFamily::Check(int index, int& key) {
     prompts_.Message(box->window(), QStringLiteral("Illegal value entered!"), MessageIcon::Exclamation);
     box->setFocus(Qt::OtherFocusReason);
     box->selectAll();
+    if (spec_.afterCheck) spec_.afterCheck(index);
     return false;
   }
   if (key == 13) {
@@ -53,10 +54,16 @@ bool NumericFamily::Check(int index, int& key) {
     FocusAfter(index);
   }
   key = 0;
+  if (spec_.afterCheck) spec_.afterCheck(index);
   return true;
 }
 
 void NumericFamily::FocusAfter(int index) {
+  if (spec_.enterTarget) {
+    const int target = spec_.enterTarget(index);
+    if (NumericField* box = target != 0 ? Box(target) : nullptr) box->setFocus(Qt::TabFocusReason);
+    return;
+  }
   auto it = boxes_.upper_bound(index);
   while (it != boxes_.end() && !(it->second && it->second->isEnabled() && it->second->isVisible())) ++it;
   NumericField* target = it != boxes_.end() ? it->second.data() : (next_ ? next_->Box(nextIndex_) : nullptr);

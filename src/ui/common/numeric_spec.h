@@ -45,10 +45,20 @@ struct NumericFieldSpec {
   std::function<void(int index, double value)> set;
   // Side effects after a value was stored (totals, labels, a refill).
   std::function<void(int index)> afterStore;
-  // The text of box Index where its pattern or unit depends on the index;
-  // when set it replaces get, the units and the two patterns for the box's
-  // text (the check still stores through set).
+  // The text of box Index where it is not the stored value in the family's
+  // pattern and unit: a pattern or unit that depends on the index (the bulk
+  // dialog's column boxes), or a box whose text is itself the setting (the
+  // graphs' limit boxes). AfterRefusal asks for the text a refused entry
+  // leaves (for a setting held as text, it sets that text too). When set it
+  // replaces get, the units and the two patterns; the check still stores
+  // through set.
   std::function<std::string(int index, bool afterRefusal)> text;
+  // Where Enter sends the focus after an accepted entry: a box of the
+  // family, or 0 to keep it; unset: the next box.
+  std::function<int(int index)> enterTarget;
+  // Runs after every check of box Index, accepted or refused (the message
+  // box, if any, has been shown).
+  std::function<void(int index)> afterCheck;
 };
 
 struct NumericCheck {

@@ -317,56 +317,15 @@ QWidget* MainWindow::BuildRightColumn() {
   auto* column = new QWidget;
   auto* v = new QVBoxLayout(column);
   v->setContentsMargins(0, 0, 0, 0);
-  graphArea_ = new QWidget;
-  graphArea_->setObjectName(QStringLiteral("GraphArea"));
-  auto* grid = new QGridLayout(graphArea_);
-  grid->setContentsMargins(0, 0, 0, 0);
+  graphPanel_ = new GraphPanel(m_, prompts_);
+  graphArea_ = graphPanel_;
   for (int i = 0; i < 4; ++i) {
-    auto* pane = new QFrame;
-    pane->setObjectName(QStringLiteral("Graph%1").arg(i + 1));
-    pane->setFrameShape(QFrame::Box);
-    pane->setAutoFillBackground(true);
-    QPalette pal = pane->palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    pane->setPalette(pal);
-    pane->setMinimumSize(200, 150);
-    pane->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    auto* paneLayout = new QVBoxLayout(pane);
-    auto* select = new QComboBox;
-    select->setObjectName(QStringLiteral("GraphSelect(%1)").arg(i + 1));
-    select->setMinimumContentsLength(22);
-    const int pane1 = i + 1;
-    connect(select, &QComboBox::activated, this, [this, select, pane1] {
-      m_.fields.MainForm.GraphSelect(pane1).Set(select->currentText().toStdString());
-      RedrawGraphs();
-    });
-    paneLayout->addWidget(select, 0, Qt::AlignLeft | Qt::AlignTop);
-    paneLayout->addStretch(1);
-    GraphSelect_[i] = select;
-    grid->addWidget(pane, i / 2, i % 2);
-    panes_[i] = pane;
+    panes_[i] = graphPanel_->Pane(i + 1);
+    GraphSelect_[i] = graphPanel_->GraphSelect(i + 1);
   }
+  comboOxideSelect_ = graphPanel_->OxideSelect();
+  comboTraceSelect_ = graphPanel_->TraceSelect();
   v->addWidget(graphArea_, 1);
-  auto* selectors = new QHBoxLayout;
-  comboOxideSelect_ = new QComboBox;
-  comboOxideSelect_->setObjectName(QStringLiteral("comboOxideSelect"));
-  comboTraceSelect_ = new QComboBox;
-  comboTraceSelect_->setObjectName(QStringLiteral("comboTraceSelect"));
-  connect(comboOxideSelect_, &QComboBox::activated, this, [this] {
-    m_.fields.MainForm.comboOxideSelect.Set(comboOxideSelect_->currentText().toStdString());
-    RedrawGraphs();
-  });
-  connect(comboTraceSelect_, &QComboBox::activated, this, [this] {
-    m_.fields.MainForm.comboTraceSelect.Set(comboTraceSelect_->currentText().toStdString());
-    RedrawGraphs();
-  });
-  selectors->addWidget(new QLabel(QStringLiteral("Oxide:")));
-  selectors->addWidget(comboOxideSelect_);
-  selectors->addSpacing(12);
-  selectors->addWidget(new QLabel(QStringLiteral("Trace element:")));
-  selectors->addWidget(comboTraceSelect_);
-  selectors->addStretch(1);
-  v->addLayout(selectors);
   progress_ = new ProgressWidget(m_);
   v->addWidget(progress_);
   return column;
@@ -419,10 +378,7 @@ void MainWindow::RefreshRunLabels() {
   set("lblInflation", f.lblInflation);
   set("lblLastAddition", f.lblLastAddition);
   txtbxLoadIteration_->setText(ShownText(f.txtbxLoadIteration));
-  for (int i = 0; i < 4; ++i)
-    GraphSelect_[i]->setCurrentIndex(GraphSelect_[i]->findText(ShownText(f.GraphSelect(i + 1))));
-  comboOxideSelect_->setCurrentIndex(comboOxideSelect_->findText(ShownText(f.comboOxideSelect)));
-  comboTraceSelect_->setCurrentIndex(comboTraceSelect_->findText(ShownText(f.comboTraceSelect)));
+  graphPanel_->RefreshSelections();
   cmdSnapShot_->setEnabled(!m_.run.SnapShotPending);
 }
 
@@ -449,9 +405,7 @@ void MainWindow::SetLengthLabel(const std::string& text) {
   labels_.at("lblLength")->setText(ShownText(text));
 }
 
-void MainWindow::RedrawGraphs() {
-  for (QFrame* p : panes_) p->update();
-}
+void MainWindow::RedrawGraphs() { graphPanel_->PlotResults(); }
 
 // --- control states -----------------------------------------------------------------
 

@@ -1,6 +1,7 @@
 // The main window: menus, run commands, run constraint and options, run
 // labels, status boxes, the minimiser's progress panel and the four graph
-// panes (blank here; the graphs draw into GraphPane(i)).
+// panes (GraphPanel: the panes, their selectors, limit boxes and autoscale
+// boxes; RedrawGraphs is MainForm.PlotResults).
 //
 // The window is bound to the model's field store (FieldStore::MainForm):
 // clicks go through the field rules, and RefreshRunLabels shows what the
@@ -30,6 +31,7 @@
 #include "ui/common/busy_state.h"
 #include "ui/common/prompts.h"
 #include "ui/common/qt_host.h"
+#include "ui/mainwindow/graph_panel.h"
 #include "ui/mainwindow/main_commands.h"
 #include "ui/mainwindow/progress_widget.h"
 #include "ui/mainwindow/run_engine.h"
@@ -63,6 +65,7 @@ class MainWindow : public QMainWindow, public HostView {
   // The four graph panes (1..4) and the area that holds them.
   QFrame* GraphPane(int i) const { return panes_.at(i - 1); }
   QWidget* GraphArea() const { return graphArea_; }
+  GraphPanel* Graphs() const { return graphPanel_; }
   ProgressWidget* Progress() const { return progress_; }
   // The folder the next file chooser starts in.
   const QString& LastFolder() const { return lastFolder_; }
@@ -150,6 +153,7 @@ class MainWindow : public QMainWindow, public HostView {
   QLineEdit *txtbxStatus_, *txtbxModuleID_;
   ProgressWidget* progress_;
   QWidget* graphArea_;
+  GraphPanel* graphPanel_;
   std::array<QFrame*, 4> panes_{};
   std::array<QComboBox*, 4> GraphSelect_{};
   QComboBox *comboOxideSelect_, *comboTraceSelect_;
