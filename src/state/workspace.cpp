@@ -1,5 +1,6 @@
 #include "state/workspace.h"
 
+#include "equilibrium/minimiser.h"
 #include "equilibrium/unmixing.h"
 #include "phasemodels/standard_state.h"
 
@@ -9,6 +10,9 @@ Workspace::Workspace(ThermoDatabase& db, ThermoOptions& options, ProgramValues& 
                      EventSink& sink)
     : db(db), options(options), program(program), flags(flags), sink(sink) {
   gibbs = [](Workspace& ws, double T, double P, double Ps) { Gibbs(ws, T, P, Ps); };
+  stablePhases = [](Workspace& ws, double& T, double P, bool SetErrorFlag) {
+    CalcStablePhases(ws, T, P, SetErrorFlag);
+  };
   RegisterVarMetObjectives(*this);
 }
 

@@ -108,6 +108,10 @@ struct Workspace {
   // the tables themselves (the buffer mode of FeRedox) call it; unset, such a
   // call fails as a run-time error.
   std::function<void(Workspace& ws, double T, double P, double Ps)> gibbs;
+  // Minimises the Gibbs energy of ws.eq.BulkMoles from the start in ws.eq
+  // (CalcStablePhases(ws, T, P, SetErrorFlag) unless a test installs its
+  // own); the column's equilibration and initial state call it.
+  std::function<void(Workspace& ws, double& T, double P, bool SetErrorFlag)> stablePhases;
   AlbiteOrderState albite;  // the albite ordering solve, reused at the same T and P
 };
 

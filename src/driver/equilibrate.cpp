@@ -1,0 +1,348 @@
+#include "driver/equilibrate.h"
+
+#include <cmath>
+#include <string>
+
+#include "driver/node_repair.h"
+#include "driver/phase_booking.h"
+#include "driver/pile_top.h"
+#include "driver/view_node.h"
+#include "equilibrium/redox.h"
+#include "files/text_forms.h"
+#include "phasemodels/liquid_composition.h"
+#include "phasemodels/viscosity.h"
+#include "state/field_store.h"
+#include "state/model.h"
+#include "state/sys_error.h"
+#include "transport/regrid.h"
+#include "transport/trace_update.h"
+
+namespace zelvane {
+
+namespace {
+
+// The numeric value of a field's text as the run reads it: 0 for a text
+// that is not a number.
+double FieldValue(const std::string& text) { return ParseNumber(text).value_or(0.0); }
+
+bool Checked(int state) { return state == kChecked; }
+bool Unchecked(int state) { return state == kUnchecked; }
+
+// A report that may ask "... Abort?": true when the user stopped the run.
+bool ReportWithPrompt(Model& m, const std::string& message) {
+  m.sink.ErrorReport(message, m.flags.PauseOnError);
+  return m.flags.AbortRun;
+}
+
+std::string Itr(const Model& m, int n) {
+  return "Itr: " + std::to_string(m.run.Iteration) + " Node: " + std::to_string(n);
+}
+
+// The thickness factor of a volume ratio (seven threes, as the grid has
+// always used).
+double ThicknessFactor(double ratio) { return Pow(ratio, 0.3333333); }
+
+}  // namespace
+
+NodeSolveInput PrepareNode(const Model& m, int Node) {
+  const ColumnState& c = m.col;
+  const MainFormFields& mf = m.fields.MainForm;
+  NodeSolveInput in;
+  in.Node = Node;
+  in.T = c.Temperature(Node);
+  in.P = c.Pressure(Node);
+
+  if (c.MassGas(Node) > 0.0) {
+    const double gasV = c.MassGas(Node) / c.RhoGas(Node);
+    in.GasFraction =
+        Div(gasV, c.MassLiq(Node) / c.LiqDensity(Node) + gasV + c.MassSolid(Node) / c.SolidDensity(Node));
+  }
+  in.VolumeBefore = Div(100.0, (1.0 - c.FLiq(Node) - in.GasFraction) * c.SolidDensity(Node) +
+                                   c.FLiq(Node) * c.LiqDensity(Node) + in.GasFraction * c.RhoGas(Node));
+  in.TargetSBefore = c.STotal(Node) * 100.0;
+
+  const int N = c.NumNodes;
+  const bool skipFarfield = Checked(mf.chkSkipFarfield);
+  in.HoldTP = (Node == c.TopNode && Node != N && m.fields.MiscForm.optionMix) ||
+              (Node == N && skipFarfield && Unchecked(mf.chkTTop)) ||
+              (Node == 1 && skipFarfield && Unchecked(mf.chkTBottom)) || Checked(mf.chkConstantT);
+  return in;
+}
+
+void SolveNode(Workspace& ws, const ColumnState& col, const NodeAssemblage& nodes, NodeSolveInput& in) {
+  EquilibriumState& eq = ws.eq;
+  LiquidState& liq = ws.liq;
+  const int n = in.Node;
+  eq.TargetS = in.TargetSBefore;
+
+  // The node's bulk as 100 g of liquid components.
+  for (int k = 1; k <= kNumOxides; ++k) liq.OxideWt(k) = col.BulkOxide(n, k);
+  NormalizeOxides(ws, liq.OxideWt);
+  OxideMoles(ws, liq.OxideWt, liq.OxMoles);
+  MolesComponents(ws, liq.OxMoles, liq.LiqMoles);
+  for (int k = 1; k <= kNumOxides; ++k) eq.BulkMoles(k) = liq.LiqMoles(k);
+
+  // The warm start of its last accepted minimisation.
+  eq.NumStable = nodes.PhaseCount(n);
+  for (int j = 1; j <= kSolutionSize; ++j) eq.Nsave(j) = nodes.Xstable(n, j);
+  for (int j = 1; j <= kMaxAssemblage; ++j) eq.StablePhase(j) = nodes.PhaseList(n, j);
+  eq.SysMass = 100.0;
+
+  eq.HoldTP = in.HoldTP;
+  eq.FixedSMode = !in.HoldTP;
+
+  ws.flags.ErrorFlag = false;
+  eq.CurrentNode = n;
+  ws.stablePhases(ws, in.T, in.P, false);
+}
+
+NodeVerdict AcceptNode(Model& m, PassState& pass, const NodeSolveInput& in) {
+  const EquilibriumState& eq = m.ws.eq;
+  const PhaseState& ph = m.ws.phase;
+  const int n = in.Node;
+  auto problem = [&] { pass.ProblemNode[static_cast<std::size_t>(n)] = true; };
+
+  // 1. The minimiser failed.
+  if (m.flags.ErrorFlag) {
+    ++pass.ProblemNodeCount;
+    problem();
+    if (ReportWithPrompt(m, Itr(m, n) + " - Error returned from minimization.")) return NodeVerdict::Stop;
+    m.flags.ErrorFlag = false;
+    if (pass.ProblemNodeCount > 3) {
+      if (ReportWithPrompt(m, "4 problem nodes in a row.")) return NodeVerdict::Stop;
+      m.flags.ErrorFlag = false;
+    }
+    return NodeVerdict::Rejected;
+  }
+
+  // 2. The entropy missed its target.
+  if (eq.FixedSMode) {
+    const double d = eq.TargetS - in.TargetSBefore;
+    if (std::fabs(d) > 10.0) {
+      const std::string head = "Irt: " + std::to_string(m.run.Iteration) + "  Node: " + std::to_string(n);
+      if (FieldValue(m.fields.MiscForm.tbInput(8)) > std::fabs(d)) {
+        m.sink.ErrorReport(head + "  - Allowable Entropy error = " + FormatNumber(d, "fixed") + " J/C",
+                           false);
+      } else {
+        problem();
+        if (ReportWithPrompt(m, head + "  - Entropy error = " + FormatNumber(d, "fixed") +
+                                    " J/C, is outside limit... equilibration skipped"))
+          return NodeVerdict::Stop;
+        return NodeVerdict::Rejected;
+      }
+    }
+  }
+
+  // 3. A phase of the assemblage far from equilibrium.
+  for (int i = 1; i <= eq.NumStable; ++i) {
+    const int p = eq.StablePhase(i);
+    if (std::fabs(ph.PhaseAffinity(p)) >= 100.0) {
+      if (ReportWithPrompt(m, Itr(m, n) + "  " + m.db.phases.PhaseName(p) + " - not equilibrated"))
+        return NodeVerdict::Stop;
+      problem();
+      m.flags.ErrorFlag = false;
+      return NodeVerdict::Rejected;
+    }
+  }
+
+  // 4. A saturated phase left out.
+  for (int p = 1; p <= kNumPhases; ++p) {
+    if (m.settings.thermo.Excluded(p) || !(ph.PhaseAffinity(p) < -100.0)) continue;
+    problem();
+    if (ReportWithPrompt(
+            m, Itr(m, n) + "  - Not equilibrated with saturated phase: " + m.db.phases.PhaseName(p)))
+      return NodeVerdict::Stop;
+    m.flags.ErrorFlag = false;
+    return NodeVerdict::Rejected;
+  }
+  return NodeVerdict::Accepted;
+}
+
+void BookNode(Model& m, PassState& pass, const NodeSolveInput& in) {
+  ColumnState& c = m.col;
+  NodeAssemblage& a = m.nodes;
+  Workspace& ws = m.ws;
+  EquilibriumState& eq = ws.eq;
+  const int n = in.Node;
+
+  // 1. The warm start of the next pass (before UpdatePhases clears the gas).
+  for (int j = 1; j <= kSolutionSize; ++j) a.Xstable(n, j) = eq.Nsave(j);
+  a.PhaseCount(n) = eq.NumStable;
+  for (int j = 1; j <= kMaxAssemblage; ++j) a.PhaseList(n, j) = eq.StablePhase(j);
+  pass.ProblemNodeCount = 0;
+
+  // 2 - 5. Temperature, liquid fraction, entropy, the first solids.
+  c.Temperature(n) = m.run.CurrentT;
+  c.FLiq(n) = Div(eq.SysV, eq.TargetV);
+  c.STotal(n) = Div(eq.TargetS, eq.SysMass);
+  if (c.FLiq(n) < 1.0 && c.GridPoint(n) == 0.0) c.GridPoint(n) = n * c.NodeSpacing;
+
+  // 6. Phases and gas.
+  c.SGas(n) = 0.0;
+  c.RhoGas(n) = 1.0;
+  c.MassGas(n) = 0.0;
+  UpdatePhases(m, n);
+  if (c.MassGas(n) < 1e-7) c.MassGas(n) = 0.0;
+
+  // 7, 8. Liquid and solid compositions and masses.
+  Array1<double>& liquid = pass.LiquidWt;
+  liquid.Fill(0.0);
+  OxidesFromComponents(ws, eq.Nsave, liquid);
+  NormalizeOxides(ws, liquid);
+  Array1<double>& solid = pass.SolidWt;
+  solid.Fill(0.0);
+  OxidesFromComponents(ws, eq.SolidMoles, solid);
+  NormalizeOxides(ws, solid);
+  c.MassLiq(n) = 0.0;
+  c.MassSolid(n) = 0.0;
+  const Array1<double>& mw = m.db.species.SpeciesMW;
+  for (int k = 1; k <= kNumOxides; ++k) {
+    c.LiqOxide(n, k) = liquid(k);
+    c.SolidOxide(n, k) = solid(k);
+    c.MassLiq(n) += mw(k) * eq.Nsave(k);
+    c.MassSolid(n) += eq.SolidMoles(k) * mw(k);
+  }
+
+  // 9, 10. Oxygen fugacity and viscosity of the liquid.
+  FeRedox(ws, m.run.CurrentT, m.run.CurrentP, "Get LogfO2", liquid, c.LogFO2(n));
+  double lnEta = 0.0;
+  LiquidViscosity(ws, liquid, c.Temperature(n), lnEta, pass.ViscosityModel);
+  if (lnEta != 0.0) c.LiqViscosity(n) = Exp(lnEta);
+
+  // 11, 12. Densities and entropies of liquid and solids.
+  c.LiqDensity(n) = Div(c.MassLiq(n), eq.SysV);
+  c.SLiq(n) = Div(eq.SysS, c.MassLiq(n));
+  if (c.MassSolid(n) > 0.0001) {
+    c.SolidDensity(n) = Div(c.MassSolid(n), eq.TargetV - eq.SysV - c.MassGas(n) / c.RhoGas(n));
+    c.SSolid(n) = Div(eq.TargetS - eq.SysS - c.SGas(n), c.MassSolid(n));
+  } else {
+    c.MassLiq(n) += c.MassSolid(n);
+    c.SolidDensity(n) = 1.0;
+    c.SSolid(n) = 0.0;
+    c.MassSolid(n) = 0.0;
+    for (int s = 1; s <= kNumSlots; ++s) c.PhaseMass(n, s) = 0.0;
+    for (int k = 1; k <= kNumOxides; ++k) c.LiqOxide(n, k) = c.BulkOxide(n, k);
+  }
+
+  // 13. The node's thickness follows its volume.
+  if (in.VolumeBefore != 0.0) c.dVCorrection(n) = ThicknessFactor(Div(eq.TargetV, in.VolumeBefore));
+
+  // 14. A node of 100 g.
+  eq.SysMass = c.MassLiq(n) + c.MassGas(n) + c.MassSolid(n);
+  const double scale = Div(100.0, eq.SysMass);
+  c.MassGas(n) *= scale;
+  c.MassLiq(n) *= scale;
+  c.MassSolid(n) *= scale;
+
+  // 15. Trace elements with the liquid's composition.
+  UpdateTrace(m, n, liquid);
+}
+
+void AdvanceBottom(Model& m) {
+  if (!Unchecked(m.fields.MainForm.chkSkipCompaction) || !m.fields.MainForm.optionCompact) return;
+  const double minLiquid = FieldValue(m.fields.CompactForm.txtbxInput(1));
+  const int first = m.run.BottomNode, last = m.col.TopNode;
+  for (int i = first; i <= last; ++i) {
+    if (m.col.FLiq(i) < minLiquid && i == m.run.BottomNode && i < m.col.NumNodes) m.run.BottomNode = i + 1;
+  }
+}
+
+void RepairNodes(Model& m, const PassState& pass) {
+  ColumnState& c = m.col;
+  const int N = c.NumNodes;
+  auto bad = [&](int n) { return static_cast<bool>(pass.ProblemNode[static_cast<std::size_t>(n)]); };
+  auto node = [](int n) { return "  Node: " + std::to_string(n); };
+  Array1<double>& dv = c.dVCorrection;
+
+  if (bad(1)) {
+    if (!bad(2) && !bad(3)) {
+      Extrapolate(m, 1);
+      dv(1) = 2.0 * dv(2) - dv(3);
+      m.sink.Notice(node(1) + "  Extrapolated from adjacent nodes");
+    } else {
+      m.sink.Notice(node(1) + "  Unable to extrapolate from surrounding nodes");
+    }
+  }
+  if (bad(N)) {
+    if (!bad(N - 1) && !bad(N - 2)) {
+      Extrapolate(m, N);
+      dv(N) = 2.0 * dv(N - 1) - dv(N - 2);
+      m.sink.Notice(node(N) + "  Extrapolated from adjacent nodes");
+    } else {
+      m.sink.Notice(node(N) + "  Unable to extrapolate from surrounding nodes");
+    }
+  }
+  for (int i = 2; i <= N - 1; ++i) {
+    if (!bad(i)) continue;
+    if (!bad(i - 1) && !bad(i + 1)) {
+      Interpolate(m, i);
+      dv(i) = 0.5 * (dv(i - 1) + dv(i + 1));
+      m.sink.Notice(node(i) + "  Interpolated between adjacent nodes");
+    } else {
+      m.sink.Notice(node(i) + "  Unable to interpolate between surrounding nodes");
+    }
+  }
+  m.host().RedrawGraphs();
+}
+
+void Equilibrate(Model& m) { Equilibrate(m, DefaultPileTopProcesses()); }
+
+void Equilibrate(Model& m, const PileTopProcesses& processes) {
+  ColumnState& c = m.col;
+  const MainFormFields& mf = m.fields.MainForm;
+  try {
+    PassState pass;
+    pass.ProblemNode.assign(static_cast<std::size_t>(c.NumNodes) + 1, false);
+    pass.LiquidWt.Resize(Bounds(1, kNumOxides));
+    pass.SolidWt.Resize(Bounds(1, kNumOxides));
+    for (int i = 1; i <= c.NumNodes; ++i) c.dVCorrection(i) = 1.0;
+
+    const int last = c.NumNodes;
+    for (int Node = m.run.BottomNode; Node <= last; ++Node) {
+      m.flags.PauseOnError = Checked(mf.chkPauseOnError);
+
+      // Too little liquid: nothing of the node changes.
+      if (c.FLiq(Node) <= FieldValue(m.fields.MiscForm.tbInput(10))) {
+        m.sink.ErrorReport(
+            "  Node: " + std::to_string(Node) + "  - F(liq) below limit, equilibration skipped", false);
+        continue;
+      }
+      m.host().SetModuleText("Finding stable assemblage...");
+
+      // With settling or drip the magma between the pile and the top node
+      // is passed over.
+      const bool pileTopProcess = m.fields.MiscForm.optionBottomAccum || m.fields.MiscForm.OptionDrip;
+      if (pileTopProcess && c.TopNode < c.NumNodes - 2 && Node > c.TopNode) Node = c.NumNodes;
+
+      NodeSolveInput in = PrepareNode(m, Node);
+      m.run.CurrentNode = Node;
+      m.run.CurrentT = in.T;
+      m.run.CurrentP = in.P;
+      SolveNode(m.ws, c, m.nodes, in);
+      m.run.CurrentT = in.T;
+      m.host().Yield();
+      if (m.flags.AbortRun) return;
+
+      const NodeVerdict verdict = AcceptNode(m, pass, in);
+      if (verdict == NodeVerdict::Stop) return;
+      if (verdict == NodeVerdict::Accepted) {
+        BookNode(m, pass, in);
+        if (!PileTopActions(m, processes, Node)) return;
+        m.ws.eq.HoldTP = false;
+        m.ws.eq.FixedSMode = true;
+      }
+
+      m.flags.ErrorFlag = false;
+      m.host().RedrawGraphs();
+      if (m.fields.ViewNodeForm.ViewedNode == Node) UpdateViewNode(m);
+    }
+
+    if (Unchecked(mf.chkSkipInterpolate) && c.NumNodes > 3) RepairNodes(m, pass);
+    AdvanceBottom(m);
+    if (Unchecked(mf.chkSkipVolumeCorrection)) AdjustNodes(m, c.dVCorrection, c.TopNode);
+  } catch (const std::exception& e) {
+    m.sink.ErrorReport(SubroutineError(e, "Equilibrate"), false);
+  }
+}
+
+}  // namespace zelvane

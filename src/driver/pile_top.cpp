@@ -1,0 +1,110 @@
+#include "driver/pile_top.h"
+
+#include <string>
+
+#include "driver/magma_mixing.h"
+#include "driver/phase_booking.h"
+#include "files/text_forms.h"
+#include "state/field_store.h"
+#include "state/model.h"
+#include "state/sys_error.h"
+#include "transport/drip.h"
+#include "transport/settling.h"
+
+namespace zelvane {
+
+namespace {
+
+void ShowPileTop(Model& m) {
+  m.fields.MainForm.lblPileTop = FormatNumber(m.col.PileTop / 100, "fixed");
+  m.fields.MainForm.lblTopNode = std::to_string(m.col.TopNode);
+  m.host().RefreshRunLabels();
+}
+
+// Mixes the magma nodes above `from` at SMix; their thickness follows the
+// change of their liquid density.
+bool MixWithDensityFactors(Model& m, const PileTopProcesses& p, int from, double& SMix) {
+  ColumnState& c = m.col;
+  for (int i = from; i <= c.NumNodes; ++i) c.dVCorrection(i) = c.LiqDensity(i);
+  if (!MixAbovePile(m, p, SMix)) return false;
+  for (int i = from; i <= c.NumNodes; ++i)
+    c.dVCorrection(i) = Pow(Div(c.dVCorrection(i), c.LiqDensity(i)), 0.3333333);
+  return true;
+}
+
+}  // namespace
+
+PileTopProcesses DefaultPileTopProcesses() {
+  PileTopProcesses p;
+  p.MakeCumulate = [](Model& m, int Node, int& TopNode) {
+    MakeCumulate(m, Node, m.settings.boundary.FLiqAccum, TopNode);
+  };
+  p.Drip = [](Model& m, int& TopNode) { Drip(m, TopNode); };
+  p.MixMagma = [](Model& m, double& SMix) { MixMagma(m, SMix); };
+  return p;
+}
+
+bool MixAbovePile(Model& m, const PileTopProcesses& p, double& SMix) {
+  if (!p.MixMagma) return true;
+  p.MixMagma(m, SMix);
+  return !m.sink.StopAfterFailure("Itr: " + std::to_string(m.run.Iteration) +
+                                  " - Error returned from magma mixing.");
+}
+
+bool PileTopActions(Model& m, const PileTopProcesses& p, int n) {
+  ColumnState& c = m.col;
+  const MiscFormFields& misc = m.fields.MiscForm;
+  const int N = c.NumNodes;
+  const bool settling = misc.optionBottomAccum, drip = misc.OptionDrip, mixing = misc.optionMix;
+  const bool compaction = m.fields.MainForm.optionCompact;
+  const double dz = c.NodeSpacing;
+
+  // 1. Crystals of the top node settle onto the pile.
+  if (c.TopNode < N - 2 && n == N && settling) {
+    const int oldTopNode = c.TopNode;
+    m.fields.MainForm.lblLastAddition = std::to_string(m.run.Iteration);
+    m.host().RefreshRunLabels();
+    if (c.MassSolid(n) > 0.0 && p.MakeCumulate) p.MakeCumulate(m, N, c.TopNode);
+    if (mixing) {
+      double SMix = c.STotal(N);
+      if (!MixWithDensityFactors(m, p, oldTopNode + 1, SMix)) return false;
+    }
+  } else if (c.FLiq(n) < ParseNumber(misc.tbInput(13).Text()).value_or(0.0) && c.TopNode < N - 2 && n == N &&
+             drip) {
+    // 2. The top node drips onto the pile.
+    if (p.Drip) p.Drip(m, c.TopNode);
+    UpdatePhases(m, c.TopNode);
+    m.run.TopNodeEntropy = 0.0;
+    if (mixing) {
+      double SMix = 0.0;
+      if (!MixWithDensityFactors(m, p, c.TopNode + 1, SMix)) return false;
+    }
+  }
+
+  // 3. The pile top inside the pile-top node.
+  if (c.TopNode < N && n == c.TopNode && settling && compaction) {
+    c.PileTop = (n - 1) * dz + Div(dz * (1.0 - c.FLiq(n)), 1.0 - m.settings.boundary.FLiqAccum);
+    ShowPileTop(m);
+  }
+
+  // 4. A node above the pile that has grown solids becomes the pile top.
+  if (c.MassSolid(n) > 0.1 && n == c.TopNode + 1 && compaction &&
+      m.fields.InflationForm.chkInflate != kChecked) {
+    c.TopNode = n;
+    c.PileTop = n * dz;
+    ShowPileTop(m);
+  }
+
+  // 5. A pile-top node without solids hands the pile top down.
+  if (c.MassSolid(n) < 0.001 && n == c.TopNode) {
+    if (n > 1) {
+      c.TopNode = c.TopNode - 1;
+      c.PileTop = c.TopNode * dz;
+    } else {
+      c.PileTop = 0.0;
+    }
+  }
+  return true;
+}
+
+}  // namespace zelvane

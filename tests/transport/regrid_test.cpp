@@ -1,0 +1,193 @@
+// Regridding of the column by the volume changes of an equilibration pass.
+#include "transport/regrid.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "support/test_column.h"
+#include "support/test_model.h"
+
+namespace zelvane {
+namespace {
+
+class RegridTest : public ::testing::Test {
+ protected:
+  RegridTest() : m(tm.model), c(tm.model.col) {}
+
+  void Fill(int N, double dz) { testing::FillTestColumn(m, N, dz); }
+
+  // Regrids with the given factors (1.0 for the nodes not listed).
+  void Regrid(const std::vector<double>& factors) {
+    Array1<double> dv(Bounds(1, c.NumNodes));
+    dv.Fill(1.0);
+    for (std::size_t i = 0; i < factors.size(); ++i) dv(static_cast<int>(i) + 1) = factors[i];
+    dvOut = dv;
+    AdjustNodes(m, dvOut, c.TopNode);
+  }
+
+  // The thickness-weighted sum of the temperatures.
+  double HeatContent(const std::vector<double>& thickness) const {
+    double s = 0.0;
+    for (int n = 1; n <= c.NumNodes; ++n) s += thickness[static_cast<std::size_t>(n - 1)] * c.Temperature(n);
+    return s;
+  }
+
+  testing::TestModel tm;
+  Model& m;
+  ColumnState& c;
+  Array1<double> dvOut;
+};
+
+TEST_F(RegridTest, UnchangedVolumesKeepTheGrid) {
+  Fill(6, 10.0);
+  ColumnState before = c;
+  const long redraws = tm.host.redraws;
+  Regrid({1.0, 0.0, 1.0, 1.0, 1.0, 1.0});  // a factor of 0 reads as 1
+  EXPECT_EQ(dvOut(2), 1.0);
+  EXPECT_DOUBLE_EQ(c.ColumnLength, 60.0);
+  EXPECT_DOUBLE_EQ(c.NodeSpacing, 10.0);
+  for (int n = 1; n <= 6; ++n) {
+    EXPECT_DOUBLE_EQ(c.Temperature(n), before.Temperature(n));
+    EXPECT_DOUBLE_EQ(c.FLiq(n), before.FLiq(n));
+    EXPECT_NEAR(c.MassSolid(n), 40.0, 1e-9);
+    EXPECT_NEAR(c.SolidDensity(n), 30.0, 1e-12);
+    EXPECT_NEAR(c.LiqOxide(n, kMgO), before.LiqOxide(n, kMgO), 1e-12);
+    EXPECT_NEAR(c.PhaseMass(n, 1), 15.0, 1e-9);
+    EXPECT_NEAR(c.TraceSolid(n, 7), before.TraceSolid(n, 7), 1e-12);
+  }
+  EXPECT_GE(tm.host.redraws - redraws, 7);  // once after the length, once per node
+  EXPECT_EQ(m.fields.MainForm.lblLength, "0.60");
+  EXPECT_EQ(tm.host.lengthLabel, "0.60");
+  EXPECT_EQ(tm.host.eventLog.find("AdjustNodes"), std::string::npos) << tm.host.eventLog;
+}
+
+// A node that grows by 10 %: the new nodes take the Part's shares of their
+// neighbours, worked by hand for N = 5, dz = 10: old bottoms 0, 10, 20, 31,
+// 41, 51 and new nodes of 10.2 cm.
+TEST_F(RegridTest, SmallSwellingTakesNeighbourShares) {
+  Fill(5, 10.0);
+  Regrid({1.0, 1.0, 1.1, 1.0, 1.0});
+  EXPECT_DOUBLE_EQ(c.ColumnLength, 51.0);
+  EXPECT_DOUBLE_EQ(c.NodeSpacing, 10.2);
+  EXPECT_NEAR(c.Temperature(1), (10.0 * 1010.0 + 0.2 * 1020.0) / 10.2, 1e-9);
+  EXPECT_NEAR(c.Temperature(3), 1030.0, 1e-9);
+  EXPECT_NEAR(c.Temperature(4), (0.4 * 1030.0 + 9.8 * 1040.0) / 10.2, 1e-9);
+  EXPECT_NEAR(c.Temperature(5), (0.2 * 1040.0 + 10.0 * 1050.0) / 10.2, 1e-9);
+}
+
+// One node swelling by 1.5 node thicknesses at the bottom of a long column:
+// new node 2 lies wholly inside old node 1, further up the shift exceeds a
+// node. Every weight stays in [0, 1] and the column keeps its
+// thickness-weighted temperature.
+TEST_F(RegridTest, LargeSwellingRemapsByTrueOverlap) {
+  Fill(20, 10.0);
+  std::vector<double> oldThick(20, 10.0);
+  oldThick[0] = 25.0;
+  const double heat = HeatContent(oldThick);
+  ColumnState before = c;
+  Regrid({2.5});
+  ASSERT_EQ(tm.host.eventLog.find("AdjustNodes"), std::string::npos) << tm.host.eventLog;
+  EXPECT_DOUBLE_EQ(c.ColumnLength, 215.0);
+  const double dzp = c.NodeSpacing;
+  EXPECT_DOUBLE_EQ(dzp, 10.75);
+  EXPECT_NEAR(HeatContent(std::vector<double>(20, dzp)), heat, 1e-8 * heat);
+  EXPECT_NEAR(c.Temperature(2), 1010.0, 1e-9);  // inside old node 1
+  // New node 3 spans 21.5..32.25: 3.5 cm of old node 1, 7.25 of old node 2.
+  EXPECT_NEAR(c.Temperature(3), (3.5 * 1010.0 + 7.25 * 1020.0) / 10.75, 1e-9);
+  for (int n = 1; n <= 20; ++n) {
+    EXPECT_GE(c.Temperature(n), before.Temperature(1) - 1e-9) << n;
+    EXPECT_LE(c.Temperature(n), before.Temperature(20) + 1e-9) << n;
+    EXPECT_GE(c.MassSolid(n), 0.0) << n;
+    EXPECT_GT(c.MassLiq(n), 0.0) << n;
+    EXPECT_GE(c.FLiq(n), 0.0) << n;
+    EXPECT_LE(c.FLiq(n), 1.0) << n;
+  }
+}
+
+// Shrinking nodes and a swelling one together; the heat still balances.
+TEST_F(RegridTest, MixedFactorsKeepTheHeat) {
+  Fill(12, 5.0);
+  const std::vector<double> f = {0.3, 0.3, 0.3, 0.3, 4.0, 1.0, 0.5, 0.5, 0.5, 1.2, 1.0, 1.0};
+  std::vector<double> thick;
+  for (double x : f) thick.push_back(5.0 * x);
+  const double heat = HeatContent(thick);
+  Regrid(f);
+  ASSERT_EQ(tm.host.eventLog.find("AdjustNodes"), std::string::npos) << tm.host.eventLog;
+  EXPECT_NEAR(HeatContent(std::vector<double>(12, c.NodeSpacing)), heat, 1e-8 * heat);
+  for (int n = 1; n <= 12; ++n) EXPECT_GE(c.MassSolid(n), 0.0);
+}
+
+TEST_F(RegridTest, PileTopUnderEachRunConstraint) {
+  // Compaction: the pile top keeps its relative place in the stretched node.
+  Fill(5, 10.0);
+  SetOption(m, RunConstraintOption::Compact, true);
+  c.TopNode = 3;
+  c.PileTop = 25.0;
+  Regrid({1.2, 1.2, 1.2, 1.2, 1.2});
+  EXPECT_DOUBLE_EQ(c.PileTop, 24.0 + 0.5 * 12.0);
+  EXPECT_EQ(m.fields.MainForm.lblPileTop, "0.30");
+  EXPECT_EQ(m.fields.MainForm.lblTopNode, "3");
+
+  // Infiltration: the pile top stays where it was.
+  Fill(5, 10.0);
+  SetOption(m, RunConstraintOption::Infiltrate, true);
+  c.TopNode = 3;
+  c.PileTop = 25.0;
+  Regrid({1.2, 1.2, 1.2, 1.2, 1.2});
+  EXPECT_DOUBLE_EQ(c.PileTop, 25.0);
+}
+
+TEST_F(RegridTest, PileTopNodeLosingItsSolidHandsTheTopDown) {
+  Fill(5, 10.0);
+  c.TopNode = 3;
+  c.PileTop = 30.0;
+  c.MassSolid(3) = 5e-5;
+  c.MassLiq(3) = 100.0 - 5e-5;
+  c.PhaseMass(3, 1) = 2e-5;
+  for (int s = 2; s <= kNumSlots; ++s) c.PhaseMass(3, s) = 5e-5;
+  UpdateBulk(m, 3, 3);
+  Regrid({});
+  EXPECT_EQ(c.MassSolid(3), 0.0);
+  EXPECT_EQ(c.TopNode, 2);
+  EXPECT_DOUBLE_EQ(c.PileTop, 30.0);
+}
+
+TEST_F(RegridTest, SettlingUnderCompactionClearsTheNodeAboveThePile) {
+  Fill(5, 10.0);
+  SetOption(m, RunConstraintOption::Compact, true);
+  SetOption(m, CrystalOption::BottomAccum, true);
+  c.TopNode = 3;
+  c.PileTop = 30.0;
+  Regrid({});
+  EXPECT_EQ(c.MassSolid(4), 0.0);
+  EXPECT_DOUBLE_EQ(c.MassLiq(4), 100.0);
+  EXPECT_DOUBLE_EQ(c.FLiq(4), 1.0);
+  for (int s = 1; s <= kNumSlots; ++s) EXPECT_EQ(c.PhaseMass(4, s), 0.0);
+  EXPECT_NEAR(c.MassSolid(5), 40.0, 1e-9);  // only the node right above
+}
+
+TEST_F(RegridTest, GasStaysWithTheNodesThatHadIt) {
+  Fill(5, 10.0);
+  testing::AddGas(m, 3, 1.0);
+  Regrid({1.0, 1.0, 1.5, 1.0, 1.0});
+  // New node 4 overlaps old node 3 and its gas, but old node 4 had none.
+  EXPECT_EQ(c.MassGas(4), 0.0);
+  EXPECT_GT(c.MassGas(3), 0.0);
+  EXPECT_NEAR(c.GasCompMass(3, 1), 80.0, 1e-9);
+  EXPECT_NEAR(c.GasCompMass(3, 2), 20.0, 1e-9);
+}
+
+TEST_F(RegridTest, NoLiquidInTheOverlappedNodesIsReported) {
+  Fill(4, 10.0);
+  for (int n = 1; n <= 4; ++n) c.FLiq(n) = 0.0;
+  c.LiqDensity(1) = 27.0;
+  Regrid({});
+  EXPECT_NE(tm.host.eventLog.find("Overflow error in subroutine AdjustNodes."), std::string::npos)
+      << tm.host.eventLog;
+  EXPECT_FALSE(m.flags.ErrorFlag);
+  EXPECT_DOUBLE_EQ(c.NodeSpacing, 10.0);
+}
+
+}  // namespace
+}  // namespace zelvane
