@@ -29,6 +29,19 @@ UnitConversion Years();          // typed in years of 365 days, stored in s
 UnitConversion Scale(double f);  // stored = typed x f
 }  // namespace units
 
+struct NumericCheck {
+  bool accepted = false;
+  std::string text;  // what the box shows afterwards
+  // How a refusal is told: with a beep, and with the focus put back into the
+  // box (its text selected).
+  bool beep = true;
+  bool keepFocus = true;
+};
+
+// A family whose fields are texts rather than values (a dialog whose
+// settings are its box texts) gives its own check in place of the spec's.
+using TextCheck = std::function<NumericCheck(int index, const std::string& text)>;
+
 struct NumericFieldSpec {
   // Text that an emptied box takes before the check; empty: not replaced
   // (the empty text is then refused as not numeric).
@@ -45,11 +58,8 @@ struct NumericFieldSpec {
   std::function<void(int index, double value)> set;
   // Side effects after a value was stored (totals, labels, a refill).
   std::function<void(int index)> afterStore;
-};
-
-struct NumericCheck {
-  bool accepted = false;
-  std::string text;  // what the box shows afterwards
+  // When set, the whole check of the family (the fields above are unused).
+  TextCheck check;
 };
 
 // The box text of the stored value of box Index.

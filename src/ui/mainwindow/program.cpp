@@ -2,9 +2,19 @@
 
 #include <QApplication>
 
+#include "driver/view_node.h"
 #include "state/sys_error.h"
 
 namespace zelvane::ui {
+
+namespace {
+// Shows a modeless window and brings it to the front.
+void ShowWindow(QWidget* w) {
+  w->show();
+  w->raise();
+  w->activateWindow();
+}
+}  // namespace
 
 Program::Program(std::filesystem::path programFolder, Prompts* prompts, RunEngine* engine)
     : folder_(std::move(programFolder)),
@@ -17,6 +27,35 @@ Program::Program(std::filesystem::path programFolder, Prompts* prompts, RunEngin
   main_ = std::make_unique<MainWindow>(*model_, host_, *prompts_, *engine_, busy_);
   host_.SetView(main_.get());
   main_->hooks.quit = [this] { Shutdown(); };
+
+  // Settings dialogs and the node viewer.
+  main_->hooks.setupMisc = [this] { ShowWindow(&miscForm()); };
+  main_->hooks.setupCompaction = [this] { ShowWindow(&compactForm()); };
+  main_->hooks.viewNode = [this] {
+    UpdateViewNode(*model_);
+    ShowWindow(&viewNodeForm());
+  };
+  host_.onRefreshNodeViewer = [this] { viewNodeForm().Refresh(); };
+  host_.onRefreshDialogs = [this, previous = host_.onRefreshDialogs] {
+    if (previous) previous();
+    if (misc_) misc_->Refresh();
+    if (compact_) compact_->Refresh();
+  };
+}
+
+MiscForm& Program::miscForm() {
+  if (!misc_) misc_ = new MiscForm(*model_, *prompts_, busy_, main_.get());
+  return *misc_;
+}
+
+CompactForm& Program::compactForm() {
+  if (!compact_) compact_ = new CompactForm(*model_, *prompts_, main_.get());
+  return *compact_;
+}
+
+ViewNodeForm& Program::viewNodeForm() {
+  if (!viewNode_) viewNode_ = new ViewNodeForm(*model_, *prompts_, busy_, main_.get());
+  return *viewNode_;
 }
 
 Program::~Program() {
