@@ -216,7 +216,7 @@ NumericFieldSpec ViewNodeEditor::OxideSpec() {
   s.inRange = [](int, double v) { return v >= 0; };
   s.displayPattern = "###.000";
   s.restorePattern = "fixed";
-  s.get = [this](int i) { return ShownOxide(i); };
+  s.get = [this](int i) { return m_.col.BulkOxide.InBounds(Node(), i) ? ShownOxide(i) : 0.0; };
   s.set = [this](int i, double v) {
     if (view != NodeView::Gas) Composition(i) = v;
   };
@@ -239,7 +239,7 @@ NumericFieldSpec ViewNodeEditor::TraceSpec() {
         return m_.col.TraceBulk;
     }
   };
-  s.get = [this, array](int i) { return array()(Node(), i); };
+  s.get = [this, array](int i) { return array().InBounds(Node(), i) ? array()(Node(), i) : 0.0; };
   s.set = [this, array](int i, double v) {
     if (view != NodeView::Gas) array()(Node(), i) = v;
   };
@@ -252,7 +252,9 @@ NumericFieldSpec ViewNodeEditor::GasSpec() {
   s.inRange = [](int, double v) { return v >= 0; };
   s.displayPattern = "0.0000";
   s.restorePattern = "0.0000";
-  s.get = [this](int k) { return m_.col.GasCompMass(Node(), k); };
+  s.get = [this](int k) {
+    return m_.col.GasCompMass.InBounds(Node(), k) ? m_.col.GasCompMass(Node(), k) : 0.0;
+  };
   s.set = [this](int k, double v) { m_.col.GasCompMass(Node(), k) = v; };
   return s;
 }
