@@ -95,6 +95,7 @@ MiscForm::MiscForm(Model& model, Prompts& prompts, BusyState& busy, QWidget* par
   tg->addWidget(label("Initial T Farfield       (0 - 2500 C)", "Initial Farfield temperature."), r, 0);
   tg->addWidget(Box(15), r, 1);
   tg->addWidget(Box(16), r, 2);
+  tg->setRowStretch(r + 1, 1);
 
   // Crystal behaviour.
   auto* crystal = new QGroupBox(QStringLiteral("Magma crystallization behavior"), this);

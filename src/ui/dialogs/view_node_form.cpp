@@ -220,7 +220,14 @@ void ViewNodeForm::Guard(const std::function<void()>& f) {
 }
 
 void ViewNodeForm::Refresh() {
-  const ViewNodeShown s = editor_.Show();
+  // The model refreshes the viewer in the middle of its steps: nothing may
+  // escape from here into them.
+  ViewNodeShown s;
+  try {
+    s = editor_.Show();
+  } catch (const std::exception&) {
+    return;
+  }
   interpolate_->setText(Q(s.interpolateCaption));
   usePrevious_->setEnabled(s.usePrevious);
   useNext_->setEnabled(s.useNext);

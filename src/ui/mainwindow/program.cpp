@@ -32,7 +32,11 @@ Program::Program(std::filesystem::path programFolder, Prompts* prompts, RunEngin
   main_->hooks.setupMisc = [this] { ShowWindow(&miscForm()); };
   main_->hooks.setupCompaction = [this] { ShowWindow(&compactForm()); };
   main_->hooks.viewNode = [this] {
-    UpdateViewNode(*model_);
+    try {
+      UpdateViewNode(*model_);
+    } catch (const std::exception& e) {
+      prompts_->Message(main_.get(), ShownText(e.what()), MessageIcon::Exclamation);
+    }
     ShowWindow(&viewNodeForm());
   };
   host_.onRefreshNodeViewer = [this] { viewNodeForm().Refresh(); };
