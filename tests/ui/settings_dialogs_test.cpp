@@ -174,6 +174,13 @@ TEST_F(MiscFormTest, OkResizesTheFarfieldOnlyWhenItChanged) {
   Type(F().Box(14), "2");
   Messages();
   EXPECT_EQ(m.col.Temperature.Lower(), -5);  // not before OK
+  {
+    BusyScope run(program_->busy(), Calculation::Run);  // nor during a calculation
+    QTest::mouseClick(F().OkButton(), Qt::LeftButton);
+    EXPECT_EQ(m.col.Temperature.Lower(), -5);
+    EXPECT_FALSE(m.run.NeedInitial);
+  }
+  F().show();
   QTest::mouseClick(F().OkButton(), Qt::LeftButton);
   EXPECT_EQ(m.col.Temperature.Lower(), -10);
   EXPECT_EQ(m.col.Temperature.Upper(), 15);
