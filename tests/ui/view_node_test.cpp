@@ -243,6 +243,15 @@ TEST_F(ViewNodeTest, EnterOrders) {
   Column(5);
   Open();
   View(NodeView::Liquid);
+  TypeEnter(F().Misc(0), "2");
+  EXPECT_EQ(F().Misc(0)->text(), "2");
+  EXPECT_TRUE(F().Misc(0)->hasFocus());
+  TypeEnter(F().Misc(0), "9");  // refused: the Enter goes nowhere
+  EXPECT_EQ(F().Misc(0)->text(), "2");
+  EXPECT_EQ(Messages(), QStringList{"Illegal value entered!"});
+  TypeEnter(F().Misc(0), "1");
+  TypeEnter(F().Misc(9), "0.1");
+  EXPECT_TRUE(F().Oxide(1)->hasFocus());
   TypeEnter(F().Phase(3), "5");
   EXPECT_TRUE(F().Phase(2)->hasFocus());
   TypeEnter(F().Phase(0), "2");

@@ -75,9 +75,10 @@ ViewNodeShown ViewNodeEditor::Show() {
   for (int i = 1; i <= kNumTrace; ++i)
     s.traceLabel[static_cast<std::size_t>(i)] = m_.db.phases.TraceSymbol(i);
   const ColumnState& col = m_.col;
-  const bool sized = N >= 1 && col.Temperature.InBounds(n) && col.Pressure.InBounds(n) && col.MassGas.InBounds(n) &&
-                     col.PhaseMass.InBounds(n, kNumSlots) && col.LiqOxide.InBounds(n, kNumOxides) &&
-                     col.TraceGas.InBounds(n, kNumTrace) && col.PhaseOrder.InBounds(kNumSlots);
+  const bool sized = N >= 1 && col.Temperature.InBounds(n) && col.Pressure.InBounds(n) &&
+                     col.MassGas.InBounds(n) && col.PhaseMass.InBounds(n, kNumSlots) &&
+                     col.LiqOxide.InBounds(n, kNumOxides) && col.TraceGas.InBounds(n, kNumTrace) &&
+                     col.PhaseOrder.InBounds(kNumSlots);
   if (!sized) return s;  // the arrays are not (yet) sized for the column
 
   const ColumnState& c = m_.col;

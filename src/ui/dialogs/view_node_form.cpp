@@ -3,6 +3,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -27,6 +28,27 @@ const char* const kMiscLabels[10] = {"Node",
                                      "S (gas)",
                                      "Density (gas)"};
 const char* const kGasNames[7] = {"", "H2O", "CO2", "H2S", "SO2", "CO", "CH4"};
+// Enter in the node box checks it and leaves the focus there.
+class NodeBoxEnter : public QObject {
+ public:
+  explicit NodeBoxEnter(NumericField* box) : QObject(box), box_(box) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress) {
+      const int key = static_cast<QKeyEvent*>(event)->key();
+      if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        box_->CommitEdit();
+        return true;
+      }
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  NumericField* box_;
+};
+
 }  // namespace
 
 ViewNodeForm::ViewNodeForm(Model& model, Prompts& prompts, BusyState& busy, QWidget* parent)
@@ -147,6 +169,7 @@ ViewNodeForm::ViewNodeForm(Model& model, Prompts& prompts, BusyState& busy, QWid
   gg->addWidget(gasTotal_, 6, 1);
 
   // Enter order between the families.
+  Misc(0)->installEventFilter(new NodeBoxEnter(Misc(0)));
   misc_->SetNextAfterLast(oxide_, 1);
   oxide_->SetNextAfterLast(trace_, 1);
   trace_->SetNextAfterLast(oxide_, 1);
