@@ -39,10 +39,12 @@ bool NumericFamily::Check(int index, int& key) {
   const NumericCheck r = CheckNumericText(spec_, index, box->text().toStdString());
   box->setText(QString::fromStdString(r.text));  // also clears the box's edited mark
   if (!r.accepted) {
-    prompts_.Beep();
+    if (r.beep) prompts_.Beep();
     prompts_.Message(box->window(), QStringLiteral("Illegal value entered!"), MessageIcon::Exclamation);
-    box->setFocus(Qt::OtherFocusReason);
-    box->selectAll();
+    if (r.keepFocus) {
+      box->setFocus(Qt::OtherFocusReason);
+      box->selectAll();
+    }
     if (spec_.afterCheck) spec_.afterCheck(index);
     return false;
   }

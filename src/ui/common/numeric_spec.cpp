@@ -29,11 +29,13 @@ UnitConversion Scale(double f) {
 
 std::string StoredText(const NumericFieldSpec& spec, int index, bool afterRefusal) {
   if (spec.text) return spec.text(index, afterRefusal);
+  if (!spec.get) return {};
   const double stored = spec.get ? spec.get(index) : 0.0;
   return FormatNumber(spec.units.toDisplay(stored), afterRefusal ? spec.restorePattern : spec.displayPattern);
 }
 
 NumericCheck CheckNumericText(const NumericFieldSpec& spec, int index, const std::string& typed) {
+  if (spec.check) return spec.check(index, typed);
   std::string text = typed;
   if (text.empty() && !spec.emptyText.empty()) text = spec.emptyText;
   const std::optional<double> value = ParseNumber(text);

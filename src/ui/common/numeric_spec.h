@@ -29,6 +29,19 @@ UnitConversion Years();          // typed in years of 365 days, stored in s
 UnitConversion Scale(double f);  // stored = typed x f
 }  // namespace units
 
+struct NumericCheck {
+  bool accepted = false;
+  std::string text;  // what the box shows afterwards
+  // How a refusal is told: with a beep, and with the focus put back into the
+  // box (its text selected).
+  bool beep = true;
+  bool keepFocus = true;
+};
+
+// A family whose fields are texts rather than values (a dialog whose
+// settings are its box texts) gives its own check in place of the spec's.
+using TextCheck = std::function<NumericCheck(int index, const std::string& text)>;
+
 struct NumericFieldSpec {
   // Text that an emptied box takes before the check; empty: not replaced
   // (the empty text is then refused as not numeric).
@@ -59,11 +72,9 @@ struct NumericFieldSpec {
   // Runs after every check of box Index, accepted or refused (the message
   // box, if any, has been shown).
   std::function<void(int index)> afterCheck;
-};
-
-struct NumericCheck {
-  bool accepted = false;
-  std::string text;  // what the box shows afterwards
+  // When set, the whole check of the family (the value fields above are
+  // unused).
+  TextCheck check;
 };
 
 // The box text of the stored value of box Index.

@@ -2,10 +2,20 @@
 
 #include <QApplication>
 
+#include "driver/view_node.h"
 #include "state/sys_error.h"
 #include "ui/dialogs/setup_dialogs.h"
 
 namespace zelvane::ui {
+
+namespace {
+// Shows a modeless window and brings it to the front.
+void ShowWindow(QWidget* w) {
+  w->show();
+  w->raise();
+  w->activateWindow();
+}
+}  // namespace
 
 Program::Program(std::filesystem::path programFolder, Prompts* prompts, RunEngine* engine)
     : folder_(std::move(programFolder)),
@@ -19,11 +29,45 @@ Program::Program(std::filesystem::path programFolder, Prompts* prompts, RunEngin
   host_.SetView(main_.get());
   main_->hooks.quit = [this] { Shutdown(); };
   dialogs_ = std::make_unique<SetupDialogs>(*model_, host_, *prompts_, busy_, *main_);
+
+  // Settings dialogs and the node viewer.
+  main_->hooks.setupMisc = [this] { ShowWindow(&miscForm()); };
+  main_->hooks.setupCompaction = [this] { ShowWindow(&compactForm()); };
+  main_->hooks.viewNode = [this] {
+    try {
+      UpdateViewNode(*model_);
+    } catch (const std::exception& e) {
+      prompts_->Message(main_.get(), ShownText(e.what()), MessageIcon::Exclamation);
+    }
+    ShowWindow(&viewNodeForm());
+  };
+  host_.onRefreshNodeViewer = [this] { viewNodeForm().Refresh(); };
+  host_.onRefreshDialogs = [this, previous = host_.onRefreshDialogs] {
+    if (previous) previous();
+    if (misc_) misc_->Refresh();
+    if (compact_) compact_->Refresh();
+  };
+}
+
+MiscForm& Program::miscForm() {
+  if (!misc_) misc_ = new MiscForm(*model_, *prompts_, busy_, main_.get());
+  return *misc_;
+}
+
+CompactForm& Program::compactForm() {
+  if (!compact_) compact_ = new CompactForm(*model_, *prompts_, main_.get());
+  return *compact_;
+}
+
+ViewNodeForm& Program::viewNodeForm() {
+  if (!viewNode_) viewNode_ = new ViewNodeForm(*model_, *prompts_, busy_, main_.get());
+  return *viewNode_;
 }
 
 Program::~Program() {
   host_.SetView(nullptr);
   host_.onRefreshDialogs = nullptr;
+  host_.onRefreshNodeViewer = nullptr;
   dialogs_.reset();
   if (database_) delete database_.data();
 }

@@ -25,6 +25,9 @@
 #include "ui/common/busy_state.h"
 #include "ui/common/prompts.h"
 #include "ui/common/qt_host.h"
+#include "ui/dialogs/compact_form.h"
+#include "ui/dialogs/misc_form.h"
+#include "ui/dialogs/view_node_form.h"
 #include "ui/mainwindow/database_window.h"
 #include "ui/mainwindow/main_window.h"
 #include "ui/mainwindow/run_engine.h"
@@ -61,6 +64,12 @@ class Program {
   SetupDialogs& dialogs() { return *dialogs_; }
   bool ShutDown() const { return shutDown_; }
 
+  // The settings dialogs and the node viewer, created hidden on first use
+  // (the node viewer by the first refresh), children of the main window.
+  MiscForm& miscForm();
+  CompactForm& compactForm();
+  ViewNodeForm& viewNodeForm();
+
  private:
   std::filesystem::path folder_;
   std::unique_ptr<Prompts> ownPrompts_;
@@ -74,6 +83,9 @@ class Program {
   std::unique_ptr<SetupDialogs> dialogs_;  // closed before the main window
   QPointer<DatabaseWindow> database_;
   std::vector<QPointer<QWidget>> windows_;
+  QPointer<MiscForm> misc_;
+  QPointer<CompactForm> compact_;
+  QPointer<ViewNodeForm> viewNode_;
   bool shutDown_ = false;
 };
 

@@ -1,0 +1,185 @@
+#include "ui/dialogs/settings_rules.h"
+
+#include <array>
+#include <cmath>
+
+#include "files/text_forms.h"
+#include "state/column_arrays.h"
+#include "state/field_rules.h"
+
+namespace zelvane::ui {
+
+namespace {
+
+// The fallback texts of a refused entry (boxes 6 and 7 show the stored rate).
+constexpr std::array<const char*, kMiscBoxes> kMiscFallback = {
+    "0.60", "0.01", "2500.00", "2500.00", "0.00", "0.00", "",       "",       "0.01",
+    "1.00", "0.10", "1.00",    "1.00",    "0.90", "0.00", "300.00", "300.00", "1.00"};
+
+bool MiscInRange(int index, double v) {
+  switch (index) {
+    case 0:
+      return v >= 0 && v <= 0.99;
+    case 1:
+      return v >= 0;
+    case 2:
+    case 3:
+      return v <= 2500;
+    case 4:
+    case 5:
+      return v >= 0;
+    case 9:
+      return v >= 0 && v <= 1;
+    case 10:
+      return v >= 0.01 && v <= 0.9;
+    case 11:
+      return v >= 1 && v <= 100;
+    case 12:
+      return v >= -10 && v <= 100;
+    case 13:
+      return v >= 0.01 && v <= 0.99;
+    case 14:
+      return v >= 0 && v <= 3;
+    case 15:
+      return v >= 0 && v <= 2500;
+    default:
+      return true;  // 6, 7, 8, 16, 17
+  }
+}
+
+OptionalValue& CoolRate(Model& m, int index) {
+  return index == 6 ? m.settings.boundary.TopCoolRate : m.settings.boundary.BottomCoolRate;
+}
+
+// The gas-velocity label and tooltips for the parameter v of box 12.
+void GasVelocityLabel(Model& m, double v) {
+  auto& main = m.fields.MainForm;
+  std::string tip;
+  if (main.optionInfiltrate && v > 0) {
+    v = m.settings.infiltration.FluxRate * v;
+    tip = "V(water) = fluxrate * Vwater parameter";
+  } else if (main.optionCompact && v > 0) {
+    v = CompactionVelocity(m.fields.CompactForm).value_or(0.0) * v;
+    tip = "V(water) = characteristic velocity * Vwater parameter";
+  } else {
+    tip = "V(water) = " + FormatNumber(v, "fixed") + " nodes per iteration";
+  }
+  main.lblVwaterToolTip = tip;
+  main.Label5ToolTip = tip;
+  if (v > 0) {
+    const double perDay = v * 86400.0;
+    main.lblVwater =
+        std::isfinite(perDay) ? FormatNumber(perDay, v > 1e-8 ? "###0.000000" : "scientific") : "";
+  } else {
+    main.lblVwater = FormatNumber(std::fabs(v), "fixed");
+  }
+}
+
+int WholeNumber(const std::string& text) { return static_cast<int>(std::nearbyint(TextValue(text))); }
+
+}  // namespace
+
+NumericCheck MiscCheck(Model& m, int index, const std::string& typed) {
+  auto& box = m.fields.MiscForm.tbInput(index);
+  std::string text = typed.empty() ? std::string("0.00") : typed;
+  const std::optional<double> value = ParseNumber(text);
+  if (!value || !std::isfinite(*value) || !MiscInRange(index, *value)) {
+    const std::string fallback = (index == 6 || index == 7)
+                                     ? FormatNumber(ValueOf(CoolRate(m, index)) * 86400.0, "#0.00000")
+                                     : kMiscFallback[static_cast<std::size_t>(index)];
+    box.Set(fallback);
+    return {false, fallback};
+  }
+  const double v = *value;
+  switch (index) {
+    case 1:
+      text = FormatNumber(v, "scientific");
+      break;
+    case 6:
+    case 7: {
+      OptionalValue& rate = CoolRate(m, index);
+      rate = v / 86400.0;
+      text = FormatNumber(*rate * 86400.0, "0.00000");
+      (index == 6 ? m.fields.MainForm.lblTopCoolRate : m.fields.MainForm.lblBottomCoolRate) =
+          FormatNumber(*rate * 86400.0, "#0.00000");
+      break;
+    }
+    case 12:
+      GasVelocityLabel(m, v);
+      break;
+    case 14:
+      text = std::to_string(static_cast<int>(std::nearbyint(v)));
+      break;
+    case 9:
+    case 11:
+    case 17:
+      break;  // kept as typed
+    default:
+      text = FormatNumber(v, "fixed");
+      break;
+  }
+  box.Set(text);
+  if (index == 6 || index == 7 || index == 12) m.host().RefreshRunLabels();
+  return {true, text};
+}
+
+bool MiscFarfieldTemperaturesEnabled(const FieldStore& f) { return WholeNumber(f.MiscForm.tbInput(14)) != 0; }
+
+std::string MiscFarfieldMessage(const FieldStore& f) {
+  const int c = WholeNumber(f.MiscForm.tbInput(14));
+  if (c == 0)
+    return "Farfield thickness set to 0 ...\r\nInitial top and bottom node temperatures are set in 'Setup "
+           "Bulk' "
+           "window.";
+  return "Farfield thickness set to " + std::to_string(c) +
+         " ...\r\nSet initial farfield top and bottom T in "
+         "fields below.";
+}
+
+bool MiscFarfieldChanged(const Model& m) {
+  const ColumnState& col = m.col;
+  const int N = col.NumNodes;
+  if (N < 2 || col.InitialTemperature.Empty()) return false;
+  const FarfieldFields ff = MiscFarfield(m.fields);
+  const int wanted = FarfieldSlabs(ff.Thickness);
+  const int lower = col.InitialTemperature.Lower();
+  const int held = lower >= 1 ? 0 : -lower / N;
+  if (wanted != held) return true;
+  if (held == 0) return false;
+  const double top = ParseNumber(ff.TTop).value_or(300.0) + 273.15;
+  const double bottom = ParseNumber(ff.TBottom).value_or(300.0) + 273.15;
+  const int upper = col.InitialTemperature.Upper();
+  return std::fabs(col.InitialTemperature(lower) - bottom) > 1e-9 ||
+         std::fabs(col.InitialTemperature(upper) - top) > 1e-9;
+}
+
+namespace {
+constexpr std::array<const char*, kCompactBoxes> kCompactFallback = {"0.95",  "0.001",  "0.30", "5.00e14",
+                                                                     "11.00", "0.0015", "0.30"};
+}
+
+NumericCheck CompactCheck(CompactFormFields& form, int index, const std::string& text) {
+  auto& box = form.txtbxInput(index);
+  const std::optional<double> value = ParseNumber(text);
+  if (!text.empty() && (!value || !std::isfinite(*value) || *value < 0)) {
+    box.Set(kCompactFallback[static_cast<std::size_t>(index)]);
+    return {false, box.Text()};
+  }
+  std::string shown;
+  if (value) {
+    const char* pattern = index == 1 ? "0.0000" : (index == 3 || index == 5) ? "scientific" : "fixed";
+    shown = FormatNumber(*value, pattern);
+  }
+  box.Set(shown);
+  CompactForm_SetScaledValues(form);
+  return {true, shown};
+}
+
+void CompactUseParvell(CompactFormFields& form) {
+  constexpr std::array<const char*, kCompactBoxes> kStudy = {"0.95", "0.001",  "0.3", "5e14",
+                                                             "11.0", "0.0015", "0.3"};
+  for (int i = 0; i < kCompactBoxes; ++i) form.txtbxInput(i).Set(kStudy[static_cast<std::size_t>(i)]);
+  CompactForm_SetScaledValues(form);
+}
+
+}  // namespace zelvane::ui
