@@ -17,6 +17,8 @@ Program::Program(std::filesystem::path programFolder, Prompts* prompts, RunEngin
   main_ = std::make_unique<MainWindow>(*model_, host_, *prompts_, *engine_, busy_);
   host_.SetView(main_.get());
   main_->hooks.quit = [this] { Shutdown(); };
+  setupDialogs_ = std::make_unique<SetupDialogs>(*model_, host_, *prompts_, busy_);
+  setupDialogs_->Wire(main_->hooks);
 }
 
 Program::~Program() {

@@ -28,6 +28,7 @@
 #include "ui/mainwindow/database_window.h"
 #include "ui/mainwindow/main_window.h"
 #include "ui/mainwindow/run_engine.h"
+#include "ui/dialogs/setup_dialogs.h"
 
 namespace zelvane::ui {
 
@@ -55,6 +56,7 @@ class Program {
   BusyState& busy() { return busy_; }
   RunEngine& engine() { return *engine_; }
   MainWindow& mainWindow() { return *main_; }
+  SetupDialogs& setupDialogs() { return *setupDialogs_; }
   DatabaseWindow* databaseWindow() { return database_; }
   bool ShutDown() const { return shutDown_; }
 
@@ -68,6 +70,7 @@ class Program {
   std::unique_ptr<Model> model_;
   BusyState busy_;
   std::unique_ptr<MainWindow> main_;
+  std::unique_ptr<SetupDialogs> setupDialogs_;  // diffusion, options, excluded phases, partitions, BigD
   QPointer<DatabaseWindow> database_;
   std::vector<QPointer<QWidget>> windows_;
   bool shutDown_ = false;
