@@ -528,3 +528,39 @@ TEST_F(SetupDialogsTest, BigDOkPreviewsOnlyWhileEnabled) {
 
 }  // namespace
 }  // namespace zelvane::ui
+
+namespace zelvane::ui {
+namespace {
+
+// Every dialog lays out and grabs; with ZELVANE_PNG_DIR set (a run under
+// xvfb-run) the pictures are saved there for a look.
+TEST_F(SetupDialogsTest, EveryDialogRenders) {
+  model.settings.diffusion.MassD(8, 8) = 0.0;
+  SetExcludeCheck(model, 7, kChecked);
+  dialogs.ShowDiffusion();
+  dialogs.ShowOptions();
+  dialogs.ShowExclude();
+  dialogs.ShowPartition();
+  Click(dialogs.Partition().SetupBigDButton());
+  SetBigDOption(model, 14, kChecked);
+  dialogs.BigDOptions().Refresh();
+  const QString dir = qEnvironmentVariable("ZELVANE_PNG_DIR");
+  const std::pair<QWidget*, const char*> windows[] = {{&dialogs.Diffusion(), "diffusion"},
+                                                      {&dialogs.Options(), "options"},
+                                                      {&dialogs.Exclude(), "exclude"},
+                                                      {&dialogs.Partition(), "partition"},
+                                                      {&dialogs.BigDOptions(), "bigd"}};
+  for (const auto& [w, name] : windows) {
+    QApplication::processEvents();
+    const QPixmap picture = w->grab();
+    EXPECT_GT(picture.width(), 100) << name;
+    if (!dir.isEmpty()) {
+      const QString file =
+          dir + QStringLiteral("/zelvane-") + QString::fromUtf8(name) + QStringLiteral(".png");
+      EXPECT_TRUE(picture.save(file));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zelvane::ui

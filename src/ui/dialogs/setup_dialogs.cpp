@@ -29,9 +29,11 @@ void SetTextColor(QWidget* w, const Rgb& c) {
   w->setPalette(p);
 }
 
+// The background of an enabled box (a disabled one keeps the style's).
 void SetBackColor(QWidget* w, const Rgb& c) {
   QPalette p = w->palette();
-  p.setColor(QPalette::Base, ToColor(c));
+  p.setColor(QPalette::Active, QPalette::Base, ToColor(c));
+  p.setColor(QPalette::Inactive, QPalette::Base, ToColor(c));
   w->setPalette(p);
 }
 
