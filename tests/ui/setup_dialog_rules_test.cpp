@@ -111,6 +111,17 @@ TEST(SetupDialogMenus, TheMenuCommandsShowTheDialogs) {
     }
     // The pyroxene model of a fresh start is "Simple".
     EXPECT_TRUE(d.Options().Pyx(1)->isChecked());
+
+    // A BigD dialog whose check fails refuses its close, and tells why; the
+    // shutdown still ends the program.
+    d.Partition().SetupBigDButton()->click();
+    d.BigDOptions().Option(10)->click();
+    prompts.boxes.clear();
+    program.Shutdown();
+    EXPECT_TRUE(program.ShutDown());
+    ASSERT_EQ(prompts.boxes.size(), 1u);
+    EXPECT_TRUE(prompts.boxes[0].text.startsWith(QStringLiteral("Ti content for pyroxene(s) must be specified")));
+    EXPECT_FALSE(w.isVisible());
   }
   std::filesystem::remove_all(folder);
 }
