@@ -15,7 +15,7 @@
 #include "state/field_rules.h"
 #include "support/liquid_fixture.h"
 #include "ui/dialogs/bulk_commands.h"
-#include "ui/dialogs/setup_dialogs.h"
+#include "ui/dialogs/bulk_dialogs.h"
 #include "ui/mainwindow/program.h"
 
 namespace zelvane::ui {
@@ -44,7 +44,7 @@ class BulkFormTest : public ::testing::Test {
     std::filesystem::remove_all(folder_);
   }
 
-  BulkForm& Dlg() { return program_->dialogs().Bulk(); }
+  BulkForm& Dlg() { return program_->bulkDialogs().Bulk(); }
   Model& M() { return program_->model(); }
   NumericField* Input(int i) { return Dlg().Inputs().Box(i); }
 

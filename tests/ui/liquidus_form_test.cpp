@@ -10,7 +10,7 @@
 
 #include "recording_prompts.h"
 #include "support/liquid_fixture.h"
-#include "ui/dialogs/setup_dialogs.h"
+#include "ui/dialogs/bulk_dialogs.h"
 #include "ui/mainwindow/program.h"
 
 namespace zelvane::ui {
@@ -47,8 +47,8 @@ class LiquidusFormTest : public ::testing::Test {
     program_.reset();
     std::filesystem::remove_all(folder_);
   }
-  LiquidusForm& Form() { return program_->dialogs().Liquidus(); }
-  BulkForm& Bulk() { return program_->dialogs().Bulk(); }
+  LiquidusForm& Form() { return program_->bulkDialogs().Liquidus(); }
+  BulkForm& Bulk() { return program_->bulkDialogs().Bulk(); }
 
   std::filesystem::path folder_;
   RecordingPrompts prompts;

@@ -4,6 +4,7 @@
 
 #include "driver/view_node.h"
 #include "state/sys_error.h"
+#include "ui/dialogs/bulk_dialogs.h"
 #include "ui/dialogs/setup_dialogs.h"
 
 namespace zelvane::ui {
@@ -28,7 +29,9 @@ Program::Program(std::filesystem::path programFolder, Prompts* prompts, RunEngin
   main_ = std::make_unique<MainWindow>(*model_, host_, *prompts_, *engine_, busy_);
   host_.SetView(main_.get());
   main_->hooks.quit = [this] { Shutdown(); };
-  dialogs_ = std::make_unique<SetupDialogs>(*model_, host_, *prompts_, busy_, *main_);
+  bulkDialogs_ = std::make_unique<BulkDialogs>(*model_, host_, *prompts_, busy_, *main_);
+  setupDialogs_ = std::make_unique<SetupDialogs>(*model_, host_, *prompts_, busy_);
+  setupDialogs_->Wire(main_->hooks);
 
   // Settings dialogs and the node viewer.
   main_->hooks.setupMisc = [this] { ShowWindow(&miscForm()); };
@@ -68,7 +71,7 @@ Program::~Program() {
   host_.SetView(nullptr);
   host_.onRefreshDialogs = nullptr;
   host_.onRefreshNodeViewer = nullptr;
-  dialogs_.reset();
+  bulkDialogs_.reset();
   if (database_) delete database_.data();
 }
 

@@ -27,6 +27,7 @@
 #include "ui/common/qt_host.h"
 #include "ui/dialogs/compact_form.h"
 #include "ui/dialogs/misc_form.h"
+#include "ui/dialogs/setup_dialogs.h"
 #include "ui/dialogs/view_node_form.h"
 #include "ui/mainwindow/database_window.h"
 #include "ui/mainwindow/main_window.h"
@@ -34,7 +35,7 @@
 
 namespace zelvane::ui {
 
-class SetupDialogs;
+class BulkDialogs;
 
 class Program {
  public:
@@ -60,8 +61,9 @@ class Program {
   BusyState& busy() { return busy_; }
   RunEngine& engine() { return *engine_; }
   MainWindow& mainWindow() { return *main_; }
+  SetupDialogs& setupDialogs() { return *setupDialogs_; }
   DatabaseWindow* databaseWindow() { return database_; }
-  SetupDialogs& dialogs() { return *dialogs_; }
+  BulkDialogs& bulkDialogs() { return *bulkDialogs_; }
   bool ShutDown() const { return shutDown_; }
 
   // The settings dialogs and the node viewer, created hidden on first use
@@ -80,7 +82,8 @@ class Program {
   std::unique_ptr<Model> model_;
   BusyState busy_;
   std::unique_ptr<MainWindow> main_;
-  std::unique_ptr<SetupDialogs> dialogs_;  // closed before the main window
+  std::unique_ptr<BulkDialogs> bulkDialogs_;  // closed before the main window
+  std::unique_ptr<SetupDialogs> setupDialogs_;  // diffusion, options, excluded phases, partitions, BigD
   QPointer<DatabaseWindow> database_;
   std::vector<QPointer<QWidget>> windows_;
   QPointer<MiscForm> misc_;

@@ -1,0 +1,92 @@
+// What the diffusion, activity-model, excluded-phases, partition-coefficient
+// and BigD dialogs show and store, without any window.
+//
+// The windows (src/ui/dialogs/*_dialog.h) bind to the field store and call
+// these rules; tests read them headless.
+#pragma once
+
+#include <string>
+
+#include "state/field_store.h"
+#include "state/model.h"
+
+namespace zelvane::ui {
+
+// --- diffusion ----------------------------------------------------------------------
+
+// The oxide closed by mass balance: the lowest i with MassD(i, i) exactly 0,
+// 1 (SiO2) when none is 0.
+int FindMBOxide(const DiffusionSettings& d);
+
+// Sets MBOxide from MassD; the marking follows it (DiffusionBoxRed).
+void SetupDiffusionForm_SetMBOxide(Model& m);
+
+// Fills boxes 1 to 15 with the diagonal of MassD and 16 to 30 with
+// SoretCoef ("scientific"), then sets MBOxide. Boxes 31, 32 and the Soret
+// switch are not touched.
+void SetupDiffusionForm_UpdateDiffusion(Model& m);
+
+// Whether box Index (1..30) shows red text: the rows of the mass-balance oxide.
+bool DiffusionBoxRed(const Model& m, int index);
+
+// The stored value of box Index: MassD(i, i), SoretCoef(i), or the number the
+// text of box 31 or 32 holds (0 when it holds none).
+double DiffusionStored(const Model& m, int index);
+// Stores an accepted value of box Index (the text of boxes 31 and 32 becomes
+// the value in "scientific") and recomputes MBOxide.
+void DiffusionStore(Model& m, int index, double value);
+
+// The instruction label: six paragraphs separated by an empty line.
+std::string DiffusionInstructions();
+
+// --- activity-model options ------------------------------------------------------
+
+// Sets the controls (the store's working copy) to the default choices:
+// every simple-model box checked, the simple pyroxene model.
+void OptionsForm_DefaultPhaseActivity(OptionsFormFields& f);
+
+// OK: PyxModel from the first selected option button (unchanged when none
+// is), SimpleModel from the boxes (4 and 1 false, 5 for the simple pyroxene
+// model, 2 and 3 both from the feldspar box), then the end-member tables.
+void OptionsForm_cmdOK(Model& m);
+
+// The right-button text of an option button (pyroxene 1..3) or of a phase
+// box; empty for a control without text.
+std::string OptionsPyxHelp(int index);
+std::string OptionsPhaseHelp(int phase);
+
+// --- excluded phases -----------------------------------------------------------
+
+// Captions of the 38 boxes.
+std::string ExcludeCaption(int phase);
+
+// --- partition coefficients ------------------------------------------------------
+
+inline constexpr double kMaxPartitionCoef = 100000.0;
+bool PartitionCoefInRange(double value);
+
+// The question and the message of "Load Tormane D's...".
+std::string TormaneQuestion();
+std::string TormaneDoneMessage();
+
+// Yes to the question: the default coefficients, then BigD disabled (the
+// box checked through its rule, and UseBigD(0) set).
+void PartitionCoefsForm_LoadTormane(Model& m);
+
+// --- BigD options --------------------------------------------------------------
+
+// Copies the boxes into UseBigD(1..14) and checks the TiO2 contents: false
+// and the message when an entered-TiO2 option (10, 12, 14) is checked with a
+// TiO2 of 0 or less (the first such pyroxene only).
+bool BigDform_CheckInput(Model& m, std::string& message);
+
+// OK's preview: BigD at 1473.15 K and 1 bar for the working liquid with Mg
+// numbers of 0.8, only while BigD is enabled (UseBigD(0) false); disabled, it
+// leaves PartitionD as it is. True when it ran.
+bool BigDform_Preview(Model& m);
+
+// The TiO2 boxes' stored value and its store (the box text follows).
+double BigDTiO2Stored(const Model& m, int index);
+void BigDTiO2Store(Model& m, int index, double value);
+
+}  // namespace zelvane::ui

@@ -1,0 +1,130 @@
+// What the setup dialogs compute, without windows; and the menu commands
+// of the program that show them.
+#include "ui/dialogs/setup_dialog_rules.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QTest>
+#include <filesystem>
+
+#include "database/database.h"
+#include "files/setup_file.h"
+#include "recording_prompts.h"
+#include "state/field_rules.h"
+#include "support/test_model.h"
+#include "ui/mainwindow/program.h"
+
+namespace zelvane::ui {
+namespace {
+
+TEST(SetupDialogRules, MassBalanceOxideIsTheLowestZero) {
+  struct Case {
+    std::vector<int> zeros;
+    int mb;
+  };
+  const Case cases[] = {{{}, 1}, {{8}, 8}, {{8, 1}, 1}, {{15, 3}, 3}, {{15}, 15}};
+  for (const Case& c : cases) {
+    DiffusionSettings d;
+    d.MassD.Fill(1e-7);
+    for (int z : c.zeros) d.MassD(z, z) = 0.0;
+    EXPECT_EQ(FindMBOxide(d), c.mb);
+  }
+}
+
+TEST(SetupDialogRules, BigDCheckReportsTheFirstPyroxeneOnly) {
+  zelvane::testing::TestModel t;
+  Model& m = t.model;
+  std::string message;
+  SetBigDOption(m, 12, kChecked);  // pigeonite: a greyed box set by code still counts when checked
+  SetBigDOption(m, 12, kGreyed);
+  EXPECT_TRUE(BigDform_CheckInput(m, message));
+  SetBigDOption(m, 14, kChecked);
+  SetBigDOption(m, 10, kChecked);
+  EXPECT_FALSE(BigDform_CheckInput(m, message));
+  EXPECT_NE(message.find("Ti content"), std::string::npos);
+  m.settings.trace.BigDTiO2(1) = 0.2;
+  message.clear();
+  EXPECT_FALSE(BigDform_CheckInput(m, message));  // augite's
+  m.settings.trace.BigDTiO2(3) = 0.4;
+  message.clear();
+  EXPECT_TRUE(BigDform_CheckInput(m, message));
+  EXPECT_TRUE(message.empty());
+  EXPECT_TRUE(m.settings.trace.UseBigD(10) && m.settings.trace.UseBigD(14));
+  EXPECT_FALSE(m.settings.trace.UseBigD(12));
+  // Disabled, the preview does not run.
+  m.settings.trace.UseBigD(0) = true;
+  EXPECT_FALSE(BigDform_Preview(m));
+}
+
+// The pyroxene model chosen in the dialog comes back after the setup file is
+// written and read again (the file keeps only SimpleModel).
+TEST(SetupDialogRules, PyroxeneChoiceSurvivesTheSetupFile) {
+  zelvane::testing::TestModel t;
+  Model& m = t.model;
+  const auto folder = std::filesystem::temp_directory_path() / ("zelvane-pyx-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  LoadDatabase(m);
+  double topT = 1273.15, bottomT = 1000.0;
+  int nodes = 4;
+  t.host.defaultAnswer = true;
+  ReadSetupFile(m, folder, topT, bottomT, nodes);
+  for (int model : {2, 3, 1}) {
+    OptionsForm_UpdateDisplay(m);
+    for (int k = 1; k <= 3; ++k) m.fields.OptionsForm.optPyx(k) = k == model;
+    OptionsForm_cmdOK(m);
+    WriteSetupFile(m, folder);
+    m.settings.thermo.PyxModel = 0;
+    ASSERT_EQ(ReadSetupFile(m, folder, topT, bottomT, nodes), SetupReadResult::Complete);
+    EXPECT_EQ(m.settings.thermo.PyxModel, model == 3 ? 2 : model) << "model " << model;
+    EXPECT_TRUE(m.fields.OptionsForm.optPyx(m.settings.thermo.PyxModel));
+  }
+  std::filesystem::remove_all(folder);
+}
+
+TEST(SetupDialogMenus, TheMenuCommandsShowTheDialogs) {
+  testing::RecordingPrompts prompts;
+  const auto folder =
+      std::filesystem::temp_directory_path() / ("zelvane-menus-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  {
+    Program program(folder, &prompts);
+    ASSERT_TRUE(program.Start());
+    QTest::mouseClick(program.databaseWindow()->OkButton(), Qt::LeftButton);
+    MainWindow& w = program.mainWindow();
+    const std::pair<const char*, const char*> commands[] = {{"mnuSetupDiffusionCoefs", "SetupDiffusionForm"},
+                                                            {"mnuPartitionCoefs", "PartitionCoefsForm"},
+                                                            {"mnuExcludedPhases", "ExcludeForm"},
+                                                            {"mnuActivtyModels", "OptionsForm"}};
+    SetupDialogs& d = program.setupDialogs();
+    for (const auto& [action, window] : commands) {
+      SCOPED_TRACE(action);
+      QAction* a = w.findChild<QAction*>(QString::fromUtf8(action));
+      ASSERT_NE(a, nullptr);
+      a->trigger();
+      QWidget* shown = nullptr;
+      for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->objectName() == QString::fromUtf8(window) && top->isVisible()) shown = top;
+      EXPECT_NE(shown, nullptr);
+    }
+    // The pyroxene model of a fresh start is "Simple".
+    EXPECT_TRUE(d.Options().Pyx(1)->isChecked());
+
+    // A BigD dialog whose check fails refuses its close, and tells why; the
+    // shutdown still ends the program.
+    d.Partition().SetupBigDButton()->click();
+    d.BigDOptions().Option(10)->click();
+    prompts.boxes.clear();
+    program.Shutdown();
+    EXPECT_TRUE(program.ShutDown());
+    ASSERT_EQ(prompts.boxes.size(), 1u);
+    EXPECT_TRUE(prompts.boxes[0].text.startsWith(QStringLiteral("Ti content for pyroxene(s) must be specified")));
+    EXPECT_FALSE(w.isVisible());
+  }
+  std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace zelvane::ui
