@@ -240,6 +240,7 @@ bool MakeCurrentInitial(Model& m, const std::filesystem::path& folder) {
     // The event log starts empty and stays open, so that later reports
     // continue it; the output file starts afresh with this state.
     m.log.Close();
+    m.log.SetFolder(folder);
     m.log.OpenNew();
     m.flags.ErrorFlag = false;
     WriteOutput(m, folder, OutputStart::NewFile);
