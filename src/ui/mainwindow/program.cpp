@@ -17,10 +17,14 @@ Program::Program(std::filesystem::path programFolder, Prompts* prompts, RunEngin
   main_ = std::make_unique<MainWindow>(*model_, host_, *prompts_, *engine_, busy_);
   host_.SetView(main_.get());
   main_->hooks.quit = [this] { Shutdown(); };
+  viewErrors_ = std::make_unique<ViewErrorsForm>(*model_, host_, *prompts_);
+  main_->hooks.viewEvents = [this] { viewErrors_->ShowLog(); };
+  storedRun_ = new StoredRunCommands(*main_, *model_, host_, *prompts_, busy_);
 }
 
 Program::~Program() {
   host_.SetView(nullptr);
+  host_.onEventLogChanged = nullptr;
   if (database_) delete database_.data();
 }
 

@@ -25,9 +25,11 @@
 #include "ui/common/busy_state.h"
 #include "ui/common/prompts.h"
 #include "ui/common/qt_host.h"
+#include "ui/dialogs/view_errors_form.h"
 #include "ui/mainwindow/database_window.h"
 #include "ui/mainwindow/main_window.h"
 #include "ui/mainwindow/run_engine.h"
+#include "ui/mainwindow/stored_run_commands.h"
 
 namespace zelvane::ui {
 
@@ -56,6 +58,8 @@ class Program {
   RunEngine& engine() { return *engine_; }
   MainWindow& mainWindow() { return *main_; }
   DatabaseWindow* databaseWindow() { return database_; }
+  ViewErrorsForm& viewErrorsForm() { return *viewErrors_; }
+  StoredRunCommands& storedRunCommands() { return *storedRun_; }
   bool ShutDown() const { return shutDown_; }
 
  private:
@@ -68,6 +72,8 @@ class Program {
   std::unique_ptr<Model> model_;
   BusyState busy_;
   std::unique_ptr<MainWindow> main_;
+  std::unique_ptr<ViewErrorsForm> viewErrors_;
+  StoredRunCommands* storedRun_ = nullptr;  // owned by the main window
   QPointer<DatabaseWindow> database_;
   std::vector<QPointer<QWidget>> windows_;
   bool shutDown_ = false;
