@@ -53,12 +53,29 @@ class ScratchFolder {
   fs::path path_;
 };
 
+// The host of the scratch read: the user hears and sees what the reader
+// tells, but no window shows the scratch model (labels, graphs, dialogs).
+class ScratchHost : public Host {
+ public:
+  explicit ScratchHost(Host& user) : user_(user) {}
+  void Beep() override { user_.Beep(); }
+  void ShowMessage(const std::string& text, MessageIcon icon) override { user_.ShowMessage(text, icon); }
+  bool AskYesNo(const std::string& text, MessageIcon icon) override { return user_.AskYesNo(text, icon); }
+  bool AskOkCancel(const std::string& text, MessageIcon icon) override {
+    return user_.AskOkCancel(text, icon);
+  }
+
+ private:
+  Host& user_;
+};
+
 // Reads `text` as a working setup file into a model of its own: whether the
 // file reads whole. The reader tells the user what failed.
 bool ReadsWhole(Model& m, const std::string& text) {
   ScratchFolder scratch;
   ReplaceFile(scratch.path() / kSetupFileName, text);
-  Model trial(m.host());
+  ScratchHost host(m.host());
+  Model trial(host);
   trial.program = m.program;
   trial.db = m.db;
   trial.settings = m.settings;
