@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "files/text_file.h"
 #include "files/text_forms.h"
 
 namespace zelvane {
@@ -42,6 +43,32 @@ void EventLogFile::WriteLine(const std::string& text) {
 
 void EventLogFile::WriteIterationLine(std::int32_t iteration) {
   WriteLine("Begin iteration: " + PrintForm(iteration));
+}
+
+}  // namespace zelvane
+
+namespace zelvane {
+
+std::optional<std::string> ReloadEventLog(EventLogFile& log, const std::filesystem::path& folder) {
+  log.Close();
+  log.SetFolder(folder);
+  std::optional<std::string> text;
+  std::error_code ec;
+  if (std::filesystem::exists(log.Path(), ec)) {
+    try {
+      text = ReadTextFile(log.Path());
+    } catch (const std::exception&) {
+      // An unreadable log shows nothing new; it is still reopened below.
+    }
+  }
+  log.OpenAppend();
+  return text;
+}
+
+bool ClearEventLog(EventLogFile& log, const std::filesystem::path& folder) {
+  log.Close();
+  log.SetFolder(folder);
+  return log.OpenNew();
 }
 
 }  // namespace zelvane

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace zelvane {
@@ -56,5 +57,16 @@ class EventLogFile {
   std::filesystem::path path_;
   std::ofstream out_;
 };
+
+// View Events: closes the log of the program folder `folder`, reads its text
+// (nothing when there is no file or it cannot be read) and opens it again for
+// appending, so that later reports continue the same file.
+std::optional<std::string> ReloadEventLog(EventLogFile& log, const std::filesystem::path& folder);
+
+// Clear: the log of the program folder `folder` is emptied and left open for
+// the following reports. False when it cannot be created (it stays closed).
+bool ClearEventLog(EventLogFile& log, const std::filesystem::path& folder);
+
+inline constexpr const char* kClearEventLogQuestion = "Do you want to erase the error log file 'ZVlog.txt'?";
 
 }  // namespace zelvane

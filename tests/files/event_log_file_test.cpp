@@ -74,5 +74,34 @@ TEST_F(EventLog, AFailedOpeningLeavesItClosed) {
   log.WriteLine("dropped");
 }
 
+TEST_F(EventLog, ViewEventsAndClearWorkOnTheProgramFolder) {
+  // The log was last pointed elsewhere (a file dialog's folder, say).
+  const std::filesystem::path other = dir / "other";
+  std::filesystem::create_directories(other);
+  EventLogFile log(other);
+  ASSERT_TRUE(log.OpenNew());
+
+  WriteBytes(LogPath(), "first\r\n");
+  EXPECT_EQ(ReloadEventLog(log, dir), "first\r\n");
+  EXPECT_TRUE(log.IsOpen());  // reopened for appending
+  log.WriteLine("second");
+  EXPECT_EQ(ReadBytes(LogPath()), "first\r\nsecond\r\n");
+
+  // Clear empties the program folder's log and keeps it open.
+  EXPECT_TRUE(ClearEventLog(log, dir));
+  log.WriteLine("after");
+  EXPECT_EQ(ReloadEventLog(log, dir), "after\r\n");
+
+  // No file: nothing to show, but the log is opened (created) again.
+  log.Close();
+  std::filesystem::remove(LogPath());
+  EXPECT_EQ(ReloadEventLog(log, dir), std::nullopt);
+  EXPECT_TRUE(log.IsOpen());
+
+  // A folder where the log cannot be created: Clear tells, the log stays closed.
+  EXPECT_FALSE(ClearEventLog(log, dir / "missing"));
+  EXPECT_FALSE(log.IsOpen());
+}
+
 }  // namespace
 }  // namespace zelvane

@@ -28,6 +28,11 @@ class RecordingPrompts : public Prompts {
   bool defaultAnswer = false;
   int beeps = 0;
   QString fileAnswer;
+  // The file choosers opened: kind ("open", "save"), caption, folder, filter.
+  struct Chooser {
+    QString kind, caption, folder, filter;
+  };
+  std::vector<Chooser> choosers;
   // Called while a message box would be open (a test can click elsewhere).
   std::function<void(const Box&)> onBox;
 
@@ -43,10 +48,14 @@ class RecordingPrompts : public Prompts {
     Record({text, icon, title, QStringLiteral("okcancel")});
     return Answer();
   }
-  QString ChooseOpenFile(QWidget*, const QString&, const QString&, const QString&) override {
+  QString ChooseOpenFile(QWidget*, const QString& caption, const QString& folder,
+                         const QString& filter) override {
+    choosers.push_back({QStringLiteral("open"), caption, folder, filter});
     return fileAnswer;
   }
-  QString ChooseSaveFile(QWidget*, const QString&, const QString&, const QString&) override {
+  QString ChooseSaveFile(QWidget*, const QString& caption, const QString& folder,
+                         const QString& filter) override {
+    choosers.push_back({QStringLiteral("save"), caption, folder, filter});
     return fileAnswer;
   }
 

@@ -14,6 +14,7 @@ void QtHost::AppendEventLog(const std::string& text) {
 
 void QtHost::SetEventLogText(std::string text) {
   eventLog_ = std::move(text);
+  ++eventLogGeneration_;
   if (onEventLogChanged) onEventLogChanged();
 }
 

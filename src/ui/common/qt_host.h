@@ -56,6 +56,8 @@ class QtHost : public Host {
   // The event-log window's text (UTF-8), and its replacement by a loaded file.
   const std::string& EventLogText() const { return eventLog_; }
   void SetEventLogText(std::string text);
+  // How often the text was replaced (not appended to) so far.
+  unsigned long EventLogGeneration() const { return eventLogGeneration_; }
 
   // Listeners of the windows that come later (event log, dialogs, node viewer).
   std::function<void()> onEventLogChanged;
@@ -68,6 +70,7 @@ class QtHost : public Host {
   Prompts& prompts_;
   HostView* view_ = nullptr;
   std::string eventLog_;
+  unsigned long eventLogGeneration_ = 0;
 };
 
 }  // namespace zelvane::ui

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
+#include "files/event_log_file.h"
 #include "files/text_file.h"
 #include "files/text_forms.h"
 #include "state/field_rules.h"
@@ -545,15 +546,9 @@ void MainWindow::mnuSetupBulk_Click() {
 
 void MainWindow::mnuViewErrors_Click() {
   lastFolder_ = QString::fromStdString(m_.program.AppPath);
-  const std::filesystem::path log = std::filesystem::path(m_.program.AppPath) / "ZVlog.txt";
-  std::error_code ec;
-  if (std::filesystem::exists(log, ec)) {
-    try {
-      host_.SetEventLogText(ReadTextFile(log));
-    } catch (const std::exception&) {
-      // An unreadable log leaves the window's text as it was.
-    }
-  }
+  // The log is closed, loaded and opened again for appending; a missing or
+  // unreadable log leaves the window's text as it was.
+  if (auto text = ReloadEventLog(m_.log, m_.program.AppPath)) host_.SetEventLogText(std::move(*text));
   if (hooks.viewEvents) hooks.viewEvents();
 }
 

@@ -50,6 +50,9 @@ Program::Program(std::filesystem::path programFolder, Prompts* prompts, RunEngin
     if (misc_) misc_->Refresh();
     if (compact_) compact_->Refresh();
   };
+  viewErrors_ = std::make_unique<ViewErrorsForm>(*model_, host_, *prompts_);
+  main_->hooks.viewEvents = [this] { viewErrors_->ShowLog(); };
+  storedRun_ = new StoredRunCommands(*main_, *model_, host_, *prompts_, busy_);
 }
 
 MiscForm& Program::miscForm() {
@@ -72,6 +75,7 @@ Program::~Program() {
   host_.onRefreshDialogs = nullptr;
   host_.onRefreshNodeViewer = nullptr;
   bulkDialogs_.reset();
+  host_.onEventLogChanged = nullptr;
   if (database_) delete database_.data();
 }
 

@@ -28,10 +28,12 @@
 #include "ui/dialogs/compact_form.h"
 #include "ui/dialogs/misc_form.h"
 #include "ui/dialogs/setup_dialogs.h"
+#include "ui/dialogs/view_errors_form.h"
 #include "ui/dialogs/view_node_form.h"
 #include "ui/mainwindow/database_window.h"
 #include "ui/mainwindow/main_window.h"
 #include "ui/mainwindow/run_engine.h"
+#include "ui/mainwindow/stored_run_commands.h"
 
 namespace zelvane::ui {
 
@@ -64,6 +66,8 @@ class Program {
   SetupDialogs& setupDialogs() { return *setupDialogs_; }
   DatabaseWindow* databaseWindow() { return database_; }
   BulkDialogs& bulkDialogs() { return *bulkDialogs_; }
+  ViewErrorsForm& viewErrorsForm() { return *viewErrors_; }
+  StoredRunCommands& storedRunCommands() { return *storedRun_; }
   bool ShutDown() const { return shutDown_; }
 
   // The settings dialogs and the node viewer, created hidden on first use
@@ -84,6 +88,8 @@ class Program {
   std::unique_ptr<MainWindow> main_;
   std::unique_ptr<BulkDialogs> bulkDialogs_;  // closed before the main window
   std::unique_ptr<SetupDialogs> setupDialogs_;  // diffusion, options, excluded phases, partitions, BigD
+  std::unique_ptr<ViewErrorsForm> viewErrors_;
+  StoredRunCommands* storedRun_ = nullptr;  // owned by the main window
   QPointer<DatabaseWindow> database_;
   std::vector<QPointer<QWidget>> windows_;
   QPointer<MiscForm> misc_;

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
+#include <fstream>
 
 #include "recording_prompts.h"
 #include "ui/mainwindow/program.h"
@@ -62,6 +63,24 @@ TEST(ProgramStartup, EmptyFolderDatabaseWindowMainWindowQuit) {
   QTest::qWait(200);
   if (!g_png.empty()) {
     ASSERT_TRUE(main.grab().save(QString::fromStdString(g_png)));
+  }
+
+  // The event log window with a few lines of a run.
+  {
+    std::ofstream log(folder / "ZVlog.txt", std::ios::binary);
+    log << "Begin iteration:  1 \r\nBegin iteration:  2 \r\nUnable to find equilibrium assemblage at node "
+           "7\r\n"
+           "Interpolating probelm node: 7\r\nBegin iteration:  3 \r\n";
+  }
+  main.findChild<QAction*>(QStringLiteral("mnuViewErrors"))->trigger();
+  ViewErrorsForm& events = program.viewErrorsForm();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&events));
+  program.model().sink.ErrorReport("Calculation Aborted.");
+  EXPECT_TRUE(events.rtErrors()->toPlainText().endsWith(
+      QStringLiteral("Begin iteration:  3 \n\nCalculation Aborted.")));
+  QTest::qWait(200);
+  if (!g_png.empty()) {
+    ASSERT_TRUE(events.grab().save(QString::fromStdString(g_png + ".event-log.png")));
   }
 
   QTimer::singleShot(0, &main, [&main] { main.findChild<QAction*>(QStringLiteral("mnuQuit"))->trigger(); });

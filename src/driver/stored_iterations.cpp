@@ -1,0 +1,266 @@
+#include "driver/stored_iterations.h"
+
+#include <cmath>
+#include <limits>
+#include <utility>
+
+#include "files/output_file.h"
+#include "files/setup_file.h"
+#include "files/text_forms.h"
+#include "state/field_rules.h"
+#include "state/limits.h"
+#include "state/run_labels.h"
+#include "state/sys_error.h"
+
+namespace zelvane {
+
+namespace {
+
+constexpr const char* kOpeningOutput = " error opening ZVoutput.txt.";
+
+// What a reload may change before the user has said Yes: put back whole when
+// the block is not made current.
+struct LoadBackup {
+  explicit LoadBackup(const Model& m)
+      : col(m.col),
+        nodes(m.nodes),
+        init(m.init),
+        run(m.run),
+        PressureTop(m.settings.boundary.PressureTop),
+        labels(m.fields.MainForm) {}
+  void Restore(Model& m) {
+    m.col = std::move(col);
+    m.nodes = std::move(nodes);
+    m.init = std::move(init);
+    m.run = run;
+    m.settings.boundary.PressureTop = PressureTop;
+    m.fields.MainForm = std::move(labels);
+    m.host().SetLengthLabel(m.fields.MainForm.lblLength);
+    m.host().RefreshRunLabels();
+  }
+  ColumnState col;
+  NodeAssemblage nodes;
+  InitProfile init;
+  RunVariables run;
+  double PressureTop;
+  MainFormFields labels;
+};
+
+}  // namespace
+
+void RefreshStoredLabels(Model& m) {
+  auto& f = m.fields.MainForm;
+  f.lblIteration = std::to_string(m.run.Iteration);
+  const DurationLabel total = DurationLabelText(m.run.TotalTime, "Total time");
+  f.lblTTimeLable = total.caption;
+  f.lblTotalTime = total.value;
+  f.lblTimeStep = "0.0000";
+  f.lblPileTop = FormatNumber(m.col.PileTop / 100.0, "fixed");
+  f.lblTopNode = std::to_string(m.col.TopNode);
+  f.lblBottomCoolRate = FormatNumber(ValueOf(m.settings.boundary.BottomCoolRate) * 86400.0, "#0.00000");
+  f.lblTopCoolRate = FormatNumber(ValueOf(m.settings.boundary.TopCoolRate) * 86400.0, "#0.00000");
+  // The gas velocity as the run constraint computes it; its tooltips stay.
+  const std::string tip = f.lblVwaterToolTip, tip5 = f.Label5ToolTip;
+  if (f.optionInfiltrate)
+    MainForm_optionInfiltrate_Click(m);
+  else
+    MainForm_optionCompact_Click(m);
+  f.lblVwaterToolTip = tip;
+  f.Label5ToolTip = tip5;
+  m.host().RefreshRunLabels();
+}
+
+bool IterationBoxAccepts(const std::string& text) {
+  if (text.empty()) return true;
+  const std::optional<double> v = ParseNumber(text);
+  return v && *v >= 0;
+}
+
+std::optional<std::int32_t> IterationBoxValue(const std::string& text) {
+  const std::optional<double> v = ParseNumber(text);
+  if (!v || !std::isfinite(*v)) return std::nullopt;
+  const double r = std::nearbyint(*v);  // the default rounding: halves to even
+  if (r < std::numeric_limits<std::int32_t>::min() || r > std::numeric_limits<std::int32_t>::max())
+    return std::nullopt;
+  return static_cast<std::int32_t>(r);
+}
+
+void ReplayOutputFile(Model& m, const std::filesystem::path& folder) {
+  m.flags.ErrorFlag = false;
+  m.flags.AbortRun = false;
+  try {
+    std::int32_t k = 0;
+    m.col.TopNode = m.col.NumNodes;
+    m.run.BottomNode = 1;
+    DimensionArrays(m);
+    const FarfieldFields farfield = MiscFarfield(m.fields);
+    for (;;) {
+      std::int32_t mode = -1;
+      double T = 0, P = 0;
+      ReadOutputIteration(m, folder, farfield, mode, T, P, k);
+      // The end of the file, or a file that failed to read: the reader has
+      // told the user once; a second read would only repeat it.
+      if (k == -1 || m.flags.ErrorFlag) break;
+      RefreshStoredLabels(m);
+      m.host().RedrawGraphs();
+      m.host().Yield();
+      if (m.flags.AbortRun) break;
+      ++k;
+    }
+  } catch (const std::exception& e) {
+    m.sink.ErrorReport(ErrorText(e) + kOpeningOutput);
+  }
+}
+
+std::string LoadIterationQuestion(std::int32_t n) {
+  return "Do you wish to load and reset the output file to iteration: " + std::to_string(n) +
+         "?\r\nAll data above this point will be lost!";
+}
+
+LoadOutcome LoadStoredIteration(Model& m, const std::filesystem::path& folder, const std::string& box,
+                                const std::function<bool(std::int32_t)>& confirm) {
+  Host& host = m.host();
+  host.SetStatusText("Searching for requested iteration...");
+  host.SetModuleText("In module LoadLastIteration");
+  host.Yield();
+  m.flags.ErrorFlag = false;
+
+  const std::optional<std::int32_t> wanted = IterationBoxValue(box);
+  if (!wanted) {
+    const SysErrorKind kind = ParseNumber(box) ? SysErrorKind::Overflow : SysErrorKind::TypeMismatch;
+    m.sink.ErrorReport(std::string(SysErrorText(kind)) + kOpeningOutput);
+    return LoadOutcome::Failed;
+  }
+  std::int32_t n = *wanted;
+
+  LoadBackup backup(m);
+  try {
+    m.col.TopNode = m.col.NumNodes;
+    m.run.BottomNode = 1;
+    std::int32_t mode = 0;
+    double T = m.run.CurrentT, P = m.run.CurrentP;
+    ReadOutputIteration(m, folder, MiscFarfield(m.fields), mode, T, P, n);
+    if (m.flags.ErrorFlag) {
+      const bool notFound = n == -1;
+      backup.Restore(m);
+      if (!notFound) return LoadOutcome::Failed;  // the reader has told why
+      m.fields.MainForm.txtbxLoadIteration = std::to_string(mode);
+      host.RefreshRunLabels();
+      host.SetStatusText("Requested iteration not found.");
+      return LoadOutcome::NotFound;
+    }
+    if (!confirm(n)) {
+      backup.Restore(m);
+      host.SetStatusText("Abort load last interation.");
+      return LoadOutcome::Declined;
+    }
+    host.SetStatusText("Loading iteration...");
+    host.Yield();
+    CutBackOutputFile(folder, n);
+    m.run.CurrentT = T;
+    m.run.CurrentP = P;
+  } catch (const std::exception& e) {
+    backup.Restore(m);
+    m.sink.ErrorReport(ErrorText(e) + kOpeningOutput);
+    return LoadOutcome::Failed;
+  }
+
+  m.run.NeedInitial = false;
+  RefreshStoredLabels(m);
+  host.RedrawGraphs();
+  host.RefreshNodeViewer();
+  host.SetStatusText("Requested iteration loaded successfully!");
+  host.SetModuleText("Idle");
+  host.AppendEventLog("\r\n\r\n----------------------------\r\nLoaded iteration: " +
+                      std::to_string(m.run.Iteration));
+  return LoadOutcome::Loaded;
+}
+
+double MgNumberOf(double mgo, double feo, const Array1<double>& oxideMW) {
+  if (mgo <= 0.0 && feo <= 0.0) return 0.0;
+  const double mg = Div(mgo, oxideMW(kMgO));
+  const double fe = Div(feo, oxideMW(kFeO));
+  return Div(mg, mg + fe);
+}
+
+bool MakeCurrentInitial(Model& m, const std::filesystem::path& folder) {
+  Host& host = m.host();
+  try {
+    ColumnState& c = m.col;
+    InitProfile& i = m.init;
+    RunVariables& r = m.run;
+    auto& inf = m.settings.infiltration;
+    const auto& mw = m.db.species.OxideMW;
+    const int N = c.NumNodes;
+
+    r.Iteration = 0;
+    m.settings.boundary.PressureTop = c.Pressure(N);
+    inf.InfilEntropy = c.SLiq(1);
+    inf.RhoInfiltrant = c.LiqDensity(1);
+    for (int j = 1; j <= kNumOxides; ++j) inf.InfiltrantOxide(j) = c.LiqOxide(1, j);
+    for (int k = 1; k <= kNumTrace; ++k) inf.InfiltrantTrace(k) = c.TraceLiq(1, k);
+    for (int n = 1; n <= N; ++n) {
+      c.InitialTemperature(n) = c.Temperature(n);
+      for (int j = 1; j <= kNumOxides; ++j) c.InputBulkOxide(n, j) = c.BulkOxide(n, j);
+      for (int k = 1; k <= kNumTrace; ++k) c.TraceBulkInit(n, k) = c.TraceBulk(n, k);
+    }
+    r.TopNode0 = c.TopNode;
+    r.PileTop0 = c.PileTop;
+    r.InitTop = c.PileTop;
+
+    for (int n = 1; n <= N; ++n) {
+      c.GridPoint(n) = c.FLiq(n) < 1 ? n * c.NodeSpacing : 0.0;
+      for (int j = 1; j <= kNumOxides; ++j) {
+        i.InitLiqOxide(n, j) = c.LiqOxide(n, j);
+        i.InitSolidOxide(n, j) = c.SolidOxide(n, j);
+      }
+      i.InitLiqViscosity(n) = c.LiqViscosity(n);
+      i.InitFLiq(n) = c.FLiq(n);
+      if (c.FLiq(n) > 0) i.InitVLiquid(n) = Div(inf.FluxRate, c.FLiq(n));
+      i.InitMgBulk(n) = MgNumberOf(c.BulkOxide(n, kMgO), c.BulkOxide(n, kFeO), mw);
+      i.InitMgLiq(n) = MgNumberOf(c.LiqOxide(n, kMgO), c.LiqOxide(n, kFeO), mw);
+      const double sMg = c.SolidOxide(n, kMgO), sFe = c.SolidOxide(n, kFeO);
+      i.InitMgSolid(n) = sFe <= 0 || sMg <= 0 ? 0.0 : MgNumberOf(sMg, sFe, mw);
+      i.InitLiqDensity(n) = c.LiqDensity(n);
+      i.InitSolidDensity(n) = c.SolidDensity(n);
+      i.InitSLiq(n) = c.SLiq(n);
+      i.InitSSolid(n) = c.SSolid(n);
+      i.InitSTotal(n) = c.STotal(n);
+      for (int j = 1; j <= kNumSlots; ++j) i.InitPhaseMass(n, j) = c.PhaseMass(n, j);
+      for (int k = 1; k <= kNumTrace; ++k) {
+        i.InitTraceLiq(n, k) = c.TraceLiq(n, k);
+        i.InitTraceSolid(n, k) = c.TraceSolid(n, k);
+        i.InitTraceGas(n, k) = c.TraceGas(n, k);
+      }
+      i.InitMassGas(n) = c.MassGas(n);
+      i.InitRhoGas(n) = c.RhoGas(n);
+      i.InitLogFO2(n) = c.LogFO2(n);
+    }
+
+    // The event log starts empty and stays open, so that later reports
+    // continue it; the output file starts afresh with this state.
+    m.log.Close();
+    m.log.SetFolder(folder);
+    m.log.OpenNew();
+    m.flags.ErrorFlag = false;
+    WriteOutput(m, folder, OutputStart::NewFile);
+    if (m.flags.ErrorFlag) {
+      host.SetStatusText(kMakeInitialFailed);
+      return false;
+    }
+    WriteSetupFile(m, folder);
+    host.RedrawGraphs();
+    host.SetStatusText(kMakeInitialDone);
+    host.ShowMessage(
+        std::string(kMakeInitialDone) + "\r\n   You may want to save this under a unique file name!",
+        MessageIcon::None);
+    return true;
+  } catch (const std::exception& e) {
+    host.Beep();
+    m.flags.ErrorFlag = true;
+    host.ShowMessage(SubroutineError(e, "MakeCurrentInitial"), MessageIcon::Exclamation);
+    return false;
+  }
+}
+
+}  // namespace zelvane

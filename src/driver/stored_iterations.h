@@ -1,0 +1,74 @@
+// The commands that work on the stored run: the replay of the output file
+// (Show Movie), the reload of one stored iteration (Load iteration) and the
+// current state made the initial state. The window locks its controls and
+// asks its questions; everything else is here, without windows.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "state/model.h"
+
+namespace zelvane {
+
+// The run labels after a stored block was loaded: iteration, total time (in
+// years above one year of 365 days, otherwise in days), the time step "0.0000"
+// (a block carries none), the pile top (m) and its node, the cooling rates
+// (C/day) and the gas velocity of the run constraint. The tooltips stay.
+void RefreshStoredLabels(Model& m);
+
+// The iteration box check: an empty text passes; a text that is not a number
+// or a number below 0 is refused.
+bool IterationBoxAccepts(const std::string& text);
+// The iteration the box asks for, rounded to a whole number (halves to the
+// even neighbour); nothing for an empty text, a text that is not a number or
+// a value that needs more than 32 bits.
+std::optional<std::int32_t> IterationBoxValue(const std::string& text);
+
+// Show Movie without its window: every per-node array is sized afresh (the
+// present state is discarded and the initial state is needed again), then
+// every k from 0 up loads the first stored block numbered k or more, shows
+// the labels and graphs and yields, until the end of the file, a read failure
+// (one message, from the reader) or Halt (AbortRun). Clears ErrorFlag and
+// AbortRun first; on return AbortRun tells whether Halt ended it.
+void ReplayOutputFile(Model& m, const std::filesystem::path& folder);
+
+enum class LoadOutcome {
+  Loaded,    // the block is the current state, the file ends with it
+  NotFound,  // no such block: the box shows the last one stored
+  Declined,  // the user said No
+  Failed,    // the box text or the file failed; reported through the sink
+};
+
+// Load iteration without its window, for the iteration box text `box`.
+// `confirm` asks the user whether to load iteration n and cut the file back.
+// The model (column, iteration-0 profiles, run variables, labels) changes
+// only on Loaded; the output file changes only on Loaded. Status texts go to
+// the host; on Loaded the event-log text gets the "Loaded iteration: " lines.
+LoadOutcome LoadStoredIteration(Model& m, const std::filesystem::path& folder, const std::string& box,
+                                const std::function<bool(std::int32_t)>& confirm);
+
+// The question of the reload before the file is cut back.
+std::string LoadIterationQuestion(std::int32_t n);
+
+// Molar MgO / (MgO + FeO) of a composition in wt% (MgO oxide 8, FeO oxide
+// 6); 0 when the composition holds neither.
+double MgNumberOf(double mgo, double feo, const Array1<double>& oxideMW);
+
+// Set Current State as Initial: the set-up inputs and the iteration-0
+// profiles are taken from the present state, the output file in `folder` is
+// started afresh with it as iteration 0, the event log is emptied and left
+// open for appending, the working setup file is rewritten and the graphs
+// redrawn. True on success (status text and message box told); false after a
+// failure, which is reported (ErrorFlag set).
+bool MakeCurrentInitial(Model& m, const std::filesystem::path& folder);
+
+inline constexpr const char* kMakeInitialDone =
+    "Current state has been now set as the initial state of the system!";
+inline constexpr const char* kMakeInitialFailed =
+    "Problem setting the current state as new inital state of system!!!";
+
+}  // namespace zelvane

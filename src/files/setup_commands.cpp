@@ -1,0 +1,168 @@
+#include "files/setup_commands.h"
+
+#include <random>
+#include <system_error>
+
+#include "files/setup_file.h"
+#include "files/text_file.h"
+#include "state/field_rules.h"
+#include "state/sys_error.h"
+
+namespace zelvane {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kFileError = "File error!";
+
+void FileError(Model& m, SetupFileNames& names) {
+  names.SetupFileName.clear();
+  m.host().ShowMessage(kFileError, MessageIcon::Exclamation);
+}
+
+bool SameFolder(const fs::path& a, const fs::path& b) {
+  std::error_code ec;
+  const bool same = fs::equivalent(a, b, ec);
+  return !ec && same;
+}
+
+// A folder of its own for the scratch read, removed when done.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    std::random_device rd;
+    for (int tries = 0; tries < 100; ++tries) {
+      fs::path p = fs::temp_directory_path() / ("zelvane-open-" + std::to_string(rd()));
+      if (fs::create_directory(p)) {
+        path_ = std::move(p);
+        return;
+      }
+    }
+    throw std::runtime_error("No scratch folder could be made");
+  }
+  ~ScratchFolder() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// The host of the scratch read: the user hears and sees what the reader
+// tells, but no window shows the scratch model (labels, graphs, dialogs).
+class ScratchHost : public Host {
+ public:
+  explicit ScratchHost(Host& user) : user_(user) {}
+  void Beep() override { user_.Beep(); }
+  void ShowMessage(const std::string& text, MessageIcon icon) override { user_.ShowMessage(text, icon); }
+  bool AskYesNo(const std::string& text, MessageIcon icon) override { return user_.AskYesNo(text, icon); }
+  bool AskOkCancel(const std::string& text, MessageIcon icon) override {
+    return user_.AskOkCancel(text, icon);
+  }
+
+ private:
+  Host& user_;
+};
+
+// Reads `text` as a working setup file into a model of its own: whether the
+// file reads whole. The reader tells the user what failed.
+bool ReadsWhole(Model& m, const std::string& text) {
+  ScratchFolder scratch;
+  ReplaceFile(scratch.path() / kSetupFileName, text);
+  ScratchHost host(m.host());
+  Model trial(host);
+  trial.program = m.program;
+  trial.db = m.db;
+  trial.settings = m.settings;
+  trial.flags.TrapErrors = m.flags.TrapErrors;
+  double T = 0, P = 0;
+  int nodes = 0;
+  return ReadSetupFile(trial, scratch.path(), T, P, nodes) == SetupReadResult::Complete;
+}
+
+}  // namespace
+
+fs::path ChooserFolder(SetupFileNames& names, const fs::path& appPath) {
+  std::error_code ec;
+  if (names.LastFolder.empty() || !fs::is_directory(names.LastFolder, ec))
+    names.LastFolder = appPath.string();
+  return names.LastFolder;
+}
+
+void CopySetupFile(const fs::path& from, const fs::path& to, const fs::path& appPath) {
+  const std::string text = ReadTextFile(from);
+  if (SameFolder(to.parent_path().empty() ? fs::path(".") : to.parent_path(), appPath))
+    ReplaceFile(to, text, appPath / kSetupCopyName);
+  else
+    ReplaceFile(to, text);
+}
+
+bool SaveSetupCommand(Model& m, SetupFileNames& names) {
+  const fs::path app = m.program.AppPath;
+  try {
+    WriteSetupFile(m, app);
+    if (names.SetupFileName.empty()) return true;
+    ChooserFolder(names, app);
+    CopySetupFile(app / kSetupFileName, names.SetupFileName, app);
+    m.fields.MainForm.Caption = " Zelvane [" + names.SetupFileName + "]";
+    m.host().RefreshRunLabels();
+    return true;
+  } catch (const std::exception&) {
+    FileError(m, names);
+    return false;
+  }
+}
+
+bool SaveAsWriteWorking(Model& m, SetupFileNames& names) {
+  try {
+    WriteSetupFile(m, m.program.AppPath);
+    return true;
+  } catch (const std::exception&) {
+    FileError(m, names);
+    return false;
+  }
+}
+
+bool SaveAsCopy(Model& m, SetupFileNames& names, const fs::path& chosen) {
+  const fs::path app = m.program.AppPath;
+  names.SetupFileName = chosen.string();
+  names.LastFolder = chosen.parent_path().string();
+  try {
+    CopySetupFile(app / kSetupFileName, chosen, app);
+    return true;
+  } catch (const std::exception&) {
+    FileError(m, names);
+    return false;
+  }
+}
+
+bool OpenSetupCommand(Model& m, SetupFileNames& names, const fs::path& chosen) {
+  const fs::path app = m.program.AppPath;
+  names.LastFolder = chosen.parent_path().string();
+  try {
+    const std::string text = ReadTextFile(chosen);
+    if (!ReadsWhole(m, text)) {
+      names.SetupFileName.clear();
+      return false;
+    }
+    CopySetupFile(chosen, app / kSetupFileName, app);
+    names.SetupFileName = chosen.string();
+    ReadSetupFile(m, app, m.run.CurrentT, m.run.CurrentP, m.run.InitNodeCount);
+    m.host().RefreshDialogs();
+    WriteSetupFile(m, app);
+    m.fields.MainForm.Caption = "Zelvane [" + chosen.filename().string() + "]";
+    m.host().RefreshRunLabels();
+    return true;
+  } catch (const std::exception& e) {
+    names.SetupFileName.clear();
+    m.host().ShowMessage(ErrorText(e) + " No file found!", MessageIcon::Exclamation);
+    return false;
+  }
+}
+
+}  // namespace zelvane

@@ -1,0 +1,291 @@
+#include "driver/stored_iterations.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "files/column_fixture.h"
+#include "files/output_file.h"
+#include "files/setup_file.h"
+#include "files/text_file.h"
+
+namespace zelvane {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FillColumn;
+using testing::ReadBytes;
+using testing::SplitCrLf;
+
+// Records the iteration on screen at every yield of the replay.
+class ReplayHost : public testing::ScriptedHost {
+ public:
+  const Model* model = nullptr;
+  std::vector<int> shown;
+  void Yield() override {
+    if (model) shown.push_back(model->run.Iteration);
+    ScriptedHost::Yield();
+  }
+};
+
+class StoredIterations : public ::testing::Test {
+ protected:
+  StoredIterations() : m(host) {
+    host.flags = &m.flags;
+    host.model = &m;
+    m.flags.TrapErrors = true;
+    testing::FillDatabase(m.db);
+    dir = fs::temp_directory_path() /
+          ("zelvane_stored_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+           "_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    m.program.AppPath = dir.string();
+    m.log.SetFolder(dir);
+  }
+  ~StoredIterations() override {
+    m.log.Close();
+    fs::remove_all(dir);
+  }
+
+  // The output file with blocks 0 to 5, 10 and 20 of a 3-node column.
+  void WriteRun(int N = 3) {
+    bool first = true;
+    for (int it : {0, 1, 2, 3, 4, 5, 10, 20}) {
+      FillColumn(m, N, 1, it);
+      WriteOutput(m, dir, first ? OutputStart::NewFile : OutputStart::Append);
+      ASSERT_FALSE(m.flags.ErrorFlag);
+      first = false;
+    }
+  }
+
+  std::vector<int> StoredBlocks() const {
+    std::vector<int> blocks;
+    for (const std::string& line : SplitCrLf(ReadBytes(dir / kOutputFileName)))
+      if (line.rfind("Iteration: ", 0) == 0) blocks.push_back(std::stoi(line.substr(11)));
+    return blocks;
+  }
+
+  ReplayHost host;
+  Model m;
+  fs::path dir;
+};
+
+TEST_F(StoredIterations, ReplayShowsEveryNumberUpToTheLastBlock) {
+  WriteRun();
+  m.run.NeedInitial = false;
+  ReplayOutputFile(m, dir);
+  std::vector<int> want = {0, 1, 2, 3, 4, 5};
+  want.insert(want.end(), 5, 10);   // k = 6 .. 10
+  want.insert(want.end(), 10, 20);  // k = 11 .. 20
+  EXPECT_EQ(host.shown, want);
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0].text, "Iteration not found!\r\nLast iteration is: 20");
+  EXPECT_FALSE(m.flags.AbortRun);
+  // The replay sized the arrays afresh: no initial state stands.
+  EXPECT_TRUE(m.run.NeedInitial);
+  EXPECT_EQ(m.fields.MainForm.lblTimeStep, "0.0000");
+}
+
+TEST_F(StoredIterations, HaltEndsTheReplayAfterTheBlockOnScreen) {
+  WriteRun();
+  host.haltAtYield = 3;
+  ReplayOutputFile(m, dir);
+  EXPECT_EQ(host.shown, (std::vector<int>{0, 1, 2}));
+  EXPECT_TRUE(m.flags.AbortRun);
+  EXPECT_TRUE(host.messages.empty());
+  EXPECT_EQ(m.run.Iteration, 2);
+  EXPECT_EQ(m.fields.MainForm.lblIteration, "2");
+  EXPECT_EQ(m.fields.MainForm.lblTTimeLable, "Total time (days):");
+  EXPECT_EQ(m.fields.MainForm.lblTotalTime, "2.0000");
+}
+
+TEST_F(StoredIterations, AMissingOutputFileEndsTheReplayAfterOneMessage) {
+  FillColumn(m, 3, 1, 0);
+  ReplayOutputFile(m, dir);
+  EXPECT_TRUE(host.shown.empty());
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_NE(host.messages[0].text.find("File not found"), std::string::npos);
+}
+
+TEST_F(StoredIterations, TheIterationBoxCheck) {
+  struct Case {
+    const char* text;
+    bool accepted;
+    std::optional<std::int32_t> value;
+  } cases[] = {{"0", true, 0},
+               {"7", true, 7},
+               {"2.5", true, 2},
+               {"3.5", true, 4},
+               {"-1", false, -1},
+               {"", true, std::nullopt},
+               {"abc", false, std::nullopt},
+               {"1e12", true, std::nullopt}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(IterationBoxAccepts(c.text), c.accepted) << c.text;
+    EXPECT_EQ(IterationBoxValue(c.text), c.value) << c.text;
+  }
+}
+
+TEST_F(StoredIterations, ReloadCutsTheFileBackToTheChosenBlock) {
+  struct Case {
+    const char* box;
+    int iteration;
+    std::vector<int> kept;
+  } cases[] = {
+      {"0", 0, {0}}, {"2.5", 2, {0, 1, 2}}, {"3.5", 4, {0, 1, 2, 3, 4}}, {"10", 10, {0, 1, 2, 3, 4, 5, 10}}};
+  for (const Case& c : cases) {
+    WriteRun();
+    FillColumn(m, 3, 1, 99);
+    m.run.NeedInitial = true;
+    host.questions.clear();
+    host.answers = {true};
+    EXPECT_EQ(LoadStoredIteration(
+                  m, dir, c.box,
+                  [&](std::int32_t n) { return host.AskYesNo(LoadIterationQuestion(n), MessageIcon::None); }),
+              LoadOutcome::Loaded)
+        << c.box;
+    EXPECT_EQ(m.run.Iteration, c.iteration);
+    EXPECT_EQ(m.col.PileTop, 0.25 * c.iteration);
+    EXPECT_FALSE(m.run.NeedInitial);
+    EXPECT_EQ(StoredBlocks(), c.kept) << c.box;
+    ASSERT_EQ(host.questions.size(), 1u);
+    EXPECT_EQ(host.questions[0].text,
+              "Do you wish to load and reset the output file to iteration: " + std::to_string(c.iteration) +
+                  "?\r\nAll data above this point will be lost!");
+    EXPECT_EQ(host.status, "Requested iteration loaded successfully!");
+    EXPECT_EQ(host.module, "Idle");
+    EXPECT_EQ(m.fields.MainForm.lblIteration, std::to_string(c.iteration));
+  }
+  EXPECT_NE(host.eventLog.find("\r\n\r\n----------------------------\r\nLoaded iteration: 10"),
+            std::string::npos);
+  EXPECT_FALSE(fs::exists(dir / kOutputCopyName));
+}
+
+TEST_F(StoredIterations, NoNotFoundAndFailuresLeaveColumnAndFileAsTheyWere) {
+  WriteRun();
+  const std::string file = ReadBytes(dir / kOutputFileName);
+  FillColumn(m, 4, 1, 99);
+  m.run.NeedInitial = false;
+  m.fields.MainForm.lblIteration = "99";
+  const std::string before = IterationBlockText(m);
+  auto ask = [&](std::int32_t n) { return host.AskYesNo(LoadIterationQuestion(n), MessageIcon::None); };
+
+  host.answers = {false};
+  EXPECT_EQ(LoadStoredIteration(m, dir, "3", ask), LoadOutcome::Declined);
+  EXPECT_EQ(host.status, "Abort load last interation.");
+
+  EXPECT_EQ(LoadStoredIteration(m, dir, "7", ask), LoadOutcome::NotFound);
+  EXPECT_EQ(host.status, "Requested iteration not found.");
+  EXPECT_EQ(m.fields.MainForm.txtbxLoadIteration, "20");
+  m.fields.MainForm.txtbxLoadIteration = "0";
+
+  // An empty box is not iteration 0: it fails on the conversion.
+  host.eventLog.clear();
+  EXPECT_EQ(LoadStoredIteration(m, dir, "", ask), LoadOutcome::Failed);
+  EXPECT_EQ(host.eventLog, "\r\nType mismatch error opening ZVoutput.txt.");
+
+  // A damaged file: the reader tells, nothing changes.
+  const std::size_t messages = host.messages.size();
+  testing::WriteBytes(dir / kOutputFileName, file.substr(0, file.size() - 300));
+  EXPECT_EQ(LoadStoredIteration(m, dir, "20", ask), LoadOutcome::Failed);
+  EXPECT_EQ(host.messages.size(), messages + 1);
+  testing::WriteBytes(dir / kOutputFileName, file);
+
+  EXPECT_EQ(IterationBlockText(m), before);
+  EXPECT_FALSE(m.run.NeedInitial);
+  EXPECT_EQ(m.fields.MainForm.lblIteration, "99");
+  EXPECT_EQ(ReadBytes(dir / kOutputFileName), file);
+  EXPECT_EQ(host.questions.size(), 1u);
+}
+
+TEST_F(StoredIterations, CurrentStateBecomesTheInitialState) {
+  WriteRun(5);
+  host.answers = {true};
+  ASSERT_EQ(LoadStoredIteration(m, dir, "5", [](std::int32_t) { return true; }), LoadOutcome::Loaded);
+  ColumnState& c = m.col;
+  const int N = c.NumNodes;
+  ASSERT_EQ(N, 5);
+  c.TopNode = 3;
+  c.PileTop = 2.75;
+  m.settings.infiltration.FluxRate = 2e-6;
+  c.FLiq(2) = 1.0;  // all liquid: grid point 0
+  c.FLiq(4) = 0.0;  // no liquid: the initial liquid velocity stays
+  m.init.InitVLiquid(4) = 123.0;
+  c.SolidOxide(3, kFeO) = 0.0;  // solids without FeO: Mg number 0
+  c.BulkOxide(5, kMgO) = c.BulkOxide(5, kFeO) = 0.0;
+  c.LiqOxide(5, kMgO) = c.LiqOxide(5, kFeO) = 0.0;
+  m.log.OpenAppend();
+  m.log.WriteLine("old line");
+  m.flags.ErrorFlag = true;  // left over from an earlier command
+
+  ASSERT_TRUE(MakeCurrentInitial(m, dir));
+  EXPECT_FALSE(m.flags.ErrorFlag);
+  EXPECT_EQ(host.status, kMakeInitialDone);
+  EXPECT_EQ(host.messages.back().text,
+            std::string(kMakeInitialDone) + "\r\n   You may want to save this under a unique file name!");
+
+  EXPECT_EQ(m.run.Iteration, 0);
+  EXPECT_EQ(m.settings.boundary.PressureTop, c.Pressure(N));
+  EXPECT_EQ(m.run.TopNode0, 3);
+  EXPECT_EQ(m.run.PileTop0, 2.75);
+  EXPECT_EQ(m.run.InitTop, 2.75);
+  const auto& inf = m.settings.infiltration;
+  EXPECT_EQ(inf.InfilEntropy, c.SLiq(1));
+  EXPECT_EQ(inf.RhoInfiltrant, c.LiqDensity(1));
+  for (int j = 1; j <= kNumOxides; ++j) EXPECT_EQ(inf.InfiltrantOxide(j), c.LiqOxide(1, j));
+  for (int k = 1; k <= kNumTrace; ++k) EXPECT_EQ(inf.InfiltrantTrace(k), c.TraceLiq(1, k));
+
+  const InitProfile& i = m.init;
+  const auto mg = [](double mgo, double feo) { return (mgo / 40.3044) / (feo / 71.8464 + mgo / 40.3044); };
+  for (int n = 1; n <= N; ++n) {
+    EXPECT_EQ(c.InitialTemperature(n), c.Temperature(n));
+    EXPECT_EQ(c.GridPoint(n), n == 2 ? 0.0 : n * c.NodeSpacing);
+    EXPECT_EQ(i.InitFLiq(n), c.FLiq(n));
+    EXPECT_EQ(i.InitLiqViscosity(n), c.LiqViscosity(n));
+    EXPECT_EQ(i.InitLiqDensity(n), c.LiqDensity(n));
+    EXPECT_EQ(i.InitSolidDensity(n), c.SolidDensity(n));
+    EXPECT_EQ(i.InitSLiq(n), c.SLiq(n));
+    EXPECT_EQ(i.InitSSolid(n), c.SSolid(n));
+    EXPECT_EQ(i.InitSTotal(n), c.STotal(n));
+    EXPECT_EQ(i.InitMassGas(n), c.MassGas(n));
+    EXPECT_EQ(i.InitRhoGas(n), c.RhoGas(n));
+    EXPECT_EQ(i.InitLogFO2(n), c.LogFO2(n));
+    EXPECT_EQ(i.InitVLiquid(n), n == 4 ? 123.0 : 2e-6 / c.FLiq(n));
+    for (int j = 1; j <= kNumOxides; ++j) {
+      EXPECT_EQ(c.InputBulkOxide(n, j), c.BulkOxide(n, j));
+      EXPECT_EQ(i.InitLiqOxide(n, j), c.LiqOxide(n, j));
+      EXPECT_EQ(i.InitSolidOxide(n, j), c.SolidOxide(n, j));
+    }
+    for (int j = 1; j <= kNumSlots; ++j) EXPECT_EQ(i.InitPhaseMass(n, j), c.PhaseMass(n, j));
+    for (int k = 1; k <= kNumTrace; ++k) {
+      EXPECT_EQ(c.TraceBulkInit(n, k), c.TraceBulk(n, k));
+      EXPECT_EQ(i.InitTraceLiq(n, k), c.TraceLiq(n, k));
+      EXPECT_EQ(i.InitTraceSolid(n, k), c.TraceSolid(n, k));
+      EXPECT_EQ(i.InitTraceGas(n, k), c.TraceGas(n, k));
+    }
+    EXPECT_NEAR(i.InitMgBulk(n), n == 5 ? 0.0 : mg(c.BulkOxide(n, kMgO), c.BulkOxide(n, kFeO)), 1e-14);
+    EXPECT_NEAR(i.InitMgLiq(n), n == 5 ? 0.0 : mg(c.LiqOxide(n, kMgO), c.LiqOxide(n, kFeO)), 1e-14);
+    EXPECT_NEAR(i.InitMgSolid(n), n == 3 ? 0.0 : mg(c.SolidOxide(n, kMgO), c.SolidOxide(n, kFeO)), 1e-14);
+  }
+
+  EXPECT_EQ(StoredBlocks(), std::vector<int>{0});
+  EXPECT_TRUE(m.log.IsOpen());
+  m.log.Close();
+  EXPECT_EQ(ReadBytes(dir / kEventLogFileName), "");
+  EXPECT_TRUE(fs::exists(dir / kSetupFileName));
+}
+
+TEST_F(StoredIterations, AFailedOutputWriteIsTheOutcome) {
+  FillColumn(m, 3, 1, 4);
+  const fs::path missing = dir / "gone";
+  m.log.SetFolder(dir);
+  EXPECT_FALSE(MakeCurrentInitial(m, missing));
+  EXPECT_TRUE(m.flags.ErrorFlag);
+  EXPECT_EQ(host.status, kMakeInitialFailed);
+  EXPECT_FALSE(fs::exists(missing / kSetupFileName));
+}
+
+}  // namespace
+}  // namespace zelvane
