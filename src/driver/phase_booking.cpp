@@ -1,5 +1,6 @@
 #include "driver/phase_booking.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -51,7 +52,8 @@ void BookPhases(Model& m, int Node) {
   // 1. Clear the node's slots, composition indices and gas species.
   for (int s = 1; s <= kNumSlots; ++s) c.PhaseMass(Node, s) = 0.0;
   for (int p = 1; p <= kNumCompIndex; ++p) c.PhaseComp(Node, p) = 0.0;
-  for (int j = 1; j <= nGas; ++j) c.GasCompMass(Node, j) = 0.0;
+  const int gasColumns = std::min(nGas, c.GasCompMass.Upper(2));
+  for (int j = 1; j <= gasColumns; ++j) c.GasCompMass(Node, j) = 0.0;
 
   // 2. An all-liquid node books nothing more.
   if (c.FLiq(Node) >= 1.0) return;
@@ -77,8 +79,11 @@ void BookPhases(Model& m, int Node) {
           if (p <= kNumCompIndex) w.EndMember(p, j) = x;
         } else {
           w.Gas(j) = x;
-          if (x > 0.0) c.GasCompMass(Node, j) = pt.EndMemberMW(kGas, j) * x;
-          c.MassGas(Node) += c.GasCompMass(Node, j);
+          // A species present needs its column of GasCompMass (a missing
+          // one raises); an absent one adds no mass.
+          const double mass = x > 0.0 ? pt.EndMemberMW(kGas, j) * x : 0.0;
+          if (x > 0.0) c.GasCompMass(Node, j) = mass;
+          c.MassGas(Node) += mass;
           c.SGas(Node) += ws.phase.PhaseS(kGas, j) * x;
           w.gasVolume += ws.phase.PhaseV(kGas, j) * x;
           eq.Nsave(k) = 0.0;
@@ -109,7 +114,7 @@ void BookPhases(Model& m, int Node) {
   //    components out of the solids.
   const double massGas = c.MassGas(Node);
   if (massGas > 0.0) {
-    for (int j = 1; j <= nGas; ++j) c.GasCompMass(Node, j) = 100.0 * c.GasCompMass(Node, j) / massGas;
+    for (int j = 1; j <= gasColumns; ++j) c.GasCompMass(Node, j) = 100.0 * c.GasCompMass(Node, j) / massGas;
     // A gas of no volume keeps the unset density 1.0.
     if (w.gasVolume != 0.0) c.RhoGas(Node) = Finite(massGas / w.gasVolume);
     c.SGas(Node) = c.SGas(Node) / massGas;

@@ -51,6 +51,12 @@ inline bool IsNumeric(std::string_view text) { return ParseNumber(text).has_valu
 // must be a number, else SysError "Type mismatch".
 double FieldNumber(std::string_view field);
 
+// The numeric value of a box's text, as the model reads a setting: leading
+// blanks are skipped and the longest number at the start of the text is
+// taken ("2.5 cm" is 2.5); a text that does not start with a number (or an
+// empty one) is 0. A number too large for a double is also 0.
+double TextValue(std::string_view text);
+
 // --- lines and zones ----------------------------------------------------------
 
 inline constexpr int kPrintZoneWidth = 14;

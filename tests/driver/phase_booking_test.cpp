@@ -226,6 +226,19 @@ TEST_F(PhaseBooking, AnEleventhPhaseIsReportedOnceUntilTheSlotsAreEmptied) {
   EXPECT_EQ(tm.host.eventLog, "\r\n" + report + "\r\n" + std::string(report).replace(3, 1, "3"));
 }
 
+TEST_F(PhaseBooking, AGasSpeciesWithoutAColumnCannotBeBooked) {
+  // Arrays sized for the simple gas (3 species), the full gas model chosen since.
+  ASSERT_EQ(c.GasCompMass.Upper(2), 3);
+  m.db.phases.NumEndMembers(kGas) = 6;
+  SetResult({{kOlivine, {0.2}}, {kGas, {0.01, 0.0, 0.0, 0.0, 0.0, 0.0}}});
+  UpdatePhases(m, 1);  // the species beyond the columns hold nothing: booked
+  EXPECT_DOUBLE_EQ(c.GasCompMass(1, 1), 100.0);
+  EXPECT_EQ(tm.host.eventLog, "");
+  SetResult({{kOlivine, {0.2}}, {kGas, {0.01, 0.0, 0.0, 0.0, 0.02, 0.0}}});
+  UpdatePhases(m, 1);  // CO cannot be kept: the booking fails with a report
+  EXPECT_EQ(tm.host.eventLog, "\r\nSubscript out of range error in subroutine UpdatePhases.");
+}
+
 TEST_F(PhaseBooking, ARunTimeErrorIsReportedAndEndsTheBooking) {
   // An assemblage that needs more positions than the solution vector holds:
   // three second liquids fill it, the olivine after them lies beyond.

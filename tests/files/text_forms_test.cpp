@@ -209,5 +209,16 @@ TEST(TextForms, IndependentOfTheCLocale) {
   std::setlocale(LC_ALL, "C");
 }
 
+TEST(TextValue, LeadingNumberOrZero) {
+  const struct {
+    const char* text;
+    double value;
+  } cases[] = {{"", 0.0},        {"   ", 0.0},       {"0.0", 0.0},     {"  2.5", 2.5},
+               {"2.5 cm", 2.5},  {"-10", -10.0},     {"1E-3", 1e-3},   {"1D2", 100.0},
+               {"3e", 3.0},      {"abc", 0.0},       {".5x", 0.5},     {"+.", 0.0},
+               {"1e999", 0.0},   {"\t7,5", 7.0}};
+  for (const auto& c : cases) EXPECT_EQ(TextValue(c.text), c.value) << c.text;
+}
+
 }  // namespace
 }  // namespace zelvane

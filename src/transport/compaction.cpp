@@ -1,0 +1,150 @@
+#include "transport/compaction.h"
+
+#include <exception>
+#include <vector>
+
+#include "files/text_forms.h"
+#include "state/model.h"
+#include "state/sys_error.h"
+#include "transport/tridiagonal.h"
+
+namespace zelvane {
+
+namespace {
+
+constexpr double kGravity = 980.0;  // cm/s^2
+
+// Per-node values of one call, 1-based over the nodes (entry 0 unused).
+struct CompactionWork {
+  std::vector<double> phi, drho;
+  TridiagonalSystem rows;
+};
+
+bool Checked(int state) { return state == kChecked; }
+
+// The liquid viscosity (poise) of node i as the step uses it.
+double Viscosity(const Model& m, int i) {
+  if (Checked(m.fields.CompactForm.chkConstantVis))
+    return TextValue(m.fields.CompactForm.txtbxInput(4).Text()) * 10.0;
+  return m.col.LiqViscosity(i);
+}
+
+// Porosities, pile top, clamps and the rows (steps 2 to 9). False when the
+// pile is too short to be solved.
+bool BuildCompaction(Model& m, CompactionWork& w) {
+  ColumnState& col = m.col;
+  const int N = col.NumNodes;
+  const double dz = col.NodeSpacing;
+  w.phi.assign(static_cast<std::size_t>(N) + 1, 0.0);
+  w.drho.assign(static_cast<std::size_t>(N) + 1, 0.0);
+  std::vector<double>& phi = w.phi;
+
+  for (int i = 1; i <= N; ++i) {
+    const double vs = Div(col.MassSolid(i), col.SolidDensity(i));
+    const double V = vs + Div(col.MassGas(i), col.RhoGas(i)) + Div(col.MassLiq(i), col.LiqDensity(i));
+    phi[i] = col.MassLiq(i) > 0.0 ? 1.0 - Div(vs, V) : 1.0;
+  }
+
+  if (m.fields.MiscForm.OptionDrip) {
+    for (int i = 1; i <= N; ++i) {
+      if (col.MassSolid(i) > 1e-5) col.TopNode = i;
+      if (col.MassSolid(i) < 0.001) break;
+    }
+  } else {
+    for (int i = N; i >= 1; --i)
+      if (col.MassSolid(i) > 1e-5) {
+        col.TopNode = i;
+        break;
+      }
+  }
+  m.run.BottomNode = 1;
+  const int B = m.run.BottomNode;
+  const int T = col.TopNode;
+  if (T - B <= 2) return false;
+
+  const bool constRho = Checked(m.fields.CompactForm.chkConstantRho);
+  const double drhoConst = TextValue(m.fields.CompactForm.txtbxInput(6).Text());
+  for (int i = B; i <= T; ++i) {
+    if (phi[i] <= 0.0001) phi[i] = 0.0001;
+    if (phi[i] >= 0.9999) phi[i] = 0.9999;
+    w.drho[i] = constRho ? drhoConst : 0.1 * (col.SolidDensity(i) - col.LiqDensity(i));
+  }
+
+  double topFill = Div(col.PileTop - (T - 1) * dz, dz);
+  if (topFill < 1e-5) topFill = 1e-5;
+  phi[T] = 1.0 - (1.0 - col.FLiq(T)) / topFill;
+  if (phi[T] > 0.9999) phi[T] = 0.9999;
+
+  const double a = m.run.GrainRadius;
+  const double K0 = m.run.PermeabilityK0;
+  const double eta = m.settings.boundary.SolidViscosity;
+  const double dz2 = dz * dz;
+  TridiagonalSystem& r = w.rows;
+  r.Resize(T - B + 1);
+  for (int i = B; i <= T; ++i) {
+    const int k = i - B;
+    const double mu = Viscosity(m, i);
+    const double perm = Div(a * a * K0 * Pow(phi[i], 3.0), Pow(1.0 - phi[i], 2.0));
+    const double s = 1.0 - phi[i];
+    r.rhs[k] = Div(s * kGravity * w.drho[i], eta);
+    r.diag[k] = Finite(Div(-2.0 * s, dz2) - Div(mu, eta * perm));
+    if (i == B) {
+      const double g = (phi[B + 1] - phi[B]) / dz;
+      r.lower[k] = 0.0;
+      r.upper[k] = s / dz2 - g / (2.0 * dz);
+    } else if (i < T) {
+      const double g = (phi[i + 1] - phi[i - 1]) / (2.0 * dz);
+      r.lower[k] = s / dz2 + g / (2.0 * dz);
+      r.upper[k] = s / dz2 - g / (2.0 * dz);
+    } else {
+      r.lower[k] = 2.0 * s / dz2;
+      r.upper[k] = 0.0;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool CompactionRows(Model& model, TridiagonalSystem& rows) {
+  CompactionWork w;
+  if (!BuildCompaction(model, w)) return false;
+  rows = w.rows;
+  return true;
+}
+
+void CompactPile(Model& model) {
+  model.host().SetModuleText("Compacting crystal pile...");
+  try {
+    ColumnState& col = model.col;
+    const int N = col.NumNodes;
+    col.VSolid.Resize(Bounds(1, N));
+    col.VLiquid.Resize(Bounds(1, N));
+    CompactionWork w;
+    if (!BuildCompaction(model, w)) return;
+    const int B = model.run.BottomNode;
+    const int T = col.TopNode;
+    SolveTridiagonal(w.rows);
+    for (int i = B; i <= T; ++i) col.VSolid(i) = w.rows.x[static_cast<std::size_t>(i - B)];
+    for (int i = B; i <= T; ++i)
+      col.VLiquid(i) = -Div(1.0 - w.phi[i], w.phi[i]) * col.VSolid(i);
+    if (col.VSolid(1) > 0.0) {
+      col.VSolid(1) = 0.0;
+      col.VLiquid(1) = 0.0;
+    }
+    const double K = TextValue(model.fields.CompactForm.txtbxInput(5).Text());
+    const double radius = TextValue(model.fields.CompactForm.txtbxInput(2).Text()) * 0.1;
+    for (int i = 1; i <= N; ++i) {
+      col.FluidizationRatio(i) = 0.0;
+      const double f = col.FLiq(i);
+      if (i < B || i > T || f == 0.0 || f == 1.0) continue;
+      const double vf = Div(K * radius * radius * kGravity * w.drho[i], Viscosity(model, i));
+      col.FluidizationRatio(i) = Div(Div(-col.VSolid(i), vf), Div(f * f * f, 1.0 - f));
+    }
+  } catch (const std::exception& e) {
+    if (!model.flags.TrapErrors) throw;
+    model.sink.ErrorReport(SubroutineError(e, "Compact Pile"), false);
+  }
+}
+
+}  // namespace zelvane

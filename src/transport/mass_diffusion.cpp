@@ -1,0 +1,284 @@
+#include "transport/mass_diffusion.h"
+
+#include <exception>
+#include <string>
+#include <utility>
+
+#include "files/text_forms.h"
+#include "phasemodels/liquid_composition.h"
+#include "phasemodels/liquid_model.h"
+#include "state/active_phase_set.h"
+#include "state/model.h"
+#include "state/sys_error.h"
+#include "transport/bulk_properties.h"
+#include "transport/tridiagonal.h"
+
+namespace zelvane {
+
+void ChemicalRows(double q, const std::vector<double>& y, int lo, int hi, TridiagonalSystem& rows) {
+  const int n = hi - lo + 1;
+  rows.Resize(n);
+  const double b = -2.0 - q;
+  for (int k = 0; k < n; ++k) {
+    rows.lower[k] = 1.0;
+    rows.diag[k] = b;
+    rows.upper[k] = 1.0;
+    rows.rhs[k] = -q * y[static_cast<std::size_t>(lo + k)];
+  }
+  rows.lower[0] = 0.0;
+  rows.diag[0] = b - Div(2.0, b);
+  rows.rhs[0] = -q * y[static_cast<std::size_t>(lo)] - Div(-q * y[static_cast<std::size_t>(lo + 1)], b);
+  rows.lower[n - 1] = 2.0;
+  rows.upper[n - 1] = 0.0;
+}
+
+namespace {
+
+// The working state of one call; every vector is 1-based over the nodes.
+struct DiffusionWork {
+  explicit DiffusionWork(int N) : y(static_cast<std::size_t>(N) + 1), cold(y.size()), fgas(y.size()) {}
+  std::vector<double> y, cold, fgas;
+  TridiagonalSystem rows;
+};
+
+// Neighbours of node i in the row range lo..hi, mirrored at both ends.
+struct Neighbours {
+  int lo, hi;
+  int Lower(int i) const { return i == lo ? i + 1 : i - 1; }
+  int Upper(int i) const { return i == hi ? i - 1 : i + 1; }
+};
+
+// Steps the field held in w.y implicitly over lo..hi; x replaces y there.
+void ImplicitStep(DiffusionWork& w, double q, int lo, int hi) {
+  ChemicalRows(q, w.y, lo, hi, w.rows);
+  SolveTridiagonal(w.rows);
+  for (int i = lo; i <= hi; ++i) w.y[static_cast<std::size_t>(i)] = w.rows.x[static_cast<std::size_t>(i - lo)];
+}
+
+// Gradient and neighbour mean of a field at node i.
+template <class F>
+double Grad(const Neighbours& nb, int i, double dz, F f) {
+  return (f(nb.Upper(i)) - f(nb.Lower(i))) / (2.0 * dz);
+}
+template <class F>
+double Mean(const Neighbours& nb, int i, F f) {
+  return (f(nb.Upper(i)) + f(nb.Lower(i))) / 2.0;
+}
+
+}  // namespace
+
+void MassDiffusion(Model& model, int& BottomNode, const Array2<double>& MassD, const Array1<double>& SoretCoef,
+                   double& CurrentT, double& CurrentP) {
+  ColumnState& col = model.col;
+  Workspace& ws = model.ws;
+  const int N = col.NumNodes;
+  const double traceD = TextValue(model.fields.SetupDiffusionForm.txtbxOxide(31).Text());
+  const double gasD = TextValue(model.fields.SetupDiffusionForm.txtbxOxide(32).Text());
+  model.host().SetModuleText("Mass diffusion...");
+  try {
+    if (BottomNode >= N - 1) return;
+    DiffusionWork w(N);
+    const double dz = col.NodeSpacing;
+    const double dt = model.settings.boundary.TimeStep;
+    const int lo = BottomNode;
+    const Neighbours nb{lo, N};
+    auto& ox = col.LiqOxide;
+    auto phi = [&](int i) { return col.FLiq(i); };
+    auto rho = [&](int i) { return col.LiqDensity(i); };
+    auto cold = [&](int i) { return w.cold[static_cast<std::size_t>(i)]; };
+
+    // Column totals of the liquid oxides.
+    double SR = 0.0;
+    for (int i = 1; i <= N; ++i) SR += col.LiqDensity(i);
+    std::array<double, kNumOxides + 1> W0{};
+    for (int k = 1; k <= kNumOxides; ++k) {
+      double sum = 0.0;
+      for (int i = 1; i <= N; ++i) sum += col.MassLiq(i) / 100.0 * col.LiqDensity(i) * ox(i, k);
+      W0[k] = Div(sum, SR);
+    }
+
+    const int MB = model.settings.diffusion.MBOxide;
+    const bool soret = model.fields.SetupDiffusionForm.chkUseSoret == kChecked;
+    std::array<bool, kNumOxides + 1> diffused{};
+    for (int k = 1; k <= kNumOxides; ++k) {
+      if (k == MB || MassD(k, k) == 0.0) continue;
+      diffused[k] = true;
+      const double D = MassD(k, k);
+      for (int i = 1; i <= N; ++i) w.cold[i] = ox(i, k);
+      const double s = SoretCoef(k);
+      if (soret && s != 0.0) {
+        const auto& T = col.Temperature;
+        const double a = D * s * dt / (dz * dz);
+        for (int i = lo; i <= N; ++i)
+          ox(i, k) = ox(i, k) + a * w.cold[i] * (T(nb.Upper(i)) + T(nb.Lower(i)) - 2.0 * T(i));
+        auto temp = [&](int j) { return T(j); };
+        for (int i = lo; i <= N; ++i) {
+          if (!(ox(i, k) > 1e-5)) continue;
+          const double term = Div(Grad(nb, i, dz, phi), Mean(nb, i, phi)) + Div(Grad(nb, i, dz, rho), Mean(nb, i, rho)) +
+                              Div(Grad(nb, i, dz, cold), Mean(nb, i, cold));
+          ox(i, k) = Finite(ox(i, k) + 0.5 * D * s * dt * w.cold[i] * Grad(nb, i, dz, temp) * term);
+          if (ox(i, k) < 1e-7) ox(i, k) = 0.0;
+        }
+      }
+      for (int i = lo; i <= N; ++i) w.y[i] = ox(i, k);
+      ImplicitStep(w, Div(dz * dz, dt * D), lo, N);
+      for (int i = lo; i <= N; ++i) ox(i, k) = w.y[i];
+      auto cur = [&](int j) { return ox(j, k); };
+      for (int i = lo; i <= N; ++i) {
+        if (!(ox(i, k) > 1e-5)) continue;
+        const double g = Div(Grad(nb, i, dz, phi) * Grad(nb, i, dz, cold), Mean(nb, i, phi)) +
+                         Div(Grad(nb, i, dz, rho) * Grad(nb, i, dz, cur), Mean(nb, i, rho));
+        ox(i, k) = Finite(ox(i, k) + D * dt * g);
+        if (ox(i, k) < 1e-7) ox(i, k) = 0.0;
+      }
+    }
+
+    // Column totals restored, every liquid closed by the mass-balance oxide.
+    for (int k = 1; k <= kNumOxides; ++k) {
+      if (!diffused[k]) continue;
+      double sum = 0.0;
+      for (int i = 1; i <= N; ++i) sum += col.MassLiq(i) / 100.0 * col.LiqDensity(i) * ox(i, k);
+      const double W1 = Div(sum, SR);
+      if (W1 > 0.0001) {
+        const double f = W0[k] / W1;
+        for (int i = 1; i <= N; ++i) ox(i, k) *= f;
+      }
+    }
+    for (int i = 1; i <= N; ++i) {
+      double others = 0.0;
+      for (int k = 1; k <= kNumOxides; ++k)
+        if (k != MB) others += ox(i, k);
+      ox(i, MB) = 100.0 - others;
+      if (ox(i, MB) < 1e-7) ox(i, MB) = 0.0;
+    }
+
+    // Trace elements of the liquid.
+    if (traceD > 0.0) {
+      const double q = Div(dz * dz, dt * traceD);
+      auto& tr = col.TraceLiq;
+      for (int e = 1; e <= kNumTrace; ++e) {
+        for (int i = 1; i <= N; ++i) w.cold[i] = w.y[i] = tr(i, e);
+        ImplicitStep(w, q, lo, N);
+        for (int i = lo; i <= N; ++i) tr(i, e) = w.y[i];
+        auto cur = [&](int j) { return tr(j, e); };
+        for (int i = lo; i <= N; ++i) {
+          const double g = Div(Grad(nb, i, dz, phi) * Grad(nb, i, dz, cold), Mean(nb, i, phi)) +
+                           Div(Grad(nb, i, dz, rho) * Grad(nb, i, dz, cur), Mean(nb, i, rho));
+          tr(i, e) = Finite(tr(i, e) + traceD * dt * g);
+        }
+      }
+    }
+
+    // The gas, within runs of at least four consecutive gas-bearing nodes.
+    if (gasD > 0.0) {
+      std::vector<std::pair<int, int>> runs;
+      for (int i = 1; i <= N;) {
+        if (col.MassGas(i) > 0.0) {
+          int E = i;
+          while (E < N && col.MassGas(E + 1) > 0.0) ++E;
+          if (E - i > 2) {
+            runs.emplace_back(i, E);
+            i = E + 1;
+            continue;
+          }
+        }
+        ++i;
+      }
+      if (!runs.empty()) {
+        for (int i = 1; i <= N; ++i) {
+          if (col.RhoGas(i) <= 0.0001) col.RhoGas(i) = 1.0;
+          if (col.SolidDensity(i) <= 0.0001) col.SolidDensity(i) = 1.0;
+          if (col.LiqDensity(i) <= 0.0001) col.LiqDensity(i) = 1.0;
+          const double vg = col.MassGas(i) / col.RhoGas(i);
+          const double V = col.MassSolid(i) / col.SolidDensity(i) + vg + col.MassLiq(i) / col.LiqDensity(i);
+          w.fgas[i] = col.MassGas(i) > 0.0 ? Div(vg, V) : 0.0;
+        }
+        const int G = NumEndMembers(ws, 29);
+        const double q = Div(dz * dz, dt * gasD);
+        auto fg = [&](int j) { return w.fgas[static_cast<std::size_t>(j)]; };
+        auto rg = [&](int j) { return col.RhoGas(j); };
+        for (const auto& [S, E] : runs) {
+          const Neighbours gnb{S, E};
+          auto& gc = col.GasCompMass;
+          for (int j = 1; j <= G; ++j) {
+            for (int i = 1; i <= N; ++i) w.cold[i] = gc(i, j);
+            for (int i = S; i <= E; ++i) w.y[i] = gc(i, j);
+            ImplicitStep(w, q, S, E);
+            for (int i = S; i <= E; ++i) gc(i, j) = w.y[i];
+            auto cur = [&](int n) { return gc(n, j); };
+            for (int i = S; i <= E; ++i) {
+              if (!(col.MassGas(i) > 0.0)) continue;
+              const double g = Div(Grad(gnb, i, dz, fg) * Grad(gnb, i, dz, cold), w.fgas[i]) +
+                               Div(Grad(gnb, i, dz, rg) * Grad(gnb, i, dz, cur), Mean(gnb, i, rg));
+              gc(i, j) = Finite(gc(i, j) + gasD * dt * g);
+            }
+          }
+          for (int i = S; i <= E; ++i) {
+            double sum = 0.0;
+            for (int j = 1; j <= G; ++j) sum += gc(i, j);
+            if (sum > 0.0)
+              for (int j = 1; j <= G; ++j) gc(i, j) *= 100.0 / sum;
+          }
+          auto& tg = col.TraceGas;
+          for (int e = 1; e <= kNumTrace; ++e) {
+            for (int i = S; i <= E; ++i) w.y[i] = tg(i, e);
+            ImplicitStep(w, q, S, E);
+            for (int i = S; i <= E; ++i) tg(i, e) = w.y[i];
+          }
+        }
+      }
+    }
+
+    // Re-speciation of the liquid of every moving node.
+    auto& liq = ws.liq;
+    auto& eq = ws.eq;
+    for (int i = lo; i <= N; ++i) {
+      CurrentT = col.Temperature(i);
+      CurrentP = col.Pressure(i);
+      for (int k = 1; k <= kNumOxides; ++k) liq.OxideWt(k) = ox(i, k);
+      model.flags.ErrorFlag = false;
+      NormalizeOxides(ws, liq.OxideWt);
+      OxideMoles(ws, liq.OxideWt, liq.OxMoles);
+      MolesComponents(ws, liq.OxMoles, liq.LiqMoles);
+      if (model.flags.ErrorFlag) {
+        const std::string q = "Problem making system components at step: " + std::to_string(i) + " - Continue?";
+        if (model.host().AskYesNo(q, MessageIcon::Exclamation))
+          model.host().RedrawGraphs();
+        else
+          model.flags.AbortRun = true;
+        return;
+      }
+      MoleFractions(ws, liq.LiqMoles, liq.XLiq, kNumOxides);
+      if (!ws.gibbs) ThrowSysError(SysErrorKind::InvalidCall);
+      ws.gibbs(ws, CurrentT, CurrentP, CurrentP);
+      u_Liquid(ws, 0, liq.XLiq, liq.MuLiq, liq.LiqS, liq.LiqH, CurrentT, CurrentP);
+      eq.SysG = eq.SysV = eq.SysH = eq.SysS = eq.LiqCp = 0.0;
+      for (int j = 1; j <= kNumOxides; ++j) {
+        const double n = liq.LiqMoles(j);
+        eq.SysG += liq.MuLiq(j) * n;
+        eq.SysV += ws.ss.LiqV(j) * n;
+        if (eq.SysV < 0.0) {
+          model.sink.ErrorReport(" error in subroutine MassDiffusion.", false);
+          return;
+        }
+        eq.SysS += liq.LiqS(j) * n;
+        eq.SysH += liq.LiqH(j) * n;
+        eq.LiqCp += ws.ss.LiqCp0(j) * n;
+      }
+      const double newRho = Div(100.0, eq.SysV);
+      const double f = col.FLiq(i);
+      for (int e = 1; e <= kNumTrace; ++e)
+        col.TraceLiq(i, e) = f > 0.0 ? Div(col.TraceLiq(i, e) * col.LiqDensity(i) * f, newRho * f) : 0.0;
+      col.LiqDensity(i) = newRho;
+      col.SLiq(i) = Finite(eq.SysS * 0.01);
+    }
+    model.host().Yield();
+    if (model.flags.ErrorFlag) return;
+    UpdateBulk(model, 1, N);
+  } catch (const std::exception& e) {
+    if (!model.flags.TrapErrors) throw;
+    model.sink.ErrorReport(SubroutineError(e, "MassDiffusion"), false);
+  }
+}
+
+}  // namespace zelvane

@@ -1,0 +1,288 @@
+// Advection of liquid, solids and gas.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "transport/advection.h"
+#include "transport_fixture.h"
+
+namespace zelvane::testing {
+namespace {
+
+TEST(Advect, SubStepCountsAndVentModeVelocities) {
+  const double dz = 10.0, dt = 100.0;
+  EXPECT_EQ(SubStepCount(0.15, dt, dz), 2);   // ratio 1.5: 2.5 rounds to 2
+  EXPECT_EQ(SubStepCount(-0.25, dt, dz), 4);  // ratio 2.5: 3.5 rounds to 4
+  EXPECT_EQ(SubStepCount(0.1, dt, dz), 1);    // exactly one node
+  EXPECT_EQ(SubStepCount(0.0, dt, dz), 1);
+  EXPECT_GT(SubStepCount(4e4, 1.0, 1.0), 32767);  // past the 16-bit range
+
+  const double one = dz / dt;
+  // Vent mode, TopNode 5 of 20: 12 and 7.5 dz/dt below the pile top.
+  EXPECT_DOUBLE_EQ(GasVelocityRule(0.0, -10.0, 5, 20, 4, dz, dt), 12.0 * one);
+  EXPECT_DOUBLE_EQ(GasVelocityRule(0.0, -10.0, 5, 20, 1, dz, dt), 7.5 * one);
+  EXPECT_DOUBLE_EQ(GasVelocityRule(0.0, -10.0, 5, 20, 5, dz, dt), one);
+  EXPECT_DOUBLE_EQ(GasVelocityRule(0.3, -10.0, 18, 20, 3, dz, dt), one);  // TopNode >= N - 2
+  EXPECT_DOUBLE_EQ(GasVelocityRule(0.3, 1.0, 5, 20, 3, dz, dt), 0.3);
+  EXPECT_DOUBLE_EQ(GasVelocityRule(0.0, 1.0, 5, 20, 3, dz, dt), one);
+}
+
+// An all-liquid column for advection: every node closed to 100 wt% with
+// a different liquid, uniform density, the trace update and gas skipped.
+struct AdvectColumn : TransportColumn {
+  explicit AdvectColumn(int N, double dt = 100.0) : TransportColumn(N, 10.0) {
+    Model& m = model;
+    m.settings.boundary.TimeStep = dt;
+    m.fields.MainForm.chkSkipTrace = kChecked;
+    m.fields.MainForm.chkSkipGas = kChecked;
+    for (int i = 1; i <= N; ++i) {
+      for (int k = 1; k <= 15; ++k) m.col.LiqOxide(i, k) = 100.0 / 15.0;
+      m.col.LiqOxide(i, 1) += 0.5 * i;
+      m.col.LiqOxide(i, 8) -= 0.5 * i;
+      for (int e = 1; e <= 40; ++e) m.col.TraceLiq(i, e) = 10.0 + e + 3.0 * i * i;
+      m.col.SLiq(i) = 2.0 + 0.1 * i;
+      m.col.LiqViscosity(i) = 100.0 + i;
+    }
+  }
+  void Run() {
+    Model& m = model;
+    Advect(m, m.col.VLiquid, m.col.VSolid, m.run.VGas, m.col.PhaseComp, m.run.BottomNode, m.col.TopNode);
+  }
+};
+
+TEST(Advect, LiquidSubStepConservesToTheBoundaryFlux) {
+  const int N = 10;
+  AdvectColumn a(N);
+  ColumnState& col = a.col();
+  const double v = 0.04;  // c v = 0.4
+  for (int i = 1; i <= N; ++i) col.VLiquid(i) = v;
+  const Array2<double> ox = col.LiqOxide;
+  Array2<double> tr(Bounds(1, N), Bounds(1, 40));
+  for (int i = 1; i <= N; ++i)
+    for (int e = 1; e <= 40; ++e) tr(i, e) = col.TraceLiq(i, e);
+  a.Run();
+  EXPECT_FALSE(a.model.flags.ErrorFlag);
+  EXPECT_EQ(a.host.module, "Advecting liquid and solid...");
+  EXPECT_EQ(a.host.redraws, 1);
+  const double cv = 0.4;
+  for (int k = 1; k <= 15; ++k) {
+    double before = 0.0, after = 0.0;
+    for (int i = 1; i <= N; ++i) before += ox(i, k), after += col.LiqOxide(i, k);
+    EXPECT_NEAR(after - before, cv * (ox(1, k) - ox(N, k)), 1e-12) << k;
+  }
+  for (int e = 1; e <= 40; ++e) {
+    double before = 0.0, after = 0.0;
+    for (int i = 1; i <= N; ++i) before += tr(i, e), after += col.TraceLiq(i, e);
+    EXPECT_NEAR(after - before, cv * (tr(1, e) - tr(N, e)), 1e-10) << e;
+  }
+  // Upwind from below; node 1 untouched without an infiltrant.
+  EXPECT_EQ(col.LiqOxide(1, 1), ox(1, 1));
+  EXPECT_NEAR(col.LiqOxide(5, 1), ox(5, 1) - cv * (ox(5, 1) - ox(4, 1)), 1e-12);
+  EXPECT_NEAR(col.SLiq(5), 2.5 - cv * 0.1, 1e-12);
+  EXPECT_NEAR(col.LiqViscosity(5), 105.0 - cv, 1e-12);
+  EXPECT_EQ(col.VLiquid(5), v);
+}
+
+TEST(Advect, DownwardFlowTakesFromAboveAndTheTopFromBelow) {
+  AdvectColumn a(5);
+  ColumnState& col = a.col();
+  for (int i = 1; i <= 5; ++i) col.VLiquid(i) = -0.05;  // c v = -0.5
+  const Array2<double> ox = col.LiqOxide;
+  a.Run();
+  // The top node takes from node N - 1; node 4 from node 5 and node 3
+  // from node 4, each already updated in the downward sweep.
+  const double x5 = ox(5, 1) + 0.5 * (ox(5, 1) - ox(4, 1));
+  const double x4 = ox(4, 1) + 0.5 * (x5 - ox(4, 1));
+  EXPECT_NEAR(col.LiqOxide(5, 1), x5, 1e-12);
+  EXPECT_NEAR(col.LiqOxide(4, 1), x4, 1e-12);
+  EXPECT_NEAR(col.LiqOxide(3, 1), ox(3, 1) + 0.5 * (x4 - ox(3, 1)), 1e-12);
+}
+
+TEST(Advect, InfiltrantMixesIntoNodeOne) {
+  AdvectColumn a(4);
+  Model& m = a.model;
+  ColumnState& col = a.col();
+  m.fields.InfiltrantForm.optionUseFirstLiq = false;
+  m.fields.InfiltrantForm.optionUseListed = true;
+  InfiltrationSettings& inf = m.settings.infiltration;
+  inf.RhoInfiltrant = 25.0;
+  inf.InfilEntropy = 3.0;
+  inf.TInfiltrant = 1573.15;
+  for (int k = 1; k <= 15; ++k) inf.InfiltrantOxide(k) = k == 1 ? 60.0 : 40.0 / 14.0;
+  inf.InfiltrantTrace(1) = 20.0;
+  inf.InfiltrantTrace(2) = 0.0;
+  col.TraceLiq(1, 2) = 1e-7;  // 0.5e-7 after mixing: cleared
+  for (int i = 1; i <= 4; ++i) col.VLiquid(i) = 0.05;  // w = 0.5
+  const double x1 = col.LiqOxide(1, 1), t1 = col.TraceLiq(1, 1), s1 = col.SLiq(1);
+  m.fields.MainForm.chkTBottom = kChecked;
+  a.Run();
+  const double R = 0.5 * 27.0 + 0.5 * 25.0;
+  EXPECT_DOUBLE_EQ(col.LiqDensity(1), R);
+  EXPECT_DOUBLE_EQ(col.SLiq(1), 0.5 * s1 + 1.5);
+  EXPECT_DOUBLE_EQ(col.LiqOxide(1, 1), (0.5 * R * x1 + 0.5 * 25.0 * 60.0) / (0.5 * R + 0.5 * 25.0));
+  EXPECT_DOUBLE_EQ(col.TraceLiq(1, 1), 0.5 * t1 + 10.0);
+  EXPECT_EQ(col.TraceLiq(1, 2), 0.0);
+  // Node 1 floats: its temperature is the mixed liquid temperature (FLiq 1).
+  EXPECT_NEAR(col.Temperature(1), 0.5 * 1473.15 + 0.5 * 1573.15, 1e-9);
+}
+
+TEST(Advect, GasSubStepVentsThroughTheTop) {
+  const int N = 8;
+  AdvectColumn a(N);
+  Model& m = a.model;
+  ColumnState& col = a.col();
+  m.fields.MainForm.chkSkipGas = kUnchecked;
+  m.run.VGas = 0.05;  // c v = 0.5 for the gas, one gas sub-step
+  const int G = col.GasCompMass.Upper(2);
+  ASSERT_GE(G, 2);
+  for (int i = 1; i <= N; ++i) {
+    col.MassGas(i) = 1.0 + 0.25 * i;
+    col.MassLiq(i) = 100.0 - col.MassGas(i);
+    col.RhoGas(i) = 2.0;
+    col.SGas(i) = 5.0;
+    col.GasCompMass(i, 1) = 100.0;
+  }
+  double before = 0.0;
+  for (int i = 1; i <= N; ++i) before += col.MassGas(i);
+  const double vented = 0.5 * col.MassGas(N);
+  a.model.flags.PauseOnError = true;
+  a.Run();
+  EXPECT_FALSE(m.flags.ErrorFlag) << a.host.eventLog;
+  double after = 0.0;
+  for (int i = 1; i <= N; ++i) after += col.MassGas(i);
+  EXPECT_NEAR(before - after, vented, 1e-10);
+  EXPECT_NEAR(col.MassGas(1), 0.5 * 1.25, 1e-12);
+  for (int i = 1; i <= N; ++i) EXPECT_NEAR(col.MassGas(i) + col.MassLiq(i) + col.MassSolid(i), 100.0, 1e-9);
+}
+
+TEST(Advect, GasAtOneNodePerStepMovesWholeNodes) {
+  const int N = 6;
+  AdvectColumn a(N);
+  Model& m = a.model;
+  ColumnState& col = a.col();
+  m.fields.MainForm.chkSkipGas = kUnchecked;  // VGas 0: dz / dt everywhere
+  for (int i = 1; i <= N; ++i) {
+    col.MassGas(i) = 0.5 * i;
+    col.MassLiq(i) = 100.0 - col.MassGas(i);
+    col.RhoGas(i) = 2.0;
+    col.GasCompMass(i, 1) = 100.0;
+  }
+  a.Run();
+  EXPECT_EQ(col.MassGas(1), 0.0);
+  EXPECT_EQ(col.GasCompMass(1, 1), 0.0);
+  for (int i = 2; i <= N; ++i) EXPECT_NEAR(col.MassGas(i), 0.5 * (i - 1), 1e-12) << i;
+}
+
+TEST(Advect, NodeOneGasFractionScalesLikeItsMass) {
+  AdvectColumn a(4);
+  Model& m = a.model;
+  ColumnState& col = a.col();
+  m.fields.MainForm.chkSkipGas = kUnchecked;
+  m.run.VGas = 0.05;  // c v = 0.5
+  // Node 1: 20 g solid (density 30), 4 g gas (density 2), 76 g liquid (27).
+  col.MassSolid(1) = 20.0;
+  col.MassGas(1) = 4.0;
+  col.MassLiq(1) = 76.0;
+  col.RhoGas(1) = 2.0;
+  col.GasCompMass(1, 1) = 100.0;
+  const double vs = 20.0 / 30.0, vg = 2.0, vl = 76.0 / 27.0, V = vs + vg + vl;
+  const double sf = vs / V, fl = vl / V, gf = 0.5 * vg / V;
+  a.Run();
+  EXPECT_FALSE(m.flags.ErrorFlag) << a.host.eventLog;
+  EXPECT_NEAR(col.MassGas(1), 2.0, 1e-12);
+  const double ms = sf * 30.0 * 100.0 / (2.0 * gf + 27.0 * fl + (1.0 - fl - gf) * 30.0);
+  EXPECT_NEAR(col.MassSolid(1), ms, 1e-9);
+}
+
+// A compacting pile of nodes 1..top in a column of N, FLiq 0.3, solids of
+// one phase, sinking at 1 cm per step.
+struct PileAdvectColumn : AdvectColumn {
+  PileAdvectColumn(int N, int top, double pileTop) : AdvectColumn(N, 1000.0) {
+    Model& m = model;
+    ColumnState& c = m.col;
+    m.fields.MainForm.optionInfiltrate = false;
+    m.fields.MainForm.optionCompact = true;
+    c.PhaseOrder(1) = 1;
+    for (int i = 1; i <= top; ++i) {
+      const double ml = 0.3 * 27.0, ms = 0.7 * 30.0;
+      c.MassLiq(i) = 100.0 * ml / (ml + ms);
+      c.MassSolid(i) = 100.0 * ms / (ml + ms);
+      for (int s = 1; s <= 10; ++s) c.PhaseMass(i, s) = c.MassSolid(i);
+      for (int k = 1; k <= 15; ++k) c.SolidOxide(i, k) = k == 1 ? 44.0 : 4.0;
+      c.TraceSolid(i, 3) = 2.0;
+      c.SSolid(i) = 1.5;
+      c.VSolid(i) = -1e-3;
+    }
+    c.TopNode = top;
+    c.PileTop = pileTop;
+  }
+};
+
+TEST(Advect, PileTopSinksAcrossANodeBoundary) {
+  PileAdvectColumn p(10, 5, 40.5);  // TopFill 0.05, 1 cm down
+  ColumnState& col = p.col();
+  const double top = col.MassSolid(5), below = col.MassSolid(4);
+  (void)top;
+  (void)below;
+  p.Run();
+  EXPECT_FALSE(p.model.flags.ErrorFlag) << p.host.eventLog;
+  EXPECT_EQ(col.TopNode, 4);
+  EXPECT_NEAR(col.PileTop, 39.5, 1e-12);
+  EXPECT_EQ(col.MassSolid(5), 0.0);
+  EXPECT_EQ(col.SolidOxide(5, 1), 0.0);
+  EXPECT_EQ(col.TraceSolid(5, 3), 0.0);
+  EXPECT_EQ(col.PhaseMass(5, 10), 0.0);
+  EXPECT_EQ(col.VSolid(5), 0.0);
+  EXPECT_EQ(col.VLiquid(5), 0.0);  // the net liquid velocity of the cleared node
+  EXPECT_GT(col.MassSolid(4), 0.0);
+  // Node 4 is 95 % pile of FLiq 0.3: FLiq = 0.95 x 0.3 + 0.05.
+  EXPECT_NEAR(col.FLiq(4), 0.95 * 0.3 + 0.05, 1e-6);
+}
+
+TEST(Advect, SolidPassOnlyUnderCompaction) {
+  for (int variant = 0; variant < 3; ++variant) {
+    PileAdvectColumn p(10, 5, 45.0);
+    if (variant == 0) p.model.fields.MainForm.optionCompact = false, p.model.fields.MainForm.optionInfiltrate = true;
+    if (variant == 1) p.model.fields.MainForm.chkSkipCompaction = kChecked;
+    if (variant == 2) p.col().PileTop = 0.0;
+    p.Run();
+    EXPECT_EQ(p.col().TopNode, 5) << variant;
+    EXPECT_EQ(p.col().PileTop, variant == 2 ? 0.0 : 45.0) << variant;
+    EXPECT_EQ(p.col().SolidOxide(4, 1), 44.0) << variant;
+  }
+}
+
+TEST(Advect, PackedNodeStopsAndPileTopAboveTheColumn) {
+  PileAdvectColumn p(6, 6, 59.0);
+  ColumnState& col = p.col();
+  for (int i = 1; i <= 6; ++i) col.VSolid(i) = 2e-3;  // rising 2 cm: above the column
+  col.MassGas(2) = 0.5;
+  col.MassLiq(2) -= 0.5;
+  col.RhoGas(2) = 2.0;
+  col.GasCompMass(2, 1) = 100.0;
+  for (int s = 1; s <= 10; ++s) col.PhaseMass(2, s) = 99.5;  // 0.5 + 99.5 >= 99.9
+  p.Run();
+  EXPECT_FALSE(p.model.flags.ErrorFlag) << p.host.eventLog;
+  EXPECT_EQ(col.TopNode, 6);
+  EXPECT_NEAR(col.PileTop, 61.0, 1e-12);
+  EXPECT_EQ(col.VSolid(2), 0.0);
+}
+
+TEST(Advect, FailureSetsTheFlagAndSkipsTheWriteBack) {
+  for (bool pause : {false, true}) {
+    AdvectColumn a(5);
+    ColumnState& col = a.col();
+    a.model.flags.PauseOnError = pause;
+    col.MassLiq(3) = 0.0;  // a node of no volume
+    col.VLiquid(2) = 0.01;
+    col.Temperature(2) = 1500.0;
+    a.Run();
+    EXPECT_TRUE(a.model.flags.ErrorFlag);
+    EXPECT_EQ(a.host.redraws, 0);
+    EXPECT_EQ(col.VLiquid(2), 0.01);
+    EXPECT_EQ(a.host.eventLog.find("Division by zero error in subroutine Advect.") != std::string::npos, pause);
+  }
+}
+
+}  // namespace
+}  // namespace zelvane::testing

@@ -1,0 +1,210 @@
+// Chemical diffusion of the liquid and the gas.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "database/database.h"
+#include "support/liquid_fixture.h"
+#include "transport/mass_diffusion.h"
+#include "transport/tridiagonal.h"
+#include "transport_fixture.h"
+
+namespace zelvane::testing {
+namespace {
+
+TEST(ChemicalRows, EliminatedFirstRowMirroredLastRowAndDenseAgreement) {
+  const double q = 3.5;
+  const double b = -2.0 - q;
+  std::vector<double> y = {0.0, 9.0, 4.0, 7.5, 1.0, 3.0, 8.0, 2.0};  // nodes 1..7
+  TridiagonalSystem rows;
+  ChemicalRows(q, y, 2, 7, rows);
+  ASSERT_EQ(rows.Size(), 6);
+  EXPECT_EQ(rows.diag[0], b - 2.0 / b);
+  EXPECT_EQ(rows.upper[0], 1.0);
+  EXPECT_DOUBLE_EQ(rows.rhs[0], -q * 4.0 - (-q * 7.5) / b);
+  EXPECT_EQ(rows.lower[5], 2.0);
+  EXPECT_EQ(rows.diag[5], b);
+  EXPECT_EQ(rows.rhs[5], -q * 2.0);
+  for (int k = 1; k < 5; ++k) {
+    EXPECT_EQ(rows.lower[k], 1.0);
+    EXPECT_EQ(rows.diag[k], b);
+    EXPECT_EQ(rows.upper[k], 1.0);
+  }
+  SolveTridiagonal(rows);
+  ExpectSameSolution(rows.x, DenseSolve(rows));
+  // A constant field is reproduced by every row, the first included.
+  std::vector<double> c(8, 5.0);
+  ChemicalRows(q, c, 1, 7, rows);
+  SolveTridiagonal(rows);
+  for (double x : rows.x) EXPECT_NEAR(x, 5.0, 1e-12);
+}
+
+// A liquid column of basalt with uniform mass, density and FLiq, at 1200 C
+// and 2 kbar, with the database loaded for the re-evaluation of the liquid.
+struct DiffusionColumn : TransportColumn {
+  explicit DiffusionColumn(int N) : TransportColumn(N, 10.0) {
+    Model& m = model;
+    for (int i = 1; i <= N; ++i) {
+      m.col.MassLiq(i) = 100.0;
+      m.col.LiqDensity(i) = 27.0;
+      m.col.SolidDensity(i) = 30.0;
+      m.col.RhoGas(i) = 1.0;
+      m.col.FLiq(i) = 1.0;
+      m.col.Temperature(i) = 1473.15;
+      m.col.Pressure(i) = 2000.0;
+      for (int k = 1; k <= 15; ++k) m.col.LiqOxide(i, k) = kBasalt[k - 1];
+      // A gradient of MgO against SiO2, closed to 100.
+      m.col.LiqOxide(i, kMgO) = 6.0 + 0.5 * i;
+      m.col.LiqOxide(i, kSiO2) = 52.5 - 0.5 * i;
+      for (int e = 1; e <= 40; ++e) m.col.TraceLiq(i, e) = 1.0 + e + (i == 3 ? 10.0 : 0.0);
+    }
+    m.settings.boundary.TimeStep = 1e7;
+    m.settings.diffusion.MBOxide = kSiO2;
+    for (int k = 1; k <= 15; ++k) m.settings.diffusion.MassD(k, k) = 1e-6;
+    m.settings.diffusion.MassD(kFeO, kFeO) = 0.0;
+    m.fields.SetupDiffusionForm.txtbxOxide(31) = FieldText("0.0");
+    m.run.BottomNode = 1;
+  }
+  void Run() {
+    Model& m = model;
+    MassDiffusion(m, m.run.BottomNode, m.settings.diffusion.MassD, m.settings.diffusion.SoretCoef, m.run.CurrentT,
+                  m.run.CurrentP);
+  }
+  double ColumnSum(int k) {
+    double s = 0.0;
+    for (int i = 1; i <= model.col.NumNodes; ++i) s += model.col.LiqOxide(i, k);
+    return s;
+  }
+};
+
+TEST(MassDiffusion, ConservesEveryOxideClosesEveryLiquidAndFollowsTheRows) {
+  DiffusionColumn c(8);
+  ColumnState& col = c.model.col;
+  std::array<double, 16> before{};
+  for (int k = 1; k <= 15; ++k) before[k] = c.ColumnSum(k);
+  std::vector<double> mgo(9, 0.0), feo(9, 0.0);
+  for (int i = 1; i <= 8; ++i) mgo[i] = col.LiqOxide(i, kMgO), feo[i] = col.LiqOxide(i, kFeO);
+  const double q = 100.0 / (1e7 * 1e-6);
+  TridiagonalSystem rows;
+  ChemicalRows(q, mgo, 1, 8, rows);
+  const std::vector<double> dense = DenseSolve(rows);
+  double denseSum = 0.0;
+  for (double x : dense) denseSum += x;
+
+  c.Run();
+  EXPECT_TRUE(c.host.eventLog.empty()) << c.host.eventLog;
+  EXPECT_FALSE(c.model.flags.ErrorFlag);
+  EXPECT_EQ(c.host.yields, 1);
+  for (int k = 2; k <= 15; ++k) EXPECT_NEAR(c.ColumnSum(k), before[k], 1e-10 * std::max(before[k], 1.0)) << k;
+  for (int i = 1; i <= 8; ++i) {
+    double sum = 0.0;
+    for (int k = 1; k <= 15; ++k) sum += col.LiqOxide(i, k);
+    EXPECT_NEAR(sum, 100.0, 1e-10) << i;
+    EXPECT_EQ(col.LiqOxide(i, kFeO), feo[i]);  // MassD 0: neither diffused nor rescaled
+    // Uniform FLiq and density: no gradient terms; the step is the dense
+    // solve rescaled to the column total.
+    EXPECT_NEAR(col.LiqOxide(i, kMgO), dense[i - 1] * before[kMgO] / denseSum, 1e-10) << i;
+  }
+  EXPECT_GT(col.LiqOxide(1, kMgO), mgo[1]);  // the gradient relaxes
+  EXPECT_LT(col.LiqOxide(8, kMgO), mgo[8]);
+  // The liquid was re-evaluated: a real density, entropy, and CurrentT/P of the top node.
+  for (int i = 1; i <= 8; ++i) {
+    EXPECT_GT(col.LiqDensity(i), 20.0);
+    EXPECT_LT(col.LiqDensity(i), 35.0);
+  }
+  EXPECT_EQ(c.model.run.CurrentT, col.Temperature(8));
+  EXPECT_EQ(c.model.run.CurrentP, 2000.0);
+}
+
+TEST(MassDiffusion, ShortRangeDoesNothing) {
+  DiffusionColumn c(6);
+  c.model.run.BottomNode = 5;  // N - 1
+  const Array2<double> ox = c.model.col.LiqOxide;
+  c.Run();
+  EXPECT_EQ(c.model.col.LiqOxide, ox);
+  EXPECT_EQ(c.host.module, "Mass diffusion...");
+  EXPECT_EQ(c.host.yields, 0);
+}
+
+TEST(MassDiffusion, TraceElementsDiffuseWhenTheirDiffusivityIsSet) {
+  DiffusionColumn c(6);
+  c.model.fields.SetupDiffusionForm.txtbxOxide(31) = FieldText("1.00E-07");
+  c.Run();
+  EXPECT_TRUE(c.host.eventLog.empty()) << c.host.eventLog;
+  // Node 3's excess spreads; the density ratio of the re-evaluation scales all.
+  const ColumnState& col = c.model.col;
+  const double r3 = 27.0 / col.LiqDensity(3), r2 = 27.0 / col.LiqDensity(2);
+  EXPECT_LT(col.TraceLiq(3, 5), (16.0) * r3);
+  EXPECT_GT(col.TraceLiq(2, 5), (6.0) * r2);
+}
+
+TEST(MassDiffusion, GasRunsAnyNumberAndTooShortRuns) {
+  // 21 runs of four gas-bearing nodes, each with a species gradient.
+  const int N = 21 * 5;
+  DiffusionColumn c(N);
+  ColumnState& col = c.model.col;
+  c.model.fields.SetupDiffusionForm.txtbxOxide(32) = FieldText("1e-4");
+  for (int r = 0; r < 21; ++r)
+    for (int j = 0; j < 4; ++j) {
+      const int i = 5 * r + 1 + j;
+      col.MassGas(i) = 0.5;
+      col.MassLiq(i) = 99.5;
+      col.RhoGas(i) = 3.0;
+      col.GasCompMass(i, 1) = 60.0 + 10.0 * j;
+      col.GasCompMass(i, 2) = 40.0 - 10.0 * j;
+      col.TraceGas(i, 1) = j == 0 ? 8.0 : 0.0;
+    }
+  // Three more gas nodes far up: too short a run.
+  c.Run();
+  EXPECT_TRUE(c.host.eventLog.empty()) << c.host.eventLog;
+  for (int r : {0, 20}) {
+    const int first = 5 * r + 1, last = first + 3;
+    EXPECT_GT(col.GasCompMass(first, 1), 60.0);
+    EXPECT_LT(col.GasCompMass(last, 1), 90.0);
+    for (int i = first; i <= last; ++i) {
+      double sum = 0.0;
+      for (int j = 1; j <= col.GasCompMass.Upper(2); ++j) sum += col.GasCompMass(i, j);
+      EXPECT_NEAR(sum, 100.0, 1e-10);
+    }
+    EXPECT_LT(col.TraceGas(first, 1), 8.0);
+    EXPECT_GT(col.TraceGas(first + 1, 1), 0.0);
+  }
+
+  DiffusionColumn s(10);
+  s.model.fields.SetupDiffusionForm.txtbxOxide(32) = FieldText("1e-4");
+  for (int i = 4; i <= 6; ++i) {
+    s.model.col.MassGas(i) = 0.5;
+    s.model.col.GasCompMass(i, 1) = i == 4 ? 100.0 : 0.0;
+    s.model.col.GasCompMass(i, 2) = i == 4 ? 0.0 : 100.0;
+  }
+  s.Run();
+  EXPECT_EQ(s.model.col.GasCompMass(4, 1), 100.0);
+  EXPECT_EQ(s.model.col.GasCompMass(5, 2), 100.0);
+}
+
+TEST(MassDiffusion, FailuresAskOrReport) {
+  {  // a liquid without silica cannot be made into components
+    DiffusionColumn c(5);
+    for (int k = 1; k <= 15; ++k) c.model.col.LiqOxide(4, k) = 0.0;
+    c.model.col.LiqOxide(4, kCaO) = 100.0;
+    c.model.settings.diffusion.MBOxide = kCaO;
+    for (int k = 1; k <= 15; ++k) c.model.settings.diffusion.MassD(k, k) = 0.0;
+    c.host.answers = {false};
+    c.Run();
+    ASSERT_EQ(c.host.questions.size(), 1u);
+    EXPECT_EQ(c.host.questions[0].text, "Problem making system components at step: 4 - Continue?");
+    EXPECT_TRUE(c.model.flags.ErrorFlag);
+    EXPECT_TRUE(c.model.flags.AbortRun);
+  }
+  {  // a zero neighbour mean of FLiq in a gradient term
+    DiffusionColumn c(5);
+    c.model.col.FLiq(1) = 0.0;
+    c.model.col.FLiq(3) = 0.0;
+    c.model.col.FLiq(2) = 0.5;
+    c.Run();
+    EXPECT_NE(c.host.eventLog.find("error in subroutine MassDiffusion."), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace zelvane::testing
