@@ -71,6 +71,20 @@ struct MainFormFields {
 
   std::string Caption = " Zelvane";
 
+  // Run labels filled at start-up (FillRunLabels, state/run_labels.h) and
+  // later by the run and the dialogs. Value labels start with their own names.
+  std::string lblSteps = "lblSteps";
+  std::string lblFluxRate = "lblFluxRate";
+  std::string lblTStepLabel = "Time step (days):";
+  std::string lblTimeStep = "lblTimeStep";
+  std::string lblTTimeLable = "Total time (days):";
+  std::string lblTotalTime = "lblTotalTime";
+  std::string lblIteration = "lblIteration";
+  std::string lblTopCoolRate = "lblTopCoolRate";
+  std::string lblBottomCoolRate = "lblBottomCoolRate";
+  std::string lblLastAddition = "LblLastAddition";
+  std::string txtbxLoadIteration = "0";
+
   // Run constraint (one of the two is set).
   bool optionInfiltrate = true;
   bool optionCompact = false;

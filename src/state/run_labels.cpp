@@ -1,0 +1,58 @@
+#include "state/run_labels.h"
+
+#include <cmath>
+
+#include "files/text_forms.h"
+#include "state/field_rules.h"
+
+namespace zelvane {
+
+DurationLabel DurationLabelText(double seconds, const std::string& what) {
+  constexpr double kYear = 31536000.0;
+  if (seconds > kYear) return {what + " (yrs):", FormatNumber(seconds / kYear, "0.0000")};
+  return {what + " (days):", FormatNumber(seconds / 86400.0, "0.0000")};
+}
+
+void FillRunLabels(Model& m) {
+  auto& f = m.fields.MainForm;
+  const auto& col = m.col;
+  f.lblSteps = std::to_string(col.NumNodes);
+  f.lblLength = FormatNumber(col.NumNodes * col.NodeSpacing / 100.0, "0.0000");
+  f.lblFluxRate = FormatNumber(m.settings.infiltration.FluxRate * 86400.0, "0.000000");
+  const DurationLabel step = DurationLabelText(m.settings.boundary.TimeStep, "Time step");
+  f.lblTStepLabel = step.caption;
+  f.lblTimeStep = step.value;
+  const DurationLabel total = DurationLabelText(m.run.TotalTime, "Total time");
+  f.lblTTimeLable = total.caption;
+  f.lblTotalTime = total.value;
+  f.lblIteration = "0";
+  f.txtbxLoadIteration = "0";
+  f.lblBottomCoolRate = FormatNumber(ValueOf(m.settings.boundary.BottomCoolRate) * 86400.0, "#0.00000");
+  f.lblTopCoolRate = FormatNumber(ValueOf(m.settings.boundary.TopCoolRate) * 86400.0, "#0.00000");
+  f.lblLastAddition = "0.00";
+
+  // Gas velocity, the start-up's rule.
+  const char* kFluxTip = "V(water) = fluxrate * Vwater parameter";
+  const char* kCharacteristicTip = "V(water) = characteristic velocity * Vwater parameter";
+  const double v = ParseNumber(m.fields.MiscForm.tbInput(12).Text()).value_or(0.0);
+  double vGas = std::fabs(v);
+  if (f.optionInfiltrate && vGas > 0) {
+    vGas = m.settings.infiltration.FluxRate * std::fabs(v);
+    f.lblVwaterToolTip = kFluxTip;
+    f.Label5ToolTip = kFluxTip;
+  } else if (f.optionCompact && vGas > 0) {
+    vGas = CompactionVelocity(m.fields.CompactForm).value_or(0.0) * v;
+    f.lblVwaterToolTip = kCharacteristicTip;
+    f.Label5ToolTip = kCharacteristicTip;
+  } else {
+    f.lblVwaterToolTip = "V(water) = " + FormatNumber(vGas, "fixed") + " nodes per iteration";
+    f.Label5ToolTip = kCharacteristicTip;
+  }
+  m.run.VGas = std::isfinite(vGas) ? vGas : 0.0;
+  f.lblVwater = GasVelocityCaption(m.run.VGas);
+  f.lblFluxRateForeColor = f.optionInfiltrate ? kRed : Rgb{125, 125, 125};
+  f.lblInflation = m.fields.InflationForm.chkInflate == kChecked ? "Active" : "Inactive";
+  m.host().RefreshRunLabels();
+}
+
+}  // namespace zelvane

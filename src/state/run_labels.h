@@ -1,0 +1,30 @@
+// The run labels of the main window as the start-up fills them.
+#pragma once
+
+#include <string>
+
+#include "state/model.h"
+
+namespace zelvane {
+
+// A duration (s) as a time label shows it: above 365 days in years of 365
+// days with the caption "<what> (yrs):", otherwise in days with
+// "<what> (days):"; the value in "0.0000".
+struct DurationLabel {
+  std::string caption;
+  std::string value;
+};
+DurationLabel DurationLabelText(double seconds, const std::string& what);
+
+// Fills the run labels of the main window from the model: node count, column
+// length (m), flux rate (cm/day, red under infiltration, grey otherwise), time
+// step and total time, iteration 0, the iteration box "0", the cooling rates
+// (C/day), the last pile addition, the gas velocity with its tooltips and the
+// inflation state. The gas velocity takes the start-up's rule: the magnitude
+// of the gas-velocity parameter times the flux rate under infiltration, the
+// signed parameter times the characteristic velocity under compaction, and a
+// tooltip in nodes per iteration when the parameter is 0. Then the windows
+// are told through the host.
+void FillRunLabels(Model& m);
+
+}  // namespace zelvane
