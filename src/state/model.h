@@ -3,6 +3,7 @@
 
 #include "files/event_log_file.h"
 #include "state/column.h"
+#include "state/column_snapshot.h"
 #include "state/event_sink.h"
 #include "state/field_store.h"
 #include "state/flags.h"
@@ -28,6 +29,9 @@ struct Model {
   ColumnState col;
   NodeAssemblage nodes;
   InitProfile init;
+  // The upper column as it was when a pile-top step (settling, drip, mixing)
+  // began, put back when the step fails; kept to reuse its storage.
+  ColumnSnapshot pileTopSnapshot;
   RunVariables run;
   FieldStore fields;  // the dialogs' fields: texts, check boxes, option buttons
   // The program's one event log "ZVlog.txt", attached to the sink: closed

@@ -1,0 +1,177 @@
+#include "driver/magma_mixing.h"
+
+#include <cmath>
+#include <string>
+
+#include "numerics/searches.h"
+#include "phasemodels/liquid_composition.h"
+#include "phasemodels/liquid_model.h"
+#include "phasemodels/viscosity.h"
+#include "state/model.h"
+#include "state/sys_error.h"
+#include "transport/bulk_properties.h"
+
+namespace zelvane {
+
+namespace {
+
+constexpr int kMaxSearchCalls = 200;
+constexpr double kEntropyTolerance = 0.00001;               // J/K per g
+constexpr double kSearchLow = 298.0, kSearchHigh = 3500.0;  // K, the trial range
+constexpr double kStartLow = 300.0, kStartHigh = 2500.0;    // K, the range a call starts from
+constexpr double kFBig = 300000.0;
+
+// The mixing stopped: ErrorFlag set by the liquid routines (no message of
+// its own), or a negative liquid volume (reported with an empty error text).
+struct MixingStopped {
+  bool report;
+};
+
+// Evaluates the liquid in ws.liq (LiqMoles, XLiq) at T and P and returns
+// the objective |0.01 SysS - SMix|, SysS the entropy of the liquid's 100 g.
+double EntropyMisfit(Workspace& ws, double T, double P, double SMix) {
+  LiquidState& liq = ws.liq;
+  ws.gibbs(ws, T, P, P);
+  u_Liquid(ws, 0, liq.XLiq, liq.MuLiq, liq.LiqS, liq.LiqH, T, P);
+  double S = 0.0;
+  for (int k = 1; k <= kNumOxides; ++k) S += liq.LiqS(k) * liq.LiqMoles(k);
+  ws.eq.SysS = S;
+  return std::fabs(0.01 * S - SMix);
+}
+
+// Brings magma node i to the temperature at which its liquid has the
+// specific entropy SMix, and books the liquid's properties there.
+void Isentrope(Model& m, int i, double SMix, std::string& modelName) {
+  ColumnState& c = m.col;
+  Workspace& ws = m.ws;
+  LiquidState& liq = ws.liq;
+  EquilibriumState& eq = ws.eq;
+  double& T = m.run.CurrentT;
+  const double P = m.run.CurrentP = c.Pressure(i);
+  T = c.Temperature(i);
+  int passes = 0, mode = 0;
+  double step = 1.0;
+
+  for (int k = 1; k <= kNumOxides; ++k) liq.OxideWt(k) = c.LiqOxide(i, k);
+  NormalizeOxides(ws, liq.OxideWt);
+  OxideMoles(ws, liq.OxideWt, liq.OxMoles);
+  MolesComponents(ws, liq.OxMoles, liq.LiqMoles);
+  MoleFractions(ws, liq.LiqMoles, liq.XLiq, kNumOxides);
+  if (m.flags.ErrorFlag) throw MixingStopped{false};
+
+  double F = EntropyMisfit(ws, T, P, SMix);
+  while (mode != -1) {
+    ++passes;
+    m.host().Yield();
+    if (m.flags.ErrorFlag) throw MixingStopped{false};
+    if (passes > kMaxSearchCalls) break;
+    if (T < kStartLow) T = kStartLow;
+    if (T > kStartHigh) T = kStartHigh;
+    FindMinimum(ws.search.MixMagma, T, F, mode, kSearchLow, kSearchHigh, step, kFBig);
+    if (m.flags.ErrorFlag) throw MixingStopped{false};
+    F = EntropyMisfit(ws, T, P, SMix);
+    if (F < kEntropyTolerance) mode = -1;
+  }
+  if (m.flags.ErrorFlag) throw MixingStopped{false};
+  c.Temperature(i) = T;
+
+  // The liquid as last evaluated.
+  double V = 0.0, H = 0.0, Cp = 0.0;
+  for (int k = 1; k <= kNumOxides; ++k) {
+    V += liq.LiqMoles(k) * ws.ss.LiqV(k);
+    H += liq.LiqMoles(k) * liq.LiqH(k);
+    Cp += liq.LiqMoles(k) * ws.ss.LiqCp0(k);
+    if (V < 0.0) throw MixingStopped{true};
+  }
+  eq.SysV = V;
+  eq.SysH = H;
+  eq.LiqCp = Cp;
+  eq.SysG = 0.0;
+  c.LiqDensity(i) = Div(100.0, V);
+  c.SLiq(i) = SMix;
+  c.STotal(i) = SMix;
+  c.CpBulk(i) = 0.01 * Cp;
+
+  double lnEta = 0.0;
+  LiquidViscosity(ws, liq.OxideWt, c.Temperature(i), lnEta, modelName);
+  if (lnEta != 0.0) c.LiqViscosity(i) = Exp(lnEta);
+}
+
+void Mix(Model& m, double& SMix) {
+  ColumnState& c = m.col;
+  const int N = c.NumNodes;
+  const int T = c.TopNode;
+  const double dz = c.NodeSpacing;
+
+  // 3. Weights; the magma nodes become wholly liquid.
+  const double f = Div(T * dz - c.PileTop, dz);
+  double W = f * c.LiqDensity(T);
+  double sumS = 0.0;
+  for (int i = T + 1; i <= N; ++i) {
+    W += c.LiqDensity(i);
+    sumS += c.STotal(i);
+    c.MassGas(i) = 0.0;
+    c.MassSolid(i) = 0.0;
+    c.MassLiq(i) = 100.0;
+  }
+  const double R = Div(W, (N - T) + f);
+  const double D = (1.0 - f) * c.LiqDensity(T) * c.FLiq(T) + R * f;
+  if (SMix == 0.0) SMix = sumS / (N - T);
+  const double smix = SMix;
+
+  // 4 to 6. The mix: the top fraction of the pile-top node's liquid and the
+  //    magma nodes' bulk. A pile-top node with no liquid below the pile top
+  //    and none above it (D = 0) has no liquid to take a share of the mix.
+  for (int k = 1; k <= kNumOxides; ++k) {
+    double X = f * c.LiqOxide(T, k) * c.LiqDensity(T);
+    for (int i = T + 1; i <= N; ++i) X += c.LiqDensity(i) * c.BulkOxide(i, k);
+    X = Div(X, W);
+    if (D != 0.0)
+      c.LiqOxide(T, k) = Div(c.LiqDensity(T) * c.LiqOxide(T, k) * (1.0 - f) * c.FLiq(T) + R * f * X, D);
+    for (int i = T + 1; i <= N; ++i) c.LiqOxide(i, k) = X;
+  }
+  for (int e = 1; e <= kNumTrace; ++e) {
+    double X = f * c.TraceLiq(T, e) * c.LiqDensity(T);
+    for (int i = T + 1; i <= N; ++i) X += c.TraceBulk(i, e) * c.LiqDensity(i);
+    X = Div(X, W);
+    if (D != 0.0)
+      c.TraceLiq(T, e) = Div(c.TraceLiq(T, e) * c.LiqDensity(T) * (1.0 - f) * c.FLiq(T) + R * f * X, D);
+    for (int i = T + 1; i <= N; ++i) c.TraceLiq(i, e) = X;
+  }
+
+  // 7. Every magma node on the isentrope of the mix.
+  std::string modelName;  // one text for all nodes
+  for (int i = T + 1; i <= N; ++i) Isentrope(m, i, smix, modelName);
+  if (m.flags.ErrorFlag) throw MixingStopped{false};
+
+  // 8 to 10.
+  UpdateBulk(m, T, N);
+  m.host().RedrawGraphs();
+  m.sink.Notice("  Magma mixing completed.");
+}
+
+}  // namespace
+
+void MixMagma(Model& m, double& SMix) {
+  m.host().SetModuleText("Adiabatic mix magma...");
+  const int N = m.col.NumNodes;
+  if (m.col.TopNode >= N - 1) return;
+  const double entrySMix = SMix;
+  m.pileTopSnapshot.Take(m.col, m.nodes, m.col.TopNode);
+  auto restore = [&] {
+    m.pileTopSnapshot.Restore(m.col, m.nodes);
+    SMix = entrySMix;
+  };
+  try {
+    Mix(m, SMix);
+  } catch (const MixingStopped& stop) {
+    restore();
+    if (stop.report) m.sink.ErrorReport(" error in subroutine MixMagma.", false);
+  } catch (const std::exception& e) {
+    restore();
+    if (!m.flags.TrapErrors) throw;
+    m.sink.ErrorReport(SubroutineError(e, "MixMagma"), false);
+  }
+}
+
+}  // namespace zelvane

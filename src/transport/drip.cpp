@@ -1,0 +1,204 @@
+#include "transport/drip.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "files/text_forms.h"
+#include "state/model.h"
+#include "state/sys_error.h"
+#include "transport/bulk_properties.h"
+
+namespace zelvane {
+
+namespace {
+
+// What the dripping node carries down (its gas stays behind and leaves).
+struct TopValues {
+  double SolidDensity, SSolid, Temperature, FLiq, SLiq, LiqDensity, LiqViscosity;
+  std::array<double, kNumOxides + 1> LiqOxide, SolidOxide;
+  std::array<double, kNumTrace + 1> TraceLiq, TraceSolid;
+  std::array<double, kNumSlots + 1> PhaseMass;
+};
+
+TopValues SaveTop(const ColumnState& c, int N) {
+  TopValues t{};
+  t.SolidDensity = c.SolidDensity(N);
+  t.SSolid = c.SSolid(N);
+  t.Temperature = c.Temperature(N);
+  t.FLiq = c.FLiq(N);
+  t.SLiq = c.SLiq(N);
+  t.LiqDensity = c.LiqDensity(N);
+  t.LiqViscosity = c.LiqViscosity(N);
+  for (int k = 1; k <= kNumOxides; ++k) {
+    t.LiqOxide[k] = c.LiqOxide(N, k);
+    t.SolidOxide[k] = c.SolidOxide(N, k);
+  }
+  for (int e = 1; e <= kNumTrace; ++e) {
+    t.TraceLiq[e] = c.TraceLiq(N, e);
+    t.TraceSolid[e] = c.TraceSolid(N, e);
+  }
+  for (int j = 1; j <= kNumSlots; ++j) t.PhaseMass[j] = c.PhaseMass(N, j);
+  return t;
+}
+
+// Node i takes everything node i - 1 carries except what stays with the
+// node number (bulk oxides, heat capacity, phase indexes, oxygen fugacity,
+// pressure, velocities, grid, warm start).
+void ShiftUp(ColumnState& c, int i) {
+  const int j = i - 1;
+  c.SolidDensity(i) = c.SolidDensity(j);
+  c.SSolid(i) = c.SSolid(j);
+  c.MassSolid(i) = c.MassSolid(j);
+  c.RhoGas(i) = c.RhoGas(j);
+  c.SGas(i) = c.SGas(j);
+  c.MassGas(i) = c.MassGas(j);
+  c.STotal(i) = c.STotal(j);
+  c.Temperature(i) = c.Temperature(j);
+  c.FLiq(i) = c.FLiq(j);
+  c.SLiq(i) = c.SLiq(j);
+  c.MassLiq(i) = c.MassLiq(j);
+  c.LiqDensity(i) = c.LiqDensity(j);
+  c.LiqViscosity(i) = c.LiqViscosity(j);
+  for (int k = 1; k <= kNumOxides; ++k) {
+    c.LiqOxide(i, k) = c.LiqOxide(j, k);
+    c.SolidOxide(i, k) = c.SolidOxide(j, k);
+  }
+  for (int e = 1; e <= kNumTrace; ++e) {
+    c.TraceBulk(i, e) = c.TraceBulk(j, e);
+    c.TraceLiq(i, e) = c.TraceLiq(j, e);
+    c.TraceSolid(i, e) = c.TraceSolid(j, e);
+    c.TraceGas(i, e) = c.TraceGas(j, e);
+  }
+  for (int g = 1; g <= c.GasCompMass.Upper(2); ++g) c.GasCompMass(i, g) = c.GasCompMass(j, g);
+  for (int s = 1; s <= kNumSlots; ++s) c.PhaseMass(i, s) = c.PhaseMass(j, s);
+}
+
+void DoDrip(Model& m, int& TopNode) {
+  ColumnState& c = m.col;
+  NodeAssemblage& nodes = m.nodes;
+  const int N = c.NumNodes;
+  const int T = TopNode;
+  const double dz = c.NodeSpacing;
+
+  // 2, 3. Save the top node, shift the magma up by one node.
+  const TopValues top = SaveTop(c, N);
+  for (int i = N; i >= T + 2; --i) ShiftUp(c, i);
+
+  // 4. The pile top: node T's solid must fit below it.
+  double f = Div(c.PileTop - (T - 1) * dz, dz);
+  if (1.0 - c.FLiq(T) > f) {
+    f = 1.01 * (1.0 - c.FLiq(T));
+    c.PileTop = (T - 1) * dz + f * dz;
+  }
+  const double a = 1.0 - f;       // open part of node T
+  const double b = f * top.FLiq;  // the top node's liquid that goes to node T + 1
+  const double phi = top.FLiq;
+
+  // 5. Node T + 1: the share f of the top node and the open liquid of node
+  //    T it displaces. Node T is read before step 6 changes it.
+  {
+    const int U = T + 1;
+    c.SSolid(U) = top.SSolid;
+    c.Temperature(U) = a * c.Temperature(T) + f * top.Temperature;
+    for (int k = 1; k <= kNumOxides; ++k) c.SolidOxide(U, k) = top.SolidOxide[k];
+    c.FLiq(U) = b + a;
+    const double Wl = a * c.LiqDensity(T) + b * top.LiqDensity;
+    c.LiqViscosity(U) = Div(a * c.LiqViscosity(T) + b * top.LiqViscosity, b + a);
+    c.SLiq(U) = Div(a * c.SLiq(T) + b * top.SLiq, b + a);
+    const double wT = Div(a * c.LiqDensity(T), Wl), wTop = Div(b * top.LiqDensity, Wl);
+    for (int k = 1; k <= kNumOxides; ++k) c.LiqOxide(U, k) = wT * c.LiqOxide(T, k) + wTop * top.LiqOxide[k];
+    for (int e = 1; e <= kNumTrace; ++e) {
+      c.TraceLiq(U, e) = wT * c.TraceLiq(T, e) + wTop * top.TraceLiq[e];
+      c.TraceSolid(U, e) = top.TraceSolid[e];
+    }
+    for (int j = 1; j <= kNumSlots; ++j) c.PhaseMass(U, j) = f * top.PhaseMass[j];
+    c.SolidDensity(U) = top.SolidDensity;
+    c.LiqDensity(U) = Div(Wl, b + a);
+    // No gas: the magma node that was here took its gas up to T + 2.
+    c.MassGas(U) = 0.0;
+    c.SGas(U) = 0.0;
+    c.RhoGas(U) = 1.0;
+    for (int g = 1; g <= c.GasCompMass.Upper(2); ++g) c.GasCompMass(U, g) = 0.0;
+    for (int e = 1; e <= kNumTrace; ++e) c.TraceGas(U, e) = 0.0;
+    const double Mt = (1.0 - c.FLiq(U)) * c.SolidDensity(U) + c.LiqDensity(U) * c.FLiq(U);
+    c.MassSolid(U) = Div(100.0 * (1.0 - c.FLiq(U)) * c.SolidDensity(U), Mt);
+    c.MassLiq(U) = Div(100.0 * c.LiqDensity(U) * c.FLiq(U), Mt);
+    UpdateBulk(m, U, U);
+  }
+
+  // 6. The share a of the top node joins node T.
+  {
+    if (c.RhoGas(T) == 0.0) c.RhoGas(T) = 1.0;
+    if (c.SolidDensity(T) == 0.0) c.SolidDensity(T) = 1.0;
+    const double V = Div(c.MassSolid(T), c.SolidDensity(T)) + Div(c.MassGas(T), c.RhoGas(T)) +
+                     Div(c.MassLiq(T), c.LiqDensity(T));
+    const double G = c.MassGas(T) > 0.0 ? Div(Div(c.MassGas(T), c.RhoGas(T)), V) : 0.0;
+    const double s = 1.0 - c.FLiq(T) - G;  // solid of node T
+    const double l = c.FLiq(T) - a;        // liquid of its pile part
+    const double dl = phi * a;             // liquid and solid it receives
+    const double ds = (1.0 - phi) * a;
+    const double Wl = l * c.LiqDensity(T) + dl * top.LiqDensity;
+    const double Ws = s * c.SolidDensity(T) + ds * top.SolidDensity;
+    c.Temperature(T) = f * c.Temperature(T) + a * top.Temperature;
+    c.SSolid(T) = Div(s * c.SSolid(T) + ds * top.SSolid, ds + s);
+    const double v0 = Div(s * c.SolidDensity(T), Ws), v1 = Div(ds * top.SolidDensity, Ws);
+    for (int k = 1; k <= kNumOxides; ++k)
+      c.SolidOxide(T, k) = v0 * c.SolidOxide(T, k) + v1 * top.SolidOxide[k];
+    c.FLiq(T) = dl + l;
+    c.LiqViscosity(T) = Div(l * c.LiqViscosity(T) + dl * top.LiqViscosity, dl + l);
+    c.SLiq(T) = Div(l * c.SLiq(T) + dl * top.SLiq, dl + l);
+    const double u0 = Div(l * c.LiqDensity(T), Wl), u1 = Div(dl * top.LiqDensity, Wl);
+    for (int k = 1; k <= kNumOxides; ++k) c.LiqOxide(T, k) = u0 * c.LiqOxide(T, k) + u1 * top.LiqOxide[k];
+    for (int e = 1; e <= kNumTrace; ++e) {
+      c.TraceLiq(T, e) = u0 * c.TraceLiq(T, e) + u1 * top.TraceLiq[e];
+      c.TraceSolid(T, e) = v0 * c.TraceSolid(T, e) + v1 * top.TraceSolid[e];
+    }
+    for (int j = 1; j <= kNumSlots; ++j) c.PhaseMass(T, j) = c.PhaseMass(T, j) + a * top.PhaseMass[j];
+    c.SolidDensity(T) = Div(Ws, ds + s);
+    c.LiqDensity(T) = Div(Wl, dl + l);
+    // The solid takes what the liquid and the gas leave of the node.
+    const double solid = 1.0 - c.FLiq(T) - G;
+    const double Mt = solid * c.SolidDensity(T) + c.LiqDensity(T) * c.FLiq(T) + G * c.RhoGas(T);
+    c.MassSolid(T) = Div(100.0 * solid * c.SolidDensity(T), Mt);
+    c.MassLiq(T) = Div(100.0 * c.LiqDensity(T) * c.FLiq(T), Mt);
+    c.MassGas(T) = Div(100.0 * G * c.RhoGas(T), Mt);
+    UpdateBulk(m, T, T);
+  }
+
+  // 7, 8. The pile top rises by one node; the new pile-top node starts from
+  //    the assemblage of node T.
+  TopNode = T + 1;
+  c.PileTop = c.PileTop + dz;
+  for (int j = 1; j <= kSolutionSize; ++j) nodes.Xstable(T + 1, j) = nodes.Xstable(T, j);
+  nodes.PhaseCount(T + 1) = nodes.PhaseCount(T);
+  for (int j = 1; j <= kMaxAssemblage; ++j) nodes.PhaseList(T + 1, j) = nodes.PhaseList(T, j);
+
+  // The shifted nodes' bulk, which a mixing reads next.
+  UpdateBulk(m, T + 2, N);
+
+  // 9, 10.
+  m.fields.MainForm.lblPileTop = FormatNumber(c.PileTop / 100.0, "fixed");
+  m.fields.MainForm.lblTopNode = std::to_string(TopNode);
+  m.host().RefreshRunLabels();
+  m.host().RedrawGraphs();
+  m.sink.Notice("  Drip completed.");
+}
+
+}  // namespace
+
+void Drip(Model& m, int& TopNode) {
+  if (m.col.NumNodes - TopNode < 2) return;
+  const int entryTop = TopNode;
+  m.pileTopSnapshot.Take(m.col, m.nodes, TopNode);
+  try {
+    DoDrip(m, TopNode);
+  } catch (const std::exception& e) {
+    m.pileTopSnapshot.Restore(m.col, m.nodes);
+    TopNode = entryTop;
+    if (!m.flags.TrapErrors) throw;
+    m.sink.ErrorReport(SubroutineError(e, "Drip"), false);
+  }
+}
+
+}  // namespace zelvane

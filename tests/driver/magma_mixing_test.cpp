@@ -1,0 +1,184 @@
+// Adiabatic mixing of the magma above the pile, with the built-in liquid
+// model. Column of 6 nodes of 1 m: pile nodes 1 and 2 with the pile top on
+// the top face of node 2 (f = 0), magma nodes 3..6 with 10 % crystals, all of
+// liquid density 27, at 4000, 3000, 2000 and 1000 bar.
+#include "driver/magma_mixing.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "phasemodels/liquid_composition.h"
+#include "phasemodels/liquid_model.h"
+#include "phasemodels/standard_state.h"
+#include "support/pile_column.h"
+
+namespace zelvane::testing {
+namespace {
+
+class MixMagmaTest : public PileColumnTest {
+ protected:
+  void Build(double pileTopFLiq = 0.4) {
+    Size(6, 100.0);
+    for (int n = 1; n <= 6; ++n) SetNode(n, {n <= 2 ? (n == 2 ? pileTopFLiq : 0.4) : 0.9});
+    for (int n = 3; n <= 6; ++n) c.Pressure(n) = 1000.0 * (7 - n);
+    Settle();
+    c.TopNode = 2;
+    c.PileTop = 200.0;
+  }
+
+  // Specific entropy (J/K per g) of a liquid of oxide weights Ox(1..15) at
+  // T and P, evaluated here from the liquid routines.
+  double LiquidEntropy(const Array1<double>& Ox, double T, double P) {
+    Workspace& ws = m.ws;
+    Array1<double> wt = Ox, ox(Bounds(1, 15)), mol(Bounds(1, 15)), x(Bounds(1, 15)), mu(Bounds(1, 15)),
+                   s(Bounds(1, 15)), h(Bounds(1, 15));
+    NormalizeOxides(ws, wt);
+    OxideMoles(ws, wt, ox);
+    MolesComponents(ws, ox, mol);
+    MoleFractions(ws, mol, x, 15);
+    EXPECT_TRUE(Gibbs(ws, T, P, P));
+    u_Liquid(ws, 0, x, mu, s, h, T, P);
+    double S = 0.0;
+    for (int k = 1; k <= 15; ++k) S += s(k) * mol(k);
+    return 0.01 * S;
+  }
+  Array1<double> Row(const Array2<double>& a, int n) {
+    Array1<double> r(Bounds(1, 15));
+    for (int k = 1; k <= 15; ++k) r(k) = a(n, k);
+    return r;
+  }
+};
+
+// SMix = 0 asks for the mean STotal of the magma nodes. With f = 0 and equal
+// densities the mix is the plain mean of the magma nodes' bulk, so the sum
+// of every oxide and trace element over the magma nodes is kept, and every
+// node ends on the isentrope of the mean at its own pressure.
+TEST_F(MixMagmaTest, MeanEntropyMixKeepsMatter) {
+  Build();
+  // Entropies around that of the mean bulk at 1473 K and 2500 bar.
+  Array1<double> mean(Bounds(1, 15));
+  for (int k = 1; k <= 15; ++k) {
+    for (int n = 3; n <= 6; ++n) mean(k) += c.BulkOxide(n, k) / 4.0;
+  }
+  const double s0 = LiquidEntropy(mean, 1473.15, 2500.0);
+  const double offsets[] = {-0.01, 0.0, 0.004, 0.006};
+  for (int n = 3; n <= 6; ++n) c.STotal(n) = s0 + offsets[n - 3];
+  const ColumnState before = c;
+
+  double SMix = 0.0;
+  MixMagma(m, SMix);
+
+  EXPECT_NEAR(SMix, s0, 1e-12);
+  EXPECT_EQ(tm.host.module, "Adiabatic mix magma...");
+  EXPECT_EQ(Occurrences("\r\n  Magma mixing completed."), 1);
+  EXPECT_EQ(tm.host.status.find("mixing"), std::string::npos);
+  EXPECT_FALSE(m.flags.ErrorFlag);
+  for (int k = 1; k <= 15; ++k) {
+    double sumBefore = 0.0, sumAfter = 0.0;
+    for (int n = 3; n <= 6; ++n) {
+      sumBefore += before.BulkOxide(n, k);
+      sumAfter += c.LiqOxide(n, k);
+    }
+    EXPECT_NEAR(sumAfter, sumBefore, 1e-11) << k;
+    // The pile-top node has no part above the pile top: its liquid stays.
+    EXPECT_NEAR(c.LiqOxide(2, k), before.LiqOxide(2, k), 1e-12);
+  }
+  for (int e = 1; e <= 40; ++e) {
+    double sumBefore = 0.0, sumAfter = 0.0;
+    for (int n = 3; n <= 6; ++n) {
+      sumBefore += before.TraceBulk(n, e);
+      sumAfter += c.TraceLiq(n, e);
+    }
+    EXPECT_NEAR(sumAfter, sumBefore, 1e-10) << e;
+  }
+  for (int n = 3; n <= 6; ++n) {
+    EXPECT_NEAR(c.SLiq(n), s0, 1e-12);
+    EXPECT_NEAR(c.STotal(n), s0, 1e-12);
+    EXPECT_DOUBLE_EQ(c.MassLiq(n), 100.0);
+    EXPECT_EQ(c.MassSolid(n), 0.0);
+    EXPECT_EQ(c.MassGas(n), 0.0);
+    EXPECT_DOUBLE_EQ(c.FLiq(n), 1.0);
+    EXPECT_NEAR(LiquidEntropy(Row(c.LiqOxide, n), c.Temperature(n), c.Pressure(n)), s0, 1e-5) << n;
+    // Left as they were: the solid's entropy and composition, the warm start.
+    EXPECT_EQ(c.SSolid(n), before.SSolid(n));
+    EXPECT_EQ(c.SolidOxide(n, 1), before.SolidOxide(n, 1));
+  }
+  // The temperature of the isentrope follows the pressure.
+  EXPECT_NE(c.Temperature(3), c.Temperature(6));
+  EXPECT_NEAR(m.run.CurrentP, 1000.0, 0.0);
+}
+
+// The caller may pass a node's own entropy, as the settling passes the top
+// node's STotal: every magma node takes that value.
+TEST_F(MixMagmaTest, EntropyOfTheTopNode) {
+  Build();
+  Array1<double> top = Row(c.BulkOxide, 6);
+  c.STotal(6) = LiquidEntropy(top, 1450.0, 1000.0);
+  const double s = c.STotal(6);
+  MixMagma(m, c.STotal(6));
+  for (int n = 3; n <= 6; ++n) {
+    EXPECT_NEAR(c.SLiq(n), s, 1e-12);
+    EXPECT_NEAR(LiquidEntropy(Row(c.LiqOxide, n), c.Temperature(n), c.Pressure(n)), s, 1e-5);
+  }
+}
+
+// A pile-top node without liquid (and no part above the pile top) takes no
+// share of the mix; the magma nodes are mixed all the same.
+TEST_F(MixMagmaTest, SolidPileTopNode) {
+  Build(0.0);
+  const ColumnState before = c;
+  double SMix = LiquidEntropy(Row(c.BulkOxide, 5), 1450.0, 2000.0);
+  MixMagma(m, SMix);
+  EXPECT_EQ(Occurrences("Magma mixing completed."), 1);
+  EXPECT_EQ(Occurrences("error"), 0);
+  EXPECT_EQ(c.LiqOxide(2, 3), before.LiqOxide(2, 3));
+  EXPECT_EQ(c.MassSolid(4), 0.0);
+}
+
+// Fewer than two magma nodes: only the module text.
+TEST_F(MixMagmaTest, NothingWithFewerThanTwoMagmaNodes) {
+  for (int top : {5, 6}) {
+    Build();
+    c.TopNode = top;
+    const ColumnState before = c;
+    const NodeAssemblage nodes = m.nodes;
+    double SMix = 0.0;
+    MixMagma(m, SMix);
+    ExpectSameColumn(before, nodes);
+    EXPECT_EQ(SMix, 0.0);
+  }
+  EXPECT_EQ(tm.host.module, "Adiabatic mix magma...");
+  EXPECT_EQ(tm.host.eventLog, "");
+}
+
+// Failures leave the column and the caller's SMix as they were.
+TEST_F(MixMagmaTest, FailureRestoresTheColumn) {
+  // A TopNode of 0 reads outside the arrays: reported.
+  Build();
+  c.TopNode = 0;
+  ColumnState before = c;
+  NodeAssemblage nodes = m.nodes;
+  double SMix = 0.0;
+  MixMagma(m, SMix);
+  ExpectSameColumn(before, nodes);
+  EXPECT_EQ(SMix, 0.0);
+  EXPECT_EQ(tm.host.eventLog, "\r\nSubscript out of range error in subroutine MixMagma.");
+  EXPECT_FALSE(m.flags.ErrorFlag);
+
+  // A mix without silica makes no liquid components: ErrorFlag stays set for
+  // the caller, no message of the mixing's own.
+  tm.host.eventLog.clear();
+  Build();
+  for (int n = 3; n <= 6; ++n) c.BulkOxide(n, 1) = 0.0;
+  before = c;
+  MixMagma(m, SMix);
+  ExpectSameColumn(before, nodes);
+  EXPECT_EQ(SMix, 0.0);
+  EXPECT_TRUE(m.flags.ErrorFlag);
+  EXPECT_EQ(Occurrences("MixMagma"), 0);
+  EXPECT_EQ(Occurrences("Magma mixing completed."), 0);
+}
+
+}  // namespace
+}  // namespace zelvane::testing

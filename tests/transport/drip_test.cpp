@@ -1,0 +1,165 @@
+// Drip of the top node onto the pile. Column of 7 nodes of 10 cm: pile
+// nodes 1 and 2, the pile-top node 3 (liquid 0.7, gas 0.05, solid 0.25) with
+// the pile top halfway up it, gas-bearing magma nodes 4..6 and a top node 7
+// with 40 % crystals and no gas, of densities of its own.
+#include "transport/drip.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "support/pile_column.h"
+
+namespace zelvane::testing {
+namespace {
+
+class DripTest : public PileColumnTest {
+ protected:
+  void Build(int topNode = 3, double pileTopFLiq = 0.7, double pileTopGas = 0.05) {
+    Size(7, 10.0);
+    for (int n = 1; n <= 7; ++n) {
+      if (n < topNode)
+        SetNode(n, {0.4});
+      else if (n == topNode)
+        SetNode(n, {pileTopFLiq, pileTopGas, 31.0, 27.5, 1.5});
+      else if (n < 7)
+        SetNode(n, {0.9, 0.02, 30.0, 27.0, 2.0});
+      else
+        SetNode(n, {0.6, 0.0, 32.0, 26.0});
+    }
+    Settle();
+    c.TopNode = topNode;
+    c.PileTop = (topNode - 0.5) * 10.0;
+    saved = c;
+    savedNodes = m.nodes;
+  }
+
+  // Oxide, trace and gas totals of the column agree with those saved.
+  void ExpectMatterKept() const {
+    for (int k = 1; k <= 15; ++k)
+      EXPECT_NEAR(OxideTotal(k), oxideTotals[k], 1e-9 * oxideTotals[k] + 1e-12) << k;
+    for (int e = 1; e <= 40; ++e) EXPECT_NEAR(TraceTotal(e), traceTotals[e], 1e-9 * traceTotals[e]) << e;
+    EXPECT_NEAR(GasTotal(), gasTotal, 1e-12);
+  }
+  void SaveTotals() {
+    for (int k = 1; k <= 15; ++k) oxideTotals[k] = OxideTotal(k);
+    for (int e = 1; e <= 40; ++e) traceTotals[e] = TraceTotal(e);
+    gasTotal = GasTotal();
+  }
+
+  ColumnState saved;
+  NodeAssemblage savedNodes;
+  double oxideTotals[16] = {};
+  double traceTotals[41] = {};
+  double gasTotal = 0.0;
+};
+
+TEST_F(DripTest, TopNodeFallsOntoThePile) {
+  Build();
+  SaveTotals();
+  Drip(m, c.TopNode);
+
+  EXPECT_EQ(c.TopNode, 4);
+  EXPECT_DOUBLE_EQ(c.PileTop, 35.0);
+  EXPECT_EQ(m.fields.MainForm.lblPileTop, "0.35");
+  EXPECT_EQ(m.fields.MainForm.lblTopNode, "4");
+  EXPECT_EQ(Occurrences("\r\n  Drip completed."), 1);
+  EXPECT_GE(tm.host.redraws, 1);
+
+  // Magma nodes 4..6 moved up by one node, with their gas.
+  for (int i = 5; i <= 7; ++i) {
+    EXPECT_EQ(c.LiqOxide(i, 1), saved.LiqOxide(i - 1, 1));
+    EXPECT_NEAR(c.MassGas(i), saved.MassGas(i - 1), 1e-12);
+    EXPECT_EQ(c.GasCompMass(i, 1), saved.GasCompMass(i - 1, 1));
+    EXPECT_EQ(c.TraceGas(i, 5), saved.TraceGas(i - 1, 5));
+    EXPECT_NEAR(c.BulkOxide(i, 8), saved.BulkOxide(i - 1, 8), 1e-12);
+    // Warm starts stay with the node number.
+    EXPECT_EQ(m.nodes.Xstable(i, 1), savedNodes.Xstable(i, 1));
+  }
+
+  // Node 4: half of the top node (f = 0.5) and the open half of node 3.
+  // Liquid fraction 0.5 x 0.6 + 0.5, no gas.
+  EXPECT_NEAR(c.FLiq(4), 0.8, 1e-12);
+  EXPECT_EQ(c.MassGas(4), 0.0);
+  EXPECT_EQ(c.GasCompMass(4, 1), 0.0);
+  EXPECT_EQ(c.TraceGas(4, 1), 0.0);
+  const double w3 = 0.5 * 27.5, w7 = 0.3 * 26.0;
+  for (int k = 1; k <= 15; ++k) {
+    EXPECT_EQ(c.SolidOxide(4, k), saved.SolidOxide(7, k));
+    EXPECT_NEAR(c.LiqOxide(4, k), (w3 * saved.LiqOxide(3, k) + w7 * saved.LiqOxide(7, k)) / (w3 + w7), 1e-12);
+  }
+  // Node 3: liquid 0.2 of its own and 0.3 of the top node, solid 0.25 and
+  // 0.2, gas 0.05 as before.
+  EXPECT_NEAR(c.FLiq(3), 0.5, 1e-12);
+  EXPECT_NEAR(GasFraction(3), 0.05, 1e-12);
+  const double s3 = 0.25 * 31.0, s7 = 0.2 * 32.0;
+  EXPECT_NEAR(c.SolidOxide(3, 8), (s3 * saved.SolidOxide(3, 8) + s7 * saved.SolidOxide(7, 8)) / (s3 + s7),
+              1e-12);
+  // The crystals of the top node split f to node 4 and 1 - f to node 3:
+  // node 4's phase slots hold the top node's proportions.
+  for (int j = 1; j <= 10; ++j)
+    EXPECT_NEAR(c.PhaseMass(4, j) / c.PhaseMass(4, 10), saved.PhaseMass(7, j) / saved.PhaseMass(7, 10),
+                1e-12);
+  EXPECT_NEAR(c.PhaseMass(4, 10), c.MassSolid(4), 1e-12);
+  // Node 4 starts from node 3's assemblage.
+  EXPECT_EQ(m.nodes.Xstable(4, 9), savedNodes.Xstable(3, 9));
+  EXPECT_EQ(m.nodes.PhaseCount(4), savedNodes.PhaseCount(3));
+
+  ExpectMatterKept();
+}
+
+// A pile-top node whose solid (0.6) does not fit below the pile top (0.5):
+// the pile top is first put at 1.01 x 0.6 of the node, then raised.
+TEST_F(DripTest, PileTopResetBelowTheSolid) {
+  Build(3, 0.4, 0.0);
+  SaveTotals();
+  Drip(m, c.TopNode);
+  EXPECT_NEAR(c.PileTop, 20.0 + 6.06 + 10.0, 1e-12);
+  EXPECT_NEAR(c.FLiq(4), 0.606 * 0.6 + 0.394, 1e-12);
+  ExpectMatterKept();
+}
+
+// Two nodes above the pile: only node 6 moves up, node 6 becomes the new one.
+TEST_F(DripTest, TwoNodesAboveThePile) {
+  Build(5);
+  SaveTotals();
+  Drip(m, c.TopNode);
+  EXPECT_EQ(c.TopNode, 6);
+  EXPECT_EQ(c.LiqOxide(7, 2), saved.LiqOxide(6, 2));
+  EXPECT_NEAR(c.MassGas(7), saved.MassGas(6), 1e-12);
+  EXPECT_EQ(c.MassGas(6), 0.0);
+  ExpectMatterKept();
+}
+
+TEST_F(DripTest, NothingWithFewerThanTwoNodesAbove) {
+  for (int top : {6, 7}) {
+    Build(top);
+    Drip(m, c.TopNode);
+    ExpectSameColumn(saved, savedNodes);
+  }
+  EXPECT_EQ(tm.host.eventLog, "");
+  EXPECT_EQ(m.fields.MainForm.lblTopNode, "lblTopNode");
+}
+
+// A failure half-way (node 3 without a liquid density, a pile-top node 0)
+// is reported once and leaves the column as it was.
+TEST_F(DripTest, FailureRestoresTheColumn) {
+  Build();
+  c.LiqDensity(3) = 0.0;
+  saved = c;
+  Drip(m, c.TopNode);
+  ExpectSameColumn(saved, savedNodes);
+  EXPECT_EQ(tm.host.eventLog, "\r\nDivision by zero error in subroutine Drip.");
+
+  tm.host.eventLog.clear();
+  Build();
+  c.TopNode = 0;
+  saved = c;
+  Drip(m, c.TopNode);
+  ExpectSameColumn(saved, savedNodes);
+  EXPECT_EQ(tm.host.eventLog, "\r\nSubscript out of range error in subroutine Drip.");
+  EXPECT_FALSE(m.flags.ErrorFlag);
+}
+
+}  // namespace
+}  // namespace zelvane::testing
