@@ -82,7 +82,6 @@ struct MainFormFields {
   std::string lblIteration = "lblIteration";
   std::string lblTopCoolRate = "lblTopCoolRate";
   std::string lblBottomCoolRate = "lblBottomCoolRate";
-  std::string lblLastAddition = "LblLastAddition";
   std::string txtbxLoadIteration = "0";
 
   // Run constraint (one of the two is set).
