@@ -73,6 +73,9 @@ class Host {
   // show them again.
   virtual void RefreshDialogs() {}
   virtual void RefreshNodeViewer() {}
+  // Shows the bulk-composition dialog without waiting (the initial state
+  // opens it when a trace element of a node is not set).
+  virtual void ShowBulkDialog() {}
   // The main window's column-length label (metres, as text).
   virtual void SetLengthLabel(const std::string& text) { (void)text; }
 };

@@ -40,6 +40,7 @@ class ScriptedHost : public Host {
   long labelRefreshes = 0;
   long dialogRefreshes = 0;
   long nodeViewerRefreshes = 0;
+  long bulkDialogsShown = 0;
 
   void AppendEventLog(const std::string& text) override { eventLog += text; }
   void SetStatusText(const std::string& text) override { status = text; }
@@ -58,6 +59,7 @@ class ScriptedHost : public Host {
   void RefreshRunLabels() override { ++labelRefreshes; }
   void RefreshDialogs() override { ++dialogRefreshes; }
   void RefreshNodeViewer() override { ++nodeViewerRefreshes; }
+  void ShowBulkDialog() override { ++bulkDialogsShown; }
 
  private:
   bool Ask(const std::string& text, MessageIcon icon) {

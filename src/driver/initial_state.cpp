@@ -1,0 +1,375 @@
+#include "driver/initial_state.h"
+
+#include <cmath>
+#include <string>
+
+#include "driver/column_profile.h"
+#include "driver/phase_booking.h"
+#include "driver/view_node.h"
+#include "equilibrium/redox.h"
+#include "files/setup_file.h"
+#include "files/text_forms.h"
+#include "phasemodels/liquid_composition.h"
+#include "phasemodels/liquid_model.h"
+#include "phasemodels/viscosity.h"
+#include "state/field_rules.h"
+#include "state/model.h"
+#include "state/sys_error.h"
+#include "transport/bulk_properties.h"
+#include "transport/trace_update.h"
+
+namespace zelvane {
+
+namespace {
+
+const std::string kModule = "Finding initial assemblage...";
+const char* const kLineBreak = "\r\n";
+
+// Molar MgO / (FeO + MgO) of an oxide composition; 0 without either.
+double MgNumber(const Model& m, const Array2<double>& oxides, int n) {
+  const double mg = oxides(n, kMgO) / m.db.species.OxideMW(kMgO);
+  const double fe = oxides(n, kFeO) / m.db.species.OxideMW(kFeO);
+  return fe + mg == 0.0 ? 0.0 : mg / (fe + mg);
+}
+
+// The enthalpy of the liquid's moles at T: standard states, then the liquid.
+double LiquidEnthalpy(Workspace& ws, double T, double P) {
+  ws.gibbs(ws, T, P, P);
+  u_Liquid(ws, 0, ws.liq.XLiq, ws.liq.MuLiq, ws.liq.LiqS, ws.liq.LiqH, T, P);
+  double H = 0.0;
+  for (int k = 1; k <= kNumOxides; ++k) H += ws.liq.LiqMoles(k) * ws.liq.LiqH(k);
+  return H;
+}
+
+void MinimisationFailure(Model& m, int n, const std::string& status) {
+  m.host().SetStatusText("Itr: " + std::to_string(m.run.Iteration) + " Node: " + std::to_string(n) + status);
+  m.host().ShowMessage("Error in minimization, node: " + std::to_string(n) + ", aborting..." + kLineBreak +
+                           "Modify input values",
+                       MessageIcon::None);
+  m.flags.ErrorFlag = true;
+}
+
+// Step 2: node n as an all-liquid magma of its entered bulk. False when the
+// procedure ends (the failure told and flagged as the table says).
+bool AllLiquidNode(Model& m, int n) {
+  ColumnState& c = m.col;
+  Workspace& ws = m.ws;
+  EquilibriumState& eq = ws.eq;
+  LiquidState& liq = ws.liq;
+
+  c.Temperature(n) = c.InitialTemperature(n);
+  const double T = c.Temperature(n);
+  if (!(T > 573.14 && T <= 2773.14)) {
+    m.host().ShowMessage("Ndde: " + std::to_string(n) + ", temperatures not set or out of range!!" +
+                             "  Check that bulk compositons and temepratures have been set correctly." +
+                             kLineBreak + "    .....aborting calculation.",
+                         MessageIcon::Exclamation);
+    m.flags.ErrorFlag = true;
+    return false;
+  }
+  c.FLiq(n) = 1.0;
+  c.MassLiq(n) = 100.0;
+  for (int k = 1; k <= kNumOxides; ++k) {
+    c.BulkOxide(n, k) = c.LiqOxide(n, k) = c.InputBulkOxide(n, k);
+    liq.OxideWt(k) = c.InputBulkOxide(n, k);
+  }
+  m.run.CurrentT = T;
+  m.run.CurrentP = c.Pressure(n);
+  const double P = m.run.CurrentP;
+  m.flags.ErrorFlag = false;
+
+  NormalizeOxides(ws, liq.OxideWt);
+  OxideMoles(ws, liq.OxideWt, liq.OxMoles);
+  MolesComponents(ws, liq.OxMoles, liq.LiqMoles);
+  if (m.flags.ErrorFlag) {
+    m.host().RedrawGraphs();
+    m.host().AskOkCancel("Problem making system components - aborting...", MessageIcon::Exclamation);
+    return false;
+  }
+  MoleFractions(ws, liq.LiqMoles, liq.XLiq, kNumOxides);
+  if (m.flags.ErrorFlag) return false;
+
+  ws.gibbs(ws, T, P, P);
+  u_Liquid(ws, 0, liq.XLiq, liq.MuLiq, liq.LiqS, liq.LiqH, T, P);
+  eq.SysG = eq.SysV = eq.SysS = eq.SysH = 0.0;
+  for (int k = 1; k <= kNumOxides; ++k) {
+    eq.SysG += liq.LiqMoles(k) * liq.MuLiq(k);
+    eq.SysV += liq.LiqMoles(k) * ws.ss.LiqV(k);
+    eq.SysS += liq.LiqMoles(k) * liq.LiqS(k);
+    eq.SysH += liq.LiqMoles(k) * liq.LiqH(k);
+  }
+  c.LiqDensity(n) = Div(100.0, eq.SysV);
+  c.SLiq(n) = 0.01 * eq.SysS;
+  c.STotal(n) = c.SLiq(n);
+
+  // Heat capacity by a central difference of 0.1 K, then the working set
+  // back at the node's own temperature.
+  const double H1 = LiquidEnthalpy(ws, T - 0.1, P);
+  const double H2 = LiquidEnthalpy(ws, T + 0.1, P);
+  eq.LiqCp = (H2 - H1) / 0.2;
+  eq.SysCp = eq.LiqCp;
+  LiquidEnthalpy(ws, T, P);
+  c.CpBulk(n) = 0.01 * eq.LiqCp;
+  if (n == c.NumNodes) m.run.TopNodeEntropy = eq.SysS;
+
+  double lnEta = 0.0;
+  std::string model;
+  LiquidViscosity(ws, liq.OxideWt, c.Temperature(n), lnEta, model);
+  if (lnEta != 0.0) c.LiqViscosity(n) = Exp(lnEta);
+
+  for (int e = 1; e <= kNumTrace; ++e) {
+    if (!(c.TraceBulkInit(n, e) > 0.0)) {
+      m.host().ShowMessage("A trace element at node " + std::to_string(n) + " is <= 0." + kLineBreak +
+                               "Check that all trace elments have been set correctly!",
+                           MessageIcon::Exclamation);
+      m.host().ShowBulkDialog();
+      m.flags.ErrorFlag = true;
+      return false;
+    }
+    c.TraceBulk(n, e) = c.TraceLiq(n, e) = c.TraceBulkInit(n, e);
+  }
+  return true;
+}
+
+// Steps 4.6 - 4.12: the acceptance and booking of node n's minimisation and
+// its pile-top action. False when the procedure ends.
+bool BookInitialNode(Model& m, const PileTopProcesses& p, int n, Array1<double>& solid) {
+  ColumnState& c = m.col;
+  Workspace& ws = m.ws;
+  EquilibriumState& eq = ws.eq;
+  const int N = c.NumNodes;
+
+  // Acceptance.
+  if (m.flags.ErrorFlag) {
+    MinimisationFailure(m, n, "  Phase not equilibrated");
+    return false;
+  }
+  for (int i = 1; i <= eq.NumStable; ++i) {
+    if (std::fabs(ws.phase.PhaseAffinity(eq.StablePhase(i))) >= 100.0) {
+      MinimisationFailure(m, n, "  Phase not equilibrated");
+      return false;
+    }
+  }
+  for (int ph = 1; ph <= kNumPhases; ++ph) {
+    if (m.settings.thermo.Excluded(ph) || !(ws.phase.PhaseAffinity(ph) < -20.0)) continue;
+    double moles = 0.0;
+    for (int j = 1; j <= NumEndMembers(ws, ph); ++j) moles += eq.PhaseMoles(ph, j);
+    if (moles < 0.00001) {
+      MinimisationFailure(m, n, "  Not equilibrated with saturated phase " + m.db.phases.PhaseName(ph));
+      return false;
+    }
+  }
+
+  // The warm start of the first pass.
+  for (int j = 1; j <= kSolutionSize; ++j) m.nodes.Xstable(n, j) = eq.Nsave(j);
+  m.nodes.PhaseCount(n) = eq.NumStable;
+  for (int j = 1; j <= kMaxAssemblage; ++j) m.nodes.PhaseList(n, j) = eq.StablePhase(j);
+
+  // The node from the result.
+  c.FLiq(n) = Div(eq.SysV, eq.TargetV);
+  c.STotal(n) = Div(eq.TargetS, eq.SysMass);
+  c.CpBulk(n) = Div(eq.SysCp, eq.SysMass);
+  c.SGas(n) = 0.0;
+  c.MassGas(n) = 0.0;
+  c.RhoGas(n) = Div(18.069, ws.ss.SpeciesV(15));
+  if (c.FLiq(n) < 1.0) UpdatePhases(m, n);
+  if (c.MassGas(n) < 0.000001) c.MassGas(n) = 0.0;
+
+  Array1<double>& liquid = ws.liq.OxideWt;
+  liquid.Fill(0.0);
+  OxidesFromComponents(ws, eq.Nsave, liquid);
+  NormalizeOxides(ws, liquid);
+  solid.Fill(0.0);
+  OxidesFromComponents(ws, eq.SolidMoles, solid);
+  NormalizeOxides(ws, solid);
+  c.MassLiq(n) = 0.0;
+  c.MassSolid(n) = 0.0;
+  const Array1<double>& mw = m.db.species.SpeciesMW;
+  for (int k = 1; k <= kNumOxides; ++k) {
+    c.LiqOxide(n, k) = liquid(k);
+    c.SolidOxide(n, k) = solid(k);
+    c.MassLiq(n) += eq.Nsave(k) * mw(k);
+    c.MassSolid(n) += eq.SolidMoles(k) * mw(k);
+  }
+  FeRedox(ws, m.run.CurrentT, m.run.CurrentP, "Get LogfO2", liquid, c.LogFO2(n));
+  if (m.fields.MainForm.optionInfiltrate) c.VLiquid(n) = Div(m.settings.infiltration.FluxRate, c.FLiq(n));
+  double lnEta = 0.0;
+  std::string model;
+  LiquidViscosity(ws, liquid, c.Temperature(n), lnEta, model);
+  if (lnEta != 0.0) c.LiqViscosity(n) = Exp(lnEta);
+  c.LiqDensity(n) = Div(c.MassLiq(n), eq.SysV);
+  c.SLiq(n) = Div(eq.SysS, c.MassLiq(n));
+  if (c.MassSolid(n) > 0.0001) {
+    c.SolidDensity(n) = Div(c.MassSolid(n), eq.TargetV - eq.SysV - c.MassGas(n) / c.RhoGas(n));
+    c.SSolid(n) = Div(eq.TargetS - eq.SysS - c.SGas(n), c.MassSolid(n));
+  } else {
+    c.SolidDensity(n) = 1.0;
+    c.SSolid(n) = 0.0;
+    c.MassSolid(n) = 0.0;
+  }
+  const double scale = Div(100.0, c.MassGas(n) + c.MassLiq(n) + c.MassSolid(n));
+  c.MassGas(n) *= scale;
+  c.MassLiq(n) *= scale;
+  c.MassSolid(n) *= scale;
+
+  // Trace elements of a node with solids or gas.
+  if (m.fields.MainForm.chkSkipTrace == kUnchecked && c.FLiq(n) != 1.0) UpdateTrace(m, n, liquid);
+
+  // The pile-top action of the crystal behaviour.
+  const MiscFormFields& misc = m.fields.MiscForm;
+  if (misc.optionBottomAccum && c.FLiq(n) != 1.0) {
+    m.fields.MainForm.lblLastAddition = "0";
+    if (p.MakeCumulate) p.MakeCumulate(m, n, c.TopNode);
+    double SMix = c.SLiq(N);
+    if (p.MixMagma) p.MixMagma(m, SMix);
+  } else if (misc.OptionDrip && n == N && c.FLiq(n) < ParseNumber(misc.tbInput(13).Text()).value_or(0.0)) {
+    if (p.Drip) p.Drip(m, c.TopNode);
+    if (misc.optionMix && p.MixMagma) {
+      double SMix = 0.0;
+      p.MixMagma(m, SMix);
+    }
+  } else if (c.MassSolid(n) > 0.0) {
+    c.TopNode = n;
+    c.PileTop = n * c.NodeSpacing;
+  }
+  if (m.fields.MainForm.optionCompact && n < N &&
+      c.FLiq(n) < ParseNumber(m.fields.CompactForm.txtbxInput(1).Text()).value_or(0.0))
+    m.run.BottomNode = n + 1;
+
+  m.fields.MainForm.lblTopNode = std::to_string(c.TopNode);
+  m.fields.MainForm.lblPileTop = FormatNumber(c.PileTop / 100, "fixed");
+  m.host().RefreshRunLabels();
+  UpdateBulk(m, n, n);
+  m.host().RedrawGraphs();
+  UpdateViewNode(m);
+  return true;
+}
+
+// Step 5: the iteration-0 copies of every node.
+void CopyIterationZero(Model& m) {
+  ColumnState& c = m.col;
+  InitProfile& z = m.init;
+  Workspace& ws = m.ws;
+  for (int n = 1; n <= c.NumNodes; ++n) {
+    c.GridPoint(n) = c.FLiq(n) < 1.0 ? n * c.NodeSpacing : 0.0;
+    for (int k = 1; k <= kNumOxides; ++k) {
+      z.InitLiqOxide(n, k) = c.LiqOxide(n, k);
+      z.InitSolidOxide(n, k) = c.SolidOxide(n, k);
+      ws.liq.OxideWt(k) = c.LiqOxide(n, k);
+    }
+    double lnEta = 0.0;
+    std::string model;
+    LiquidViscosity(ws, ws.liq.OxideWt, c.Temperature(n), lnEta, model);
+    if (lnEta != 0.0) c.LiqViscosity(n) = Exp(lnEta);
+    z.InitLiqViscosity(n) = c.LiqViscosity(n);
+    z.InitFLiq(n) = c.FLiq(n);
+    z.InitVLiquid(n) = c.FLiq(n) == 0.0 ? 0.0 : m.settings.infiltration.FluxRate / c.FLiq(n);
+    z.InitMgBulk(n) = MgNumber(m, c.BulkOxide, n);
+    z.InitMgLiq(n) = MgNumber(m, c.LiqOxide, n);
+    z.InitMgSolid(n) =
+        c.SolidOxide(n, kFeO) > 0.0 && c.SolidOxide(n, kMgO) > 0.0 ? MgNumber(m, c.SolidOxide, n) : 0.0;
+    z.InitLiqDensity(n) = c.LiqDensity(n);
+    z.InitSolidDensity(n) = c.SolidDensity(n);
+    z.InitSLiq(n) = c.SLiq(n);
+    z.InitSSolid(n) = c.SSolid(n);
+    z.InitSTotal(n) = c.STotal(n);
+    z.InitMassGas(n) = c.MassGas(n);
+    z.InitRhoGas(n) = c.RhoGas(n);
+    z.InitLogFO2(n) = c.LogFO2(n);
+    for (int s = 1; s <= kNumSlots; ++s) z.InitPhaseMass(n, s) = c.PhaseMass(n, s);
+    for (int e = 1; e <= kNumTrace; ++e) {
+      z.InitTraceLiq(n, e) = c.TraceLiq(n, e);
+      z.InitTraceSolid(n, e) = c.TraceSolid(n, e);
+      z.InitTraceGas(n, e) = c.TraceGas(n, e);
+    }
+  }
+  m.run.TopNode0 = c.TopNode;
+  m.run.PileTop0 = c.PileTop;
+  m.run.InitTop = c.PileTop;
+}
+
+}  // namespace
+
+void FindInitial(Model& m) { FindInitial(m, DefaultPileTopProcesses()); }
+
+void FindInitial(Model& m, const PileTopProcesses& p) {
+  ColumnState& c = m.col;
+  Workspace& ws = m.ws;
+  EquilibriumState& eq = ws.eq;
+  try {
+    // 1. Set-up.
+    m.host().SetModuleText(kModule);
+    c.PhaseOrder.Fill(0);
+    c.TraceSolid.Fill(0.0);
+    c.TraceLiq.Fill(0.0);
+    DimensionArrays(m);
+    m.run.InitTop = 0.0;
+    m.run.TotalTime = 0.0;
+    m.run.Iteration = 0;
+    c.TopNode = 1;
+    c.PileTop = 0.0;
+    m.host().RefreshRunLabels();
+    PGradient(m);
+    WriteSetupFile(m, m.program.AppPath);
+
+    // 2. Every node as an all-liquid magma.
+    const int N = c.NumNodes;
+    for (int n = 1; n <= N; ++n) {
+      if (!AllLiquidNode(m, n)) return;
+    }
+
+    // 3. Every node at its own temperature and pressure.
+    eq.HoldTP = true;
+    eq.FixedHMode = eq.FixedSMode = eq.FixedVMode = false;
+    const MiscFormFields& misc = m.fields.MiscForm;
+    int last = 1;
+    if (misc.optionBottomAccum) {
+      double SMix = 0.0;
+      if (p.MixMagma) p.MixMagma(m, SMix);
+      last = N;
+    } else if (misc.OptionDrip && misc.optionMix) {
+      if (m.host().AskYesNo("Mix magma before finding intial assembalge?", MessageIcon::None) && p.MixMagma) {
+        double SMix = 0.0;
+        p.MixMagma(m, SMix);
+      }
+    }
+
+    // 4. The node pass, from the top down, each node from a cold start.
+    Array1<double> solid(Bounds(1, kNumOxides));
+    for (int n = N; n >= last; --n) {
+      m.host().Yield();
+      if (m.flags.AbortRun) return;
+      m.host().SetModuleText(kModule);
+      PGradient(m);
+      m.run.CurrentT = c.Temperature(n);
+      m.run.CurrentP = c.Pressure(n);
+      m.flags.ErrorFlag = false;
+
+      for (int k = 1; k <= kNumOxides; ++k) ws.liq.OxideWt(k) = c.InputBulkOxide(n, k);
+      OxideMoles(ws, ws.liq.OxideWt, ws.liq.OxMoles);
+      MolesComponents(ws, ws.liq.OxMoles, ws.liq.LiqMoles);
+      for (int k = 1; k <= kNumOxides; ++k) eq.BulkMoles(k) = ws.liq.LiqMoles(k);
+      eq.NumStable = 0;
+      eq.Nsave.Fill(0.0);
+      for (int k = 1; k <= kNumOxides; ++k) eq.Nsave(k) = ws.liq.LiqMoles(k);
+      eq.CurrentNode = n;
+      ws.stablePhases(ws, m.run.CurrentT, m.run.CurrentP, false);
+
+      m.host().Yield();
+      if (m.flags.AbortRun) return;
+      if (!BookInitialNode(m, p, n, solid)) return;
+    }
+
+    // 5. The iteration-0 copies.
+    PGradient(m);
+    CopyIterationZero(m);
+  } catch (const std::exception& e) {
+    m.host().Beep();
+    m.flags.ErrorFlag = true;
+    m.host().ShowMessage(ErrorText(e) + " error in subroutine FindInitial" + kLineBreak +
+                             "Try modifying input parameters",
+                         MessageIcon::Exclamation);
+  }
+}
+
+}  // namespace zelvane

@@ -1,0 +1,32 @@
+// The initial equilibrium state of the column (iteration 0 of a run).
+#pragma once
+
+#include "driver/pile_top.h"
+
+namespace zelvane {
+
+struct Model;
+
+// Builds iteration 0 from the setup: sizes the column (DimensionArrays),
+// saves the working setup file, gives every node its entered temperature and
+// bulk as an all-liquid magma (density, entropy, heat capacity, viscosity,
+// trace elements) at the pressures of a column of density 27, optionally
+// mixes the magma, then minimises the nodes from the top down at their own
+// temperature and pressure from a cold start (under crystal settling the top
+// node only), books each result with its pile-top action, and finally copies
+// the state into the iteration-0 profiles and sets TopNode0, PileTop0 and
+// InitTop.
+//
+// The first failure ends it with ErrorFlag set and a message box: a
+// temperature outside (573.14, 2773.14] K, a bulk that cannot be converted,
+// a trace element of 0 or less (which also opens the bulk dialog), a failed
+// minimisation or a node left out of equilibrium. A halt ends it at the next
+// yield without a message. Nothing is undone on an early return; the
+// iteration-0 copies are written only on success. A run-time error shows
+// "<text> error in subroutine FindInitial", a line break and "Try modifying
+// input parameters" and sets ErrorFlag.
+void FindInitial(Model& m);
+// The same with the pile-top processes given.
+void FindInitial(Model& m, const PileTopProcesses& processes);
+
+}  // namespace zelvane

@@ -1,0 +1,332 @@
+// The initial equilibrium state, with a scripted minimiser and with the real
+// one; and a pass over that state with the real minimiser.
+#include "driver/initial_state.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "database/database.h"
+#include "files/text_forms.h"
+#include "driver/equilibrate.h"
+#include "phasemodels/liquid_composition.h"
+#include "phasemodels/standard_state.h"
+#include "state/field_rules.h"
+#include "support/test_model.h"
+#include "transport/bulk_properties.h"
+
+namespace zelvane {
+namespace {
+
+// The basalt of the minimiser's tests (wt%) and the phases a user would
+// exclude beside it.
+constexpr double kBasalt[15] = {49.5, 1.5, 15.5, 1.2, 0.05, 8.5, 0.17, 8.0, 11.0, 2.6, 0.3, 0.15, 0.2, 0.0, 0.0};
+constexpr int kExcluded[] = {8, 9, 12, 13, 17, 38};
+
+class InitialStateTest : public ::testing::Test {
+ protected:
+  InitialStateTest() : m(tm.model), c(tm.model.col), eq(tm.model.ws.eq) {
+    m.settings.thermo.PyxModel = 1;
+    LoadDatabase(m);
+    for (int p : kExcluded) m.settings.thermo.Excluded(p) = true;
+    folder = std::filesystem::temp_directory_path() / ("zv_initial_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    m.program.AppPath = folder.string();
+    m.settings.boundary.PressureTop = 1000.0;
+    m.fields.MiscForm.tbInput(14).Set("0");
+  }
+  ~InitialStateTest() override { std::filesystem::remove_all(folder); }
+
+  // N nodes of 10 cm of basalt, node n at T(n) K, every trace element 1 ppm.
+  // The sizing gives the end nodes the farfield temperatures (°C, boxes 15
+  // top and 16 bottom).
+  void Column(int N, const std::vector<double>& T) {
+    m.fields.MiscForm.tbInput(15).Set(GeneralText(T.back() - kKelvin));
+    m.fields.MiscForm.tbInput(16).Set(GeneralText(T.front() - kKelvin));
+    c.NumNodes = N;
+    DimensionArrays(m);
+    if (N == 1) {  // the farfield sizing leaves a single node's temperatures alone
+      c.Temperature.Resize(Bounds(1, 1));
+      c.InitialTemperature.Resize(Bounds(1, 1));
+    }
+    c.NodeSpacing = 10.0;
+    c.ColumnLength = 10.0 * N;
+    for (int n = 1; n <= N; ++n) {
+      c.InitialTemperature(n) = T[static_cast<std::size_t>(n - 1)];
+      for (int k = 1; k <= kNumOxides; ++k) c.InputBulkOxide(n, k) = kBasalt[k - 1];
+      for (int e = 1; e <= kNumTrace; ++e) c.TraceBulkInit(n, e) = 1.0;
+    }
+  }
+
+  // A minimiser that records the nodes and leaves the whole bulk as liquid.
+  void ScriptLiquid() {
+    m.ws.stablePhases = [this](Workspace& ws, double& T, double P, bool) {
+      calls.push_back(eq.CurrentNode);
+      pressures.push_back(P);
+      eq.NumStable = 0;
+      for (int k = 1; k <= kNumOxides; ++k) eq.Nsave(k) = eq.BulkMoles(k);
+      eq.SolidMoles.Fill(0.0);
+      eq.SysV = eq.TargetV = 3.7;
+      eq.SysS = eq.TargetS = 250.0;
+      eq.SysMass = 0.0;
+      for (int k = 1; k <= kNumOxides; ++k) eq.SysMass += eq.BulkMoles(k) * m.db.species.SpeciesMW(k);
+      eq.SysCp = 150.0;
+      ws.phase.PhaseAffinity.Fill(0.0);
+      if (haltAt == eq.CurrentNode) ws.flags.AbortRun = true;
+      (void)T;
+    };
+  }
+
+  const std::string& Log() const { return tm.host.eventLog; }
+  std::string Message(std::size_t i) const { return i < tm.host.messages.size() ? tm.host.messages[i].text : ""; }
+
+  testing::TestModel tm;
+  Model& m;
+  ColumnState& c;
+  EquilibriumState& eq;
+  std::filesystem::path folder;
+  std::vector<int> calls;
+  std::vector<double> pressures;
+  int haltAt = 0;
+};
+
+TEST_F(InitialStateTest, TemperatureBounds) {
+  ScriptLiquid();
+  Column(3, {1500.0, 573.14, 573.14});
+  FindInitial(m);
+  EXPECT_TRUE(m.flags.ErrorFlag);
+  EXPECT_EQ(Message(0),
+            "Ndde: 2, temperatures not set or out of range!!  Check that bulk compositons and temepratures have "
+            "been set correctly.\r\n    .....aborting calculation.");
+  EXPECT_EQ(tm.host.messages[0].icon, MessageIcon::Exclamation);
+  EXPECT_TRUE(calls.empty());
+
+  tm.host.messages.clear();
+  m.flags.ErrorFlag = false;
+  Column(3, {2773.14, 2773.14, 2773.14});
+  FindInitial(m);
+  EXPECT_FALSE(m.flags.ErrorFlag) << Message(0);
+  EXPECT_EQ(calls, (std::vector<int>{3, 2, 1}));
+  EXPECT_TRUE(std::filesystem::exists(folder / "ZVsetup.zvd"));
+}
+
+TEST_F(InitialStateTest, ATraceElementNotSetOpensTheBulkDialog) {
+  ScriptLiquid();
+  Column(3, {1500.0, 1500.0, 1500.0});
+  c.TraceBulkInit(2, 17) = 0.0;
+  FindInitial(m);
+  EXPECT_TRUE(m.flags.ErrorFlag);
+  EXPECT_EQ(Message(0), "A trace element at node 2 is <= 0.\r\nCheck that all trace elments have been set correctly!");
+  EXPECT_EQ(tm.host.bulkDialogsShown, 1);
+  EXPECT_TRUE(calls.empty());
+}
+
+// The all-liquid pass sees the pressures of a column of density 27 below
+// PressureTop; each minimisation sees the densities booked so far.
+TEST_F(InitialStateTest, PressuresOfTheTwoPasses) {
+  ScriptLiquid();
+  std::vector<std::pair<double, double>> evaluated;
+  m.ws.gibbs = [&](Workspace& ws, double T, double P, double Ps) {
+    evaluated.push_back({T, P});
+    Gibbs(ws, T, P, Ps);
+  };
+  Column(4, {1500.0, 1490.0, 1480.0, 1470.0});
+  FindInitial(m);
+  ASSERT_FALSE(m.flags.ErrorFlag) << Message(0);
+  // Four evaluations per node: at T, T - 0.1, T + 0.1 and T.
+  ASSERT_GE(evaluated.size(), 16u);
+  for (int n = 1; n <= 4; ++n) {
+    const auto& [T, P] = evaluated[static_cast<std::size_t>(4 * (n - 1))];
+    EXPECT_EQ(T, 1510.0 - 10.0 * n);
+    EXPECT_NEAR(P, 1000.0 + (4 - n) * 27.0 * 10.0 * 9.8e-05, 1e-9) << n;
+  }
+  ASSERT_EQ(pressures.size(), 4u);
+  EXPECT_EQ(pressures[0], 1000.0);
+  // Node 3 under node 4, now booked with its liquid density.
+  EXPECT_NEAR(pressures[1], 1000.0 + c.LiqDensity(4) * 10.0 * 9.8e-05, 1e-9);
+}
+
+// An all-liquid result: no phases, no partition, the water-volume gas
+// density, no grid point; the iteration-0 copies follow.
+TEST_F(InitialStateTest, AnAllLiquidColumn) {
+  ScriptLiquid();
+  m.settings.infiltration.FluxRate = 2e-6;
+  Column(3, {1500.0, 1500.0, 1500.0});
+  for (int e = 1; e <= kNumTrace; ++e) c.TraceBulkInit(2, e) = 2.0 + e;
+  FindInitial(m);
+  ASSERT_FALSE(m.flags.ErrorFlag) << Message(0);
+  EXPECT_EQ(calls, (std::vector<int>{3, 2, 1}));
+  for (int n = 1; n <= 3; ++n) {
+    EXPECT_DOUBLE_EQ(c.FLiq(n), 1.0);
+    EXPECT_EQ(c.PhaseMass(n, kNumSlots), 0.0);
+    EXPECT_EQ(c.GridPoint(n), 0.0);
+    EXPECT_EQ(m.nodes.PhaseCount(n), 0);
+    // Per gram of the bulk as entered (98.67 g): the node is not normalised.
+    EXPECT_NEAR(c.STotal(n), 250.0 / 98.67, 1e-6);
+    EXPECT_NEAR(c.CpBulk(n), 150.0 / 98.67, 1e-6);
+    EXPECT_DOUBLE_EQ(m.init.InitVLiquid(n), 2e-6);
+    EXPECT_DOUBLE_EQ(m.init.InitFLiq(n), 1.0);
+    EXPECT_EQ(m.init.InitMgSolid(n), 0.0);
+  }
+  EXPECT_DOUBLE_EQ(c.RhoGas(1), 18.069 / m.ws.ss.SpeciesV(15));
+  EXPECT_EQ(c.TraceLiq(2, 5), 7.0);  // no partition
+  const double mg = (8.0 / m.db.species.OxideMW(kMgO)) /
+                    (8.5 / m.db.species.OxideMW(kFeO) + 8.0 / m.db.species.OxideMW(kMgO));
+  EXPECT_NEAR(m.init.InitMgBulk(2), mg, 1e-12);
+  EXPECT_EQ(c.TopNode, 1);
+  EXPECT_EQ(m.run.TopNode0, 1);
+  EXPECT_EQ(m.run.PileTop0, 0.0);
+}
+
+// A bulk without FeO and MgO has Mg numbers of 0 in the iteration-0 copies.
+TEST_F(InitialStateTest, MgNumbersWithoutIronAndMagnesium) {
+  ScriptLiquid();
+  Column(2, {1500.0, 1500.0});
+  const double plagioclase[15] = {55.0, 0.0, 28.0, 0.0, 0.0, 0.0, 0.0, 0.0, 11.0, 5.5, 0.5, 0.0, 0.0, 0.0, 0.0};
+  for (int k = 1; k <= kNumOxides; ++k) c.InputBulkOxide(1, k) = plagioclase[k - 1];
+  FindInitial(m);
+  ASSERT_FALSE(m.flags.ErrorFlag) << Message(0);
+  EXPECT_EQ(m.init.InitMgBulk(1), 0.0);
+  EXPECT_EQ(m.init.InitMgLiq(1), 0.0);
+  EXPECT_GT(m.init.InitMgBulk(2), 0.0);
+}
+
+TEST_F(InitialStateTest, CrystalBehaviourChoosesTheNodesAndTheMixing) {
+  ScriptLiquid();
+  PileTopProcesses p;
+  std::vector<double> mixes;
+  p.MixMagma = [&](Model&, double& S) { mixes.push_back(S); };
+
+  // Settling: mixing first, then the top node alone.
+  SetOption(m, CrystalOption::BottomAccum, true);
+  Column(4, {1500.0, 1500.0, 1500.0, 1500.0});
+  FindInitial(m, p);
+  EXPECT_EQ(calls, (std::vector<int>{4}));
+  EXPECT_EQ(mixes, (std::vector<double>{0.0}));
+  EXPECT_DOUBLE_EQ(c.FLiq(2), 1.0);  // the all-liquid state stays
+
+  // Drip with mixing: asked once; No means no mixing, all nodes.
+  calls.clear();
+  mixes.clear();
+  SetOption(m, CrystalOption::Drip, true);
+  SetOption(m, MixingOption::Mix, true);
+  tm.host.answers = {false};
+  FindInitial(m, p);
+  ASSERT_EQ(tm.host.questions.size(), 1u);
+  EXPECT_EQ(tm.host.questions[0].text, "Mix magma before finding intial assembalge?");
+  EXPECT_EQ(tm.host.questions[0].icon, MessageIcon::None);
+  EXPECT_TRUE(mixes.empty());
+  EXPECT_EQ(calls, (std::vector<int>{4, 3, 2, 1}));
+
+  calls.clear();
+  tm.host.answers = {true};
+  FindInitial(m, p);
+  EXPECT_EQ(mixes, (std::vector<double>{0.0}));
+  EXPECT_EQ(calls.size(), 4u);
+}
+
+TEST_F(InitialStateTest, OneNode) {
+  ScriptLiquid();
+  Column(1, {1500.0});
+  FindInitial(m);
+  EXPECT_FALSE(m.flags.ErrorFlag) << Message(0);
+  EXPECT_EQ(calls, (std::vector<int>{1}));
+}
+
+TEST_F(InitialStateTest, AHaltLeavesTheCopiesEmpty) {
+  ScriptLiquid();
+  haltAt = 2;
+  Column(3, {1500.0, 1500.0, 1500.0});
+  FindInitial(m);
+  EXPECT_TRUE(tm.host.messages.empty());
+  EXPECT_TRUE(m.flags.AbortRun);
+  EXPECT_EQ(calls, (std::vector<int>{3, 2}));
+  for (int n = 1; n <= 3; ++n) {
+    EXPECT_EQ(m.init.InitFLiq(n), 0.0);
+    EXPECT_EQ(m.init.InitSTotal(n), 0.0);
+  }
+  EXPECT_EQ(m.nodes.PhaseCount(2), 0);
+}
+
+TEST_F(InitialStateTest, AFailedMinimisationEndsIt) {
+  ScriptLiquid();
+  auto liquid = m.ws.stablePhases;
+  m.ws.stablePhases = [&](Workspace& ws, double& T, double P, bool f) {
+    liquid(ws, T, P, f);
+    if (eq.CurrentNode == 2) ws.phase.PhaseAffinity(3) = -25.0;  // saturated, absent
+  };
+  Column(3, {1500.0, 1500.0, 1500.0});
+  FindInitial(m);
+  EXPECT_TRUE(m.flags.ErrorFlag);
+  EXPECT_EQ(tm.host.status, "Itr: 0 Node: 2  Not equilibrated with saturated phase " + m.db.phases.PhaseName(3));
+  EXPECT_EQ(Message(0), "Error in minimization, node: 2, aborting...\r\nModify input values");
+  EXPECT_EQ(calls, (std::vector<int>{3, 2}));
+}
+
+// The real minimiser over ten nodes of basalt from 1523 K down to 1478 K.
+class RealColumnTest : public InitialStateTest {
+ protected:
+  void Build() {
+    std::vector<double> T;
+    for (int n = 1; n <= 10; ++n) T.push_back(1528.0 - 5.0 * n);
+    Column(10, T);
+    FindInitial(m);
+  }
+};
+
+TEST_F(RealColumnTest, InitialStateAndAPassKeepEveryNodesMatter) {
+  Build();
+  ASSERT_FALSE(m.flags.ErrorFlag) << Message(0) << "\n" << tm.host.status << "\n" << Log();
+  ASSERT_FALSE(m.flags.AbortRun);
+  int withSolid = 0;
+  for (int n = 1; n <= 10; ++n) {
+    EXPECT_NEAR(c.MassLiq(n) + c.MassSolid(n) + c.MassGas(n), 100.0, 1e-9) << n;
+    EXPECT_EQ(m.init.InitFLiq(n), c.FLiq(n));
+    EXPECT_EQ(m.init.InitSTotal(n), c.STotal(n));
+    EXPECT_GT(m.init.InitLiqViscosity(n), 0.0);
+    if (c.MassSolid(n) > 0.0) {
+      ++withSolid;
+      EXPECT_EQ(c.GridPoint(n), n * 10.0);
+      EXPECT_GT(m.init.InitMgSolid(n), 0.0);
+    }
+  }
+  EXPECT_GT(withSolid, 0);
+  EXPECT_EQ(m.run.TopNode0, c.TopNode);
+  EXPECT_EQ(m.run.PileTop0, c.PileTop);
+  EXPECT_EQ(m.run.InitTop, c.PileTop);
+
+  // One pass at fixed entropy from the warm starts; the volume correction
+  // skipped, every accepted node's liquid, solids and gas rebuild the bulk
+  // it was minimised from.
+  Array2<double> bulk = c.BulkOxide;
+  for (int n = 1; n <= 10; ++n) {
+    double s = 0.0;
+    for (int k = 1; k <= kNumOxides; ++k) s += bulk(n, k);
+    for (int k = 1; k <= kNumOxides; ++k) bulk(n, k) *= 100.0 / s;
+  }
+  m.run.BottomNode = 1;
+  m.fields.MainForm.chkSkipVolumeCorrection = kChecked;
+  m.fields.MiscForm.tbInput(8).Set("50");
+  tm.host.eventLog.clear();
+  int solves = 0;
+  auto real = m.ws.stablePhases;
+  m.ws.stablePhases = [&](Workspace& ws, double& T, double P, bool f) {
+    ++solves;
+    real(ws, T, P, f);
+  };
+  Equilibrate(m);
+  EXPECT_EQ(solves, 10);
+  EXPECT_EQ(Log().find("Error returned"), std::string::npos) << Log();
+  EXPECT_EQ(Log().find("not equilibrated"), std::string::npos) << Log();
+  EXPECT_EQ(Log().find("outside limit"), std::string::npos) << Log();
+  UpdateBulk(m, 1, 10);
+  for (int n = 1; n <= 10; ++n)
+    for (int k = 1; k <= kNumOxides; ++k) EXPECT_NEAR(c.BulkOxide(n, k), bulk(n, k), 1e-4) << n << " " << k;
+}
+
+}  // namespace
+}  // namespace zelvane
