@@ -81,7 +81,7 @@ class EndToEndTest : public ::testing::TestWithParam<bool> {
   ~EndToEndTest() override { fs::remove_all(folder); }
 
   // The setup file of a 20-node column of basalt from 1523 K at the bottom
-  // to 1428 K at the top, written by a program started in the folder.
+  // to 1475.5 K at the top, written by a program started in the folder.
   void WriteSetup(bool compaction) {
     Program p;
     Model& m = p.model;
@@ -93,7 +93,7 @@ class EndToEndTest : public ::testing::TestWithParam<bool> {
     misc(8).Set("50");  // entropy error limit
     misc(11).Set("2");  // save interval
     misc(14).Set("0");  // no farfield
-    misc(15).Set(GeneralText(1428.0 - kKelvin));
+    misc(15).Set(GeneralText(1475.5 - kKelvin));
     misc(16).Set(GeneralText(1523.0 - kKelvin));
     m.settings.boundary.PressureTop = 1000.0;
     m.settings.infiltration.FluxRate = 1e-7;
@@ -103,7 +103,7 @@ class EndToEndTest : public ::testing::TestWithParam<bool> {
     DimensionArrays(m);
     m.col.NodeSpacing = 10.0;
     for (int n = 1; n <= kNodes; ++n) {
-      m.col.InitialTemperature(n) = m.col.Temperature(n) = 1528.0 - 5.0 * n;
+      m.col.InitialTemperature(n) = m.col.Temperature(n) = 1523.0 - 2.5 * (n - 1);
       for (int k = 1; k <= kNumOxides; ++k) m.col.InputBulkOxide(n, k) = kBasalt[k - 1];
       for (int e = 1; e <= kNumTrace; ++e) m.col.TraceBulkInit(n, e) = 1.0;
     }
@@ -143,6 +143,7 @@ TEST_P(EndToEndTest, FindInitialStartReloadAndStartAgain) {
   EXPECT_EQ(Numbers(ReadFile(folder / "ZVlog.txt"), "Begin iteration: "),
             (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
   EXPECT_GT(m.run.TotalTime, 0.0);
+  EXPECT_EQ(p.host.eventLog.find("Itr: "), std::string::npos) << p.host.eventLog;
 
   // Every block reads back whole.
   {

@@ -145,6 +145,36 @@ TEST_F(RunLoopTest, IterationLimit) {
   EXPECT_FALSE(m.flags.ErrorFlag);
 }
 
+// A fresh run with save interval 1 saves iteration 0 and every pass up to
+// pass 1000, then stops with the limit message.
+TEST_F(RunLoopTest, AFreshRunWithSaveInterval1EndsAfterPass1000) {
+  Misc(11, "1");
+  EXPECT_EQ(ZVControl(m, s), RunOutcome::IterationLimit);
+  EXPECT_EQ(m.run.Iteration, 1000);
+  const std::vector<int> blocks = Blocks(Output());
+  ASSERT_EQ(blocks.size(), 1001u);
+  EXPECT_EQ(blocks.back(), 1000);
+  ASSERT_EQ(tm.host.messages.size(), 1u);
+  EXPECT_EQ(tm.host.messages[0].text.rfind("Iterations exceeds 1000 x Save Interval", 0), 0u);
+}
+
+// A second Start continues in memory when the initial state belongs to this
+// node count, and starts afresh when the node count changed since.
+TEST_F(RunLoopTest, ASecondStartContinuesOnlyForTheSameNodeCount) {
+  HaltInPass(2);
+  EXPECT_EQ(CmdStart(m, s).Outcome, RunOutcome::Halted);
+  HaltInPass(3);
+  EXPECT_EQ(CmdStart(m, s).Outcome, RunOutcome::Halted);
+  EXPECT_EQ(initialCalls, 1);
+  EXPECT_EQ(Log(), "Begin iteration:  1 \r\nBegin iteration:  2 \r\nBegin iteration:  3 \r\n");
+  m.run.InitNodeCount = 5;
+  HaltInPass(1);
+  EXPECT_EQ(CmdStart(m, s).Outcome, RunOutcome::Halted);
+  EXPECT_EQ(initialCalls, 2);
+  EXPECT_EQ(Log(), "Begin iteration:  1 \r\n");
+  EXPECT_EQ(Blocks(Output()), (std::vector<int>{0}));
+}
+
 TEST_F(RunLoopTest, InputChecks) {
   struct Case {
     const char* name;

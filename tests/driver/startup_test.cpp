@@ -138,6 +138,13 @@ TEST_F(StartUpTest, RunLabels) {
   EXPECT_DOUBLE_EQ(m.run.VGas, -2e-6);
   EXPECT_EQ(f.lblVwater, "-0.172800");
   EXPECT_EQ(f.lblVwaterToolTip, "V(water) = characteristic velocity * Vwater parameter");
+
+  // Parameter 0: no gas velocity, in nodes per iteration.
+  m.fields.MiscForm.tbInput(12).Set("0");
+  FillRunLabels(m);
+  EXPECT_EQ(m.run.VGas, 0.0);
+  EXPECT_EQ(f.lblVwaterToolTip, "V(water) = 0.00 nodes per iteration");
+  EXPECT_EQ(f.lblVwater, "0.00E+00");
 }
 
 }  // namespace
