@@ -142,8 +142,7 @@ TEST_F(EquilibrateTest, ModeRules) {
     ASSERT_EQ(calls.size(), 8u);
     for (int n = 1; n <= 8; ++n) {
       const Call& call = calls[static_cast<std::size_t>(n - 1)];
-      EXPECT_EQ(call.holdTP, k.hold[static_cast<std::size_t>(n - 1)])
-          << "node " << n << " case " << &k - &cases[0];
+      EXPECT_EQ(call.holdTP, k.hold[static_cast<std::size_t>(n - 1)]) << "node " << n << " case " << &k - &cases[0];
       EXPECT_EQ(call.fixedS, !call.holdTP);
     }
   }
@@ -269,9 +268,8 @@ TEST_F(AcceptanceTest, EntropyError) {
   EXPECT_FALSE(pass.ProblemNode[3]);
 
   EXPECT_EQ(Accept(12.5, "0.01"), NodeVerdict::Rejected);
-  EXPECT_NE(
-      Log().find("Irt: 0  Node: 3  - Entropy error = 12.50 J/C, is outside limit... equilibration skipped"),
-      std::string::npos);
+  EXPECT_NE(Log().find("Irt: 0  Node: 3  - Entropy error = 12.50 J/C, is outside limit... equilibration skipped"),
+            std::string::npos);
   EXPECT_TRUE(pass.ProblemNode[3]);
   EXPECT_EQ(pass.ProblemNodeCount, 0);
   EXPECT_EQ(Accept(-12.5, "0.01"), NodeVerdict::Rejected);
@@ -300,9 +298,8 @@ TEST_F(AcceptanceTest, PhasesOutOfEquilibrium) {
   EXPECT_EQ(AcceptNode(m, pass, in), NodeVerdict::Accepted);
   m.ws.phase.PhaseAffinity(2) = -100.5;
   EXPECT_EQ(AcceptNode(m, pass, in), NodeVerdict::Rejected);
-  EXPECT_NE(
-      Log().find("Itr: 0 Node: 3  - Not equilibrated with saturated phase: " + m.db.phases.PhaseName(2)),
-      std::string::npos)
+  EXPECT_NE(Log().find("Itr: 0 Node: 3  - Not equilibrated with saturated phase: " + m.db.phases.PhaseName(2)),
+            std::string::npos)
       << Log();
 }
 
@@ -316,8 +313,7 @@ TEST_F(AcceptanceTest, Repair) {
   c.Temperature(6) = 1200.0;
   const double t1 = c.Temperature(1);
   RepairNodes(m, pass);
-  EXPECT_NE(Log().find("\r\n  Node: 1  Unable to extrapolate from surrounding nodes"), std::string::npos)
-      << Log();
+  EXPECT_NE(Log().find("\r\n  Node: 1  Unable to extrapolate from surrounding nodes"), std::string::npos) << Log();
   EXPECT_NE(Log().find("\r\n  Node: 2  Unable to interpolate between surrounding nodes"), std::string::npos);
   EXPECT_NE(Log().find("\r\n  Node: 5  Interpolated between adjacent nodes"), std::string::npos);
   EXPECT_DOUBLE_EQ(c.dVCorrection(5), 1.03);

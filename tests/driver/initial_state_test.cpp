@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "database/database.h"
-#include "driver/equilibrate.h"
 #include "files/text_forms.h"
+#include "driver/equilibrate.h"
 #include "phasemodels/liquid_composition.h"
 #include "phasemodels/standard_state.h"
 #include "state/field_rules.h"
@@ -24,8 +24,7 @@ namespace {
 
 // The basalt of the minimiser's tests (wt%) and the phases a user would
 // exclude beside it.
-constexpr double kBasalt[15] = {49.5, 1.5, 15.5, 1.2,  0.05, 8.5, 0.17, 8.0,
-                                11.0, 2.6, 0.3,  0.15, 0.2,  0.0, 0.0};
+constexpr double kBasalt[15] = {49.5, 1.5, 15.5, 1.2, 0.05, 8.5, 0.17, 8.0, 11.0, 2.6, 0.3, 0.15, 0.2, 0.0, 0.0};
 constexpr int kExcluded[] = {8, 9, 12, 13, 17, 38};
 
 class InitialStateTest : public ::testing::Test {
@@ -83,9 +82,7 @@ class InitialStateTest : public ::testing::Test {
   }
 
   const std::string& Log() const { return tm.host.eventLog; }
-  std::string Message(std::size_t i) const {
-    return i < tm.host.messages.size() ? tm.host.messages[i].text : "";
-  }
+  std::string Message(std::size_t i) const { return i < tm.host.messages.size() ? tm.host.messages[i].text : ""; }
 
   testing::TestModel tm;
   Model& m;
@@ -102,10 +99,9 @@ TEST_F(InitialStateTest, TemperatureBounds) {
   Column(3, {1500.0, 573.14, 573.14});
   FindInitial(m);
   EXPECT_TRUE(m.flags.ErrorFlag);
-  EXPECT_EQ(
-      Message(0),
-      "Ndde: 2, temperatures not set or out of range!!  Check that bulk compositons and temepratures have "
-      "been set correctly.\r\n    .....aborting calculation.");
+  EXPECT_EQ(Message(0),
+            "Ndde: 2, temperatures not set or out of range!!  Check that bulk compositons and temepratures have "
+            "been set correctly.\r\n    .....aborting calculation.");
   EXPECT_EQ(tm.host.messages[0].icon, MessageIcon::Exclamation);
   EXPECT_TRUE(calls.empty());
 
@@ -124,8 +120,7 @@ TEST_F(InitialStateTest, ATraceElementNotSetOpensTheBulkDialog) {
   c.TraceBulkInit(2, 17) = 0.0;
   FindInitial(m);
   EXPECT_TRUE(m.flags.ErrorFlag);
-  EXPECT_EQ(Message(0),
-            "A trace element at node 2 is <= 0.\r\nCheck that all trace elments have been set correctly!");
+  EXPECT_EQ(Message(0), "A trace element at node 2 is <= 0.\r\nCheck that all trace elments have been set correctly!");
   EXPECT_EQ(tm.host.bulkDialogsShown, 1);
   EXPECT_TRUE(calls.empty());
 }
@@ -191,8 +186,7 @@ TEST_F(InitialStateTest, AnAllLiquidColumn) {
 TEST_F(InitialStateTest, MgNumbersWithoutIronAndMagnesium) {
   ScriptLiquid();
   Column(2, {1500.0, 1500.0});
-  const double plagioclase[15] = {55.0, 0.0, 28.0, 0.0, 0.0, 0.0, 0.0, 0.0,
-                                  11.0, 5.5, 0.5,  0.0, 0.0, 0.0, 0.0};
+  const double plagioclase[15] = {55.0, 0.0, 28.0, 0.0, 0.0, 0.0, 0.0, 0.0, 11.0, 5.5, 0.5, 0.0, 0.0, 0.0, 0.0};
   for (int k = 1; k <= kNumOxides; ++k) c.InputBulkOxide(1, k) = plagioclase[k - 1];
   FindInitial(m);
   ASSERT_FALSE(m.flags.ErrorFlag) << Message(0);
@@ -268,8 +262,7 @@ TEST_F(InitialStateTest, AFailedMinimisationEndsIt) {
   Column(3, {1500.0, 1500.0, 1500.0});
   FindInitial(m);
   EXPECT_TRUE(m.flags.ErrorFlag);
-  EXPECT_EQ(tm.host.status,
-            "Itr: 0 Node: 2  Not equilibrated with saturated phase " + m.db.phases.PhaseName(3));
+  EXPECT_EQ(tm.host.status, "Itr: 0 Node: 2  Not equilibrated with saturated phase " + m.db.phases.PhaseName(3));
   EXPECT_EQ(Message(0), "Error in minimization, node: 2, aborting...\r\nModify input values");
   EXPECT_EQ(calls, (std::vector<int>{3, 2}));
 }

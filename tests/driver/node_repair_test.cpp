@@ -140,8 +140,7 @@ TEST_F(NodeRepairTest, ExtrapolationWithTooFewNodesChangesNothing) {
   Extrapolate(m, 1);
   EXPECT_EQ(c.Temperature(1), t);
   EXPECT_EQ(c.SSolid(1), s);
-  EXPECT_NE(Log().find("Subscript out of range error in subroutine Extrapolate."), std::string::npos)
-      << Log();
+  EXPECT_NE(Log().find("Subscript out of range error in subroutine Extrapolate."), std::string::npos) << Log();
   EXPECT_EQ(Log().find("Extrapolating problem node"), std::string::npos);
   EXPECT_FALSE(m.flags.ErrorFlag);
 }
