@@ -182,7 +182,8 @@ RunOutcome Passes(RunState& r, const RunServices& s) {
           "Iterations exceeds 1000 x Save Interval, execution stopped!\r\n"
           "Increase save interval and reload last iteration to continue.",
           MessageIcon::Exclamation);
-      return RunOutcome::IterationLimit;
+      // A save of the last pass that failed is still told as a failure.
+      return f.ErrorFlag ? RunOutcome::SaveFailed : RunOutcome::IterationLimit;
     }
     // 2. A stop, or a save that failed in the last pass.
     m.host().Yield();

@@ -28,7 +28,6 @@ void InitiallizeForms(Model& m, const std::filesystem::path& folder,
   m.program.AppDrive = "/";
   m.log.Close();
   m.log.SetFolder(folder);
-  SetOption(m, RunConstraintOption::Infiltrate, false);
   SetOption(m, RunConstraintOption::Compact, true);
   // The pick lists show MgO and Cl; the four panes their first graphs.
   auto& main = m.fields.MainForm;

@@ -334,6 +334,14 @@ TEST_F(RunLoopTest, AFailedSaveEndsTheRunAsAFailure) {
   EXPECT_EQ(tm.host.status, "Iteration 8 could not be saved: calculation stopped.");
   EXPECT_TRUE(r.StartAllowed);
   EXPECT_FALSE(m.flags.ErrorFlag);
+
+  // Also when the failed save was the last pass before the iteration limit.
+  fs::remove(Output());
+  Misc(11, "1");
+  m.run.Iteration = 999;
+  passHook = [this](Model&) { fs::create_directory(Output()); };
+  EXPECT_EQ(CmdStart(m, s).Outcome, RunOutcome::SaveFailed);
+  EXPECT_EQ(m.run.Iteration, 1000);
 }
 
 TEST_F(RunLoopTest, ASnapshotAskedForDuringAPassIsWrittenAtItsEnd) {
