@@ -299,6 +299,38 @@ TEST_F(RunLoopTest, EquilibrationIntervalCountsSkippedPasses) {
   EXPECT_EQ(at, (std::vector<int>{4, 6}));
 }
 
+TEST_F(RunLoopTest, GrowthAndMixing) {
+  SetInflateCheck(m, kChecked);
+  m.settings.inflation.InflTime = 1e6;  // towards a height of 0: no limit on the step
+  s.InflateColumn = [](Model&, double, double oldSpacing, double& newSpacing) {
+    newSpacing = 1.2 * oldSpacing;
+  };
+  SetOption(m, MixingOption::Mix, true);
+  m.col.MassSolid(2) = m.col.MassSolid(3) = 0.0;  // the pile is node 1: magma above it
+  std::vector<int> mixedAt;
+  s.MixMagma = [&](Model& model, double& SMix) {
+    EXPECT_EQ(SMix, 0.0);
+    mixedAt.push_back(model.run.Iteration);
+    if (model.run.Iteration == 1) model.flags.ErrorFlag = true;
+  };
+  HaltInPass(2);
+  EXPECT_EQ(ZVControl(m, s), RunOutcome::Halted);
+  EXPECT_EQ(mixedAt, (std::vector<int>{1, 2}));
+  EXPECT_NE(tm.host.eventLog.find("\r\nItr: 1  - Error in MixMagma subroutine."), std::string::npos);
+  EXPECT_NEAR(m.col.NodeSpacing, 14.4, 1e-12);
+  EXPECT_NEAR(m.col.ColumnLength, 43.2, 1e-12);
+  EXPECT_EQ(m.fields.MainForm.lblLength, "0.432");
+  EXPECT_EQ(tm.host.lengthLabel, "0.432");
+  EXPECT_EQ(m.col.TopNode, 1);
+
+  // Filled from the centre the pile top is the top of the column.
+  m.fields.InflationForm.optFillCenter = true;
+  HaltInPass(3);
+  EXPECT_EQ(ZVControl(m, s), RunOutcome::Halted);
+  EXPECT_NEAR(m.col.PileTop, m.col.ColumnLength, 1e-12);
+  EXPECT_EQ(m.col.TopNode, 3);
+}
+
 TEST_F(RunLoopTest, ARunTimeErrorEndsTheRunThroughItsHandler) {
   s.Advect = [](Model& model) {
     if (model.run.Iteration == 2) ThrowSysError(SysErrorKind::DivisionByZero);
