@@ -34,4 +34,11 @@ bool EventSink::StopAfterFailure(std::string_view message) {
   return false;
 }
 
+bool EventSink::StopAfterFailedStep(std::int32_t iteration, std::string_view stepText) {
+  if (!flags_.ErrorFlag) return false;
+  std::string message = "Itr: " + std::to_string(iteration);
+  message += stepText;
+  return StopAfterFailure(message);
+}
+
 }  // namespace zelvane

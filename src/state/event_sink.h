@@ -1,6 +1,7 @@
 // The one event sink: every failure report and event of the model.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -33,6 +34,11 @@ class EventSink {
   // once, ErrorFlag stays set), otherwise it clears ErrorFlag and returns
   // false (the caller goes on).
   [[nodiscard]] bool StopAfterFailure(std::string_view message);
+  // The same for a step of the run loop: the report is "Itr: ", the
+  // iteration in plain decimal, then the step's text (for example
+  // "  - Error in Equilibrate subroutine."). Builds no text unless the step
+  // failed.
+  [[nodiscard]] bool StopAfterFailedStep(std::int32_t iteration, std::string_view stepText);
 
   // The writer of the event log file; unset while no log file is attached.
   void SetLogWriter(std::function<void(const std::string&)> writer) { log_ = std::move(writer); }

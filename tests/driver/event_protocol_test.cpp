@@ -128,6 +128,17 @@ TEST_F(EventProtocol, StopAfterFailureFollowsTheProtocol) {
   EXPECT_TRUE(m.flags.AbortRun);
   EXPECT_TRUE(m.flags.ErrorFlag);
   EXPECT_EQ(host.questions.size(), 2u);
+
+  // A step of the run loop names the iteration.
+  m.flags.AbortRun = false;
+  m.flags.PauseOnError = false;
+  m.flags.ErrorFlag = false;
+  EXPECT_FALSE(m.sink.StopAfterFailedStep(12, "  - Error in Equilibrate subroutine."));
+  EXPECT_EQ(host.status, "step 3");  // no failure, no report
+  m.flags.ErrorFlag = true;
+  EXPECT_FALSE(m.sink.StopAfterFailedStep(12, "  - Error in Equilibrate subroutine."));
+  EXPECT_EQ(host.status, "Itr: 12  - Error in Equilibrate subroutine.");
+  EXPECT_FALSE(m.flags.ErrorFlag);
 }
 
 TEST_F(EventProtocol, BeginIterationLines) {
