@@ -95,8 +95,8 @@ constexpr BigDRow kBigDB[] = {
 // clang-format on
 
 // The trace element of each BigD element column 12..42. Eu has two columns,
-// of which the model keeps the larger coefficient; Tb has none (it takes the
-// coefficient of Dy).
+// of which the model keeps the larger coefficient; Tb has none (the model
+// gives it the mean of the coefficients of Gd and Dy).
 // clang-format off
 constexpr std::array<int, kLastBigDColumn - kFirstBigDColumn + 1> kBigDElement{
     7, 3, 5, 6, 8, 9, 10, 11, 12, 13,       // Co Sc V Cr Ni Zn Rb Sr Y Zr

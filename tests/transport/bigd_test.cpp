@@ -174,6 +174,22 @@ TEST_F(BigDFixture, OrthopyroxeneReeFromEnteredTiO2) {
   EXPECT_NEAR(D()(kLu, 4), 1.15 * dti, 1e-9);
 }
 
+TEST_F(BigDFixture, AugiteTiFromTheTiEquation) {
+  sw().UseBigD(5) = true;
+  sw().UseBigD(13) = true;
+  const double opxTi = D()(kTi, 4);
+  Run();
+  // Augite of Mg number 0.8 without Ti: cation fractions Si 0.5, Ca 0.25,
+  // Mg 0.2, Fe2+ 0.05. D(Ti) is the opx value plus 0.3799 x 0.25.
+  const double dti = 0.3385557732 + 0.3799 * 0.25;
+  EXPECT_NEAR(D()(kTi, 5), dti, 1e-9);
+  EXPECT_NEAR(D()(kZr, 5), 0.5335 * dti - 0.0058 * dti * dti - 0.023, 1e-9);
+  // Sc from its constants (A = 5304, B = -3.3) times
+  // H = Ca Mg Al_L Fe_L / (Ca_L Mg_L Si_L Fe2+) = 0.724746.
+  EXPECT_NEAR(D()(kSc, 5), 2.2775649957, 1e-9);
+  EXPECT_EQ(D()(kTi, 4), opxTi);  // orthopyroxene not selected
+}
+
 TEST_F(BigDFixture, OxideCopiesFollowTheirMinerals) {
   D()(kTi, 7) = 50000.0;   // a user value of spinel that the model does not cover
   sw().UseBigD(7) = true;  // magnetite
