@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "phasemodels/liquid_composition.h"
 #include "phasemodels/liquid_model.h"
@@ -121,6 +123,47 @@ TEST_F(MixMagmaTest, EntropyOfTheTopNode) {
     EXPECT_NEAR(c.SLiq(n), s, 1e-12);
     EXPECT_NEAR(LiquidEntropy(Row(c.LiqOxide, n), c.Temperature(n), c.Pressure(n)), s, 1e-5);
   }
+}
+
+// Every node's search starts from its own temperature, brought into 300 to
+// 2500 K before the first call of FindMinimum, whose first trial lies one
+// kelvin above; at most 200 calls per node, each after one yield. An
+// entropy no liquid reaches drives every search to the top of its range,
+// where FindMinimum ends it (node 3 ends at 2500 K: its search starts there
+// with the value found at 3000 K, which no trial below beats).
+TEST_F(MixMagmaTest, SearchStartAndLimit) {
+  Build();
+  c.Temperature(3) = 3000.0;
+  c.Temperature(4) = 250.0;
+  std::vector<std::pair<double, double>> evaluated;  // (T, P)
+  m.ws.gibbs = [&](Workspace& w, double T, double P, double Ps) {
+    evaluated.emplace_back(T, P);
+    Gibbs(w, T, P, Ps);
+  };
+  double SMix = 50.0;
+  MixMagma(m, SMix);
+  auto at = [&](double P) {
+    std::vector<double> T;
+    for (const auto& [t, p] : evaluated)
+      if (p == P) T.push_back(t);
+    return T;
+  };
+  const std::vector<double> node3 = at(4000.0), node4 = at(3000.0);
+  ASSERT_GE(node3.size(), 2u);
+  ASSERT_GE(node4.size(), 2u);
+  EXPECT_EQ(node3[0], 3000.0);
+  EXPECT_EQ(node3[1], 2501.0);
+  EXPECT_EQ(node4[0], 250.0);
+  EXPECT_EQ(node4[1], 301.0);
+  for (double P : {4000.0, 3000.0, 2000.0, 1000.0}) EXPECT_LE(at(P).size(), 201u) << P;
+  EXPECT_EQ(static_cast<std::size_t>(tm.host.yields) + 4, evaluated.size());
+  for (const auto& [t, p] : evaluated) {
+    EXPECT_GE(t, 250.0);
+    EXPECT_LE(t, 3500.0);
+  }
+  EXPECT_EQ(c.Temperature(3), 2500.0);
+  for (int n = 4; n <= 6; ++n) EXPECT_NEAR(c.Temperature(n), 3500.0, 1.0) << n;
+  EXPECT_EQ(Occurrences("Magma mixing completed."), 1);
 }
 
 // A pile-top node without liquid (and no part above the pile top) takes no
