@@ -54,7 +54,8 @@ NodeSolveInput PrepareNode(const Model& m, int Node) {
 
   if (c.MassGas(Node) > 0.0) {
     const double gasV = c.MassGas(Node) / c.RhoGas(Node);
-    in.GasFraction = Div(gasV, c.MassLiq(Node) / c.LiqDensity(Node) + gasV + c.MassSolid(Node) / c.SolidDensity(Node));
+    in.GasFraction =
+        Div(gasV, c.MassLiq(Node) / c.LiqDensity(Node) + gasV + c.MassSolid(Node) / c.SolidDensity(Node));
   }
   in.VolumeBefore = Div(100.0, (1.0 - c.FLiq(Node) - in.GasFraction) * c.SolidDensity(Node) +
                                    c.FLiq(Node) * c.LiqDensity(Node) + in.GasFraction * c.RhoGas(Node));
@@ -120,7 +121,8 @@ NodeVerdict AcceptNode(Model& m, PassState& pass, const NodeSolveInput& in) {
     if (std::fabs(d) > 10.0) {
       const std::string head = "Irt: " + std::to_string(m.run.Iteration) + "  Node: " + std::to_string(n);
       if (FieldValue(m.fields.MiscForm.tbInput(8)) > std::fabs(d)) {
-        m.sink.ErrorReport(head + "  - Allowable Entropy error = " + FormatNumber(d, "fixed") + " J/C", false);
+        m.sink.ErrorReport(head + "  - Allowable Entropy error = " + FormatNumber(d, "fixed") + " J/C",
+                           false);
       } else {
         problem();
         if (ReportWithPrompt(m, head + "  - Entropy error = " + FormatNumber(d, "fixed") +
@@ -147,7 +149,8 @@ NodeVerdict AcceptNode(Model& m, PassState& pass, const NodeSolveInput& in) {
   for (int p = 1; p <= kNumPhases; ++p) {
     if (m.settings.thermo.Excluded(p) || !(ph.PhaseAffinity(p) < -100.0)) continue;
     problem();
-    if (ReportWithPrompt(m, Itr(m, n) + "  - Not equilibrated with saturated phase: " + m.db.phases.PhaseName(p)))
+    if (ReportWithPrompt(
+            m, Itr(m, n) + "  - Not equilibrated with saturated phase: " + m.db.phases.PhaseName(p)))
       return NodeVerdict::Stop;
     m.flags.ErrorFlag = false;
     return NodeVerdict::Rejected;
@@ -182,7 +185,7 @@ void BookNode(Model& m, PassState& pass, const NodeSolveInput& in) {
   if (c.MassGas(n) < 1e-7) c.MassGas(n) = 0.0;
 
   // 7, 8. Liquid and solid compositions and masses.
-  Array1<double>& liquid = ws.liq.OxideWt;
+  Array1<double>& liquid = pass.LiquidWt;
   liquid.Fill(0.0);
   OxidesFromComponents(ws, eq.Nsave, liquid);
   NormalizeOxides(ws, liquid);
@@ -203,8 +206,7 @@ void BookNode(Model& m, PassState& pass, const NodeSolveInput& in) {
   // 9, 10. Oxygen fugacity and viscosity of the liquid.
   FeRedox(ws, m.run.CurrentT, m.run.CurrentP, "Get LogfO2", liquid, c.LogFO2(n));
   double lnEta = 0.0;
-  std::string model;
-  LiquidViscosity(ws, liquid, c.Temperature(n), lnEta, model);
+  LiquidViscosity(ws, liquid, c.Temperature(n), lnEta, pass.ViscosityModel);
   if (lnEta != 0.0) c.LiqViscosity(n) = Exp(lnEta);
 
   // 11, 12. Densities and entropies of liquid and solids.
@@ -291,6 +293,7 @@ void Equilibrate(Model& m, const PileTopProcesses& processes) {
   try {
     PassState pass;
     pass.ProblemNode.assign(static_cast<std::size_t>(c.NumNodes) + 1, false);
+    pass.LiquidWt.Resize(Bounds(1, kNumOxides));
     pass.SolidWt.Resize(Bounds(1, kNumOxides));
     for (int i = 1; i <= c.NumNodes; ++i) c.dVCorrection(i) = 1.0;
 
@@ -300,8 +303,8 @@ void Equilibrate(Model& m, const PileTopProcesses& processes) {
 
       // Too little liquid: nothing of the node changes.
       if (c.FLiq(Node) <= FieldValue(m.fields.MiscForm.tbInput(10))) {
-        m.sink.ErrorReport("  Node: " + std::to_string(Node) + "  - F(liq) below limit, equilibration skipped",
-                           false);
+        m.sink.ErrorReport(
+            "  Node: " + std::to_string(Node) + "  - F(liq) below limit, equilibration skipped", false);
         continue;
       }
       m.host().SetModuleText("Finding stable assemblage...");
@@ -312,6 +315,7 @@ void Equilibrate(Model& m, const PileTopProcesses& processes) {
       if (pileTopProcess && c.TopNode < c.NumNodes - 2 && Node > c.TopNode) Node = c.NumNodes;
 
       NodeSolveInput in = PrepareNode(m, Node);
+      m.run.CurrentNode = Node;
       m.run.CurrentT = in.T;
       m.run.CurrentP = in.P;
       SolveNode(m.ws, c, m.nodes, in);

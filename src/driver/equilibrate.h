@@ -18,12 +18,12 @@ struct NodeAssemblage;
 // before the solve. The solve reads nothing else of the model.
 struct NodeSolveInput {
   int Node = 0;
-  double T = 0.0;             // K; the minimiser's result at fixed entropy
-  double P = 0.0;             // bar
-  bool HoldTP = false;        // fixed T and P, else fixed entropy
+  double T = 0.0;              // K; the minimiser's result at fixed entropy
+  double P = 0.0;              // bar
+  bool HoldTP = false;         // fixed T and P, else fixed entropy
   double TargetSBefore = 0.0;  // J/K of the node's 100 g
-  double GasFraction = 0.0;   // gas volume fraction before the solve
-  double VolumeBefore = 0.0;  // J/bar of the node's 100 g before the solve
+  double GasFraction = 0.0;    // gas volume fraction before the solve
+  double VolumeBefore = 0.0;   // J/bar of the node's 100 g before the solve
 };
 
 // Takes the inputs of node `Node` from the column: its temperature and
@@ -47,7 +47,9 @@ enum class NodeVerdict { Accepted, Rejected, Stop };
 struct PassState {
   std::vector<bool> ProblemNode;  // 1..NumNodes
   int ProblemNodeCount = 0;
-  Array1<double> SolidWt;  // oxide composition of a node's solids (1..15)
+  Array1<double> LiquidWt;     // oxide composition of a node's liquid (1..15)
+  Array1<double> SolidWt;      // oxide composition of a node's solids (1..15)
+  std::string ViscosityModel;  // the viscosity model's name, kept so no node allocates it
 };
 
 // The acceptance tests of a minimised node (in order: minimisation failure,

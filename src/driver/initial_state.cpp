@@ -133,7 +133,8 @@ bool AllLiquidNode(Model& m, int n) {
 
 // Steps 4.6 - 4.12: the acceptance and booking of node n's minimisation and
 // its pile-top action. False when the procedure ends.
-bool BookInitialNode(Model& m, const PileTopProcesses& p, int n, Array1<double>& solid) {
+bool BookInitialNode(Model& m, const PileTopProcesses& p, int n, Array1<double>& liquid,
+                     Array1<double>& solid) {
   ColumnState& c = m.col;
   Workspace& ws = m.ws;
   EquilibriumState& eq = ws.eq;
@@ -175,7 +176,6 @@ bool BookInitialNode(Model& m, const PileTopProcesses& p, int n, Array1<double>&
   if (c.FLiq(n) < 1.0) UpdatePhases(m, n);
   if (c.MassGas(n) < 0.000001) c.MassGas(n) = 0.0;
 
-  Array1<double>& liquid = ws.liq.OxideWt;
   liquid.Fill(0.0);
   OxidesFromComponents(ws, eq.Nsave, liquid);
   NormalizeOxides(ws, liquid);
@@ -335,7 +335,7 @@ void FindInitial(Model& m, const PileTopProcesses& p) {
     }
 
     // 4. The node pass, from the top down, each node from a cold start.
-    Array1<double> solid(Bounds(1, kNumOxides));
+    Array1<double> liquid(Bounds(1, kNumOxides)), solid(Bounds(1, kNumOxides));
     for (int n = N; n >= last; --n) {
       m.host().Yield();
       if (m.flags.AbortRun) return;
@@ -352,12 +352,12 @@ void FindInitial(Model& m, const PileTopProcesses& p) {
       eq.NumStable = 0;
       eq.Nsave.Fill(0.0);
       for (int k = 1; k <= kNumOxides; ++k) eq.Nsave(k) = ws.liq.LiqMoles(k);
-      eq.CurrentNode = n;
+      eq.CurrentNode = m.run.CurrentNode = n;
       ws.stablePhases(ws, m.run.CurrentT, m.run.CurrentP, false);
 
       m.host().Yield();
       if (m.flags.AbortRun) return;
-      if (!BookInitialNode(m, p, n, solid)) return;
+      if (!BookInitialNode(m, p, n, liquid, solid)) return;
     }
 
     // 5. The iteration-0 copies.
@@ -366,9 +366,9 @@ void FindInitial(Model& m, const PileTopProcesses& p) {
   } catch (const std::exception& e) {
     m.host().Beep();
     m.flags.ErrorFlag = true;
-    m.host().ShowMessage(ErrorText(e) + " error in subroutine FindInitial" + kLineBreak +
-                             "Try modifying input parameters",
-                         MessageIcon::Exclamation);
+    m.host().ShowMessage(
+        ErrorText(e) + " error in subroutine FindInitial" + kLineBreak + "Try modifying input parameters",
+        MessageIcon::Exclamation);
   }
 }
 

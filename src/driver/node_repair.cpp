@@ -28,7 +28,9 @@ double SolidOxideFloor(double v) { return v < 0.1 ? 0.0 : v; }
 template <class F1, class F2>
 void RepairArrays(ColumnState& c, int n, F1 value, F2 value2, int solidFrom, bool clean) {
   auto solid1 = [&](const Array1<double>& X) { return solidFrom > 0 ? X(solidFrom) : value(X); };
-  auto solid2 = [&](const Array2<double>& X, int k) { return solidFrom > 0 ? X(solidFrom, k) : value2(X, k); };
+  auto solid2 = [&](const Array2<double>& X, int k) {
+    return solidFrom > 0 ? X(solidFrom, k) : value2(X, k);
+  };
 
   c.SSolid(n) = solid1(c.SSolid);
   c.SolidDensity(n) = solid1(c.SolidDensity);
@@ -155,8 +157,8 @@ void UseNextPrevious(Model& m, int Node, int& Source) {
     if (n == c.NumNodes) Source = c.NumNodes - 1;
     const int s = Source;
     RepairArrays(
-        c, n, [&](const Array1<double>& X) { return X(s); }, [&](const Array2<double>& X, int k) { return X(s, k); },
-        0, true);
+        c, n, [&](const Array1<double>& X) { return X(s); },
+        [&](const Array2<double>& X, int k) { return X(s, k); }, 0, true);
     for (int i = 1; i <= c.GasCompMass.Upper(2); ++i) c.GasCompMass(n, i) = c.GasCompMass(s, i);
     Refresh(m, n);
   } catch (const std::exception& e) {

@@ -2,11 +2,14 @@
 
 #include <string>
 
+#include "driver/magma_mixing.h"
 #include "driver/phase_booking.h"
 #include "files/text_forms.h"
 #include "state/field_store.h"
 #include "state/model.h"
 #include "state/sys_error.h"
+#include "transport/drip.h"
+#include "transport/settling.h"
 
 namespace zelvane {
 
@@ -24,13 +27,22 @@ bool MixWithDensityFactors(Model& m, const PileTopProcesses& p, int from, double
   ColumnState& c = m.col;
   for (int i = from; i <= c.NumNodes; ++i) c.dVCorrection(i) = c.LiqDensity(i);
   if (!MixAbovePile(m, p, SMix)) return false;
-  for (int i = from; i <= c.NumNodes; ++i) c.dVCorrection(i) = Pow(Div(c.dVCorrection(i), c.LiqDensity(i)), 0.3333333);
+  for (int i = from; i <= c.NumNodes; ++i)
+    c.dVCorrection(i) = Pow(Div(c.dVCorrection(i), c.LiqDensity(i)), 0.3333333);
   return true;
 }
 
 }  // namespace
 
-PileTopProcesses DefaultPileTopProcesses() { return {}; }
+PileTopProcesses DefaultPileTopProcesses() {
+  PileTopProcesses p;
+  p.MakeCumulate = [](Model& m, int Node, int& TopNode) {
+    MakeCumulate(m, Node, m.settings.boundary.FLiqAccum, TopNode);
+  };
+  p.Drip = [](Model& m, int& TopNode) { Drip(m, TopNode); };
+  p.MixMagma = [](Model& m, double& SMix) { MixMagma(m, SMix); };
+  return p;
+}
 
 bool MixAbovePile(Model& m, const PileTopProcesses& p, double& SMix) {
   if (!p.MixMagma) return true;
@@ -57,7 +69,8 @@ bool PileTopActions(Model& m, const PileTopProcesses& p, int n) {
       double SMix = c.STotal(N);
       if (!MixWithDensityFactors(m, p, oldTopNode + 1, SMix)) return false;
     }
-  } else if (c.FLiq(n) < ParseNumber(misc.tbInput(13).Text()).value_or(0.0) && c.TopNode < N - 2 && n == N && drip) {
+  } else if (c.FLiq(n) < ParseNumber(misc.tbInput(13).Text()).value_or(0.0) && c.TopNode < N - 2 && n == N &&
+             drip) {
     // 2. The top node drips onto the pile.
     if (p.Drip) p.Drip(m, c.TopNode);
     UpdatePhases(m, c.TopNode);
@@ -75,7 +88,8 @@ bool PileTopActions(Model& m, const PileTopProcesses& p, int n) {
   }
 
   // 4. A node above the pile that has grown solids becomes the pile top.
-  if (c.MassSolid(n) > 0.1 && n == c.TopNode + 1 && compaction && m.fields.InflationForm.chkInflate != kChecked) {
+  if (c.MassSolid(n) > 0.1 && n == c.TopNode + 1 && compaction &&
+      m.fields.InflationForm.chkInflate != kChecked) {
     c.TopNode = n;
     c.PileTop = n * dz;
     ShowPileTop(m);

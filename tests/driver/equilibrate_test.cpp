@@ -113,6 +113,26 @@ TEST_F(EquilibrateTest, AcceptedNodesAreBookedAsTheirResult) {
   EXPECT_NEAR(c.NodeSpacing, 10.0 * std::pow(28.125 / 27.0, 0.3333333), 1e-9);
 }
 
+// A node swelling by 1.331 in volume gets a thickness factor close to 1.1;
+// a node that gains solids for the first time gets its grid point.
+TEST_F(EquilibrateTest, VolumeFactorAndFirstSolids) {
+  m.fields.MainForm.chkSkipVolumeCorrection = kChecked;
+  volume = 1.331 * 100.0 / 28.125;  // the node held 100 g in 100 / 28.125 J/bar
+  Equilibrate(m);
+  for (int n = 1; n <= 8; ++n) {
+    EXPECT_NEAR(c.dVCorrection(n), 1.1, 1e-6) << n;
+    EXPECT_EQ(c.GridPoint(n), 0.0) << n;  // all liquid
+  }
+  solidFraction = 0.3;
+  Equilibrate(m);
+  for (int n = 1; n <= 8; ++n) {
+    EXPECT_LT(c.FLiq(n), 1.0);
+    EXPECT_EQ(c.GridPoint(n), n * 10.0) << n;
+    EXPECT_GT(c.MassSolid(n), 0.0);
+    EXPECT_NEAR(c.MassSolid(n) + c.MassLiq(n), 100.0, 1e-9);
+  }
+}
+
 TEST_F(EquilibrateTest, ModeRules) {
   struct Case {
     int constantT, skipFarfield, floatTop, floatBottom;
@@ -142,7 +162,8 @@ TEST_F(EquilibrateTest, ModeRules) {
     ASSERT_EQ(calls.size(), 8u);
     for (int n = 1; n <= 8; ++n) {
       const Call& call = calls[static_cast<std::size_t>(n - 1)];
-      EXPECT_EQ(call.holdTP, k.hold[static_cast<std::size_t>(n - 1)]) << "node " << n << " case " << &k - &cases[0];
+      EXPECT_EQ(call.holdTP, k.hold[static_cast<std::size_t>(n - 1)])
+          << "node " << n << " case " << &k - &cases[0];
       EXPECT_EQ(call.fixedS, !call.holdTP);
     }
   }
@@ -258,7 +279,7 @@ class AcceptanceTest : public EquilibrateTest {
     m.ws.phase.PhaseAffinity.Fill(0.0);
     return AcceptNode(m, pass, in);
   }
-  PassState pass{std::vector<bool>(9, false), 0, {}};
+  PassState pass{std::vector<bool>(9, false), 0, {}, {}, {}};
   NodeSolveInput in;
 };
 
@@ -268,8 +289,9 @@ TEST_F(AcceptanceTest, EntropyError) {
   EXPECT_FALSE(pass.ProblemNode[3]);
 
   EXPECT_EQ(Accept(12.5, "0.01"), NodeVerdict::Rejected);
-  EXPECT_NE(Log().find("Irt: 0  Node: 3  - Entropy error = 12.50 J/C, is outside limit... equilibration skipped"),
-            std::string::npos);
+  EXPECT_NE(
+      Log().find("Irt: 0  Node: 3  - Entropy error = 12.50 J/C, is outside limit... equilibration skipped"),
+      std::string::npos);
   EXPECT_TRUE(pass.ProblemNode[3]);
   EXPECT_EQ(pass.ProblemNodeCount, 0);
   EXPECT_EQ(Accept(-12.5, "0.01"), NodeVerdict::Rejected);
@@ -298,8 +320,9 @@ TEST_F(AcceptanceTest, PhasesOutOfEquilibrium) {
   EXPECT_EQ(AcceptNode(m, pass, in), NodeVerdict::Accepted);
   m.ws.phase.PhaseAffinity(2) = -100.5;
   EXPECT_EQ(AcceptNode(m, pass, in), NodeVerdict::Rejected);
-  EXPECT_NE(Log().find("Itr: 0 Node: 3  - Not equilibrated with saturated phase: " + m.db.phases.PhaseName(2)),
-            std::string::npos)
+  EXPECT_NE(
+      Log().find("Itr: 0 Node: 3  - Not equilibrated with saturated phase: " + m.db.phases.PhaseName(2)),
+      std::string::npos)
       << Log();
 }
 
@@ -313,7 +336,8 @@ TEST_F(AcceptanceTest, Repair) {
   c.Temperature(6) = 1200.0;
   const double t1 = c.Temperature(1);
   RepairNodes(m, pass);
-  EXPECT_NE(Log().find("\r\n  Node: 1  Unable to extrapolate from surrounding nodes"), std::string::npos) << Log();
+  EXPECT_NE(Log().find("\r\n  Node: 1  Unable to extrapolate from surrounding nodes"), std::string::npos)
+      << Log();
   EXPECT_NE(Log().find("\r\n  Node: 2  Unable to interpolate between surrounding nodes"), std::string::npos);
   EXPECT_NE(Log().find("\r\n  Node: 5  Interpolated between adjacent nodes"), std::string::npos);
   EXPECT_DOUBLE_EQ(c.dVCorrection(5), 1.03);

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "database/database.h"
-#include "files/text_forms.h"
 #include "driver/equilibrate.h"
+#include "files/text_forms.h"
 #include "phasemodels/liquid_composition.h"
 #include "phasemodels/standard_state.h"
 #include "state/field_rules.h"
@@ -24,7 +24,8 @@ namespace {
 
 // The basalt of the minimiser's tests (wt%) and the phases a user would
 // exclude beside it.
-constexpr double kBasalt[15] = {49.5, 1.5, 15.5, 1.2, 0.05, 8.5, 0.17, 8.0, 11.0, 2.6, 0.3, 0.15, 0.2, 0.0, 0.0};
+constexpr double kBasalt[15] = {49.5, 1.5, 15.5, 1.2,  0.05, 8.5, 0.17, 8.0,
+                                11.0, 2.6, 0.3,  0.15, 0.2,  0.0, 0.0};
 constexpr int kExcluded[] = {8, 9, 12, 13, 17, 38};
 
 class InitialStateTest : public ::testing::Test {
@@ -57,7 +58,8 @@ class InitialStateTest : public ::testing::Test {
     c.ColumnLength = 10.0 * N;
     for (int n = 1; n <= N; ++n) {
       c.InitialTemperature(n) = T[static_cast<std::size_t>(n - 1)];
-      for (int k = 1; k <= kNumOxides; ++k) c.InputBulkOxide(n, k) = kBasalt[k - 1];
+      for (int k = 1; k <= kNumOxides; ++k)
+        c.InputBulkOxide(n, k) = kBasalt[k - 1] * (normalise ? 100.0 / 98.67 : 1.0);
       for (int e = 1; e <= kNumTrace; ++e) c.TraceBulkInit(n, e) = 1.0;
     }
   }
@@ -82,7 +84,9 @@ class InitialStateTest : public ::testing::Test {
   }
 
   const std::string& Log() const { return tm.host.eventLog; }
-  std::string Message(std::size_t i) const { return i < tm.host.messages.size() ? tm.host.messages[i].text : ""; }
+  std::string Message(std::size_t i) const {
+    return i < tm.host.messages.size() ? tm.host.messages[i].text : "";
+  }
 
   testing::TestModel tm;
   Model& m;
@@ -92,6 +96,7 @@ class InitialStateTest : public ::testing::Test {
   std::vector<int> calls;
   std::vector<double> pressures;
   int haltAt = 0;
+  bool normalise = false;  // the basalt scaled to 100 wt%
 };
 
 TEST_F(InitialStateTest, TemperatureBounds) {
@@ -99,9 +104,10 @@ TEST_F(InitialStateTest, TemperatureBounds) {
   Column(3, {1500.0, 573.14, 573.14});
   FindInitial(m);
   EXPECT_TRUE(m.flags.ErrorFlag);
-  EXPECT_EQ(Message(0),
-            "Ndde: 2, temperatures not set or out of range!!  Check that bulk compositons and temepratures have "
-            "been set correctly.\r\n    .....aborting calculation.");
+  EXPECT_EQ(
+      Message(0),
+      "Ndde: 2, temperatures not set or out of range!!  Check that bulk compositons and temepratures have "
+      "been set correctly.\r\n    .....aborting calculation.");
   EXPECT_EQ(tm.host.messages[0].icon, MessageIcon::Exclamation);
   EXPECT_TRUE(calls.empty());
 
@@ -120,7 +126,8 @@ TEST_F(InitialStateTest, ATraceElementNotSetOpensTheBulkDialog) {
   c.TraceBulkInit(2, 17) = 0.0;
   FindInitial(m);
   EXPECT_TRUE(m.flags.ErrorFlag);
-  EXPECT_EQ(Message(0), "A trace element at node 2 is <= 0.\r\nCheck that all trace elments have been set correctly!");
+  EXPECT_EQ(Message(0),
+            "A trace element at node 2 is <= 0.\r\nCheck that all trace elments have been set correctly!");
   EXPECT_EQ(tm.host.bulkDialogsShown, 1);
   EXPECT_TRUE(calls.empty());
 }
@@ -186,7 +193,8 @@ TEST_F(InitialStateTest, AnAllLiquidColumn) {
 TEST_F(InitialStateTest, MgNumbersWithoutIronAndMagnesium) {
   ScriptLiquid();
   Column(2, {1500.0, 1500.0});
-  const double plagioclase[15] = {55.0, 0.0, 28.0, 0.0, 0.0, 0.0, 0.0, 0.0, 11.0, 5.5, 0.5, 0.0, 0.0, 0.0, 0.0};
+  const double plagioclase[15] = {55.0, 0.0, 28.0, 0.0, 0.0, 0.0, 0.0, 0.0,
+                                  11.0, 5.5, 0.5,  0.0, 0.0, 0.0, 0.0};
   for (int k = 1; k <= kNumOxides; ++k) c.InputBulkOxide(1, k) = plagioclase[k - 1];
   FindInitial(m);
   ASSERT_FALSE(m.flags.ErrorFlag) << Message(0);
@@ -262,7 +270,8 @@ TEST_F(InitialStateTest, AFailedMinimisationEndsIt) {
   Column(3, {1500.0, 1500.0, 1500.0});
   FindInitial(m);
   EXPECT_TRUE(m.flags.ErrorFlag);
-  EXPECT_EQ(tm.host.status, "Itr: 0 Node: 2  Not equilibrated with saturated phase " + m.db.phases.PhaseName(3));
+  EXPECT_EQ(tm.host.status,
+            "Itr: 0 Node: 2  Not equilibrated with saturated phase " + m.db.phases.PhaseName(3));
   EXPECT_EQ(Message(0), "Error in minimization, node: 2, aborting...\r\nModify input values");
   EXPECT_EQ(calls, (std::vector<int>{3, 2}));
 }
@@ -326,6 +335,36 @@ TEST_F(RealColumnTest, InitialStateAndAPassKeepEveryNodesMatter) {
   UpdateBulk(m, 1, 10);
   for (int n = 1; n <= 10; ++n)
     for (int k = 1; k <= kNumOxides; ++k) EXPECT_NEAR(c.BulkOxide(n, k), bulk(n, k), 1e-4) << n << " " << k;
+}
+
+}  // namespace
+}  // namespace zelvane
+
+namespace zelvane {
+namespace {
+
+// Crystal settling with the column's own processes: the initial state
+// minimises the top node, lays its crystals on the pile and mixes the magma;
+// a pass then equilibrates the pile and the top node.
+TEST_F(RealColumnTest, SettlingWithTheColumnsOwnProcesses) {
+  SetOption(m, CrystalOption::BottomAccum, true);
+  m.settings.boundary.FLiqAccum = 0.5;
+  normalise = true;
+  Build();
+  ASSERT_FALSE(m.flags.ErrorFlag) << Message(0) << "\n" << tm.host.status << "\n" << Log();
+  EXPECT_NE(Log().find("Crystal settling completed."), std::string::npos) << Log();
+  EXPECT_NE(Log().find("Magma mixing completed."), std::string::npos) << Log();
+  const int top = c.TopNode;
+  EXPECT_GE(top, 1);
+  m.run.BottomNode = 1;
+  m.fields.MiscForm.tbInput(8).Set("50");
+  tm.host.eventLog.clear();
+  Equilibrate(m);
+  EXPECT_EQ(Log().find("error in subroutine"), std::string::npos) << Log();
+  for (int n = 1; n <= 10; ++n) {
+    EXPECT_NEAR(c.MassLiq(n) + c.MassSolid(n) + c.MassGas(n), 100.0, 1e-6) << n;
+    EXPECT_GE(c.MassSolid(n), 0.0) << n;
+  }
 }
 
 }  // namespace

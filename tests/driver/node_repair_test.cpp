@@ -102,7 +102,7 @@ TEST_F(NodeRepairTest, InterpolationTakesTheMeanButAtThePileTop) {
   Interpolate(m, 3);
   EXPECT_EQ(c.Temperature(3), 1250.0);
   EXPECT_EQ(c.SSolid(3), 2.0);
-  EXPECT_GT(c.MassGas(3), 0.0);
+  EXPECT_NEAR(c.MassGas(3), 0.2, 1e-9);
   EXPECT_NEAR(c.GasCompMass(3, 1), 80.0, 1e-12);  // the rescaled means
   EXPECT_NEAR(c.GasCompMass(3, 2), 20.0, 1e-12);
   EXPECT_NE(Log().find("Interpolating probelm node: 3"), std::string::npos) << Log();
@@ -140,7 +140,8 @@ TEST_F(NodeRepairTest, ExtrapolationWithTooFewNodesChangesNothing) {
   Extrapolate(m, 1);
   EXPECT_EQ(c.Temperature(1), t);
   EXPECT_EQ(c.SSolid(1), s);
-  EXPECT_NE(Log().find("Subscript out of range error in subroutine Extrapolate."), std::string::npos) << Log();
+  EXPECT_NE(Log().find("Subscript out of range error in subroutine Extrapolate."), std::string::npos)
+      << Log();
   EXPECT_EQ(Log().find("Extrapolating problem node"), std::string::npos);
   EXPECT_FALSE(m.flags.ErrorFlag);
 }

@@ -14,7 +14,7 @@ namespace zelvane::testing {
 inline constexpr double kTestLiquid[15] = {50.0, 1.5, 15.0, 1.0, 0.0, 9.0, 0.2, 8.0,
                                            11.0, 2.7, 0.4,  0.2, 1.0, 0.0, 0.0};
 inline constexpr double kTestSolid[15] = {45.0, 0.5, 10.0, 0.5, 0.2, 10.0, 0.1, 22.0,
-                                          11.2, 0.5, 0.0,  0.0, 0.0, 0.0, 0.0};
+                                          11.2, 0.5, 0.0,  0.0, 0.0, 0.0,  0.0};
 
 // Sizes the column of `m` for N nodes of `dz` cm, no farfield, and fills node
 // n with MassSolid 40 in two phase slots (15 and 25 g), MassLiq 60, no gas,
