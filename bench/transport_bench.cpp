@@ -17,8 +17,10 @@
 namespace zelvane {
 namespace {
 
-constexpr double kBasalt[15] = {50.5, 1.5, 15.5, 1.2, 0.05, 8.5, 0.17, 8.0, 11.5, 2.6, 0.15, 0.15, 0.2, 0.0, 0.0};
-constexpr double kOlivine[15] = {40.0, 0.0, 0.0, 0.0, 0.0, 12.0, 0.2, 47.0, 0.3, 0.0, 0.0, 0.0, 0.0, 0.0, 0.5};
+constexpr double kBasalt[15] = {50.5, 1.5, 15.5, 1.2,  0.05, 8.5, 0.17, 8.0,
+                                11.5, 2.6, 0.15, 0.15, 0.2,  0.0, 0.0};
+constexpr double kOlivine[15] = {40.0, 0.0, 0.0, 0.0, 0.0, 12.0, 0.2, 47.0,
+                                 0.3,  0.0, 0.0, 0.0, 0.0, 0.0,  0.5};
 
 struct TransportBench {
   TransportBench() : model(host) {
@@ -102,8 +104,8 @@ void AdvectStep(Model& m) {
   Advect(m, m.col.VLiquid, m.col.VSolid, m.run.VGas, m.col.PhaseComp, m.run.BottomNode, m.col.TopNode);
 }
 void MassDiffusionStep(Model& m) {
-  MassDiffusion(m, m.run.BottomNode, m.settings.diffusion.MassD, m.settings.diffusion.SoretCoef, m.run.CurrentT,
-                m.run.CurrentP);
+  MassDiffusion(m, m.run.BottomNode, m.settings.diffusion.MassD, m.settings.diffusion.SoretCoef,
+                m.run.CurrentT, m.run.CurrentP);
 }
 
 template <class Step>

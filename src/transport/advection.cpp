@@ -198,8 +198,7 @@ void Advection::LiquidPass() {
     col.SLiq(i) = step(col.SLiq(i), col.SLiq(a) - col.SLiq(b), false, 0.0);
     auto& LT = w.LiquidTemperature;
     LT[i] = step(LT[i], LT[a] - LT[b], false, 0.0);
-    col.LiqViscosity(i) =
-        Finite(col.LiqViscosity(i) - c * v * (col.LiqViscosity(a) - col.LiqViscosity(b)));
+    col.LiqViscosity(i) = Finite(col.LiqViscosity(i) - c * v * (col.LiqViscosity(a) - col.LiqViscosity(b)));
   }
 }
 
@@ -220,7 +219,8 @@ void Advection::SolidPass() {
   SF(P) = Div(SF(P), TopFill);
   col.FLiq(P) = 1.0 - SF(P) - TopFill * GF(P);
   {
-    const double rho = TopFill * GF(P) * col.RhoGas(P) + col.SolidDensity(P) * SF(P) + col.LiqDensity(P) * col.FLiq(P);
+    const double rho =
+        TopFill * GF(P) * col.RhoGas(P) + col.SolidDensity(P) * SF(P) + col.LiqDensity(P) * col.FLiq(P);
     const double mass = Div(col.SolidDensity(P) * SF(P), rho) * 100.0;
     const double ratio = Div(mass, PM(P, 10));
     for (int s = 1; s <= kNumSlots; ++s) PM(P, s) = ratio * PM(P, s);
@@ -269,7 +269,8 @@ void Advection::SolidPass() {
       for (int k = 1; k <= kNumTrace; ++k) {
         double& x = col.TraceSolid(i, k);
         const double dX = x - col.TraceSolid(i + 1, k);
-        x = Finite(x + c * v * dX + Div((dS / dz) * (dX / dz) * v * ts, s0) + Div((dD / dz) * (dX / dz) * v * ts, r0));
+        x = Finite(x + c * v * dX + Div((dS / dz) * (dX / dz) * v * ts, s0) +
+                   Div((dD / dz) * (dX / dz) * v * ts, r0));
         if (x < 1e-7) x = 0.0;
       }
       auto upwind = [&](double& x, double above) {
@@ -343,8 +344,8 @@ void Advection::SolidPass() {
         col.MassSolid(i) = 0.0;
       }
       if (SF(i) > 0.999) SF(i) = 0.999;
-    } else if (i > 1 && set.minLiquidFraction < col.FLiq(i) && set.minLiquidFraction < col.FLiq(i - 1) && SF(i) > 0.0 &&
-               SF(i + 1) > 0.0) {
+    } else if (i > 1 && set.minLiquidFraction < col.FLiq(i) && set.minLiquidFraction < col.FLiq(i - 1) &&
+               SF(i) > 0.0 && SF(i + 1) > 0.0) {
       const double F0 = col.FLiq(i);
       col.FLiq(i) = F0 + c * (SF(i + 1) - SF(i)) * v + c * (VSolid(i + 1) - VSolid(i)) * SF(i);
       if (col.FLiq(i) >= 1.0 - GF(i)) col.FLiq(i) = 1.0 - GF(i);
@@ -359,7 +360,8 @@ void Advection::SolidPass() {
     }
     const double f = col.FLiq(i);
     col.MassSolid(i) = std::min(
-        SolidMass(i, col.LiqDensity(i) * f + col.RhoGas(i) * GF(i) + (1.0 - f - GF(i)) * col.SolidDensity(i)), 99.9);
+        SolidMass(i, col.LiqDensity(i) * f + col.RhoGas(i) * GF(i) + (1.0 - f - GF(i)) * col.SolidDensity(i)),
+        99.9);
     col.MassLiq(i) = 100.0 - col.MassSolid(i) - col.MassGas(i);
     if (col.MassLiq(i) < 0.1) col.MassLiq(i) = 0.1;
   }
@@ -429,13 +431,14 @@ void Advection::GasPass() {
       if (col.MassGas(i - 1) > 0.0) col.RhoGas(i) = col.RhoGas(i) - cv * (col.RhoGas(i) - col.RhoGas(i - 1));
       if (col.RhoGas(i) <= 1e-5) col.RhoGas(i) = 1.0;
       const double vgas = col.MassGas(i) / col.RhoGas(i);
-      const double V = vgas + Div(col.MassSolid(i), col.SolidDensity(i)) + Div(col.MassLiq(i), col.LiqDensity(i));
+      const double V =
+          vgas + Div(col.MassSolid(i), col.SolidDensity(i)) + Div(col.MassLiq(i), col.LiqDensity(i));
       GF(i) = Div(vgas, V);
       col.FLiq(i) = 1.0 - GF(i) - SF(i);
       if (col.FLiq(i) < 0.01) col.FLiq(i) = 0.0099;
       const double f = col.FLiq(i);
-      col.MassSolid(i) =
-          SolidMass(i, col.LiqDensity(i) * f + col.RhoGas(i) * GF(i) + (1.0 - f - GF(i)) * col.SolidDensity(i));
+      col.MassSolid(i) = SolidMass(
+          i, col.LiqDensity(i) * f + col.RhoGas(i) * GF(i) + (1.0 - f - GF(i)) * col.SolidDensity(i));
       col.MassLiq(i) = 100.0 - col.MassSolid(i) - col.MassGas(i);
       if (col.MassLiq(i) < 0.001) col.MassLiq(i) = 0.001;
       if (col.MassGas(i) > 0.0) {
@@ -474,7 +477,8 @@ void Advection::GasPass() {
     const double cv1 = c * w.GasVelocity[1];
     if (col.MassGas(1) > 0.0) {
       const double vgas = col.MassGas(1) / col.RhoGas(1);
-      const double V = vgas + Div(col.MassSolid(1), col.SolidDensity(1)) + Div(col.MassLiq(1), col.LiqDensity(1));
+      const double V =
+          vgas + Div(col.MassSolid(1), col.SolidDensity(1)) + Div(col.MassLiq(1), col.LiqDensity(1));
       GF(1) = Div(vgas, V);
       col.MassGas(1) = col.MassGas(1) - cv1 * col.MassGas(1);
       GF(1) = GF(1) * (1.0 - cv1);  // scaled like the gas mass
@@ -490,8 +494,8 @@ void Advection::GasPass() {
       for (int k = 1; k <= kNumTrace; ++k) col.TraceGas(1, k) = 0.0;
     }
     const double f1 = col.FLiq(1);
-    col.MassSolid(1) =
-        SolidMass(1, col.RhoGas(1) * GF(1) + col.LiqDensity(1) * f1 + (1.0 - f1 - GF(1)) * col.SolidDensity(1));
+    col.MassSolid(1) = SolidMass(
+        1, col.RhoGas(1) * GF(1) + col.LiqDensity(1) * f1 + (1.0 - f1 - GF(1)) * col.SolidDensity(1));
     col.MassLiq(1) = 100.0 - col.MassSolid(1) - col.MassGas(1);
     EndOfSubStep();
   }
@@ -516,8 +520,17 @@ void Advect(Model& model, Array1<double>& VLiquid, Array1<double>& VSolid, const
   model.host().SetModuleText("Advecting liquid and solid...");
   try {
     const int N = model.col.NumNodes;
-    Advection a{model,     model.col, AdvectSettings(model), VLiquid, VSolid, PhaseComp, TopNode, N,
-                model.col.NodeSpacing, model.settings.boundary.TimeStep, AdvectWork(N)};
+    Advection a{model,
+                model.col,
+                AdvectSettings(model),
+                VLiquid,
+                VSolid,
+                PhaseComp,
+                TopNode,
+                N,
+                model.col.NodeSpacing,
+                model.settings.boundary.TimeStep,
+                AdvectWork(N)};
     ColumnState& col = model.col;
     col.FLiq(0) = 0.0;
     double vmax = 0.0;

@@ -210,7 +210,8 @@ void InflateColumn(Model& model, const double& Time, const double& OldSpacing, d
         in2(col.TraceLiq, old.TraceLiq, kNumTrace);
         in2(col.PhaseMass, old.PhaseMass, kNumSlots);
         const bool solidBelow = old.MassSolid(a) > 0.0;
-        col.SolidDensity(i) = solidBelow ? Interp(old.SolidDensity(a), old.SolidDensity(b), w) : old.SolidDensity(b);
+        col.SolidDensity(i) =
+            solidBelow ? Interp(old.SolidDensity(a), old.SolidDensity(b), w) : old.SolidDensity(b);
         col.SSolid(i) = solidBelow ? Interp(old.SSolid(a), old.SSolid(b), w) : old.SSolid(b);
         const bool solids = old.MassSolid(a) > 1e-5;
         either2(col.SolidOxide, old.SolidOxide, kNumOxides, solids);

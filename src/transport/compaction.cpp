@@ -126,8 +126,7 @@ void CompactPile(Model& model) {
     const int T = col.TopNode;
     SolveTridiagonal(w.rows);
     for (int i = B; i <= T; ++i) col.VSolid(i) = w.rows.x[static_cast<std::size_t>(i - B)];
-    for (int i = B; i <= T; ++i)
-      col.VLiquid(i) = -Div(1.0 - w.phi[i], w.phi[i]) * col.VSolid(i);
+    for (int i = B; i <= T; ++i) col.VLiquid(i) = -Div(1.0 - w.phi[i], w.phi[i]) * col.VSolid(i);
     if (col.VSolid(1) > 0.0) {
       col.VSolid(1) = 0.0;
       col.VLiquid(1) = 0.0;

@@ -52,7 +52,8 @@ struct Neighbours {
 void ImplicitStep(DiffusionWork& w, double q, int lo, int hi) {
   ChemicalRows(q, w.y, lo, hi, w.rows);
   SolveTridiagonal(w.rows);
-  for (int i = lo; i <= hi; ++i) w.y[static_cast<std::size_t>(i)] = w.rows.x[static_cast<std::size_t>(i - lo)];
+  for (int i = lo; i <= hi; ++i)
+    w.y[static_cast<std::size_t>(i)] = w.rows.x[static_cast<std::size_t>(i - lo)];
 }
 
 // Gradient and neighbour mean of a field at node i.
@@ -67,8 +68,8 @@ double Mean(const Neighbours& nb, int i, F f) {
 
 }  // namespace
 
-void MassDiffusion(Model& model, int& BottomNode, const Array2<double>& MassD, const Array1<double>& SoretCoef,
-                   double& CurrentT, double& CurrentP) {
+void MassDiffusion(Model& model, int& BottomNode, const Array2<double>& MassD,
+                   const Array1<double>& SoretCoef, double& CurrentT, double& CurrentP) {
   ColumnState& col = model.col;
   Workspace& ws = model.ws;
   const int N = col.NumNodes;
@@ -114,7 +115,8 @@ void MassDiffusion(Model& model, int& BottomNode, const Array2<double>& MassD, c
         auto temp = [&](int j) { return T(j); };
         for (int i = lo; i <= N; ++i) {
           if (!(ox(i, k) > 1e-5)) continue;
-          const double term = Div(Grad(nb, i, dz, phi), Mean(nb, i, phi)) + Div(Grad(nb, i, dz, rho), Mean(nb, i, rho)) +
+          const double term = Div(Grad(nb, i, dz, phi), Mean(nb, i, phi)) +
+                              Div(Grad(nb, i, dz, rho), Mean(nb, i, rho)) +
                               Div(Grad(nb, i, dz, cold), Mean(nb, i, cold));
           ox(i, k) = Finite(ox(i, k) + 0.5 * D * s * dt * w.cold[i] * Grad(nb, i, dz, temp) * term);
           if (ox(i, k) < 1e-7) ox(i, k) = 0.0;
@@ -241,7 +243,8 @@ void MassDiffusion(Model& model, int& BottomNode, const Array2<double>& MassD, c
       OxideMoles(ws, liq.OxideWt, liq.OxMoles);
       MolesComponents(ws, liq.OxMoles, liq.LiqMoles);
       if (model.flags.ErrorFlag) {
-        const std::string q = "Problem making system components at step: " + std::to_string(i) + " - Continue?";
+        const std::string q =
+            "Problem making system components at step: " + std::to_string(i) + " - Continue?";
         if (model.host().AskYesNo(q, MessageIcon::Exclamation))
           model.host().RedrawGraphs();
         else

@@ -30,8 +30,8 @@ struct TridiagonalSystem;
 // gradient term, a liquid of no volume, a time step of 0) is reported as
 // "<text> error in subroutine MassDiffusion."; written values stay, the bulk
 // is not rebuilt. With TrapErrors clear the error passes to the caller.
-void MassDiffusion(Model& model, int& BottomNode, const Array2<double>& MassD, const Array1<double>& SoretCoef,
-                   double& CurrentT, double& CurrentP);
+void MassDiffusion(Model& model, int& BottomNode, const Array2<double>& MassD,
+                   const Array1<double>& SoretCoef, double& CurrentT, double& CurrentP);
 
 // The rows of one implicit step over lo..hi for the field y (1-based, y[i]
 // for node i) with q = dz^2 / (dt D): the eliminated first row

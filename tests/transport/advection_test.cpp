@@ -1,9 +1,10 @@
 // Advection of liquid, solids and gas.
+#include "transport/advection.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "transport/advection.h"
 #include "transport_fixture.h"
 
 namespace zelvane::testing {
@@ -111,7 +112,7 @@ TEST(Advect, InfiltrantMixesIntoNodeOne) {
   for (int k = 1; k <= 15; ++k) inf.InfiltrantOxide(k) = k == 1 ? 60.0 : 40.0 / 14.0;
   inf.InfiltrantTrace(1) = 20.0;
   inf.InfiltrantTrace(2) = 0.0;
-  col.TraceLiq(1, 2) = 1e-7;  // 0.5e-7 after mixing: cleared
+  col.TraceLiq(1, 2) = 1e-7;                           // 0.5e-7 after mixing: cleared
   for (int i = 1; i <= 4; ++i) col.VLiquid(i) = 0.05;  // w = 0.5
   const double x1 = col.LiqOxide(1, 1), t1 = col.TraceLiq(1, 1), s1 = col.SLiq(1);
   m.fields.MainForm.chkTBottom = kChecked;
@@ -171,6 +172,58 @@ TEST(Advect, GasAtOneNodePerStepMovesWholeNodes) {
   EXPECT_EQ(col.MassGas(1), 0.0);
   EXPECT_EQ(col.GasCompMass(1, 1), 0.0);
   for (int i = 2; i <= N; ++i) EXPECT_NEAR(col.MassGas(i), 0.5 * (i - 1), 1e-12) << i;
+}
+
+TEST(Advect, GasArrivingEmptyingAndSpecies) {
+  AdvectColumn a(5);
+  Model& m = a.model;
+  ColumnState& col = a.col();
+  m.fields.MainForm.chkSkipGas = kUnchecked;
+  m.run.VGas = 0.05;  // c v = 0.5
+  // Gas in nodes 2 and 3 only; node 4 has none yet; node 3's gas is tiny.
+  auto gas = [&](int i, double mass, double s, double h2o) {
+    col.MassGas(i) = mass;
+    col.MassLiq(i) = 100.0 - mass;
+    col.RhoGas(i) = 2.0;
+    col.SGas(i) = s;
+    col.GasCompMass(i, 1) = h2o;
+    col.GasCompMass(i, 2) = 100.0 - h2o;
+  };
+  gas(2, 2.0, 6.0, 80.0);
+  gas(3, 1.5e-5, 7.0, 40.0);
+  a.Run();
+  EXPECT_FALSE(m.flags.ErrorFlag) << a.host.eventLog;
+  // Node 4 received half of node 3's (tiny) gas: emptied (1e-5 or less).
+  EXPECT_EQ(col.MassGas(4), 0.0);
+  EXPECT_EQ(col.SGas(4), 0.0);
+  // Emptied to density 1.0, then its density still follows node 3's gas.
+  EXPECT_DOUBLE_EQ(col.RhoGas(4), 1.0 - 0.5 * (1.0 - 2.0));
+  // Node 3 takes half of node 2's gas: 1.5e-5 / 2 + 1: its species move
+  // towards node 2's and sum to 100.
+  EXPECT_NEAR(col.MassGas(3), 0.5 * 1.5e-5 + 1.0, 1e-12);
+  EXPECT_NEAR(col.GasCompMass(3, 1), 60.0, 1e-9);
+  EXPECT_NEAR(col.GasCompMass(3, 1) + col.GasCompMass(3, 2), 100.0, 1e-9);
+  EXPECT_NEAR(col.SGas(3), 6.5, 1e-12);
+  // Node 2 has no gas below it: its gas leaves, half remains.
+  EXPECT_NEAR(col.MassGas(2), 1.0, 1e-12);
+  EXPECT_EQ(col.SGas(2), 6.0);
+}
+
+TEST(Advect, GasNewlyArrivedTakesTheEntropyBelow) {
+  AdvectColumn a(4);
+  Model& m = a.model;
+  ColumnState& col = a.col();
+  m.fields.MainForm.chkSkipGas = kUnchecked;
+  m.run.VGas = 0.05;
+  col.MassGas(2) = 2.0;
+  col.MassLiq(2) = 98.0;
+  col.RhoGas(2) = 2.0;
+  col.SGas(2) = 6.0;
+  col.GasCompMass(2, 1) = 100.0;
+  a.Run();
+  EXPECT_NEAR(col.MassGas(3), 1.0, 1e-12);
+  EXPECT_EQ(col.SGas(3), 6.0);
+  EXPECT_EQ(col.GasCompMass(3, 1), 100.0);
 }
 
 TEST(Advect, NodeOneGasFractionScalesLikeItsMass) {
@@ -239,10 +292,33 @@ TEST(Advect, PileTopSinksAcrossANodeBoundary) {
   EXPECT_NEAR(col.FLiq(4), 0.95 * 0.3 + 0.05, 1e-6);
 }
 
+TEST(Advect, PileTopAtTheBottomOfItsNodeAndLandingOnABoundary) {
+  {  // TopFill below 1e-5: the node below works as the pile-top node
+    PileAdvectColumn p(10, 5, 40.00005);
+    p.Run();
+    EXPECT_FALSE(p.model.flags.ErrorFlag) << p.host.eventLog;
+    EXPECT_EQ(p.col().TopNode, 4);
+    EXPECT_NEAR(p.col().PileTop, 39.00005, 1e-9);
+    EXPECT_EQ(p.col().VSolid(5), 0.0);
+    EXPECT_EQ(p.col().VLiquid(5), 0.0);
+    EXPECT_EQ(p.col().MassSolid(5), 0.0);
+  }
+  {  // a pile top that lands on the boundary of node 5: TopFill 0, no solids left there
+    PileAdvectColumn p(10, 5, 41.0);
+    p.Run();
+    EXPECT_FALSE(p.model.flags.ErrorFlag) << p.host.eventLog;
+    EXPECT_EQ(p.col().TopNode, 4);
+    EXPECT_DOUBLE_EQ(p.col().PileTop, 40.0);
+    EXPECT_EQ(p.col().MassSolid(5), 0.0);
+    EXPECT_NEAR(p.col().FLiq(5), 1.0, 1e-12);
+  }
+}
+
 TEST(Advect, SolidPassOnlyUnderCompaction) {
   for (int variant = 0; variant < 3; ++variant) {
     PileAdvectColumn p(10, 5, 45.0);
-    if (variant == 0) p.model.fields.MainForm.optionCompact = false, p.model.fields.MainForm.optionInfiltrate = true;
+    if (variant == 0)
+      p.model.fields.MainForm.optionCompact = false, p.model.fields.MainForm.optionInfiltrate = true;
     if (variant == 1) p.model.fields.MainForm.chkSkipCompaction = kChecked;
     if (variant == 2) p.col().PileTop = 0.0;
     p.Run();
@@ -280,7 +356,8 @@ TEST(Advect, FailureSetsTheFlagAndSkipsTheWriteBack) {
     EXPECT_TRUE(a.model.flags.ErrorFlag);
     EXPECT_EQ(a.host.redraws, 0);
     EXPECT_EQ(col.VLiquid(2), 0.01);
-    EXPECT_EQ(a.host.eventLog.find("Division by zero error in subroutine Advect.") != std::string::npos, pause);
+    EXPECT_EQ(a.host.eventLog.find("Division by zero error in subroutine Advect.") != std::string::npos,
+              pause);
   }
 }
 

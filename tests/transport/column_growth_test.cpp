@@ -1,7 +1,8 @@
 // Growth of the column.
+#include "transport/column_growth.h"
+
 #include <gtest/gtest.h>
 
-#include "transport/column_growth.h"
 #include "transport_fixture.h"
 
 namespace zelvane::testing {
@@ -109,7 +110,8 @@ TEST(InflateColumn, FarfieldStretchesAndItsLimitsAreChecked) {
   hot.model.fields.InflationForm.optFillTop = true;
   hot.col().Temperature(20) = 3000.0;  // the held end: outside (0, 2500]
   hot.Grow(100.0);
-  EXPECT_NE(hot.host.eventLog.find("\n error in subroutine GrowPile."), std::string::npos) << hot.host.eventLog;
+  EXPECT_NE(hot.host.eventLog.find("\n error in subroutine GrowPile."), std::string::npos)
+      << hot.host.eventLog;
   EXPECT_EQ(hot.host.redraws, 1);
   EXPECT_FALSE(hot.model.flags.ErrorFlag);
 }

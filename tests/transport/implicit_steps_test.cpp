@@ -19,7 +19,8 @@ TEST(Tridiagonal, AgreesWithDenseSolveAndRefusesAZeroPivot) {
   const double diag[] = {4, -7, 6, 9, -5};
   const double upper[] = {1, 1.5, -2, 4, 0};
   const double rhs[] = {1, -2, 3, 0.25, 8};
-  for (int k = 0; k < 5; ++k) s.lower[k] = lower[k], s.diag[k] = diag[k], s.upper[k] = upper[k], s.rhs[k] = rhs[k];
+  for (int k = 0; k < 5; ++k)
+    s.lower[k] = lower[k], s.diag[k] = diag[k], s.upper[k] = upper[k], s.rhs[k] = rhs[k];
   SolveTridiagonal(s);
   ExpectSameSolution(s.x, DenseSolve(s));
 
@@ -176,7 +177,8 @@ TEST(CompactPile, RowsAgreeWithDenseSolveAndTheFluxesCancel) {
   for (int i = 2; i <= 11; ++i) {
     EXPECT_LT(p.col().VSolid(i), 0.0) << i;  // the matrix sinks
     const double phi = 0.2 + 0.02 * i;
-    EXPECT_NEAR(phi * p.col().VLiquid(i) + (1.0 - phi) * p.col().VSolid(i), 0.0, 1e-12 * std::fabs(p.col().VSolid(i)));
+    EXPECT_NEAR(phi * p.col().VLiquid(i) + (1.0 - phi) * p.col().VSolid(i), 0.0,
+                1e-12 * std::fabs(p.col().VSolid(i)));
   }
   for (int i = 13; i <= 20; ++i) {
     EXPECT_EQ(p.col().VSolid(i), 0.0);

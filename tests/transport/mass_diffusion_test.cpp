@@ -1,11 +1,12 @@
 // Chemical diffusion of the liquid and the gas.
+#include "transport/mass_diffusion.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "database/database.h"
 #include "support/liquid_fixture.h"
-#include "transport/mass_diffusion.h"
 #include "transport/tridiagonal.h"
 #include "transport_fixture.h"
 
@@ -67,8 +68,8 @@ struct DiffusionColumn : TransportColumn {
   }
   void Run() {
     Model& m = model;
-    MassDiffusion(m, m.run.BottomNode, m.settings.diffusion.MassD, m.settings.diffusion.SoretCoef, m.run.CurrentT,
-                  m.run.CurrentP);
+    MassDiffusion(m, m.run.BottomNode, m.settings.diffusion.MassD, m.settings.diffusion.SoretCoef,
+                  m.run.CurrentT, m.run.CurrentP);
   }
   double ColumnSum(int k) {
     double s = 0.0;
@@ -114,6 +115,35 @@ TEST(MassDiffusion, ConservesEveryOxideClosesEveryLiquidAndFollowsTheRows) {
   }
   EXPECT_EQ(c.model.run.CurrentT, col.Temperature(8));
   EXPECT_EQ(c.model.run.CurrentP, 2000.0);
+}
+
+TEST(MassDiffusion, SoretTermDrivesAUniformLiquidAlongTheTemperatureGradient) {
+  DiffusionColumn c(6);
+  ColumnState& col = c.model.col;
+  for (int i = 1; i <= 6; ++i) {
+    col.LiqOxide(i, kMgO) = 8.0;
+    col.LiqOxide(i, kSiO2) = 50.5;
+    col.Temperature(i) = 1400.0 + 20.0 * i;
+  }
+  c.model.fields.SetupDiffusionForm.chkUseSoret = kChecked;
+  c.model.settings.diffusion.SoretCoef(kMgO) = 1e-3;
+  // Hand calculation: a = D s dt / dz^2 = 1e-4; only the end nodes see a
+  // Laplacian (mirrored neighbours): +-a x 8 x 2 x 20; the second pass adds
+  // nothing (no composition, porosity or density gradient).
+  std::vector<double> y(7, 8.0);
+  y[1] += 1e-4 * 8.0 * 40.0;
+  y[6] -= 1e-4 * 8.0 * 40.0;
+  TridiagonalSystem rows;
+  ChemicalRows(100.0 / (1e7 * 1e-6), y, 1, 6, rows);
+  const std::vector<double> dense = DenseSolve(rows);
+  double denseSum = 0.0;
+  for (double x : dense) denseSum += x;
+  c.Run();
+  EXPECT_TRUE(c.host.eventLog.empty()) << c.host.eventLog;
+  for (int i = 1; i <= 6; ++i) EXPECT_NEAR(col.LiqOxide(i, kMgO), dense[i - 1] * 48.0 / denseSum, 1e-12) << i;
+  EXPECT_GT(col.LiqOxide(1, kMgO), 8.0);  // towards the cold end
+  // Every other oxide has no Soret coefficient and no gradient: unchanged.
+  EXPECT_NEAR(col.LiqOxide(2, kCaO), kBasalt[kCaO - 1], 1e-12);
 }
 
 TEST(MassDiffusion, ShortRangeDoesNothing) {

@@ -19,7 +19,8 @@ namespace zelvane::testing {
 // the rows (row k: lower at k-1, diag at k, upper at k+1).
 inline std::vector<double> DenseSolve(const TridiagonalSystem& s) {
   const int n = s.Size();
-  std::vector<std::vector<double>> a(static_cast<std::size_t>(n), std::vector<double>(static_cast<std::size_t>(n) + 1, 0.0));
+  std::vector<std::vector<double>> a(static_cast<std::size_t>(n),
+                                     std::vector<double>(static_cast<std::size_t>(n) + 1, 0.0));
   for (int k = 0; k < n; ++k) {
     if (k > 0) a[k][k - 1] = s.lower[k];
     a[k][k] = s.diag[k];
@@ -46,11 +47,13 @@ inline std::vector<double> DenseSolve(const TridiagonalSystem& s) {
 }
 
 // Relative agreement of two solutions.
-inline void ExpectSameSolution(const std::vector<double>& a, const std::vector<double>& b, double tol = 1e-11) {
+inline void ExpectSameSolution(const std::vector<double>& a, const std::vector<double>& b,
+                               double tol = 1e-11) {
   ASSERT_EQ(a.size(), b.size());
   double scale = 0.0;
   for (double v : b) scale = std::max(scale, std::fabs(v));
-  for (std::size_t k = 0; k < a.size(); ++k) EXPECT_NEAR(a[k], b[k], tol * std::max(scale, 1.0)) << "row " << k;
+  for (std::size_t k = 0; k < a.size(); ++k)
+    EXPECT_NEAR(a[k], b[k], tol * std::max(scale, 1.0)) << "row " << k;
 }
 
 // A column of N nodes of dz cm with a farfield of `slabs` column lengths,
@@ -71,7 +74,8 @@ struct TransportColumn : TestModel {
       m.col.RhoGas(i) = 1.0;
       m.col.FLiq(i) = 1.0;
     }
-    for (int i = m.col.Temperature.Lower(); i <= m.col.Temperature.Upper(); ++i) m.col.Temperature(i) = 1473.15;
+    for (int i = m.col.Temperature.Lower(); i <= m.col.Temperature.Upper(); ++i)
+      m.col.Temperature(i) = 1473.15;
   }
   ColumnState& col() { return model.col; }
 };
