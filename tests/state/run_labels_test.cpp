@@ -27,7 +27,7 @@ TEST(RunLabels, StartUpGasVelocityAndLabels) {
   const char* flux = "V(water) = fluxrate * Vwater parameter";
   const char* characteristic = "V(water) = characteristic velocity * Vwater parameter";
   const Case cases[] = {
-      {"-2", true, "1.728000", flux, flux},  // |v| times the flux 1e-5 cm/s
+      {"-2", true, "1.728000", flux, flux},                        // |v| times the flux 1e-5 cm/s
       {"-2", false, "-0.172800", characteristic, characteristic},  // signed v times 1e-6 cm/s
       {"0", true, "0.00E+00", "V(water) = 0.00 nodes per iteration", characteristic},
   };

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,9 +17,11 @@
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
+#include <fstream>
 
 #include "recording_prompts.h"
 #include "state/field_rules.h"
+#include "state/sys_error.h"
 #include "ui/mainwindow/program.h"
 
 namespace zelvane::ui {
@@ -234,6 +237,20 @@ TEST_F(MainWindowTest, CaptionsTooltipsAndDesignStates) {
   EXPECT_TRUE(Find<QRadioButton>("optionCompact")->isChecked());
   EXPECT_EQ(Label("lblSteps"), QStringLiteral("4"));
   EXPECT_EQ(Status(), QStringLiteral("Loading database... done."));
+  // The pick lists: 33 graphs per pane, 15 oxides, 40 trace elements.
+  const char* shown[] = {"Mass - Phases", "Mass - Gas", "Trace - Gas", "Oxide wt % - Bulk"};
+  for (int i = 1; i <= 4; ++i) {
+    auto* c = Main().findChild<QComboBox*>(QStringLiteral("GraphSelect(%1)").arg(i));
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->count(), 33);
+    EXPECT_EQ(c->itemText(0), QStringLiteral("Temperature"));
+    EXPECT_EQ(c->itemText(32), QStringLiteral("dV Correction"));
+    EXPECT_EQ(c->currentText(), QString::fromUtf8(shown[i - 1]));
+  }
+  EXPECT_EQ(Find<QComboBox>("comboOxideSelect")->count(), 15);
+  EXPECT_EQ(Find<QComboBox>("comboOxideSelect")->currentIndex(), 7);  // MgO
+  EXPECT_EQ(Find<QComboBox>("comboTraceSelect")->count(), 40);
+  EXPECT_EQ(Find<QComboBox>("comboTraceSelect")->currentIndex(), 0);  // Cl
 }
 
 TEST_F(MainWindowTest, RunConstraintClicksShowTheGasVelocityAndFluxColour) {
@@ -311,6 +328,36 @@ TEST_F(MainWindowTest, SnapshotQuestionViewNodeHelpAndAbout) {
   EXPECT_EQ(prompts.boxes[1].text,
             QStringLiteral("7.03\nUpdates available at \n    ") + QString::fromUtf8(UpdatesAddress()));
   EXPECT_EQ(prompts.boxes[1].icon, MessageIcon::None);
+}
+
+TEST_F(MainWindowTest, ViewEventsLoadsTheLogAndSetupBulkRereadsTheSetup) {
+  {
+    std::ofstream log(folder_ / "ZVlog.txt", std::ios::binary);
+    log << "Begin iteration: 1\r\nCalculation Aborted.\r\n";
+  }
+  int eventsShown = 0;
+  Main().hooks.viewEvents = [&] { ++eventsShown; };
+  Action("mnuViewErrors")->trigger();
+  EXPECT_EQ(eventsShown, 1);
+  EXPECT_EQ(program_->host().EventLogText(), "Begin iteration: 1\r\nCalculation Aborted.\r\n");
+  EXPECT_EQ(Main().LastFolder(), QString::fromStdString(folder_.string()));
+
+  int bulkShown = 0;
+  Main().hooks.setupBulk = [&] { ++bulkShown; };
+  M().run.NeedInitial = false;
+  M().col.PileTop = 12;
+  M().col.TopNode = 2;
+  M().col.PhaseOrder(1) = 5;
+  prompts.boxes.clear();
+  Action("mnuSetupBulk")->trigger();
+  EXPECT_EQ(bulkShown, 1);
+  EXPECT_TRUE(M().run.NeedInitial);
+  EXPECT_EQ(M().col.PileTop, 0);
+  EXPECT_EQ(M().col.TopNode, 0);
+  EXPECT_EQ(M().col.PhaseOrder(1), 0);
+  EXPECT_EQ(M().run.InitNodeCount, 4);
+  ASSERT_EQ(prompts.boxes.size(), 1u);  // the working setup file is still missing
+  EXPECT_EQ(Label("lblTopNode"), QStringLiteral("0"));
 }
 
 TEST_F(MainWindowTest, StartLocksUntilHaltedByTheStandInRunLoop) {
@@ -397,6 +444,18 @@ TEST_F(MainWindowTest, FindInitialOutcomes) {
   EXPECT_FALSE(M().run.FindInitialOnly);
 }
 
+TEST_F(MainWindowTest, AnErrorLeavingTheRunIsAFailureNotACrash) {
+  engine.run = [](Model&) { throw SysError(SysErrorKind::DivisionByZero); };
+  Main().cmdFindInitial_Click();
+  ASSERT_EQ(prompts.boxes.size(), 2u);
+  EXPECT_EQ(prompts.boxes[0].text, QStringLiteral("Division by zero"));
+  EXPECT_EQ(prompts.boxes[1].text,
+            QStringLiteral("Problem finding initial assemblage, adjust input paramters!"));
+  EXPECT_EQ(Status(), QStringLiteral("Find inital assemblage aborted."));
+  EXPECT_TRUE(M().run.NeedInitial);
+  EXPECT_EQ(Locks(), kIdle);
+}
+
 TEST_F(MainWindowTest, BusyStateOfADialogCalculation) {
   {
     BusyScope scope(program_->busy(), Calculation::Dialog);
@@ -445,6 +504,33 @@ TEST_F(MainWindowTest, PanesTakeTheSpaceOfAResizedWindow) {
   EXPECT_GT(large.height(), small.height() + 150);
   // The controls keep their size.
   EXPECT_GE(Button("CmdStart")->width(), Button("CmdStart")->sizeHint().width());
+}
+
+TEST(ProgramStartup, AFailureIsToldAndOkStillShowsTheMainWindow) {
+  struct FailingEngine : ScriptEngine {
+    void InitiallizeForms(Model& m, const std::filesystem::path& folder,
+                          const std::function<void()>& tablesBuilt) override {
+      InitiallizeFormsModel(m, folder, tablesBuilt);
+      throw SysError(SysErrorKind::DivisionByZero);
+    }
+  } engine;
+  RecordingPrompts prompts;
+  const auto folder = std::filesystem::temp_directory_path() / ("zelvane-fail-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  Program program(folder, &prompts, &engine);
+  EXPECT_FALSE(program.Start());
+  EXPECT_TRUE(program.model().flags.ErrorFlag);
+  EXPECT_EQ(prompts.beeps, 1);
+  ASSERT_EQ(prompts.boxes.size(), 2u);  // the missing setup file, then the failure
+  EXPECT_EQ(prompts.boxes[1].text,
+            QStringLiteral("Division by zero error initallizing...\n            Try deleting "
+                           "the file 'Zvsetup.zvd'."));
+  EXPECT_EQ(prompts.boxes[1].icon, MessageIcon::Exclamation);
+  ASSERT_NE(program.databaseWindow(), nullptr);
+  ASSERT_TRUE(program.databaseWindow()->OkButton()->isEnabled());
+  QTest::mouseClick(program.databaseWindow()->OkButton(), Qt::LeftButton);
+  EXPECT_TRUE(program.mainWindow().isVisible());
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -84,6 +84,9 @@ void NumericField::focusInEvent(QFocusEvent* e) {
 
 void NumericField::focusOutEvent(QFocusEvent* e) {
   QLineEdit::focusOutEvent(e);
+  // Another window becoming active or a context menu does not leave the box:
+  // the check waits until the focus really moves on.
+  if (e->reason() == Qt::ActiveWindowFocusReason || e->reason() == Qt::PopupFocusReason) return;
   CommitEdit();
 }
 

@@ -3,6 +3,7 @@
 // Setup Bulk.
 #pragma once
 
+#include <array>
 #include <string>
 
 #include "state/model.h"
@@ -30,6 +31,41 @@ struct MainControlStates {
 // disables and hides it, Find Init. Eq. only hides it; a dialog's
 // calculation locks the commands and leaves Halt to the dialog.
 MainControlStates ControlStates(Calculation busy, bool startAllowed);
+
+// The 33 graphs each pane offers, in the order of its pick list.
+inline constexpr std::array<const char*, 33> kGraphNames = {"Temperature",
+                                                            "Temperature - Farfield",
+                                                            "Pressure",
+                                                            "Liquid Fraction",
+                                                            "Mass - Phases",
+                                                            "Mineral Compositions",
+                                                            "Mass - Gas",
+                                                            "Mass - Gas Components",
+                                                            "Oxide wt % - Liquid",
+                                                            "Oxide wt % - Solid",
+                                                            "Oxide wt % - Bulk",
+                                                            "Trace - Liquid",
+                                                            "Trace - Solid",
+                                                            "Trace - Gas",
+                                                            "Trace - Bulk",
+                                                            "Bulk Dcoef",
+                                                            "Mg# - Liquid",
+                                                            "Mg# - Solid",
+                                                            "Mg# - Bulk",
+                                                            "Density - Liquid & Solid",
+                                                            "Density - Liquid",
+                                                            "Density - Solid",
+                                                            "Density - Bulk",
+                                                            "Viscosity - Liquid",
+                                                            "Log f(O2) - Liquid",
+                                                            "Entropy - Liquid",
+                                                            "Entropy - Solid",
+                                                            "Entropy - Gas",
+                                                            "Entropy - Bulk",
+                                                            "Velocity - Liquid & Solid",
+                                                            "V/V(fluidization)",
+                                                            "Matrix Deformation",
+                                                            "dV Correction"};
 
 inline constexpr const char* kHelpText = "No on-line help available.  See Instructions PDF file.";
 inline constexpr const char* kViewNodeRefusal =

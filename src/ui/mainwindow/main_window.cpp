@@ -161,10 +161,12 @@ QCheckBox* MainWindow::AddOption(QGridLayout* grid, int row, int col, int MainFo
     // A click toggles between clear and checked; a greyed box becomes checked.
     box->setTristate(false);
     const int state = checked ? kChecked : kUnchecked;
-    if (field == &MainFormFields::chkPauseOnError)
-      SetPauseOnErrorBox(m_, state);
-    else
-      m_.fields.MainForm.*field = state;
+    Guarded([&] {
+      if (field == &MainFormFields::chkPauseOnError)
+        SetPauseOnErrorBox(m_, state);
+      else
+        m_.fields.MainForm.*field = state;
+    });
   });
   return box;
 }
@@ -232,11 +234,11 @@ QWidget* MainWindow::BuildLeftColumn() {
   f2->addWidget(optionInfiltrate_);
   f2->addWidget(optionCompact_);
   connect(optionInfiltrate_, &QRadioButton::clicked, this, [this] {
-    SetOption(m_, RunConstraintOption::Infiltrate, true);
+    Guarded([this] { SetOption(m_, RunConstraintOption::Infiltrate, true); });
     RefreshRunLabels();
   });
   connect(optionCompact_, &QRadioButton::clicked, this, [this] {
-    SetOption(m_, RunConstraintOption::Compact, true);
+    Guarded([this] { SetOption(m_, RunConstraintOption::Compact, true); });
     RefreshRunLabels();
   });
   v->addWidget(frame2);
@@ -328,10 +330,42 @@ QWidget* MainWindow::BuildRightColumn() {
     pane->setPalette(pal);
     pane->setMinimumSize(200, 150);
     pane->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    auto* paneLayout = new QVBoxLayout(pane);
+    auto* select = new QComboBox;
+    select->setObjectName(QStringLiteral("GraphSelect(%1)").arg(i + 1));
+    select->setMinimumContentsLength(22);
+    const int pane1 = i + 1;
+    connect(select, &QComboBox::activated, this, [this, select, pane1] {
+      m_.fields.MainForm.GraphSelect(pane1).Set(select->currentText().toStdString());
+      RedrawGraphs();
+    });
+    paneLayout->addWidget(select, 0, Qt::AlignLeft | Qt::AlignTop);
+    paneLayout->addStretch(1);
+    GraphSelect_[i] = select;
     grid->addWidget(pane, i / 2, i % 2);
     panes_[i] = pane;
   }
   v->addWidget(graphArea_, 1);
+  auto* selectors = new QHBoxLayout;
+  comboOxideSelect_ = new QComboBox;
+  comboOxideSelect_->setObjectName(QStringLiteral("comboOxideSelect"));
+  comboTraceSelect_ = new QComboBox;
+  comboTraceSelect_->setObjectName(QStringLiteral("comboTraceSelect"));
+  connect(comboOxideSelect_, &QComboBox::activated, this, [this] {
+    m_.fields.MainForm.comboOxideSelect.Set(comboOxideSelect_->currentText().toStdString());
+    RedrawGraphs();
+  });
+  connect(comboTraceSelect_, &QComboBox::activated, this, [this] {
+    m_.fields.MainForm.comboTraceSelect.Set(comboTraceSelect_->currentText().toStdString());
+    RedrawGraphs();
+  });
+  selectors->addWidget(new QLabel(QStringLiteral("Oxide:")));
+  selectors->addWidget(comboOxideSelect_);
+  selectors->addSpacing(12);
+  selectors->addWidget(new QLabel(QStringLiteral("Trace element:")));
+  selectors->addWidget(comboTraceSelect_);
+  selectors->addStretch(1);
+  v->addLayout(selectors);
   progress_ = new ProgressWidget(m_);
   v->addWidget(progress_);
   return column;
@@ -384,7 +418,25 @@ void MainWindow::RefreshRunLabels() {
   set("lblInflation", f.lblInflation);
   set("lblLastAddition", f.lblLastAddition);
   txtbxLoadIteration_->setText(ShownText(f.txtbxLoadIteration));
+  for (int i = 0; i < 4; ++i)
+    GraphSelect_[i]->setCurrentIndex(GraphSelect_[i]->findText(ShownText(f.GraphSelect(i + 1))));
+  comboOxideSelect_->setCurrentIndex(comboOxideSelect_->findText(ShownText(f.comboOxideSelect)));
+  comboTraceSelect_->setCurrentIndex(comboTraceSelect_->findText(ShownText(f.comboTraceSelect)));
   cmdSnapShot_->setEnabled(!m_.run.SnapShotPending);
+}
+
+void MainWindow::FillPickLists() {
+  for (QComboBox* c : GraphSelect_) {
+    c->clear();
+    for (const char* name : kGraphNames) c->addItem(Q(name));
+  }
+  comboOxideSelect_->clear();
+  const auto& oxides = m_.db.species.OxideName;
+  for (int i = oxides.Lower(); i <= oxides.Upper(); ++i) comboOxideSelect_->addItem(ShownText(oxides(i)));
+  comboTraceSelect_->clear();
+  const auto& traces = m_.db.phases.TraceSymbol;
+  for (int i = traces.Lower(); i <= traces.Upper(); ++i) comboTraceSelect_->addItem(ShownText(traces(i)));
+  RefreshRunLabels();
 }
 
 void MainWindow::SetStatusText(const std::string& text) { txtbxStatus_->setText(ShownText(text)); }
@@ -428,6 +480,25 @@ void MainWindow::ApplyControlStates() {
 
 // --- run commands ---------------------------------------------------------------------
 
+void MainWindow::Guarded(const std::function<void()>& rule) {
+  try {
+    rule();
+  } catch (const std::exception& e) {
+    prompts_.Message(this, QString::fromUtf8(e.what()), MessageIcon::Exclamation);
+    RefreshRunLabels();
+  }
+}
+
+void MainWindow::RunEngineLoop() {
+  try {
+    engine_.ZVControl(m_);
+  } catch (const std::exception& e) {
+    m_.flags.ErrorFlag = true;
+    host_.SetStatusText(e.what());
+    prompts_.Message(this, QString::fromUtf8(e.what()), MessageIcon::Exclamation);
+  }
+}
+
 void MainWindow::CmdStart_Click() {
   {
     BusyScope scope(busy_, Calculation::Run);
@@ -436,7 +507,7 @@ void MainWindow::CmdStart_Click() {
     m_.flags.AbortRun = false;
     m_.run.FindInitialOnly = false;
     host_.Yield();
-    engine_.ZVControl(m_);
+    RunEngineLoop();
     host_.Yield();
     SetStatusText(m_.flags.AbortRun ? "Calculation Aborted." : "");
     engine_.CloseFiles(m_);
@@ -460,7 +531,7 @@ void MainWindow::cmdFindInitial_Click() {
     m_.col.PileTop = 0;
     m_.fields.MainForm.txtbxLoadIteration.clear();
     txtbxLoadIteration_->clear();
-    engine_.ZVControl(m_);
+    RunEngineLoop();
     startAllowed_ = true;
   }
   SetModuleText("");
@@ -508,9 +579,13 @@ void MainWindow::cmdSnapShot_Click() {
 
 void MainWindow::mnuSetupBulk_Click() {
   if (busy_.Busy()) return;
-  SetupBulkModel(m_);
+  bool done = false;
+  Guarded([&] {
+    SetupBulkModel(m_);
+    done = true;
+  });
   RefreshRunLabels();
-  if (hooks.setupBulk) hooks.setupBulk();
+  if (done && hooks.setupBulk) hooks.setupBulk();
 }
 
 void MainWindow::mnuViewErrors_Click() {

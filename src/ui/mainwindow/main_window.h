@@ -12,6 +12,7 @@
 #pragma once
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
@@ -71,7 +72,12 @@ class MainWindow : public QMainWindow, public HostView {
   void SetStartAllowed(bool allowed);
   bool StartAllowed() const { return startAllowed_; }
 
-  // Shows the store again: caption, constraint, options, labels, iteration box.
+  // Fills the pick lists of the panes (33 graphs), the oxides and the trace
+  // elements from the database; the selections follow the store.
+  void FillPickLists();
+
+  // Shows the store again: caption, constraint, options, labels, iteration
+  // box, the selections of the pick lists.
   void RefreshRunLabels() override;
 
   // HostView
@@ -110,6 +116,12 @@ class MainWindow : public QMainWindow, public HostView {
   QWidget* BuildRunLabels();
   QWidget* BuildRightColumn();
   void ApplyControlStates();
+  // Runs a model rule from a click; an error it raises is shown in a message
+  // box (nothing may leave an event handler) and the window shows the store.
+  void Guarded(const std::function<void()>& rule);
+  // The run loop through the engine; an error it lets through ends the
+  // calculation as a failure (ErrorFlag) and is shown.
+  void RunEngineLoop();
   void RequestQuit();
   void AfterCalculation();
   QCheckBox* AddOption(QGridLayout* grid, int row, int col, int MainFormFields::*field, const char* name,
@@ -139,6 +151,8 @@ class MainWindow : public QMainWindow, public HostView {
   ProgressWidget* progress_;
   QWidget* graphArea_;
   std::array<QFrame*, 4> panes_{};
+  std::array<QComboBox*, 4> GraphSelect_{};
+  QComboBox *comboOxideSelect_, *comboTraceSelect_;
 };
 
 }  // namespace zelvane::ui

@@ -34,6 +34,7 @@ bool Program::Start() {
   database_->show();
   auto enableOk = [this] {
     if (database_) database_->OkButton()->setEnabled(true);
+    main_->FillPickLists();
   };
   try {
     engine_->InitiallizeForms(m, folder_, enableOk);
@@ -41,7 +42,7 @@ bool Program::Start() {
     main_->RefreshRunLabels();
     return true;
   } catch (const std::exception& e) {
-    enableOk();
+    if (database_) database_->OkButton()->setEnabled(true);
     prompts_->Beep();
     m.flags.ErrorFlag = true;
     prompts_->Message(database_,

@@ -28,7 +28,10 @@ int AffinityLevel(double affinity) {
 void ShowProgress(ProgressPanelState& panel, const ProgressReport& r,
                   const Array1<std::string>& LiqComponentName) {
   ++panel.redraws;
-  panel.picture = ProgressPicture{};
+  // Cleared in place: the picture keeps its storage from call to call.
+  panel.picture.hasBox = false;
+  panel.picture.lines.clear();
+  panel.picture.texts.clear();
   if (r.PassCount <= 0) return;
 
   auto& l = panel.labels;
