@@ -22,9 +22,7 @@
 #include "transport/advection.h"
 #include "transport/bulk_properties.h"
 #include "transport/column_growth.h"
-#include "transport/drip.h"
 #include "transport/mass_diffusion.h"
-#include "transport/settling.h"
 #include "transport/thermal_diffusion.h"
 #include "transport/trace_update.h"
 
@@ -103,9 +101,7 @@ bool YieldB(Model& m) {
 }
 
 // The report of a failed step; true when the user then stopped the run.
-bool StepFailed(Model& m, const char* text) {
-  return m.sink.StopAfterFailure("Itr: " + std::to_string(m.run.Iteration) + text);
-}
+bool StepFailed(Model& m, const char* text) { return m.sink.StopAfterFailedStep(m.run.Iteration, text); }
 
 std::int32_t SaveInterval(const Model& m) { return static_cast<std::int32_t>(CLng(MiscValue(m, 11))); }
 
@@ -340,19 +336,9 @@ RunOutcome Run(Model& m, const RunServices& s) {
 
 }  // namespace
 
-PileTopProcesses ColumnPileTopProcesses() {
-  PileTopProcesses p;
-  p.MakeCumulate = [](Model& m, int Node, int& TopNode) {
-    MakeCumulate(m, Node, m.settings.boundary.FLiqAccum, TopNode);
-  };
-  p.Drip = [](Model& m, int& TopNode) { Drip(m, TopNode); };
-  p.MixMagma = [](Model& m, double& SMix) { MixMagma(m, SMix); };
-  return p;
-}
-
 RunServices DefaultRunServices() {
   RunServices s;
-  s.FindInitial = [](Model& m) { FindInitial(m, ColumnPileTopProcesses()); };
+  s.FindInitial = [](Model& m) { FindInitial(m); };
   s.Advect = [](Model& m) {
     Advect(m, m.col.VLiquid, m.col.VSolid, m.run.VGas, m.col.PhaseComp, m.run.BottomNode, m.col.TopNode);
   };
@@ -365,7 +351,7 @@ RunServices DefaultRunServices() {
     InflateColumn(m, time, oldSpacing, newSpacing);
   };
   s.MixMagma = [](Model& m, double& SMix) { MixMagma(m, SMix); };
-  s.Equilibrate = [](Model& m) { Equilibrate(m, ColumnPileTopProcesses()); };
+  s.Equilibrate = [](Model& m) { Equilibrate(m); };
   return s;
 }
 

@@ -6,15 +6,9 @@
 #include <functional>
 #include <string>
 
-#include "driver/pile_top.h"
-
 namespace zelvane {
 
 struct Model;
-
-// The column's own pile-top processes: crystal settling (with the run's
-// FLiqAccum), drip and magma mixing.
-PileTopProcesses ColumnPileTopProcesses();
 
 // How a run ended, beyond what ErrorFlag and AbortRun tell.
 enum class RunOutcome {
