@@ -360,6 +360,18 @@ TEST_F(MainWindowTest, ViewEventsLoadsTheLogAndSetupBulkRereadsTheSetup) {
   EXPECT_EQ(Label("lblTopNode"), QStringLiteral("0"));
 }
 
+TEST_F(MainWindowTest, EnterReachesTheFocusedButton) {
+  int movies = 0;
+  Main().hooks.showMovie = [&] { ++movies; };
+  QApplication::setActiveWindow(&Main());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&Main()));
+  Button("cmdShowMovie")->setFocus();
+  QTest::keyClick(Button("cmdShowMovie"), Qt::Key_Return);
+  EXPECT_EQ(movies, 1);
+  QTest::keyClick(Button("cmdShowMovie"), Qt::Key_Escape);
+  EXPECT_EQ(movies, 1);
+}
+
 TEST_F(MainWindowTest, StartLocksUntilHaltedByTheStandInRunLoop) {
   std::string during;
   engine.run = [&](Model& m) {

@@ -180,7 +180,8 @@ QWidget* MainWindow::BuildLeftColumn() {
     auto* b = new QPushButton(Q(caption));
     b->setObjectName(Q(name));
     b->setToolTip(Q(tip));
-    b->setAutoDefault(false);
+    // The window has no default button: Enter clicks the focused button.
+    b->setAutoDefault(true);
     connect(b, &QPushButton::clicked, this, handler);
     return b;
   };
