@@ -1,0 +1,432 @@
+#include "driver/run_loop.h"
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <optional>
+
+#include "driver/column_profile.h"
+#include "driver/equilibrate.h"
+#include "driver/initial_state.h"
+#include "driver/magma_mixing.h"
+#include "driver/run_log.h"
+#include "driver/run_rules.h"
+#include "driver/view_node.h"
+#include "files/output_file.h"
+#include "files/setup_file.h"
+#include "files/snapshot_file.h"
+#include "files/text_forms.h"
+#include "state/field_rules.h"
+#include "state/model.h"
+#include "state/sys_error.h"
+#include "transport/advection.h"
+#include "transport/bulk_properties.h"
+#include "transport/column_growth.h"
+#include "transport/mass_diffusion.h"
+#include "transport/thermal_diffusion.h"
+#include "transport/trace_update.h"
+
+namespace zelvane {
+
+namespace {
+
+// The step texts of the failure reports, after "Itr: " and the iteration.
+constexpr const char* kAdvectionText = "  - Error in Advection subroutine";
+constexpr const char* kMassDiffusionText = "  - Error in Mass Diffusion subroutine";
+constexpr const char* kThermalDiffusionText = "  - Error in Thermal Diffusion subroutine.";
+constexpr const char* kMixMagmaText = "  - Error in MixMagma subroutine.";
+constexpr const char* kEquilibrateText = "  - Error in Equilibrate subroutine.";
+constexpr const char* kUpdateTraceText = "  - Error in UpdateTrace subroutine.";
+
+// The run's own state, afresh at every call.
+struct RunState {
+  explicit RunState(Model& model) : m(model), folder(model.program.AppPath) {}
+  Model& m;
+  std::filesystem::path folder;
+  std::int32_t NextSave = 0;
+  std::int32_t EquilibrationCounter = 0;
+  Array1<double> TempOld;
+  Array1<double> LiqComp{Bounds(1, kNumOxides)};
+};
+
+double MiscValue(const Model& m, int box) { return TextValue(m.fields.MiscForm.tbInput(box).Text()); }
+
+bool PauseOnErrorBox(const Model& m) { return m.fields.MainForm.chkPauseOnError == kChecked; }
+
+void Refuse(Model& m, const std::string& message) {
+  m.host().ShowMessage(message, MessageIcon::Exclamation);
+  m.flags.ErrorFlag = true;
+}
+
+// The input checks of the run; false when one refused.
+bool CheckInputs(Model& m) {
+  for (int n = 1; n <= m.col.NumNodes; ++n) {
+    if (m.col.InputBulkOxide(n, 1) == 0.0) {
+      Refuse(
+          m,
+          "Bulk SiO2 not set for node " + std::to_string(n) +
+              "\r\n  Check that bulk compositions have been set correctly.\r\n    .....aborting execution.");
+      return false;
+    }
+  }
+  if (TimeStepMultiplier(m) <= 0.0) {
+    Refuse(m, "Time multplier of miscellaneous form cannot be <= 0.0! \r\n     .....aborting execution");
+    return false;
+  }
+  if (MiscValue(m, 10) <= 0.0) {
+    Refuse(
+        m,
+        "Minimum liquid fraction of miscellaneous form cannot be <= 0.0! \r\n     .....aborting execution");
+    return false;
+  }
+  return true;
+}
+
+bool InfiltrantComplete(const Model& m) {
+  if (!m.fields.MainForm.optionInfiltrate || m.fields.InfiltrantForm.optionUseFirstLiq) return true;
+  const auto& in = m.settings.infiltration;
+  return (in.InfiltrantOxide(1) != 0.0 || in.InfiltrantOxide(13) != 0.0) && in.InfilEntropy != 0.0 &&
+         in.RhoInfiltrant != 0.0;
+}
+
+// Yields; true when the run must end: on a stop (form A), or on a stop
+// without a pending failure, which is reported first (form B).
+bool YieldA(Model& m) {
+  m.host().Yield();
+  return m.flags.AbortRun;
+}
+bool YieldB(Model& m) {
+  m.host().Yield();
+  return m.flags.AbortRun && !m.flags.ErrorFlag;
+}
+
+// The report of a failed step; true when the user then stopped the run.
+bool StepFailed(Model& m, const char* text) { return m.sink.StopAfterFailedStep(m.run.Iteration, text); }
+
+std::int32_t SaveInterval(const Model& m) { return static_cast<std::int32_t>(CLng(MiscValue(m, 11))); }
+
+void Redraw(Model& m) { m.host().RedrawGraphs(); }
+
+void ShowPileTop(Model& m) {
+  m.fields.MainForm.lblPileTop = FormatNumber(m.col.PileTop / 100.0, "fixed");
+  m.fields.MainForm.lblTopNode = std::to_string(m.col.TopNode);
+  m.host().RefreshRunLabels();
+}
+
+// The initial state of the run, or the stored one. Returns the outcome that
+// ends the run, or nothing to go on with the passes.
+std::optional<RunOutcome> PrepareInitialState(RunState& r, const RunServices& s) {
+  Model& m = r.m;
+  ColumnState& c = m.col;
+  if (!m.run.NeedInitial && m.run.InitNodeCount == c.NumNodes) {
+    m.log.Close();
+    m.log.SetFolder(r.folder);
+    m.log.OpenAppend();
+    return std::nullopt;
+  }
+  if (!s.FindInitial) throw ModelError("The initial equilibrium state cannot be computed");
+  s.FindInitial(m);
+  m.host().Yield();
+  if (m.flags.AbortRun && !m.flags.ErrorFlag) return RunOutcome::InitialHalted;
+  if (m.flags.ErrorFlag) {
+    m.host().SetStatusText("Problem finding initial assemblage!!!");
+    return RunOutcome::InitialFailed;
+  }
+  if (!m.fields.MiscForm.optionBottomAccum) FindPileTop(m, c.TopNode);
+  m.run.BottomNode = 1;
+  // A log still open (from the event-log window) stays open and is appended to.
+  if (!m.log.IsOpen()) m.log.SetFolder(r.folder);
+  m.log.OpenNew();
+  WriteOutput(m, r.folder, OutputStart::NewFile);
+  if (m.run.FindInitialOnly) {
+    m.host().SetStatusText("Initial equilibrium state calculation complete!");
+    m.log.Close();
+    return RunOutcome::InitialComplete;
+  }
+  return std::nullopt;
+}
+
+// Growth of the column by one step.
+void GrowColumn(Model& m, const RunServices& s) {
+  ColumnState& c = m.col;
+  const int N = c.NumNodes;
+  double newSpacing = c.NodeSpacing;
+  if (s.InflateColumn) s.InflateColumn(m, m.run.TotalTime, c.NodeSpacing, newSpacing);
+  c.NodeSpacing = newSpacing;
+  if (c.TopNode == N) c.PileTop = c.NodeSpacing * N;
+  c.ColumnLength = c.NodeSpacing * N;
+  m.fields.MainForm.lblLength = GeneralText(N * c.NodeSpacing / 100.0);
+  m.host().SetLengthLabel(m.fields.MainForm.lblLength);
+  if (m.fields.InflationForm.optFillCenter) c.PileTop = c.ColumnLength;
+  const double top = std::floor(Div(c.PileTop, c.NodeSpacing)) + 1.0;
+  c.TopNode = top > N ? N : static_cast<int>(CLng(top));
+  m.fields.MainForm.lblTopNode = std::to_string(c.TopNode);
+  m.host().RefreshRunLabels();
+}
+
+// The passes of the run until one ends it.
+RunOutcome Passes(RunState& r, const RunServices& s) {
+  Model& m = r.m;
+  ColumnState& c = m.col;
+  ErrorFlags& f = m.flags;
+  const auto& main = m.fields.MainForm;
+  const auto& misc = m.fields.MiscForm;
+  for (;;) {
+    // 1. The iteration limit.
+    if (!(1000.0 * MiscValue(m, 11) > m.run.Iteration)) {
+      m.host().ShowMessage(
+          "Iterations exceeds 1000 x Save Interval, execution stopped!\r\n"
+          "Increase save interval and reload last iteration to continue.",
+          MessageIcon::Exclamation);
+      // A save of the last pass that failed is still told as a failure.
+      return f.ErrorFlag ? RunOutcome::SaveFailed : RunOutcome::IterationLimit;
+    }
+    // 2. A stop, or a save that failed in the last pass.
+    m.host().Yield();
+    if (f.AbortRun) return RunOutcome::Halted;
+    if (f.ErrorFlag) return RunOutcome::SaveFailed;
+
+    // 3. The pass begins.
+    if (m.run.Iteration == std::numeric_limits<std::int32_t>::max()) ThrowSysError(SysErrorKind::Overflow);
+    ++m.run.Iteration;
+    const std::int32_t it = m.run.Iteration;
+    LogBeginIteration(m, it);
+    m.fields.MainForm.lblIteration = std::to_string(it) + "/" + std::to_string(it > 5 ? r.NextSave : it);
+    m.host().RefreshRunLabels();
+    f.PauseOnError = PauseOnErrorBox(m);
+
+    const bool infiltrating = main.optionInfiltrate;
+    if (infiltrating && !misc.optionBottomAccum) FindPileTop(m, c.TopNode);
+
+    // 6.-7. The time step.
+    if (ChooseTimeStep(m) == StepChoice::CompactionEnd) return RunOutcome::CompactionStopped;
+    m.run.TotalTime += m.settings.boundary.TimeStep;
+    WriteTimeLabels(m);
+
+    // 8. Advection.
+    if (main.chkSkipAdvection == kUnchecked) {
+      MoveMarkersAndGas(m);
+      if (s.Advect) s.Advect(m);
+      if (YieldA(m)) return RunOutcome::Halted;
+      if (StepFailed(m, kAdvectionText)) return RunOutcome::Halted;
+    }
+    ShowPileTop(m);
+    UpdateViewNode(m);
+    Redraw(m);
+    if (main.optionInfiltrate && !misc.optionBottomAccum) FindPileTop(m, c.TopNode);
+
+    // 11. The ends of the temperature profile.
+    CoolBoundaries(m);
+
+    // 12. Chemical diffusion.
+    if (main.chkSkipMassDiffusion == kUnchecked) {
+      if (s.MassDiffusion) s.MassDiffusion(m);
+      if (YieldA(m)) return RunOutcome::Halted;
+      if (StepFailed(m, kMassDiffusionText)) return RunOutcome::Halted;
+    }
+    Redraw(m);
+
+    // 13. Heat conduction and the entropy correction.
+    if (main.chkSkipTDiffusion == kUnchecked) {
+      r.TempOld.Resize(Bounds(1, c.NumNodes));
+      for (int i = 1; i <= c.NumNodes; ++i) r.TempOld(i) = c.Temperature(i);
+      if (s.TDiffusion) s.TDiffusion(m);
+      if (YieldB(m)) return RunOutcome::Halted;
+      if (StepFailed(m, kThermalDiffusionText)) return RunOutcome::Halted;
+      CorrectEntropies(m, r.TempOld);
+    }
+    Redraw(m);
+
+    // 14.-15. Growth of the column, the pressures.
+    if (m.fields.InflationForm.chkInflate == kChecked) GrowColumn(m, s);
+    PGradient(m);
+
+    // 16. Mixing of the magma above the pile.
+    if (misc.optionMix && !misc.OptionDrip && c.TopNode < c.NumNodes - 1) {
+      double SMix = 0.0;
+      if (s.MixMagma) s.MixMagma(m, SMix);
+      if (YieldB(m)) return RunOutcome::Halted;
+      if (StepFailed(m, kMixMagmaText)) return RunOutcome::Halted;
+    }
+    Redraw(m);
+    PGradient(m);
+
+    // 18. Equilibration every k-th pass; the counter goes on while skipped.
+    ++r.EquilibrationCounter;
+    if (main.chkSkipEquilibration == kUnchecked && r.EquilibrationCounter >= CLng(MiscValue(m, 17))) {
+      r.EquilibrationCounter = 0;
+      if (s.Equilibrate) s.Equilibrate(m);
+      if (YieldB(m)) return RunOutcome::Halted;
+      if (StepFailed(m, kEquilibrateText)) return RunOutcome::Halted;
+    }
+
+    // 19. Bulk properties and trace elements.
+    if (main.chkSkipTrace == kUnchecked) {
+      UpdateBulk(m, 1, c.NumNodes);
+      for (int i = 1; i <= c.NumNodes; ++i) {
+        for (int k = 1; k <= kNumOxides; ++k) r.LiqComp(k) = c.LiqOxide(i, k);
+        UpdateTrace(m, i, r.LiqComp);
+      }
+      if (YieldB(m)) return RunOutcome::Halted;
+      if (StepFailed(m, kUpdateTraceText)) return RunOutcome::Halted;
+    }
+    Redraw(m);
+
+    // 21. Saving: passes up to 5 and every save interval.
+    if (it >= r.NextSave || it <= 5) {
+      WriteOutput(m, r.folder, OutputStart::Append);
+      m.fields.MainForm.txtbxLoadIteration = std::to_string(it);
+      m.host().RefreshRunLabels();
+      m.sink.Notice("  Saved iteration: " + std::to_string(it));
+      if (YieldA(m)) return RunOutcome::Halted;
+      Redraw(m);
+      if (it >= r.NextSave) r.NextSave += SaveInterval(m);
+    }
+
+    // 22. A snapshot asked for during the pass.
+    if (m.run.SnapShotPending) {
+      WriteSnapshot(m, r.folder, it);
+      m.sink.ErrorReport("Snapshot saved as file: " + std::to_string(it) + ".tab", false);
+      m.run.SnapShotPending = false;
+      m.host().RefreshRunLabels();
+    }
+  }
+}
+
+RunOutcome Run(Model& m, const RunServices& s) {
+  RunState r(m);
+  ColumnState& c = m.col;
+  m.flags.PauseOnError = PauseOnErrorBox(m);
+  if (!CheckInputs(m)) return RunOutcome::InputRefused;
+  WriteSetupFile(m, r.folder);
+
+  m.settings.boundary.TimeStep = 0.0;
+  m.settings.boundary.FLiqAccum = MiscValue(m, 0);
+  c.NodeSpacing = Div(c.ColumnLength, c.NumNodes);
+  SetUpTimeStep(m);
+  if (!InfiltrantComplete(m)) {
+    Refuse(m, "Infiltration parameters not all set...\r\n            Check 'Setup - Infiltrant' window!");
+    return RunOutcome::InputRefused;
+  }
+  SetUpGasVelocity(m);
+
+  EquilibriumState& eq = m.ws.eq;
+  eq.PhaseWt.Fill(0.0);
+  eq.PhaseMoles.Fill(0.0);
+  eq.SolidMoles.Fill(0.0);
+  r.TempOld.Resize(Bounds(1, c.NumNodes));
+  eq.TargetH = eq.TargetS = eq.TargetV = 0.0;
+  m.flags.ErrorFlag = false;
+  m.flags.AbortRun = false;
+  m.host().SetStatusText("Running calculation...");
+
+  if (auto end = PrepareInitialState(r, s)) return *end;
+
+  m.run.NeedInitial = false;
+  for (int i = c.TopNode + 1; i <= c.NumNodes; ++i) {
+    c.VLiquid(i) = 0.0;
+    c.VSolid(i) = 0.0;
+  }
+  m.run.BottomNode = 1;
+  const long next = static_cast<long>(m.run.Iteration) + SaveInterval(m);
+  if (next > std::numeric_limits<std::int32_t>::max()) ThrowSysError(SysErrorKind::Overflow);
+  r.NextSave = static_cast<std::int32_t>(next);
+  return Passes(r, s);
+}
+
+}  // namespace
+
+RunServices DefaultRunServices() {
+  RunServices s;
+  s.FindInitial = [](Model& m) { FindInitial(m); };
+  s.Advect = [](Model& m) {
+    Advect(m, m.col.VLiquid, m.col.VSolid, m.run.VGas, m.col.PhaseComp, m.run.BottomNode, m.col.TopNode);
+  };
+  s.MassDiffusion = [](Model& m) {
+    MassDiffusion(m, m.run.BottomNode, m.settings.diffusion.MassD, m.settings.diffusion.SoretCoef,
+                  m.run.CurrentT, m.run.CurrentP);
+  };
+  s.TDiffusion = [](Model& m) { TDiffusion(m); };
+  s.InflateColumn = [](Model& m, double time, double oldSpacing, double& newSpacing) {
+    InflateColumn(m, time, oldSpacing, newSpacing);
+  };
+  s.MixMagma = [](Model& m, double& SMix) { MixMagma(m, SMix); };
+  s.Equilibrate = [](Model& m) { Equilibrate(m); };
+  return s;
+}
+
+RunOutcome ZVControl(Model& m) { return ZVControl(m, DefaultRunServices()); }
+
+RunOutcome ZVControl(Model& m, const RunServices& services) {
+  try {
+    return Run(m, services);
+  } catch (const std::exception& e) {
+    if (!m.flags.TrapErrors) throw;
+    m.sink.ErrorReport(SubroutineError(e, "ZVControl"), false);
+    return RunOutcome::HandlerEnded;
+  }
+}
+
+void CloseRunFiles(Model& m) { m.log.Close(); }
+
+StartResult CmdStart(Model& m) { return CmdStart(m, DefaultRunServices()); }
+
+StartResult CmdStart(Model& m, const RunServices& services) {
+  ErrorFlags& f = m.flags;
+  f.ErrorFlag = false;
+  f.AbortRun = false;
+  m.run.FindInitialOnly = false;
+  m.host().Yield();
+  StartResult result;
+  result.Outcome = ZVControl(m, services);
+  m.host().Yield();
+  if (f.AbortRun) {
+    m.host().SetStatusText("Calculation Aborted.");
+  } else if (result.Outcome == RunOutcome::SaveFailed) {
+    m.host().SetStatusText("Iteration " + std::to_string(m.run.Iteration) +
+                           " could not be saved: calculation stopped.");
+  } else if (result.Outcome != RunOutcome::HandlerEnded) {
+    // The handler's report stays in the status box.
+    m.host().SetStatusText("");
+  }
+  CloseRunFiles(m);
+  result.StartAllowed = !f.AbortRun;
+  m.host().SetModuleText("Idle");
+  f.PauseOnError = true;
+  f.ErrorFlag = false;
+  f.AbortRun = false;
+  return result;
+}
+
+FindInitialResult CmdFindInitial(Model& m) { return CmdFindInitial(m, DefaultRunServices()); }
+
+FindInitialResult CmdFindInitial(Model& m, const RunServices& services) {
+  m.run.FindInitialOnly = true;
+  m.run.NeedInitial = true;
+  m.run.BottomNode = 0;
+  m.col.TopNode = 0;
+  m.col.PileTop = 0.0;
+  m.fields.MainForm.txtbxLoadIteration = "";
+  FindInitialResult result;
+  result.Outcome = ZVControl(m, services);
+  m.host().SetModuleText("");
+  m.fields.MainForm.txtbxLoadIteration = "0";
+  m.host().RefreshRunLabels();
+  CloseRunFiles(m);
+  const ErrorFlags& f = m.flags;
+  if (f.ErrorFlag || f.AbortRun || result.Outcome == RunOutcome::HandlerEnded) {
+    // A run ended by its handler keeps the handler's report in the status box.
+    if (result.Outcome != RunOutcome::HandlerEnded) m.host().SetStatusText("Find inital assemblage aborted.");
+    if (!f.AbortRun) result.Message = "Problem finding initial assemblage, adjust input paramters!";
+  } else {
+    m.run.InitNodeCount = m.col.NumNodes;
+    m.run.NeedInitial = false;
+    m.host().SetStatusText("Inital assemblage successfully calculated!");
+    result.Message = "Initial assemblage found successfully!";
+    result.Succeeded = true;
+  }
+  m.run.FindInitialOnly = false;
+  return result;
+}
+
+}  // namespace zelvane

@@ -1,0 +1,264 @@
+#include "driver/run_rules.h"
+
+#include <cmath>
+#include <limits>
+
+#include "files/text_forms.h"
+#include "state/field_rules.h"
+#include "state/model.h"
+#include "state/run_labels.h"
+#include "state/sys_error.h"
+#include "transport/compaction.h"
+
+namespace zelvane {
+
+namespace {
+
+constexpr double kGravity = 980.0;  // cm/s^2
+
+bool Infiltrating(const Model& m) { return m.fields.MainForm.optionInfiltrate; }
+
+// The integer part (floor) of x as an index; a value no index can hold
+// raises "Overflow".
+int FloorIndex(double x) {
+  const double f = std::floor(Finite(x));
+  if (f < std::numeric_limits<int>::min() || f > std::numeric_limits<int>::max())
+    ThrowSysError(SysErrorKind::Overflow);
+  return static_cast<int>(f);
+}
+
+// A number as its caption shows it, read back: nullopt-free, 0 for a text
+// that holds no number.
+double AsShown(double v, const char* pattern) { return ParseNumber(FormatNumber(v, pattern)).value_or(0.0); }
+
+// The compaction length (cm) from the values set at the run's start.
+double CompactionLength(const Model& m) {
+  const auto& b = m.settings.boundary;
+  return Pow(Div(b.SolidViscosity * m.run.PermeabilityK0, b.LiqViscosityConst), 0.5) * m.run.GrainRadius;
+}
+
+// The compaction time scale tau (s) as the dialog shows it.
+double TimeScaleSeconds(const Model& m) {
+  return ShownCompactionScales(m.fields.CompactForm).TimeScaleDays * 86400.0;
+}
+
+void WriteGasLabel(Model& m, double threshold) {
+  const double v = m.run.VGas;
+  m.fields.MainForm.lblVwater = std::fabs(v) <= threshold ? FormatNumber(v * 86400.0, "scientific")
+                                                          : FormatNumber(v * 86400.0, "###0.000000");
+}
+
+}  // namespace
+
+CompactionScales ShownCompactionScales(const CompactFormFields& form) {
+  CompactionScales s;
+  const auto box = [&](int i) {
+    const auto v = ParseNumber(form.txtbxInput(i).Text());
+    if (!v) ThrowSysError(SysErrorKind::TypeMismatch);
+    return *v;
+  };
+  try {
+    const double a = box(2) * 0.1, zeta = box(3) * 10, mu = box(4) * 10, k0 = box(5), drho = box(6);
+    const double time = Div(Div(Div(Pow(Div(mu * zeta, k0), 0.5), a), kGravity), drho);
+    s.TimeScaleDays = AsShown(time / 86400.0, "0.00");
+  } catch (const SysError&) {
+    s.TimeScaleDays = 0.0;
+  }
+  try {
+    const double a = box(2) * 0.1, mu = box(4) * 10, k0 = box(5), drho = box(6);
+    s.Velocity = AsShown(Finite(drho * (Div(k0 * Pow(a, 2), mu) * kGravity)), "scientific");
+  } catch (const SysError&) {
+    s.Velocity = 0.0;
+  }
+  return s;
+}
+
+double TimeStepMultiplier(const Model& m) { return TextValue(m.fields.MiscForm.tbInput(9).Text()); }
+
+double VaporVelocity(const Model& m) { return TextValue(m.fields.MiscForm.tbInput(12).Text()); }
+
+void WriteTimeLabels(Model& m) {
+  auto& f = m.fields.MainForm;
+  const DurationLabel step = DurationLabelText(m.settings.boundary.TimeStep, "Time step");
+  f.lblTStepLabel = step.caption;
+  f.lblTimeStep = step.value;
+  const DurationLabel total = DurationLabelText(m.run.TotalTime, "Total time");
+  f.lblTTimeLable = total.caption;
+  f.lblTotalTime = total.value;
+  m.host().RefreshRunLabels();
+}
+
+void SetUpTimeStep(Model& m) {
+  auto& b = m.settings.boundary;
+  const ColumnState& c = m.col;
+  const double mult = TimeStepMultiplier(m);
+  const double dz = c.NodeSpacing;
+  const double flux = m.settings.infiltration.FluxRate;
+  if (!Infiltrating(m)) {
+    const auto& box = m.fields.CompactForm.txtbxInput;
+    m.run.GrainRadius = TextValue(box(2).Text()) * 0.1;
+    b.SolidViscosity = TextValue(box(3).Text()) * 10.0;
+    b.LiqViscosityConst = TextValue(box(4).Text()) * 10.0;
+    m.run.PermeabilityK0 = TextValue(box(5).Text());
+    b.TimeStep = mult * Div(dz, CompactionLength(m)) * TimeScaleSeconds(m);
+  } else {
+    if (c.FLiq(1) > 0.0 && flux > 0.0) b.TimeStep = mult * 0.9 * Div(dz, Div(flux, c.FLiq(1)));
+    WriteTimeLabels(m);
+  }
+}
+
+void SetUpGasVelocity(Model& m) {
+  const auto& b = m.settings.boundary;
+  const double dz = m.col.NodeSpacing;
+  const double flux = m.settings.infiltration.FluxRate;
+  const double v = VaporVelocity(m);
+  if (v >= 0.0) {
+    m.run.VGas = v * (Infiltrating(m) ? flux : ShownCompactionScales(m.fields.CompactForm).Velocity);
+  } else {
+    m.run.VGas = b.TimeStep > 0.0 ? Div(std::fabs(v) * dz, b.TimeStep) : 0.0;
+  }
+  WriteGasLabel(m, 1e-8);
+  m.host().RefreshRunLabels();
+}
+
+StepChoice ChooseTimeStep(Model& m) {
+  auto& b = m.settings.boundary;
+  ColumnState& c = m.col;
+  const int N = c.NumNodes;
+  const double dz = c.NodeSpacing;
+  const auto& main = m.fields.MainForm;
+
+  if (Infiltrating(m)) {
+    const double flux = m.settings.infiltration.FluxRate;
+    if (main.chkSkipAdvection == kUnchecked && flux > 0.0) {
+      double vmax = 0.0;
+      for (int i = 1; i <= N; ++i) {
+        c.VLiquid(i) = Div(flux, c.FLiq(i));
+        if (c.VLiquid(i) > vmax) vmax = c.VLiquid(i);
+      }
+      b.TimeStep = vmax <= 0.0 ? TimeStepMultiplier(m) * Div(dz * dz, 1e-07)
+                               : TimeStepMultiplier(m) * 0.9 * Div(dz, vmax);
+    } else {
+      const auto& D = m.settings.diffusion.MassD;
+      double dmax = D(1, 1);
+      for (int k = 2; k <= kNumOxides; ++k)
+        if (D(k, k) > dmax) dmax = D(k, k);
+      b.TimeStep = TimeStepMultiplier(m) * Div(dz * dz, dmax);
+    }
+  } else {
+    double vmax = 0.0;
+    const int bottom = m.run.BottomNode;
+    if (c.TopNode - bottom <= 1) {
+      c.VLiquid.Resize(Bounds(1, N));
+      c.VSolid.Resize(Bounds(1, N));
+      if (main.chkSkipFarfield == kChecked && ValueOf(b.BottomCoolRate) == 0.0 &&
+          ValueOf(b.TopCoolRate) == 0.0) {
+        m.host().ShowMessage(
+            "Compacting top within 1 node of bottom and \r\n   cooling rates = 0.0... aborting the "
+            "calculation!",
+            MessageIcon::Exclamation);
+        return StepChoice::CompactionEnd;
+      }
+    } else {
+      CompactPile(m);
+      for (int i = bottom; i <= c.TopNode; ++i) {
+        if (std::fabs(c.VLiquid(i)) > vmax) vmax = std::fabs(c.VLiquid(i));
+        if (std::fabs(c.VSolid(i)) > vmax) vmax = std::fabs(c.VSolid(i));
+      }
+    }
+    if (vmax == 0.0) {
+      const double delta = CompactionLength(m);
+      b.TimeStep = TimeStepMultiplier(m) * 0.9 * TimeScaleSeconds(m) * Div(dz, delta);
+    } else {
+      b.TimeStep = TimeStepMultiplier(m) * 0.9 * Div(dz, vmax);
+    }
+    const double bottomRate = ValueOf(b.BottomCoolRate);
+    if (b.TimeStep == 0.0 && bottomRate != 0.0) {
+      b.TimeStep = TimeStepMultiplier(m) * 5.0 / std::fabs(bottomRate);
+    } else if (b.TimeStep == 0.0) {
+      m.sink.ErrorReport("Unable to set compaction time step, exiting...", true);
+      return StepChoice::CompactionEnd;
+    }
+  }
+
+  // Column growth takes at most a tenth of the column's length per step.
+  if (m.fields.InflationForm.chkInflate == kChecked) {
+    const auto& infl = m.settings.inflation;
+    const double rate = Div(infl.InflMaxHeight - ValueOf(c.ColumnLengthV), infl.InflTime);
+    if (rate * b.TimeStep > 0.1 * c.ColumnLength) b.TimeStep = Div(0.1 * c.ColumnLength, rate);
+  }
+  Finite(b.TimeStep);
+  return StepChoice::Chosen;
+}
+
+void MoveMarkersAndGas(Model& m) {
+  ColumnState& c = m.col;
+  const int N = c.NumNodes;
+  const double dz = c.NodeSpacing;
+  const double dt = m.settings.boundary.TimeStep;
+  if (!Infiltrating(m)) {
+    // VSolid(k) is the velocity of the top face of node k; the bottom face of
+    // node 1 is fixed, and inside a node the velocity is linear.
+    const int k = FloorIndex(Div(m.run.InitTop, dz));
+    if (k >= 1) m.run.InitTop += dt * c.VSolid(k);
+    for (int i = 1; i <= N; ++i) {
+      const double g = c.GridPoint(i);
+      int j = FloorIndex(Div(g, dz)) + 1;
+      if (j == 0) j = 1;
+      if (j > N) j = N;
+      const double vlow = j == 1 ? 0.0 : c.VSolid(j - 1);
+      if (g > 0.0) {
+        const double f = (g - (j - 1) * dz) / dz;
+        c.GridPoint(i) = g + dt * (vlow + f * (c.VSolid(j) - vlow));
+      }
+    }
+  }
+  const double v = VaporVelocity(m);
+  if (v < 0.0) {
+    m.run.VGas = Div(std::fabs(v) * dz, dt);
+    WriteGasLabel(m, 1e-05);
+    m.host().RefreshRunLabels();
+  }
+}
+
+void CoolBoundaries(Model& m) {
+  ColumnState& c = m.col;
+  auto& T = c.Temperature;
+  const int N = c.NumNodes;
+  const auto& main = m.fields.MainForm;
+  const auto& box = m.fields.MiscForm.tbInput;
+  const auto& b = m.settings.boundary;
+  const double dt = b.TimeStep;
+
+  int lo = T.Lower(), hi = T.Upper();
+  if (main.chkSkipFarfield == kChecked) {
+    lo = 1;
+    hi = N;
+  }
+  // A farfield end is always driven, even when its node end floats.
+  if (main.chkTBottom == kUnchecked || lo < 1) T(lo) += ValueOf(b.BottomCoolRate) * dt;
+  if (main.chkTTop == kUnchecked || hi > N) T(hi) += ValueOf(b.TopCoolRate) * dt;
+
+  const double maxBottom = TextValue(box(3).Text()) + 273.15;
+  const double minBottom = TextValue(box(5).Text()) + 273.15;
+  const double maxTop = TextValue(box(2).Text()) + 273.15;
+  const double minTop = TextValue(box(4).Text()) + 273.15;
+  if (maxBottom < T(lo)) T(lo) = maxBottom;
+  if (minBottom > T(lo)) T(lo) = minBottom;
+  if (maxTop < T(hi)) T(hi) = maxTop;
+  if (minTop > T(hi)) T(hi) = minTop;
+}
+
+void CorrectEntropies(Model& m, const Array1<double>& TempOld) {
+  ColumnState& c = m.col;
+  for (int i = 1; i <= c.NumNodes; ++i) {
+    const double d = Log(Div(c.Temperature(i), TempOld(i)));
+    const double dS = c.CpBulk(i) * d;
+    c.STotal(i) += dS;
+    c.SLiq(i) += dS;
+    c.SSolid(i) += dS;
+    c.SGas(i) += dS;
+  }
+}
+
+}  // namespace zelvane

@@ -1,0 +1,80 @@
+// The rules the run applies around its transport steps: the length of the
+// time step, the compaction parameters, the gas velocity, the markers that
+// follow the compacting solid, the cooling and clamping of the two ends of
+// the temperature profile and the entropy correction after heat conduction.
+//
+// Every setting is read from the field store at the moment the rule uses it.
+// Divisions and indexes are checked: a zero liquid fraction, a compaction
+// length of 0, a marker above the column and the like raise SysError, which
+// the run's handler reports.
+#pragma once
+
+#include "state/bounded_array.h"
+
+namespace zelvane {
+
+struct Model;
+struct CompactFormFields;
+
+// The compaction time scale (days) and characteristic velocity (cm/s)
+// computed from the compaction dialog's boxes 2 to 6 and rounded as the
+// dialog shows them: two decimals of days, three significant digits of
+// cm/s. A scale that cannot be computed is 0.
+struct CompactionScales {
+  double TimeScaleDays = 0.0;
+  double Velocity = 0.0;
+};
+CompactionScales ShownCompactionScales(const CompactFormFields& form);
+
+// The multiplier of every computed step (MiscForm.tbInput(9)).
+double TimeStepMultiplier(const Model& m);
+
+// The gas-velocity parameter (MiscForm.tbInput(12)); -10 selects venting.
+double VaporVelocity(const Model& m);
+
+// --- once per run ---------------------------------------------------------------
+
+// Under compaction: GrainRadius, SolidViscosity, LiqViscosityConst and
+// PermeabilityK0 from the compaction boxes, and the provisional step
+// m (dz / delta) tau with the compaction length delta and the time scale tau.
+// Under infiltration: a provisional step m 0.9 dz FLiq(1) / FluxRate when
+// node 1 holds liquid and the flux is positive (else 0), and the time-step
+// labels.
+void SetUpTimeStep(Model& m);
+
+// The gas velocity of the run and its label: v FluxRate under infiltration,
+// v CompactionVelocity under compaction for v >= 0; |v| dz / TimeStep for a
+// negative v (0 while there is no step).
+void SetUpGasVelocity(Model& m);
+
+// --- every pass ---------------------------------------------------------------
+
+// What choosing the step asks of the run.
+enum class StepChoice {
+  Chosen,        // TimeStep holds the step of this pass
+  CompactionEnd  // a compaction message was shown: the run ends
+};
+
+// The step of one pass: under infiltration from the fastest liquid (or the
+// largest diffusion coefficient when advection is skipped or there is no
+// flux), under compaction from the fastest velocity of the pile (or the time
+// scale, or the bottom cooling rate), then limited by column growth.
+StepChoice ChooseTimeStep(Model& m);
+
+// The time-step and total-time labels: in days up to 365 days, in years
+// above.
+void WriteTimeLabels(Model& m);
+
+// Under compaction the initial pile top and the grid points move with the
+// solid; then, for a negative gas-velocity parameter, the gas velocity is
+// renewed as |v| dz / TimeStep with its label.
+void MoveMarkersAndGas(Model& m);
+
+// Cools the two ends of the temperature profile by their rates over the
+// step and clamps them to their limits (the lower limit wins).
+void CoolBoundaries(Model& m);
+
+// Adds CpBulk ln(T / TOld) to the four entropies of every node 1..NumNodes.
+void CorrectEntropies(Model& m, const Array1<double>& TempOld);
+
+}  // namespace zelvane

@@ -1,0 +1,196 @@
+// Whole runs without windows: start-up from a setup file in a fresh program
+// folder, Find Init. Eq., Start halted in a pass, reloading a saved iteration
+// and Start again, with the real steps and the real minimiser.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "driver/run_loop.h"
+#include "driver/startup.h"
+#include "files/output_file.h"
+#include "files/setup_file.h"
+#include "files/text_forms.h"
+#include "state/field_rules.h"
+#include "support/test_model.h"
+
+namespace zelvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The basalt of the minimiser's tests (wt%) and the phases a user would
+// exclude beside it.
+constexpr double kBasalt[15] = {49.5, 1.5, 15.5, 1.2,  0.05, 8.5, 0.17, 8.0,
+                                11.0, 2.6, 0.3,  0.15, 0.2,  0.0, 0.0};
+constexpr int kExcluded[] = {8, 9, 12, 13, 17, 38};
+constexpr int kNodes = 20;
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The numbers after each occurrence of `prefix` at the start of a line.
+std::vector<int> Numbers(const std::string& text, const std::string& prefix) {
+  std::vector<int> v;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(prefix, 0) == 0) v.push_back(std::stoi(line.substr(prefix.size())));
+  return v;
+}
+
+// A host that presses Halt at the `yieldsInto`-th yield after the event-log
+// window got "Begin iteration: <pass>".
+class HaltingHost : public testing::ScriptedHost {
+ public:
+  int haltPass = 0;
+  int yieldsInto = 5;
+  void AppendEventLog(const std::string& text) override {
+    ScriptedHost::AppendEventLog(text);
+    if (haltPass > 0 && text == "\r\nBegin iteration: " + std::to_string(haltPass)) countdown_ = yieldsInto;
+  }
+  void Yield() override {
+    ScriptedHost::Yield();
+    if (countdown_ > 0 && --countdown_ == 0) flags->AbortRun = true;
+  }
+
+ private:
+  int countdown_ = 0;
+};
+
+struct Program {
+  Program() : model(host) { host.flags = &model.flags; }
+  HaltingHost host;
+  Model model;
+};
+
+class EndToEndTest : public ::testing::TestWithParam<bool> {
+ protected:
+  EndToEndTest() {
+    folder = fs::temp_directory_path() /
+             ("zelvane-e2e-" + std::to_string(::getpid()) + (GetParam() ? "-c" : "-i"));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+  }
+  ~EndToEndTest() override { fs::remove_all(folder); }
+
+  // The setup file of a 20-node column of basalt from 1523 K at the bottom
+  // to 1475.5 K at the top, written by a program started in the folder.
+  void WriteSetup(bool compaction) {
+    Program p;
+    Model& m = p.model;
+    ASSERT_TRUE(StartUp(m, folder));
+    m.settings.thermo.PyxModel = 1;
+    for (int ph : kExcluded) SetExcludeCheck(m, ph, kChecked);
+    SetOption(m, compaction ? RunConstraintOption::Compact : RunConstraintOption::Infiltrate, true);
+    auto& misc = m.fields.MiscForm.tbInput;
+    misc(8).Set("50");  // entropy error limit
+    misc(11).Set("2");  // save interval
+    misc(14).Set("0");  // no farfield
+    misc(15).Set(GeneralText(1475.5 - kKelvin));
+    misc(16).Set(GeneralText(1523.0 - kKelvin));
+    m.settings.boundary.PressureTop = 1000.0;
+    m.settings.infiltration.FluxRate = 1e-7;
+    m.col.NumNodes = kNodes;
+    m.col.ColumnLengthV = 10.0 * kNodes;
+    m.col.ColumnLength = 10.0 * kNodes;
+    DimensionArrays(m);
+    m.col.NodeSpacing = 10.0;
+    for (int n = 1; n <= kNodes; ++n) {
+      m.col.InitialTemperature(n) = m.col.Temperature(n) = 1523.0 - 2.5 * (n - 1);
+      for (int k = 1; k <= kNumOxides; ++k) m.col.InputBulkOxide(n, k) = kBasalt[k - 1];
+      for (int e = 1; e <= kNumTrace; ++e) m.col.TraceBulkInit(n, e) = 1.0;
+    }
+    WriteSetupFile(m, folder);
+  }
+
+  fs::path folder;
+};
+
+TEST_P(EndToEndTest, FindInitialStartReloadAndStartAgain) {
+  const bool compaction = GetParam();
+  WriteSetup(compaction);
+  fs::remove(folder / "ZVlog.txt");
+
+  Program p;
+  Model& m = p.model;
+  ASSERT_TRUE(StartUp(m, folder));
+  ASSERT_TRUE(p.host.messages.empty()) << p.host.messages[0].text;
+  ASSERT_EQ(m.col.NumNodes, kNodes);
+  EXPECT_EQ(m.fields.MainForm.lblSteps, "20");
+  EXPECT_EQ(m.fields.MainForm.optionCompact, compaction);
+  EXPECT_TRUE(m.settings.thermo.Excluded(38));
+
+  // Find Init. Eq. writes block 0.
+  const FindInitialResult f = CmdFindInitial(m);
+  ASSERT_TRUE(f.Succeeded) << p.host.status << "\n" << p.host.eventLog;
+  EXPECT_EQ(Numbers(ReadFile(folder / "ZVoutput.txt"), "Iteration: "), (std::vector<int>{0}));
+
+  // Start, halted in the middle of pass 9.
+  p.host.haltPass = 9;
+  const StartResult s1 = CmdStart(m);
+  ASSERT_EQ(s1.Outcome, RunOutcome::Halted) << p.host.status << "\n" << p.host.eventLog;
+  EXPECT_EQ(m.run.Iteration, 9);
+  EXPECT_EQ(p.host.status, "Calculation Aborted.");
+  EXPECT_EQ(Numbers(ReadFile(folder / "ZVoutput.txt"), "Iteration: "),
+            (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 8}));
+  EXPECT_EQ(Numbers(ReadFile(folder / "ZVlog.txt"), "Begin iteration: "),
+            (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+  EXPECT_GT(m.run.TotalTime, 0.0);
+  EXPECT_EQ(p.host.eventLog.find("Itr: "), std::string::npos) << p.host.eventLog;
+
+  // Every block reads back whole.
+  {
+    Program reader;
+    ASSERT_TRUE(StartUp(reader.model, folder));
+    for (int k : {0, 1, 2, 3, 4, 5, 6, 8}) {
+      std::int32_t last = k, requested = k;
+      double T = 0, P = 0;
+      ReadOutputIteration(reader.model, folder, MiscFarfield(reader.model.fields), last, T, P, requested);
+      ASSERT_FALSE(reader.model.flags.ErrorFlag)
+          << k << ": " << (reader.host.messages.empty() ? "" : reader.host.messages.back().text);
+      EXPECT_EQ(reader.model.run.Iteration, k);
+      EXPECT_EQ(requested, k);
+      EXPECT_EQ(reader.model.col.NumNodes, kNodes);
+    }
+  }
+
+  // Reload block 8: read it, cut the file back after it, the initial state
+  // is the stored one.
+  std::int32_t last = 8, requested = 8;
+  double T = 0, P = 0;
+  ReadOutputIteration(m, folder, MiscFarfield(m.fields), last, T, P, requested);
+  ASSERT_FALSE(m.flags.ErrorFlag);
+  CutBackOutputFile(folder, 8);
+  m.run.NeedInitial = false;
+  ASSERT_EQ(m.run.Iteration, 8);
+  ASSERT_EQ(m.run.InitNodeCount, kNodes);
+
+  // Start again, halted in pass 13: the run goes on from pass 9 and appends.
+  p.host.haltPass = 13;
+  const StartResult s2 = CmdStart(m);
+  ASSERT_EQ(s2.Outcome, RunOutcome::Halted) << p.host.status << "\n" << p.host.eventLog;
+  EXPECT_EQ(m.run.Iteration, 13);
+  EXPECT_EQ(Numbers(ReadFile(folder / "ZVoutput.txt"), "Iteration: "),
+            (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 8, 10, 12}));
+  EXPECT_EQ(Numbers(ReadFile(folder / "ZVlog.txt"), "Begin iteration: "),
+            (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 9, 10, 11, 12, 13}));
+  for (int n = 1; n <= kNodes; ++n) {
+    EXPECT_NEAR(m.col.MassLiq(n) + m.col.MassSolid(n) + m.col.MassGas(n), 100.0, 1e-6) << n;
+    EXPECT_GT(m.col.Temperature(n), 1273.0) << n;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Constraints, EndToEndTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& i) {
+                           return i.param ? std::string("Compaction") : std::string("Infiltration");
+                         });
+
+}  // namespace
+}  // namespace zelvane

@@ -1,0 +1,280 @@
+// The time step, gas velocity, compaction markers, boundary temperatures and
+// entropy correction of a run pass.
+#include "driver/run_rules.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "state/field_rules.h"
+#include "state/sys_error.h"
+#include "support/test_column.h"
+#include "support/test_model.h"
+
+namespace zelvane {
+namespace {
+
+class RunRulesTest : public ::testing::Test {
+ protected:
+  RunRulesTest() : m(tm.model) {}
+
+  // A column of N nodes of dz cm; no farfield unless asked.
+  void Column(int N, double dz, const char* farfield = "0") {
+    m.fields.MiscForm.tbInput(14).Set(farfield);
+    m.col.NumNodes = N;
+    DimensionArrays(m);
+    m.col.NodeSpacing = dz;
+    m.col.ColumnLength = N * dz;
+    m.run.BottomNode = 1;
+  }
+  void Multiplier(const char* text) { m.fields.MiscForm.tbInput(9).Set(text); }
+  void Compaction() { SetOption(m, RunConstraintOption::Compact, true); }
+  // Compaction boxes: grain radius (mm), viscosities (Pa s), K0, drho.
+  void CompactionBoxes(const char* a, const char* zeta, const char* mu, const char* k0, const char* drho) {
+    auto& box = m.fields.CompactForm.txtbxInput;
+    box(2).Set(a);
+    box(3).Set(zeta);
+    box(4).Set(mu);
+    box(5).Set(k0);
+    box(6).Set(drho);
+  }
+
+  testing::TestModel tm;
+  Model& m;
+};
+
+TEST_F(RunRulesTest, InfiltrationStepFollowsTheFastestLiquid) {
+  Column(1, 10.0);
+  m.col.FLiq(1) = 0.1;
+  m.settings.infiltration.FluxRate = 1e-05;
+  Multiplier("0.1");
+  ASSERT_EQ(ChooseTimeStep(m), StepChoice::Chosen);
+  EXPECT_DOUBLE_EQ(m.col.VLiquid(1), 1e-04);
+  EXPECT_NEAR(m.settings.boundary.TimeStep, 9000.0, 1e-9);
+  WriteTimeLabels(m);
+  EXPECT_EQ(m.fields.MainForm.lblTStepLabel, "Time step (days):");
+  EXPECT_EQ(m.fields.MainForm.lblTimeStep, "0.1042");
+
+  // The set-up's provisional step is the same step for node 1.
+  m.settings.boundary.TimeStep = 0.0;
+  SetUpTimeStep(m);
+  EXPECT_NEAR(m.settings.boundary.TimeStep, 9000.0, 1e-9);
+  EXPECT_EQ(m.fields.MainForm.lblTimeStep, "0.1042");
+}
+
+TEST_F(RunRulesTest, SkippedAdvectionFollowsTheLargestDiffusionCoefficient) {
+  Column(2, 10.0);
+  m.col.FLiq(1) = m.col.FLiq(2) = 0.1;
+  m.col.VLiquid(1) = 7.0;
+  m.settings.infiltration.FluxRate = 1e-05;
+  m.settings.diffusion.MassD(1, 1) = 1e-6;
+  m.settings.diffusion.MassD(3, 3) = 2e-5;
+  m.settings.diffusion.MassD(3, 4) = 1.0;  // off the diagonal: not looked at
+  m.fields.MainForm.chkSkipAdvection = kChecked;
+  Multiplier("2");
+  ASSERT_EQ(ChooseTimeStep(m), StepChoice::Chosen);
+  EXPECT_NEAR(m.settings.boundary.TimeStep, 2 * 100 / 2e-5, 1e-6);
+  EXPECT_EQ(m.col.VLiquid(1), 7.0);
+
+  // A zero liquid fraction under advection ends the rule with a run-time error.
+  m.fields.MainForm.chkSkipAdvection = kUnchecked;
+  m.col.FLiq(2) = 0.0;
+  EXPECT_THROW(ChooseTimeStep(m), SysError);
+}
+
+TEST_F(RunRulesTest, CompactionWithinOneNodeOfTheBottom) {
+  Column(5, 10.0);
+  Compaction();
+  m.col.TopNode = 2;
+  m.run.BottomNode = 1;
+  m.fields.MainForm.chkSkipFarfield = kChecked;
+  m.settings.boundary.BottomCoolRate = 0.0;
+  m.settings.boundary.TopCoolRate = 0.0;
+  EXPECT_EQ(ChooseTimeStep(m), StepChoice::CompactionEnd);
+  ASSERT_EQ(tm.host.messages.size(), 1u);
+  EXPECT_EQ(
+      tm.host.messages[0].text,
+      "Compacting top within 1 node of bottom and \r\n   cooling rates = 0.0... aborting the calculation!");
+  EXPECT_FALSE(m.flags.ErrorFlag);
+
+  // A time scale shown as 0.00 days and the bottom cooling at -1e-5 K/s:
+  // the step in which the bottom changes by 5 K.
+  CompactionBoxes("1", "1", "1", "1e10", "0.3");
+  m.run.GrainRadius = 0.1;
+  m.settings.boundary.SolidViscosity = 10;
+  m.settings.boundary.LiqViscosityConst = 10;
+  m.run.PermeabilityK0 = 1e10;
+  m.settings.boundary.BottomCoolRate = -1e-05;
+  Multiplier("1");
+  ASSERT_EQ(ChooseTimeStep(m), StepChoice::Chosen);
+  EXPECT_NEAR(m.settings.boundary.TimeStep, 500000.0, 1e-6);
+
+  // No step at all: reported with the question, the run ends whatever the answer.
+  m.settings.boundary.BottomCoolRate = 0.0;
+  m.fields.MainForm.chkSkipFarfield = kUnchecked;
+  tm.host.answers = {true};
+  EXPECT_EQ(ChooseTimeStep(m), StepChoice::CompactionEnd);
+  EXPECT_EQ(tm.host.status, "Unable to set compaction time step, exiting...");
+  EXPECT_TRUE(m.flags.AbortRun);
+  EXPECT_FALSE(m.flags.ErrorFlag);
+}
+
+TEST_F(RunRulesTest, GrowthLimitsTheStepToATenthOfTheColumn) {
+  Column(10, 10.0);
+  m.col.ColumnLengthV = 100.0;
+  m.settings.inflation.InflMaxHeight = 200.0;
+  m.settings.inflation.InflTime = 1e6;
+  m.fields.MainForm.chkSkipAdvection = kChecked;
+  for (int k = 1; k <= 15; ++k) m.settings.diffusion.MassD(k, k) = 5e-4;  // 100 / 5e-4 = 2e5 s
+  Multiplier("1");
+  ASSERT_EQ(ChooseTimeStep(m), StepChoice::Chosen);
+  EXPECT_NEAR(m.settings.boundary.TimeStep, 2e5, 1e-6);
+  SetInflateCheck(m, kChecked);
+  ASSERT_EQ(ChooseTimeStep(m), StepChoice::Chosen);
+  EXPECT_NEAR(m.settings.boundary.TimeStep, 1e5, 1e-6);
+  // A column at its height never limits the step.
+  m.col.ColumnLengthV = 200.0;
+  ASSERT_EQ(ChooseTimeStep(m), StepChoice::Chosen);
+  EXPECT_NEAR(m.settings.boundary.TimeStep, 2e5, 1e-6);
+}
+
+TEST_F(RunRulesTest, GasVelocityAndItsLabel) {
+  Column(4, 5.0);
+  m.settings.boundary.TimeStep = 1000.0;
+  m.fields.MiscForm.tbInput(12).Set("-2");
+  MoveMarkersAndGas(m);
+  EXPECT_DOUBLE_EQ(m.run.VGas, 0.01);  // two nodes per step
+  EXPECT_EQ(m.fields.MainForm.lblVwater, "864.000000");
+  m.settings.boundary.TimeStep = 1e6;  // 1e-5 cm/s: at the threshold, scientific
+  MoveMarkersAndGas(m);
+  EXPECT_EQ(m.fields.MainForm.lblVwater, "8.64E-01");
+
+  // Set-up: v >= 0 times the flux, or the characteristic velocity as shown.
+  m.fields.MiscForm.tbInput(12).Set("3");
+  m.settings.infiltration.FluxRate = 1e-5;
+  SetUpGasVelocity(m);
+  EXPECT_DOUBLE_EQ(m.run.VGas, 3e-5);
+  Compaction();
+  CompactionBoxes("1", "1e18", "10", "1e-3", "0.333");
+  SetUpGasVelocity(m);
+  EXPECT_DOUBLE_EQ(m.run.VGas, 3 * 3.26e-5);
+  // A negative v without a step yet: no gas velocity.
+  m.fields.MiscForm.tbInput(12).Set("-2");
+  m.settings.boundary.TimeStep = 0.0;
+  SetUpGasVelocity(m);
+  EXPECT_EQ(m.run.VGas, 0.0);
+  EXPECT_EQ(m.fields.MainForm.lblVwater, "0.00E+00");
+}
+
+TEST_F(RunRulesTest, CompactionScalesAreRoundedAsShown) {
+  auto& form = m.fields.CompactForm;
+  CompactionBoxes("1", "1e18", "10", "1e-3", "0.333");
+  // time = sqrt(mu zeta / K0) / (a g drho) = 1e12 / 32.634 s = 354663.053 days.
+  const CompactionScales s = ShownCompactionScales(form);
+  EXPECT_DOUBLE_EQ(s.TimeScaleDays, 354663.05);
+  EXPECT_DOUBLE_EQ(s.Velocity, 3.26e-5);
+  // The set-up step m (dz / delta) tau with delta = sqrt(zeta K0 / mu) a = 1e7 * 0.1 cm.
+  Column(2, 10.0);
+  Compaction();
+  Multiplier("1");
+  SetUpTimeStep(m);
+  EXPECT_NEAR(m.settings.boundary.TimeStep, 10.0 / 1e6 * 354663.05 * 86400, 1e-6);
+  // A zero density difference: no time scale; a zero radius: no velocity either.
+  CompactionBoxes("0", "1e18", "10", "1e-3", "0.333");
+  EXPECT_EQ(ShownCompactionScales(form).TimeScaleDays, 0.0);
+  EXPECT_EQ(ShownCompactionScales(form).Velocity, 0.0);
+}
+
+TEST_F(RunRulesTest, MarkersMoveWithTheSolid) {
+  Column(3, 10.0);
+  Compaction();
+  m.settings.boundary.TimeStep = 1000.0;
+  m.col.VSolid(1) = -1e-3;
+  m.col.VSolid(2) = -2e-3;
+  m.col.VSolid(3) = -4e-3;
+  m.col.GridPoint(1) = 0.0;   // never moves
+  m.col.GridPoint(2) = 2.5;   // a quarter up node 1: 0.25 VSolid(1)
+  m.col.GridPoint(3) = 15.0;  // half way up node 2: VSolid(1) + 0.5 (VSolid(2) - VSolid(1))
+  m.run.InitTop = 15.0;       // in node 1's index: moves with VSolid(1)
+  MoveMarkersAndGas(m);
+  EXPECT_EQ(m.col.GridPoint(1), 0.0);
+  EXPECT_NEAR(m.col.GridPoint(2), 2.25, 1e-12);
+  EXPECT_NEAR(m.col.GridPoint(3), 13.5, 1e-12);
+  EXPECT_NEAR(m.run.InitTop, 14.0, 1e-12);
+  // An initial pile top above the column is a run-time error.
+  m.run.InitTop = 45.0;
+  EXPECT_THROW(MoveMarkersAndGas(m), SysError);
+}
+
+TEST_F(RunRulesTest, BoundaryTemperatures) {
+  struct Case {
+    const char* name;
+    const char* farfield;
+    int skipFarfield, floatBottom, floatTop;
+    int lo, hi;       // the ends expected
+    double dLo, dHi;  // their change
+  };
+  const Case cases[] = {
+      {"no farfield", "0", kUnchecked, kUnchecked, kUnchecked, 1, 4, -1.0, -2.0},
+      {"no farfield, skip checked", "0", kChecked, kUnchecked, kUnchecked, 1, 4, -1.0, -2.0},
+      {"farfield, bottom floats", "1", kUnchecked, kChecked, kUnchecked, -4, 8, -1.0, -2.0},
+      {"farfield skipped, top floats", "1", kChecked, kUnchecked, kChecked, 1, 4, -1.0, 0.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Column(4, 10.0, c.farfield);
+    auto& T = m.col.Temperature;
+    T.Fill(1400.0);
+    m.fields.MainForm.chkSkipFarfield = c.skipFarfield;
+    m.fields.MainForm.chkTBottom = c.floatBottom;
+    m.fields.MainForm.chkTTop = c.floatTop;
+    auto& box = m.fields.MiscForm.tbInput;
+    box(2).Set("2000");  // MaxTTop
+    box(3).Set("2000");  // MaxTBottom
+    box(4).Set("0");     // MinTTop
+    box(5).Set("0");     // MinTBottom
+    m.settings.boundary.BottomCoolRate = -1e-4;
+    m.settings.boundary.TopCoolRate = -2e-4;
+    m.settings.boundary.TimeStep = 1e4;
+    CoolBoundaries(m);
+    EXPECT_NEAR(T(c.lo), 1400.0 + c.dLo, 1e-9);
+    EXPECT_NEAR(T(c.hi), 1400.0 + c.dHi, 1e-9);
+    EXPECT_EQ(T(2), 1400.0);
+
+    // Clamping acts whether or not the end moved; a lower limit above the
+    // upper one wins.
+    box(2).Set("1000");  // top at most 1273.15 K
+    box(5).Set("1200");  // bottom at least 1473.15 K
+    box(3).Set("1100");  // bottom at most 1373.15 K
+    CoolBoundaries(m);
+    EXPECT_NEAR(T(c.hi), 1273.15, 1e-9);
+    EXPECT_NEAR(T(c.lo), 1473.15, 1e-9);
+  }
+}
+
+TEST_F(RunRulesTest, EntropyCorrectionAfterConduction) {
+  Column(2, 10.0);
+  Array1<double> old(Bounds(1, 2));
+  old(1) = 1200.0;
+  old(2) = 1300.0;
+  m.col.Temperature(1) = 1212.0;
+  m.col.Temperature(2) = 1300.0;
+  for (int i = 1; i <= 2; ++i) {
+    m.col.CpBulk(i) = 1.5;
+    m.col.STotal(i) = 2.0;
+    m.col.SLiq(i) = 2.1;
+    m.col.SSolid(i) = 1.9;
+    m.col.SGas(i) = 3.0;
+  }
+  CorrectEntropies(m, old);
+  const double gain = 1.5 * std::log(1.01);  // 0.0149255
+  EXPECT_NEAR(m.col.STotal(1), 2.0 + gain, 1e-12);
+  EXPECT_NEAR(m.col.SLiq(1), 2.1 + gain, 1e-12);
+  EXPECT_NEAR(m.col.SSolid(1), 1.9 + gain, 1e-12);
+  EXPECT_NEAR(m.col.SGas(1), 3.0 + gain, 1e-12);
+  EXPECT_EQ(m.col.STotal(2), 2.0);
+  EXPECT_EQ(m.col.SGas(2), 3.0);
+}
+
+}  // namespace
+}  // namespace zelvane
