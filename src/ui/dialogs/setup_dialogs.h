@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "ui/dialogs/bulk_form.h"
+#include "ui/dialogs/inflation_form.h"
+#include "ui/dialogs/infiltrant_form.h"
 #include "ui/dialogs/liquidus_form.h"
 #include "ui/mainwindow/main_window.h"
 
@@ -17,10 +19,14 @@ class SetupDialogs {
   // The liquidus search window, shared by every dialog that searches a liquidus.
   LiquidusForm& Liquidus() { return *liquidus_; }
   BulkForm& Bulk() { return *bulk_; }
+  InfiltrantForm& Infiltrant() { return *infiltrant_; }
+  InflationForm& Inflation() { return *inflation_; }
 
  private:
   std::unique_ptr<LiquidusForm> liquidus_;
   std::unique_ptr<BulkForm> bulk_;
+  std::unique_ptr<InfiltrantForm> infiltrant_;
+  std::unique_ptr<InflationForm> inflation_;
 };
 
 }  // namespace zelvane::ui
