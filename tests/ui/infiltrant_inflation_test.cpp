@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPixmap>
 #include <QTest>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 
 #include "files/text_forms.h"
@@ -342,6 +344,35 @@ TEST_F(MagmaDialogsTest, InflationPropertiesOfLiquidMagma) {
   ASSERT_TRUE(InfiltrantFindProperties(M(), {}));
   EXPECT_NEAR(r.HInflate, M().settings.infiltration.InfilEntropy, 1e-6 * std::fabs(r.HInflate));
   EXPECT_NEAR(r.RhoInflate, M().settings.infiltration.RhoInfiltrant, 1e-6 * r.RhoInflate);
+}
+
+}  // namespace
+}  // namespace zelvane::ui
+
+namespace zelvane::ui {
+namespace {
+
+// Both windows lay out at a readable size; with ZELVANE_PNG_DIR set they are
+// saved there as PNG files to look at.
+TEST_F(MagmaDialogsTest, WindowsRender) {
+  Column(5, 10, 1473.15);
+  for (int i = 1; i <= kNumOxides; ++i) {
+    M().settings.infiltration.InfiltrantOxide(i) = zelvane::testing::kBasalt[i - 1];
+    M().settings.inflation.InflationOxide(i) = zelvane::testing::kBasalt[i - 1];
+  }
+  M().settings.infiltration.TInfiltrant = 1473.15;
+  M().settings.inflation.TInflate = 1473.15;
+  program_->mainWindow().hooks.setupInfiltrant();
+  program_->mainWindow().hooks.setupInflation();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Inf()));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Infl()));
+  const char* dir = std::getenv("ZELVANE_PNG_DIR");
+  for (QWidget* w : {static_cast<QWidget*>(&Inf()), static_cast<QWidget*>(&Infl())}) {
+    EXPECT_GE(w->width(), w->minimumSizeHint().width());
+    const QPixmap shot = w->grab();
+    EXPECT_FALSE(shot.isNull());
+    if (dir) shot.save(QString::fromUtf8(dir) + "/zelvane-" + w->objectName() + ".png");
+  }
 }
 
 }  // namespace
