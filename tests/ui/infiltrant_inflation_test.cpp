@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QPixmap>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -351,6 +352,24 @@ TEST_F(MagmaDialogsTest, InflationPropertiesOfLiquidMagma) {
 
 namespace zelvane::ui {
 namespace {
+
+// A partly crystalline magma: its bulk density lies between the liquid's and
+// the solids'.
+TEST_F(MagmaDialogsTest, InflationDensityOfCrystallineMagma) {
+  Column(5, 10, 1423.15);
+  InflationSettings& r = M().settings.inflation;
+  for (int i = 1; i <= kNumOxides; ++i) r.InflationOxide(i) = zelvane::testing::kBasalt[i - 1];
+  r.TInflate = 1423.15;
+  ASSERT_TRUE(InflationFindProperties(M(), {})) << Messages().toStdString();
+  const EquilibriumState& eq = M().ws.eq;
+  ASSERT_GE(eq.NumStable, 1);
+  double liquidMass = 0;
+  for (int i = 1; i <= kNumOxides; ++i) liquidMass += eq.Nsave(i) * M().db.species.SpeciesMW(i);
+  const double liquid = liquidMass / eq.SysV;
+  const double solids = (eq.SysMass - liquidMass) / (eq.TargetV - eq.SysV);
+  EXPECT_GT(r.RhoInflate, std::min(liquid, solids));
+  EXPECT_LT(r.RhoInflate, std::max(liquid, solids));
+}
 
 // Both windows lay out at a readable size; with ZELVANE_PNG_DIR set they are
 // saved there as PNG files to look at.
