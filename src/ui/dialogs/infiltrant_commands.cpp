@@ -1,0 +1,311 @@
+#include "ui/dialogs/infiltrant_commands.h"
+
+#include <cmath>
+
+#include "driver/column_profile.h"
+#include "driver/phase_booking.h"
+#include "files/setup_file.h"
+#include "files/text_forms.h"
+#include "phasemodels/liquid_composition.h"
+#include "phasemodels/liquid_model.h"
+#include "phasemodels/standard_state.h"
+#include "state/field_rules.h"
+#include "state/run_labels.h"
+#include "state/sys_error.h"
+#include "transport/trace_update.h"
+
+namespace zelvane::ui {
+
+namespace {
+
+constexpr double kKelvin = 273.15;
+constexpr double kLowestT = 600.0;         // K
+constexpr double kHighestT = 3273.15;      // K
+constexpr double kHighestP = 100000.0;     // bar
+constexpr double kLiquidusStart = 1500.0;  // K
+constexpr int kH2O = 13;                   // the water component and its species
+
+InfiltrationSettings& Record(Model& m) { return m.settings.infiltration; }
+
+void Show(const InfiltrantStatusFn& status, const std::string& text) {
+  if (status) status(text);
+}
+
+// Node 1 must have a pressure and a temperature, and (when it is the source)
+// an entered bulk composition; otherwise the bottom-node source is cleared.
+bool Node1Ready(Model& m, bool requireBulk) {
+  const ColumnState& c = m.col;
+  const bool ok = c.Pressure(1) >= 1.0 && Record(m).TInfiltrant >= kLowestT &&
+                  !(requireBulk && c.InputBulkOxide(1, 1) < 1.0);
+  if (!ok) {
+    m.host().ShowMessage(kNode1NotSet, MessageIcon::Exclamation);
+    SetOption(m, InfiltrantSourceOption::UseFirstLiq, false);
+  }
+  return ok;
+}
+
+double ComponentMass(const Model& m, const Array1<double>& moles) {
+  double mass = 0.0;
+  for (int i = 1; i <= kNumOxides; ++i) mass += moles(i) * m.db.species.SpeciesMW(i);
+  return mass;
+}
+
+}  // namespace
+
+void UpdateInfiltrant(Model& m) {
+  InfiltrationSettings& r = Record(m);
+  if (r.FluxRate < 0) r.FluxRate = 0;
+  for (int k = 1; k <= kNumTrace; ++k)
+    if (r.InfiltrantTrace(k) == 0) r.InfiltrantTrace(k) = 1;
+}
+
+std::string InfiltrantFluxText(const Model& m) {
+  return FormatNumber(m.settings.infiltration.FluxRate * 86400.0, "scientific");
+}
+std::string InfiltrantTemperatureText(const Model& m) {
+  return FormatNumber(m.settings.infiltration.TInfiltrant - kKelvin, "fixed");
+}
+std::string InfiltrantTotalText(const Model& m) {
+  double total = 0.0;
+  for (int i = 1; i <= kNumOxides; ++i) total += m.settings.infiltration.InfiltrantOxide(i);
+  return FormatNumber(total, "fixed");
+}
+std::string InfiltrantEntropyText(const Model& m) {
+  return FormatNumber(m.settings.infiltration.InfilEntropy, "fixed");
+}
+std::string InfiltrantDensityText(const Model& m) {
+  return FormatNumber(m.settings.infiltration.RhoInfiltrant / 10.0, "fixed");
+}
+
+NumericFieldSpec InfiltrantFluxSpec(Model& m) {
+  NumericFieldSpec s;
+  s.displayPattern = "##0.000000";
+  s.restorePattern = "scientific";
+  s.units = units::PerDay();
+  s.get = [&m](int) { return Record(m).FluxRate; };
+  s.set = [&m](int, double v) { Record(m).FluxRate = v; };
+  return s;
+}
+
+NumericFieldSpec InfiltrantTemperatureSpec(Model& m) {
+  NumericFieldSpec s;
+  s.units = units::Celsius();
+  s.get = [&m](int) { return Record(m).TInfiltrant; };
+  s.set = [&m](int, double v) { Record(m).TInfiltrant = v; };
+  return s;
+}
+
+NumericFieldSpec InfiltrantOxideSpec(Model& m) {
+  NumericFieldSpec s;
+  s.emptyText = "0.00";
+  s.inRange = [](int, double v) { return v >= 0; };
+  s.get = [&m](int i) { return Record(m).InfiltrantOxide(i); };
+  s.set = [&m](int i, double v) { Record(m).InfiltrantOxide(i) = v; };
+  s.afterStore = [&m](int) { UpdateInfiltrant(m); };
+  return s;
+}
+
+NumericFieldSpec InfiltrantTraceSpec(Model& m) {
+  NumericFieldSpec s;
+  s.emptyText = "0.00";
+  s.inRange = [](int, double v) { return v >= 0; };
+  s.get = [&m](int k) { return Record(m).InfiltrantTrace(k); };
+  s.set = [&m](int k, double v) { Record(m).InfiltrantTrace(k) = v; };
+  return s;
+}
+
+bool InfiltrantUsesBottomNode(const Model& m) { return m.fields.InfiltrantForm.optionUseFirstLiq; }
+
+bool InfiltrantFindProperties(Model& m, const InfiltrantStatusFn& status) {
+  InfiltrationSettings& r = Record(m);
+  Workspace& ws = m.ws;
+  if (m.col.Pressure(1) < 1.0) PGradient(m);
+  if (!Node1Ready(m, InfiltrantUsesBottomNode(m))) return false;
+  const double T = r.TInfiltrant;
+  const double P = m.col.Pressure(1);
+  m.flags.ErrorFlag = false;
+  const Array1<double>& MW = m.db.species.SpeciesMW;
+
+  // Pure water: the standard state of the H2O component.
+  if (r.InfiltrantOxide(1) == 0 && r.InfiltrantOxide(kH2O) > 0) {
+    Gibbs(ws, T, P, P);
+    const double S = Div(ws.ss.SpeciesS(kH2O), MW(kH2O));
+    const double rho = Div(MW(kH2O), ws.ss.SpeciesV(kH2O));
+    r.InfilEntropy = S;
+    r.RhoInfiltrant = rho;
+    for (int i = 1; i <= kNumOxides; ++i) r.InfiltrantOxide(i) = i == kH2O ? 100.0 : 0.0;
+    UpdateInfiltrant(m);
+    return true;
+  }
+
+  if (P > kHighestP || T > kHighestT) {
+    m.host().ShowMessage(kNoValidTP, MessageIcon::Exclamation);
+    return false;
+  }
+  if (!(r.InfiltrantOxide(1) > 0) && !(r.InfiltrantOxide(kH2O) > 0)) {
+    m.host().ShowMessage(kNoSilicaOrWater, MessageIcon::Exclamation);
+    return false;
+  }
+  Show(status, " Calculating liquid properties...");
+
+  LiquidState& liq = ws.liq;
+  OxideMoles(ws, r.InfiltrantOxide, liq.OxMoles);
+  MolesComponents(ws, liq.OxMoles, liq.LiqMoles);
+  MoleFractions(ws, liq.LiqMoles, liq.XLiq, 15);
+  Gibbs(ws, T, P, P);
+  u_Liquid(ws, 0, liq.XLiq, liq.MuLiq, liq.LiqS, liq.LiqH, T, P);
+
+  const double mass = ComponentMass(m, liq.LiqMoles);
+  EquilibriumState& eq = ws.eq;
+  eq.SysG = eq.SysV = eq.SysH = eq.SysS = eq.LiqCp = 0.0;
+  for (int i = 1; i <= kNumOxides; ++i) {
+    const double n = liq.LiqMoles(i);
+    eq.SysG += liq.MuLiq(i) * n;
+    eq.SysV += ws.ss.LiqV(i) * n;
+    eq.SysS += liq.LiqS(i) * n;
+    eq.SysH += liq.LiqH(i) * n;
+    eq.LiqCp += ws.ss.LiqCp0(i) * n;
+  }
+  // A liquid of no mass or volume has no specific entropy or density.
+  if (!(mass > 0) || !(eq.SysV > 0) || !std::isfinite(eq.SysS)) {
+    m.host().ShowMessage(kEmptyLiquid, MessageIcon::Exclamation);
+    Show(status, " Calculating liquid properties... failed!");
+    return false;
+  }
+  r.InfilEntropy = eq.SysS / mass;
+  r.RhoInfiltrant = mass / eq.SysV;
+  Show(status, " Calculating liquid properties... Done!");
+  return true;
+}
+
+bool InfiltrantFindFirstLiquid(Model& m, const InfiltrantStatusFn& status) {
+  InfiltrationSettings& r = Record(m);
+  ColumnState& c = m.col;
+  Workspace& ws = m.ws;
+  EquilibriumState& eq = ws.eq;
+  if (!Node1Ready(m, true)) return false;
+
+  // The node's own temperature; the record takes it only with a result.
+  double T = c.Temperature(1);
+  const double P = c.Pressure(1);
+  const std::string running = "Finding first node liquid....";
+  Show(status, running);
+  m.host().SetStatusText(running);
+
+  eq.PhaseWt.Fill(0.0);
+  eq.PhaseMoles.Fill(0.0);
+  eq.SolidMoles.Fill(0.0);
+  // T and P held, whatever fixed-state mode a run left set.
+  eq.TargetH = eq.TargetS = eq.TargetV = 0.0;
+  eq.HoldTP = true;
+  eq.FixedSMode = eq.FixedHMode = eq.FixedVMode = false;
+  m.flags.ErrorFlag = false;
+
+  LiquidState& liq = ws.liq;
+  for (int i = 1; i <= kNumOxides; ++i) liq.OxideWt(i) = c.InputBulkOxide(1, i);
+  OxideMoles(ws, liq.OxideWt, liq.OxMoles);
+  MolesComponents(ws, liq.OxMoles, liq.LiqMoles);
+  for (int i = 1; i <= kNumOxides; ++i) eq.BulkMoles(i) = liq.LiqMoles(i);
+  eq.SysMass = ComponentMass(m, liq.LiqMoles);
+  eq.NumStable = 0;
+  eq.Nsave.Fill(0.0);
+  for (int i = 1; i <= kNumOxides; ++i) eq.Nsave(i) = liq.LiqMoles(i);
+  eq.CurrentNode = 1;
+  ws.stablePhases(ws, T, P, false);
+
+  // A failed or halted minimisation has no result to take.
+  if (m.flags.ErrorFlag || m.flags.AbortRun) {
+    const std::string text = running + "stopped; infiltrant unchanged";
+    Show(status, text);
+    m.host().SetStatusText(text);
+    m.host().SetModuleText("Waiting for command.");
+    return false;
+  }
+
+  Array1<double> oxides(Bounds(1, kNumOxides));
+  OxidesFromComponents(ws, eq.Nsave, oxides);
+  double total = 0.0;
+  for (int i = 1; i <= kNumOxides; ++i) total += oxides(i);
+  const double liquidMass = ComponentMass(m, eq.Nsave);
+  if (!(total > 0) || !(liquidMass > 0) || !(eq.SysV > 0)) {
+    m.host().ShowMessage(kNoLiquidFound, MessageIcon::Exclamation);
+    return false;
+  }
+  for (int i = 1; i <= kNumOxides; ++i) oxides(i) *= 100.0 / total;
+
+  // The result: the record, then node 1.
+  r.TInfiltrant = T;
+  for (int i = 1; i <= kNumOxides; ++i) r.InfiltrantOxide(i) = oxides(i);
+  r.InfilEntropy = eq.SysS / liquidMass;
+  r.RhoInfiltrant = liquidMass / eq.SysV;
+  c.MassLiq(1) = liquidMass;
+  c.MassSolid(1) = eq.SysMass - liquidMass;
+  UpdatePhases(m, 1);
+  UpdateTrace(m, 1, r.InfiltrantOxide);
+  for (int k = 1; k <= kNumTrace; ++k) r.InfiltrantTrace(k) = c.TraceLiq(1, k);
+  UpdateInfiltrant(m);
+
+  const std::string done = "Finding first node liquid....done!";
+  Show(status, done);
+  m.host().SetModuleText("Waiting for command.");
+  m.host().SetStatusText(done);
+  return true;
+}
+
+bool InfiltrantFindLiquidus(Model& m, const InfiltrantSearchFn& search, const InfiltrantStatusFn& status) {
+  InfiltrationSettings& r = Record(m);
+  if (m.col.Pressure(1) < 1.0) {
+    m.host().ShowMessage(kNoBottomPressure, MessageIcon::Exclamation);
+    return false;
+  }
+  const double P = m.col.Pressure(1);
+  Show(status, " Calculating liquidus temperature... ");
+  m.flags.ErrorFlag = false;
+  const LiquidusResult result = search(r.InfiltrantOxide, kLiquidusStart, P);
+  // Only a found liquidus replaces the temperature; the search has told
+  // the user about any other outcome.
+  if (!result.Found()) return false;
+  r.TInfiltrant = result.T;
+  Show(status, " Calculating liquid properties... Done!");
+  return true;
+}
+
+void InfiltrantNormalize(Model& m) {
+  InfiltrationSettings& r = Record(m);
+  double total = 0.0;
+  for (int i = 1; i <= kNumOxides; ++i) total += r.InfiltrantOxide(i);
+  if (total == 0) return;
+  for (int i = 1; i <= kNumOxides; ++i) r.InfiltrantOxide(i) *= 100.0 / total;
+  UpdateInfiltrant(m);
+}
+
+bool InfiltrantOK(Model& m, const std::filesystem::path& folder) {
+  InfiltrationSettings& r = Record(m);
+  // What the dialog shows is what is in force: the boxes' and labels' precision.
+  const auto shown = [](double v, double scale) {
+    return ParseNumber(FormatNumber(v / scale, "fixed")).value_or(0.0) * scale;
+  };
+  for (int i = 1; i <= kNumOxides; ++i) r.InfiltrantOxide(i) = shown(r.InfiltrantOxide(i), 1.0);
+  r.InfilEntropy = shown(r.InfilEntropy, 1.0);
+  r.RhoInfiltrant = shown(r.RhoInfiltrant, 10.0);
+  try {
+    WriteSetupFile(m, folder);
+  } catch (const std::exception& e) {
+    m.host().ShowMessage(std::string("The setup file could not be written: ") + e.what(),
+                         MessageIcon::Exclamation);
+    return false;
+  }
+  MainFormFields& f = m.fields.MainForm;
+  const ColumnState& c = m.col;
+  f.lblSteps = std::to_string(c.NumNodes);
+  f.lblLength = FormatNumber(c.NumNodes * c.NodeSpacing / 100.0, "fixed");
+  f.lblFluxRate = FormatNumber(r.FluxRate * 86400.0, "##0.000000");
+  const DurationLabel step = DurationLabelText(m.settings.boundary.TimeStep, "Time step");
+  f.lblTStepLabel = step.caption;
+  f.lblTimeStep = step.value;
+  m.host().SetLengthLabel(f.lblLength);
+  m.host().RefreshRunLabels();
+  return true;
+}
+
+}  // namespace zelvane::ui

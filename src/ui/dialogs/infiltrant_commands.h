@@ -1,0 +1,89 @@
+// The infiltrant dialog's commands without the window.
+//
+// The dialog (InfiltrantForm) edits the liquid that enters the column at the
+// bottom: its source, flux, temperature, oxides, trace elements, and the
+// specific entropy and density the run mixes into node 1
+// (m.settings.infiltration). Every accepted entry is stored at once; the
+// functions below are its refill and commands as model functions. Messages go
+// through the model's host; the dialog's status line through `status`.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "equilibrium/liquidus_search.h"
+#include "state/model.h"
+#include "ui/common/numeric_spec.h"
+
+namespace zelvane::ui {
+
+using InfiltrantStatusFn = std::function<void(const std::string&)>;
+using InfiltrantSearchFn = std::function<LiquidusResult(const Array1<double>& oxides, double T, double P)>;
+
+// The refill's rules on the record: a negative flux becomes 0, a trace
+// concentration of exactly 0 becomes 1.
+void UpdateInfiltrant(Model& m);
+
+// What the refill shows.
+std::string InfiltrantFluxText(const Model& m);         // cm/day, "scientific"
+std::string InfiltrantTemperatureText(const Model& m);  // C, "fixed"
+std::string InfiltrantTotalText(const Model& m);        // sum of the oxides, "fixed"
+std::string InfiltrantEntropyText(const Model& m);      // J/K per g, "fixed"
+std::string InfiltrantDensityText(const Model& m);      // g/cm3, "fixed"
+
+// The boxes: flux (cm/day; shown "##0.000000" after an entry, "scientific"
+// by the refill and after a refusal), temperature (C), oxides (wt%) and trace
+// elements. An empty flux or temperature box is refused; an empty oxide or
+// trace box is "0.00"; a negative oxide or trace value is refused. An
+// accepted oxide refills the record's rules (UpdateInfiltrant).
+NumericFieldSpec InfiltrantFluxSpec(Model& m);
+NumericFieldSpec InfiltrantTemperatureSpec(Model& m);
+NumericFieldSpec InfiltrantOxideSpec(Model& m);
+NumericFieldSpec InfiltrantTraceSpec(Model& m);
+
+// Whether the source is the bottom node's liquid (only that button counts).
+bool InfiltrantUsesBottomNode(const Model& m);
+
+// Find Infiltrant Properties: the liquid model at TInfiltrant and the bottom
+// node's pressure gives InfilEntropy and RhoInfiltrant. A composition without
+// SiO2 but with H2O is taken as pure water. True when the properties were
+// stored; a liquid of no mass or no volume is refused with a message and
+// stores nothing.
+bool InfiltrantFindProperties(Model& m, const InfiltrantStatusFn& status);
+
+// Find 1st node liquid: equilibrates node 1's entered bulk composition at
+// its temperature and the bottom pressure (T and P held) and takes the
+// liquid as the infiltrant (oxides scaled to 100, traces, entropy, density,
+// TInfiltrant); node 1 takes the result. When the minimisation fails or is
+// halted, or finds no liquid, the record and node 1 stay as they were.
+bool InfiltrantFindFirstLiquid(Model& m, const InfiltrantStatusFn& status);
+
+// Find Liquidus T: searches from 1500 K at the bottom pressure; TInfiltrant
+// changes only when the liquidus is found.
+bool InfiltrantFindLiquidus(Model& m, const InfiltrantSearchFn& search, const InfiltrantStatusFn& status);
+
+// Scales the oxides to 100 (nothing with a sum of 0).
+void InfiltrantNormalize(Model& m);
+
+// OK: the oxides, entropy and density at the precision the dialog shows
+// them, the working setup file written into `folder`, the main window's run
+// labels refilled. False (with a message, nothing written) when the file
+// cannot be written.
+bool InfiltrantOK(Model& m, const std::filesystem::path& folder);
+
+// Texts of the dialog.
+inline constexpr const char* kNode1NotSet =
+    "T, P or bulk composition of node 1 must be set!\r\nRun 'Find Init. Eq.' to set P gradient!";
+inline constexpr const char* kNoValidTP = "No valid T and/or P specified!";
+inline constexpr const char* kNoSilicaOrWater =
+    "No silica or water entered...\r\n            Check all oxide input values!";
+inline constexpr const char* kNoLiquidFound = "No liquid found! Try raising temperature";
+inline constexpr const char* kNoBottomPressure =
+    "Pressure not set at bottom node! Run 'Find Init. Eq.' to set P gradient!";
+inline constexpr const char* kEmptyLiquid =
+    "The infiltrant liquid has no mass or no volume.\r\nCheck all oxide input values!";
+inline constexpr const char* kFirstLiquidFailed =
+    "No equilibrium found for node 1; the infiltrant was not changed.";
+
+}  // namespace zelvane::ui

@@ -1,0 +1,280 @@
+#include "ui/dialogs/infiltrant_form.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "state/field_rules.h"
+#include "ui/dialogs/infiltrant_commands.h"
+
+namespace zelvane::ui {
+
+namespace {
+
+constexpr std::array<const char*, 15> kOxideLabels = {"SiO2", "TiO2", "Al2O3", "Fe2O3", "Cr2O3",
+                                                      "FeO",  "MnO",  "MgO",   "CaO",   "Na2O",
+                                                      "K2O",  "P2O5", "H2O",   "CO2",   "S"};
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption,
+                        const char* tooltip = nullptr) {
+  auto* b = new QPushButton(QString::fromUtf8(caption), parent);
+  b->setObjectName(QString::fromUtf8(name));
+  if (tooltip) b->setToolTip(QString::fromUtf8(tooltip));
+  return b;
+}
+
+QLabel* ValueLabel(QWidget* parent, const char* name) {
+  auto* l = new QLabel(parent);
+  l->setObjectName(QString::fromUtf8(name));
+  l->setFrameShape(QFrame::Panel);
+  l->setFrameShadow(QFrame::Sunken);
+  l->setMinimumWidth(70);
+  return l;
+}
+
+}  // namespace
+
+InfiltrantForm::InfiltrantForm(Model& model, Prompts& prompts, BusyState& busy, LiquidusForm& liquidus,
+                               QWidget* parent)
+    : QWidget(parent, Qt::Window), m_(model), prompts_(prompts), busy_(busy), liquidus_(liquidus) {
+  setObjectName(QStringLiteral("InfiltrantForm"));
+  setWindowTitle(QStringLiteral(" Setup Infiltrant Liquid"));
+
+  txtbxFluxRate_ = new NumericFamily(InfiltrantFluxSpec(m_), prompts_, this);
+  txtbxTInfiltrant_ = new NumericFamily(InfiltrantTemperatureSpec(m_), prompts_, this);
+  NumericFieldSpec oxides = InfiltrantOxideSpec(m_);
+  oxides.afterStore = [this](int) {
+    lblTotal_->setText(QString::fromStdString(InfiltrantTotalText(m_)));
+    ::zelvane::ui::UpdateInfiltrant(m_);
+    // The other boxes take the record's refilled values after this check.
+    for (int k = 1; k <= kNumTrace; ++k)
+      if (auto* b = txtbxTraceLiquid_->Box(k))
+        b->setText(QString::fromStdString(StoredText(Traces().Spec(), k)));
+    if (auto* b = txtbxFluxRate_->Box(0)) b->setText(QString::fromStdString(InfiltrantFluxText(m_)));
+  };
+  txtbxOxideInfiltrant_ = new NumericFamily(std::move(oxides), prompts_, this);
+  txtbxTraceLiquid_ = new NumericFamily(InfiltrantTraceSpec(m_), prompts_, this);
+
+  auto* layout = new QVBoxLayout(this);
+
+  // --- options, flux and temperature
+  auto* top = new QHBoxLayout;
+  auto* optFrame = new QGroupBox(QStringLiteral("Infiltration options"), this);
+  auto* og = new QGridLayout(optFrame);
+  optionUseListed_ = new QRadioButton(QStringLiteral("Use listed composition"), optFrame);
+  optionUseListed_->setObjectName(QStringLiteral("optionUseListed"));
+  optionUseFirstLiq_ = new QRadioButton(QStringLiteral("Use equiibrium liquid of bottom node"), optFrame);
+  optionUseFirstLiq_->setObjectName(QStringLiteral("optionUseFirstLiq"));
+  optionUseListed_->setAutoExclusive(false);
+  optionUseFirstLiq_->setAutoExclusive(false);
+  og->addWidget(optionUseListed_, 0, 0, 1, 2);
+  og->addWidget(optionUseFirstLiq_, 1, 0, 1, 2);
+  auto* fluxLabel = new QLabel(QStringLiteral("Flux rate (cm/day)"), optFrame);
+  auto* flux = txtbxFluxRate_->Create(0, QStringLiteral("txtbxFluxRate"), optFrame);
+  flux->setToolTip(QStringLiteral("Rate at which liquid enters from the bottom."));
+  fluxLabel->setBuddy(flux);
+  og->addWidget(fluxLabel, 2, 0);
+  og->addWidget(flux, 2, 1);
+  auto* tLabel = new QLabel(QStringLiteral("T (infiltrant)"), optFrame);
+  tLabel->setToolTip(QStringLiteral("Temperature of teh infiltrant liquid."));
+  auto* tBox = txtbxTInfiltrant_->Create(0, QStringLiteral("txtbxTInfiltrant"), optFrame);
+  tLabel->setBuddy(tBox);
+  og->addWidget(tLabel, 3, 0);
+  og->addWidget(tBox, 3, 1);
+  og->addWidget(new QLabel(QStringLiteral("Entropy (J/C-g):"), optFrame), 4, 0);
+  lblHinfiltrant_ = ValueLabel(optFrame, "lblHinfiltrant");
+  og->addWidget(lblHinfiltrant_, 4, 1);
+  og->addWidget(new QLabel(QStringLiteral("Density (g/cm3):"), optFrame), 5, 0);
+  lblRhoInfiltrant_ = ValueLabel(optFrame, "lblRhoInfiltrant");
+  og->addWidget(lblRhoInfiltrant_, 5, 1);
+  top->addWidget(optFrame);
+
+  auto* cmdFrame = new QVBoxLayout;
+  cmdFindProperties_ =
+      MakeButton(this, "cmdFindProperties", "Find Infiltrant &Properties",
+                 "Calculate enthalpy and density of infiltrant liquid at listed temperature.");
+  cdFindLiquid_ = MakeButton(this, "cdFindLiquid", "Find &1st node liquid...",
+                             "Find equilibrium liquid of teh bottom node.");
+  cmdFindLiquidusT_ = MakeButton(this, "cmdFindLiquidusT", "Find &Liquidus T",
+                                 "Find the liquidus temperature for the listed oxide wts.");
+  cmdHalt_ = MakeButton(this, "cmdHalt", "&Halt", "Stop calculation of the liquidus temperature.");
+  cmdFrame->addWidget(cmdFindProperties_);
+  cmdFrame->addWidget(cdFindLiquid_);
+  cmdFrame->addWidget(cmdFindLiquidusT_);
+  cmdFrame->addWidget(cmdHalt_);
+  cmdFrame->addStretch(1);
+  top->addLayout(cmdFrame);
+  layout->addLayout(top);
+
+  // --- oxides
+  auto* oxFrame = new QGroupBox(QStringLiteral("Infiltrate Oxide Wts."), this);
+  auto* xg = new QGridLayout(oxFrame);
+  for (int i = 1; i <= kNumOxides; ++i) {
+    const int row = (i - 1) % 5, col = 2 * ((i - 1) / 5);
+    auto* l = new QLabel(QString::fromUtf8(kOxideLabels[i - 1]), oxFrame);
+    NumericField* box = txtbxOxideInfiltrant_->Create(i, QStringLiteral("txtbxOxideInfiltrant"), oxFrame);
+    l->setBuddy(box);
+    xg->addWidget(l, row, col);
+    xg->addWidget(box, row, col + 1);
+  }
+  xg->addWidget(new QLabel(QStringLiteral("Total"), oxFrame), 5, 0);
+  lblTotal_ = ValueLabel(oxFrame, "lblTotal");
+  xg->addWidget(lblTotal_, 5, 1);
+  auto* normalize =
+      MakeButton(oxFrame, "NormalizeInfiltrant", "&Normalize", "Normalize oxide wts. to 100.00");
+  xg->addWidget(normalize, 5, 5);
+  layout->addWidget(oxFrame);
+
+  // --- trace elements
+  layout->addWidget(new QLabel(QStringLiteral("Liquid Trace conc.:"), this));
+  auto* traceGrid = new QGridLayout;
+  for (int k = 1; k <= kNumTrace; ++k) {
+    const int row = (k - 1) / 8, col = 2 * ((k - 1) % 8);
+    LabelTrace_[k] = new QLabel(this);
+    LabelTrace_[k]->setObjectName(QStringLiteral("LabelTrace(%1)").arg(k));
+    LabelTrace_[k]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    NumericField* box = txtbxTraceLiquid_->Create(k, QStringLiteral("txtbxTraceLiquid"), this);
+    box->setMinimumWidth(56);
+    LabelTrace_[k]->setBuddy(box);
+    traceGrid->addWidget(LabelTrace_[k], row, col);
+    traceGrid->addWidget(box, row, col + 1);
+  }
+  layout->addLayout(traceGrid);
+
+  auto* bottom = new QHBoxLayout;
+  pboxStatus_ = new PictureBox(this);
+  pboxStatus_->setObjectName(QStringLiteral("pboxStatus"));
+  bottom->addWidget(pboxStatus_, 1);
+  cmdOK_ = MakeButton(this, "cmdOK", "&OK");
+  bottom->addWidget(cmdOK_);
+  layout->addLayout(bottom);
+
+  connect(optionUseListed_, &QRadioButton::clicked, this, [this] {
+    SetOption(m_, InfiltrantSourceOption::UseListed, true);
+    ShowSource();
+  });
+  connect(optionUseFirstLiq_, &QRadioButton::clicked, this, [this] {
+    SetOption(m_, InfiltrantSourceOption::UseFirstLiq, true);
+    ShowSource();
+  });
+  connect(cmdFindProperties_, &QPushButton::clicked, this, [this] { cmdFindProperties_Click(); });
+  connect(cdFindLiquid_, &QPushButton::clicked, this, [this] { cdFindLiquid_Click(); });
+  connect(cmdFindLiquidusT_, &QPushButton::clicked, this, [this] { cmdFindLiquidusT_Click(); });
+  connect(cmdHalt_, &QPushButton::clicked, this, [this] { cmdHalt_Click(); });
+  connect(normalize, &QPushButton::clicked, this, [this] { NormalizeInfiltrant_Click(); });
+  connect(cmdOK_, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
+
+  // OK is the default button; there is no cancel button.
+  DialogKeys::Install(this, cmdOK_, nullptr);
+  busy_.Listen([this](Calculation) { ApplyBusy(); });
+  ApplyBusy();
+  UpdateInfiltrant();
+}
+
+QPushButton* InfiltrantForm::Button(const char* name) const {
+  return findChild<QPushButton*>(QString::fromUtf8(name));
+}
+
+void InfiltrantForm::ShowDialog() {
+  UpdateInfiltrant();
+  show();
+  raise();
+  activateWindow();
+}
+
+void InfiltrantForm::ShowSource() {
+  optionUseListed_->setChecked(m_.fields.InfiltrantForm.optionUseListed);
+  optionUseFirstLiq_->setChecked(m_.fields.InfiltrantForm.optionUseFirstLiq);
+}
+
+void InfiltrantForm::UpdateInfiltrant() {
+  ::zelvane::ui::UpdateInfiltrant(m_);
+  txtbxFluxRate_->Box(0)->setText(QString::fromStdString(InfiltrantFluxText(m_)));
+  txtbxTInfiltrant_->Refill();
+  txtbxOxideInfiltrant_->Refill();
+  txtbxTraceLiquid_->Refill();
+  const auto& symbols = m_.db.phases.TraceSymbol;
+  for (int k = 1; k <= kNumTrace; ++k)
+    LabelTrace_[k]->setText(k >= symbols.Lower() && k <= symbols.Upper()
+                                ? QString::fromStdString(symbols(k)).trimmed()
+                                : QString());
+  lblTotal_->setText(QString::fromStdString(InfiltrantTotalText(m_)));
+  lblHinfiltrant_->setText(QString::fromStdString(InfiltrantEntropyText(m_)));
+  lblRhoInfiltrant_->setText(QString::fromStdString(InfiltrantDensityText(m_)));
+  ShowSource();
+}
+
+void InfiltrantForm::ShowStatus(const std::string& text) {
+  pboxStatus_->Cls();
+  pboxStatus_->Print(QString::fromStdString(text));
+}
+
+void InfiltrantForm::Guarded(const std::function<void()>& command) {
+  try {
+    command();
+  } catch (const std::exception& e) {
+    prompts_.Message(this, ShownText(e.what()), MessageIcon::Exclamation);
+  }
+}
+
+void InfiltrantForm::ApplyBusy() {
+  const bool idle = !busy_.Busy();
+  for (QPushButton* b : {cmdFindProperties_, cdFindLiquid_, cmdFindLiquidusT_, cmdOK_}) b->setEnabled(idle);
+}
+
+void InfiltrantForm::cmdFindProperties_Click() {
+  if (busy_.Busy()) return;
+  Guarded([&] {
+    if (InfiltrantFindProperties(m_, [this](const std::string& s) { ShowStatus(s); })) UpdateInfiltrant();
+  });
+  ShowSource();
+}
+
+void InfiltrantForm::cdFindLiquid_Click() {
+  BusyScope scope(busy_, Calculation::Dialog);
+  if (!scope.Active()) return;
+  cmdHalt_->setEnabled(true);
+  bool done = false;
+  Guarded([&] { done = InfiltrantFindFirstLiquid(m_, [this](const std::string& s) { ShowStatus(s); }); });
+  if (done) {
+    UpdateInfiltrant();
+    cmdHalt_->setEnabled(false);
+  }
+  ShowSource();
+  m_.host().RedrawGraphs();
+}
+
+void InfiltrantForm::cmdFindLiquidusT_Click() {
+  if (busy_.Busy()) return;
+  cmdHalt_->setEnabled(true);
+  bool found = false;
+  Guarded([&] {
+    found = InfiltrantFindLiquidus(
+        m_,
+        [this](const Array1<double>& ox, double T, double P) { return liquidus_.Find_Liquidus(ox, T, P); },
+        [this](const std::string& s) { ShowStatus(s); });
+  });
+  txtbxTInfiltrant_->Refill();
+  cmdHalt_->setEnabled(false);
+  (void)found;
+}
+
+void InfiltrantForm::cmdHalt_Click() { m_.flags.ErrorFlag = true; }
+
+void InfiltrantForm::NormalizeInfiltrant_Click() {
+  Guarded([&] { InfiltrantNormalize(m_); });
+  UpdateInfiltrant();
+}
+
+void InfiltrantForm::cmdOK_Click() {
+  if (busy_.Busy()) return;
+  bool saved = false;
+  Guarded([&] { saved = InfiltrantOK(m_, m_.program.AppPath); });
+  if (saved) {
+    UpdateInfiltrant();
+    hide();
+  }
+}
+
+}  // namespace zelvane::ui

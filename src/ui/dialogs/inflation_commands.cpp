@@ -1,0 +1,295 @@
+#include "ui/dialogs/inflation_commands.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "driver/column_profile.h"
+#include "files/setup_file.h"
+#include "files/text_forms.h"
+#include "phasemodels/liquid_composition.h"
+#include "state/active_phase_set.h"
+#include "state/field_rules.h"
+#include "state/sys_error.h"
+
+namespace zelvane::ui {
+
+namespace {
+
+constexpr double kKelvin = 273.15;
+constexpr double kYear = 31536000.0;       // s
+constexpr double kLiquidusStart = 1500.0;  // K
+
+InflationSettings& Record(Model& m) { return m.settings.inflation; }
+InflationFormFields& Fields(Model& m) { return m.fields.InflationForm; }
+
+double ColumnLengthEntered(const Model& m) { return ValueOf(m.col.ColumnLengthV); }
+
+// The node box's text for the fill node, as the refill resets it: the node
+// count halved shows a fraction for an odd count.
+std::string FillNodeText(const Model& m) {
+  const int n = m.col.NumNodes;
+  return m.fields.InflationForm.optFillTop ? GeneralText(n) : GeneralText(n / 2.0);
+}
+
+void Show(const InflationStatusFn& status, const std::string& text) {
+  if (status) status(text);
+}
+
+// The checks Find Properties and Find Liquidus T share: a pressure profile,
+// a magma with silica, a temperature and pressure the models cover.
+bool MagmaReady(Model& m, double T, double P) {
+  if (Record(m).InflationOxide(1) < 1.0) {
+    m.host().ShowMessage(kMagmaNotSet, MessageIcon::Exclamation);
+    return false;
+  }
+  if (P > 30000.0 || P < 1.0 || T < 573.15 || T > 3273.15) {
+    m.host().ShowMessage("No valid T and/or P specified!", MessageIcon::Exclamation);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int InflationFillNode(const Model& m) {
+  const int n = m.col.NumNodes;
+  if (m.fields.InflationForm.optFillTop) return n;
+  return std::max(1, static_cast<int>(std::nearbyint(n / 2.0)));
+}
+
+void UpdateInflation(Model& m) {
+  InflationSettings& r = Record(m);
+  InflationFormFields& f = Fields(m);
+  const double length = ColumnLengthEntered(m);
+  if (r.InflMaxHeight < length) r.InflMaxHeight = 2 * length;
+  if (!(r.InflTime > 0)) r.InflTime = kYear;
+  // (before the column is dimensioned there is no node to take it from)
+  const int fill = InflationFillNode(m);
+  if (r.TInflate < 600.0 && fill >= m.col.Temperature.Lower() && fill <= m.col.Temperature.Upper())
+    r.TInflate = m.col.Temperature(fill);
+  f.tbInput(0).Set(FormatNumber(r.InflMaxHeight / 100.0, "fixed"));
+  f.tbInput(1).Set(FormatNumber(r.InflTime / kYear, "##0.0000"));
+  f.tbInput(2).Set(FormatNumber(r.TInflate - kKelvin, "fixed"));
+  for (int i = 1; i <= kNumOxides; ++i) f.tbOxide(i) = FormatNumber(r.InflationOxide(i), "##0.0000");
+  for (int k = 1; k <= kNumTrace; ++k) f.tbTrace(k) = FormatNumber(r.InflationTrace(k), "fixed");
+  // The main window's label and the node box, as the switch's click does.
+  InflationForm_chkInflate_Click(m);
+}
+
+std::string InflationTotalText(const Model& m) {
+  double total = 0.0;
+  for (int i = 1; i <= kNumOxides; ++i) total += m.settings.inflation.InflationOxide(i);
+  return FormatNumber(total, "fixed");
+}
+std::string InflationEntropyText(const Model& m) {
+  return FormatNumber(m.settings.inflation.HInflate, "fixed");
+}
+std::string InflationDensityText(const Model& m) {
+  return FormatNumber(m.settings.inflation.RhoInflate / 10.0, "fixed");
+}
+
+NumericFieldSpec InflationInputSpec(Model& m) {
+  NumericFieldSpec s;  // no empty-text default: an empty box is refused
+  s.set = [&m](int index, double v) {
+    InflationSettings& r = Record(m);
+    const ColumnState& c = m.col;
+    switch (index) {
+      case 0:
+        r.InflMaxHeight = v * 100.0;
+        if (r.InflMaxHeight < c.NumNodes * c.NodeSpacing) {
+          m.host().ShowMessage(kHeightTooSmall, MessageIcon::Exclamation);
+          r.InflMaxHeight = 2 * c.NumNodes * c.NodeSpacing;
+        }
+        break;
+      case 1:
+        r.InflTime = v * kYear;
+        if (r.InflTime < 1.0) {
+          m.host().ShowMessage("Illegal value entered!", MessageIcon::Exclamation);
+          r.InflTime = kYear;
+        }
+        break;
+      case 2:
+        r.TInflate = v + kKelvin;
+        if (r.TInflate < 600.0 || r.TInflate > 2500.0) {
+          m.host().ShowMessage("Illegal value entered!", MessageIcon::Exclamation);
+          r.TInflate = 1473.15;
+        }
+        break;
+      case 3: {
+        const bool inColumn = std::fabs(v) < 1e9 && std::nearbyint(v) >= 1 && std::nearbyint(v) <= c.NumNodes;
+        if (inColumn) {
+          Fields(m).tbInput(3).Set(GeneralText(v));
+        } else {
+          m.host().ShowMessage("Illegal value entered!", MessageIcon::Exclamation);
+          Fields(m).tbInput(3).Set("0");
+        }
+        break;
+      }
+      default:
+        return;
+    }
+    UpdateInflation(m);
+  };
+  s.text = [&m](int index, bool afterRefusal) -> std::string {
+    if (!afterRefusal) return Fields(m).tbInput(index).Text();
+    switch (index) {
+      case 0:
+        return FormatNumber(2 * ColumnLengthEntered(m) / 100.0, "fixed");
+      case 1:
+        return "1.00";
+      case 2:
+        return FormatNumber(Record(m).TInflate - kKelvin, "fixed");
+      default:
+        return FillNodeText(m);
+    }
+  };
+  return s;
+}
+
+NumericFieldSpec InflationOxideSpec(Model& m) {
+  NumericFieldSpec s;
+  s.emptyText = "0.00";
+  s.inRange = [](int, double v) { return v >= 0; };
+  s.set = [&m](int i, double v) {
+    Record(m).InflationOxide(i) = v;
+    UpdateInflation(m);
+  };
+  // After acceptance the refill has rewritten the box in "##0.0000".
+  s.text = [&m](int i, bool afterRefusal) {
+    return afterRefusal ? FormatNumber(Record(m).InflationOxide(i), "fixed") : Fields(m).tbOxide(i);
+  };
+  return s;
+}
+
+NumericFieldSpec InflationTraceSpec(Model& m) {
+  NumericFieldSpec s;
+  s.emptyText = "0.00";
+  s.inRange = [](int, double v) { return v >= 0; };
+  s.get = [&m](int k) { return Record(m).InflationTrace(k); };
+  s.set = [&m](int k, double v) {
+    Record(m).InflationTrace(k) = v;
+    Fields(m).tbTrace(k) = FormatNumber(v, "fixed");
+  };
+  return s;
+}
+
+bool InflationFindProperties(Model& m, const InflationStatusFn& status) {
+  InflationSettings& r = Record(m);
+  Workspace& ws = m.ws;
+  EquilibriumState& eq = ws.eq;
+  if (m.col.Pressure(1) < 1.0) PGradient(m);
+  double T = r.TInflate;
+  const double P = m.col.Pressure(InflationFillNode(m));
+  m.flags.ErrorFlag = false;
+  if (!MagmaReady(m, T, P)) return false;
+  Show(status, " Calculating bulk assembalge...");
+
+  LiquidState& liq = ws.liq;
+  double mass = 0.0;
+  for (int i = 1; i <= kNumOxides; ++i) {
+    liq.OxideWt(i) = r.InflationOxide(i);
+    mass += r.InflationOxide(i);
+  }
+  eq.SysMass = mass;
+  OxideMoles(ws, liq.OxideWt, liq.OxMoles);
+  MolesComponents(ws, liq.OxMoles, liq.LiqMoles);
+  for (int i = 1; i <= kNumOxides; ++i) eq.BulkMoles(i) = liq.LiqMoles(i);
+  eq.NumStable = 0;
+  eq.Nsave.Fill(0.0);
+  for (int i = 1; i <= kNumOxides; ++i) eq.Nsave(i) = liq.LiqMoles(i);
+  // T and P held, whatever fixed-state mode a run left set.
+  eq.TargetH = eq.TargetS = eq.TargetV = 0.0;
+  eq.HoldTP = true;
+  eq.FixedSMode = eq.FixedHMode = eq.FixedVMode = false;
+  eq.CurrentNode = InflationFillNode(m);
+  ws.stablePhases(ws, T, P, true);
+  m.host().Yield();
+
+  const auto fail = [&](const std::string& text) {
+    Show(status, text);
+    m.host().ShowMessage(kMinimisationFailed, MessageIcon::None);
+    return false;
+  };
+  if (m.flags.AbortRun) return fail("Phase not equilibrated");
+  if (m.flags.ErrorFlag) return fail("Phase not equilibrated");
+  for (int j = 1; j <= eq.NumStable; ++j)
+    if (std::fabs(ws.phase.PhaseAffinity(eq.StablePhase(j))) >= 100) return fail("  Phase not equilibrated");
+  bool missing = false;
+  for (int p = 1; p <= kNumPhases; ++p) {
+    if (m.settings.thermo.Excluded(p) || !(ws.phase.PhaseAffinity(p) < -20)) continue;
+    double moles = 0.0;
+    for (int e = 1; e <= NumEndMembers(ws, p); ++e) moles += eq.PhaseMoles(p, e);
+    if (moles < 1e-5) {
+      fail("Not equilibrated with saturated phase " + m.db.phases.PhaseName(p));
+      missing = true;
+    }
+  }
+  if (missing) return false;
+  if (!(eq.SysMass > 0) || !(eq.TargetV > 0)) return fail("Phase not equilibrated");
+
+  // The whole result: its entropy per gram and its mass over its volume.
+  r.HInflate = eq.TargetS / eq.SysMass;
+  r.RhoInflate = eq.SysMass / eq.TargetV;
+  Show(status, " Calculating liquid properties... Done!");
+  return true;
+}
+
+bool InflationFindLiquidus(Model& m, const InflationSearchFn& search, const InflationStatusFn& status) {
+  InflationSettings& r = Record(m);
+  if (m.col.Pressure(1) < 1.0) PGradient(m);
+  const double P = m.col.Pressure(InflationFillNode(m));
+  m.flags.ErrorFlag = false;
+  if (!MagmaReady(m, r.TInflate, P)) return false;
+  Show(status, " Calculating liquidus temperature... ");
+  const LiquidusResult result = search(r.InflationOxide, kLiquidusStart, P);
+  // Only a found liquidus replaces the temperature; the search has told
+  // the user about any other outcome.
+  if (!result.Found()) return false;
+  r.TInflate = result.T;
+  UpdateInflation(m);
+  Show(status, " Calculating liquid properties... Done!");
+  return true;
+}
+
+bool InflationLoadBulkNode(Model& m) {
+  const std::optional<double> v = ParseNumber(Fields(m).tbInput(3).Text());
+  const ColumnState& c = m.col;
+  if (!v || !(std::fabs(*v) < 1e9) || std::nearbyint(*v) < 1 || std::nearbyint(*v) > c.NumNodes) {
+    m.host().ShowMessage(kIllegalNode, MessageIcon::Exclamation);
+    return false;
+  }
+  const int node = static_cast<int>(std::nearbyint(*v));
+  InflationSettings& r = Record(m);
+  for (int i = 1; i <= kNumOxides; ++i) r.InflationOxide(i) = c.BulkOxide(node, i);
+  for (int k = 1; k <= kNumTrace; ++k) r.InflationTrace(k) = c.TraceBulk(node, k);
+  r.TInflate = c.Temperature(node);
+  UpdateInflation(m);
+  return true;
+}
+
+void InflationNormalize(Model& m) {
+  InflationSettings& r = Record(m);
+  double total = 0.0;
+  for (int i = 1; i <= kNumOxides; ++i) total += r.InflationOxide(i);
+  if (total == 0) return;
+  for (int i = 1; i <= kNumOxides; ++i) r.InflationOxide(i) *= 100.0 / total;
+  UpdateInflation(m);
+}
+
+bool InflationOK(Model& m, const std::filesystem::path& folder) {
+  InflationSettings& r = Record(m);
+  for (int i = 1; i <= kNumOxides; ++i)
+    r.InflationOxide(i) = ParseNumber(Fields(m).tbOxide(i)).value_or(r.InflationOxide(i));
+  try {
+    WriteSetupFile(m, folder);
+  } catch (const std::exception& e) {
+    m.host().ShowMessage(std::string("The setup file could not be written: ") + e.what(),
+                         MessageIcon::Exclamation);
+    return false;
+  }
+  m.fields.MainForm.lblInflation = Fields(m).chkInflate == kChecked ? "Active" : "Inactive";
+  m.host().RefreshRunLabels();
+  return true;
+}
+
+}  // namespace zelvane::ui

@@ -1,0 +1,273 @@
+#include "ui/dialogs/inflation_form.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "state/field_rules.h"
+#include "ui/dialogs/inflation_commands.h"
+
+namespace zelvane::ui {
+
+namespace {
+
+constexpr std::array<const char*, 15> kOxideLabels = {"SiO2", "TiO2", "Al2O3", "Fe2O3", "Cr2O3",
+                                                      "FeO",  "MnO",  "MgO",   "CaO",   "Na2O",
+                                                      "K2O",  "P2O5", "H2O",   "CO2",   "S"};
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption,
+                        const char* tooltip = nullptr) {
+  auto* b = new QPushButton(QString::fromUtf8(caption), parent);
+  b->setObjectName(QString::fromUtf8(name));
+  if (tooltip) b->setToolTip(QString::fromUtf8(tooltip));
+  return b;
+}
+
+QLabel* ValueLabel(QWidget* parent, const char* name) {
+  auto* l = new QLabel(parent);
+  l->setObjectName(QString::fromUtf8(name));
+  l->setFrameShape(QFrame::Panel);
+  l->setFrameShadow(QFrame::Sunken);
+  l->setMinimumWidth(70);
+  return l;
+}
+
+}  // namespace
+
+InflationForm::InflationForm(Model& model, Prompts& prompts, BusyState& busy, LiquidusForm& liquidus,
+                             QWidget* parent)
+    : QWidget(parent, Qt::Window), m_(model), prompts_(prompts), busy_(busy), liquidus_(liquidus) {
+  setObjectName(QStringLiteral("InflationForm"));
+  setWindowTitle(QStringLiteral("inflation setup"));
+
+  NumericFieldSpec inputs = InflationInputSpec(m_);
+  auto storeInput = inputs.set;
+  inputs.set = [this, storeInput](int i, double v) {
+    storeInput(i, v);
+    UpdateInflation();
+  };
+  tbInput_ = new NumericFamily(std::move(inputs), prompts_, this);
+  NumericFieldSpec oxides = InflationOxideSpec(m_);
+  auto storeOxide = oxides.set;
+  oxides.set = [this, storeOxide](int i, double v) {
+    storeOxide(i, v);
+    UpdateInflation();
+  };
+  tbOxide_ = new NumericFamily(std::move(oxides), prompts_, this);
+  tbTrace_ = new NumericFamily(InflationTraceSpec(m_), prompts_, this);
+
+  auto* layout = new QVBoxLayout(this);
+  auto* top = new QHBoxLayout;
+  auto* left = new QGridLayout;
+  chkInflate_ = new QCheckBox(QStringLiteral("Inflation active "), this);
+  chkInflate_->setObjectName(QStringLiteral("chkInflate"));
+  left->addWidget(chkInflate_, 0, 0, 1, 2);
+  auto addInput = [this, left](int row, int index, const char* label, const char* tooltip = nullptr) {
+    auto* l = new QLabel(QString::fromUtf8(label), this);
+    if (tooltip) l->setToolTip(QString::fromUtf8(tooltip));
+    NumericField* box = tbInput_->Create(index, QStringLiteral("tbInput"), this);
+    l->setBuddy(box);
+    left->addWidget(l, row, 0);
+    left->addWidget(box, row, 1);
+  };
+  addInput(1, 0, "Maximum column height (m)");
+  addInput(2, 1, "Time to reach max height (yrs)");
+  addInput(3, 2, "T (magma)", "Temperature of teh infiltrant liquid.");
+  cmdGetBulkNode_ = MakeButton(this, "cmdGetBulkNode", "Load initial bulk node:");
+  left->addWidget(cmdGetBulkNode_, 4, 0);
+  left->addWidget(tbInput_->Create(3, QStringLiteral("tbInput"), this), 4, 1);
+  left->addWidget(new QLabel(QStringLiteral("Bulk entropy (J/C-g):"), this), 5, 0);
+  lblHinflate_ = ValueLabel(this, "lblHinflate");
+  left->addWidget(lblHinflate_, 5, 1);
+  left->addWidget(new QLabel(QStringLiteral("Bulk density (g/cm3):"), this), 6, 0);
+  lblRhoInflate_ = ValueLabel(this, "lblRhoInflate");
+  left->addWidget(lblRhoInflate_, 6, 1);
+  top->addLayout(left);
+
+  auto* right = new QVBoxLayout;
+  auto* fill = new QGroupBox(QStringLiteral("Fill"), this);
+  auto* fl = new QVBoxLayout(fill);
+  optFillTop_ = new QRadioButton(QStringLiteral("Fill from top"), fill);
+  optFillTop_->setObjectName(QStringLiteral("optFillTop"));
+  optFillCenter_ = new QRadioButton(QStringLiteral("Fill from center"), fill);
+  optFillCenter_->setObjectName(QStringLiteral("optFillCenter"));
+  optFillTop_->setAutoExclusive(false);
+  optFillCenter_->setAutoExclusive(false);
+  fl->addWidget(optFillTop_);
+  fl->addWidget(optFillCenter_);
+  right->addWidget(fill);
+  cmdFindProperties_ =
+      MakeButton(this, "cmdFindProperties", "Find  &Properties",
+                 "Calculate enthalpy and density of infiltrant liquid at listed temperature.");
+  cmdFindLiquidusT_ = MakeButton(this, "cmdFindLiquidusT", "Find &Liquidus T",
+                                 "Find the liquidus temperature for the listed oxide wts.");
+  cmdHalt_ = MakeButton(this, "cmdHalt", "&Halt", "Stop calculation of the liquidus temperature.");
+  right->addWidget(cmdFindProperties_);
+  right->addWidget(cmdFindLiquidusT_);
+  right->addWidget(cmdHalt_);
+  right->addStretch(1);
+  top->addLayout(right);
+  layout->addLayout(top);
+
+  auto* oxFrame = new QGroupBox(QStringLiteral("Magma Composition"), this);
+  auto* xg = new QGridLayout(oxFrame);
+  for (int i = 1; i <= kNumOxides; ++i) {
+    const int row = (i - 1) % 5, col = 2 * ((i - 1) / 5);
+    auto* l = new QLabel(QString::fromUtf8(kOxideLabels[i - 1]), oxFrame);
+    NumericField* box = tbOxide_->Create(i, QStringLiteral("tbOxide"), oxFrame);
+    l->setBuddy(box);
+    xg->addWidget(l, row, col);
+    xg->addWidget(box, row, col + 1);
+  }
+  xg->addWidget(new QLabel(QStringLiteral("Total"), oxFrame), 5, 0);
+  lblTotal_ = ValueLabel(oxFrame, "lblTotal");
+  xg->addWidget(lblTotal_, 5, 1);
+  auto* normalize = MakeButton(oxFrame, "Normalize", "&Normalize", "Normalize oxide wts. to 100.00");
+  xg->addWidget(normalize, 5, 5);
+  layout->addWidget(oxFrame);
+
+  layout->addWidget(new QLabel(QStringLiteral("Liquid Trace conc.:"), this));
+  auto* traceGrid = new QGridLayout;
+  for (int k = 1; k <= kNumTrace; ++k) {
+    const int row = (k - 1) / 8, col = 2 * ((k - 1) % 8);
+    LabelTrace_[k] = new QLabel(this);
+    LabelTrace_[k]->setObjectName(QStringLiteral("LabelTrace(%1)").arg(k));
+    LabelTrace_[k]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    NumericField* box = tbTrace_->Create(k, QStringLiteral("tbTrace"), this);
+    box->setMinimumWidth(56);
+    LabelTrace_[k]->setBuddy(box);
+    traceGrid->addWidget(LabelTrace_[k], row, col);
+    traceGrid->addWidget(box, row, col + 1);
+  }
+  layout->addLayout(traceGrid);
+
+  auto* bottom = new QHBoxLayout;
+  pboxStatus_ = new PictureBox(this);
+  pboxStatus_->setObjectName(QStringLiteral("pboxStatus"));
+  bottom->addWidget(pboxStatus_, 1);
+  cmdOK_ = MakeButton(this, "cmdOK", "&OK");
+  bottom->addWidget(cmdOK_);
+  layout->addLayout(bottom);
+
+  connect(chkInflate_, &QCheckBox::clicked, this, [this](bool on) {
+    SetInflateCheck(m_, on ? kChecked : kUnchecked);
+    m_.host().RefreshRunLabels();
+    UpdateInflation();
+  });
+  connect(optFillTop_, &QRadioButton::clicked, this, [this] {
+    SetOption(m_, FillOption::Top, true);
+    UpdateInflation();
+  });
+  connect(optFillCenter_, &QRadioButton::clicked, this, [this] {
+    SetOption(m_, FillOption::Center, true);
+    UpdateInflation();
+  });
+  connect(cmdFindProperties_, &QPushButton::clicked, this, [this] { cmdFindProperties_Click(); });
+  connect(cmdFindLiquidusT_, &QPushButton::clicked, this, [this] { cmdFindLiquidusT_Click(); });
+  connect(cmdHalt_, &QPushButton::clicked, this, [this] { cmdHalt_Click(); });
+  connect(cmdGetBulkNode_, &QPushButton::clicked, this, [this] { cmdGetBulkNode_Click(); });
+  connect(normalize, &QPushButton::clicked, this, [this] { Normalize_Click(); });
+  connect(cmdOK_, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
+
+  DialogKeys::Install(this, cmdOK_, nullptr);
+  busy_.Listen([this](Calculation) { ApplyBusy(); });
+  ApplyBusy();
+  UpdateInflation();
+}
+
+QPushButton* InflationForm::Button(const char* name) const {
+  return findChild<QPushButton*>(QString::fromUtf8(name));
+}
+
+void InflationForm::ShowDialog() {
+  UpdateInflation();
+  show();
+  raise();
+  activateWindow();
+}
+
+void InflationForm::UpdateInflation() {
+  ::zelvane::ui::UpdateInflation(m_);
+  cmdHalt_->setEnabled(false);
+  const InflationFormFields& f = m_.fields.InflationForm;
+  for (int i = 0; i <= 3; ++i)
+    if (auto* b = tbInput_->Box(i)) b->setText(QString::fromStdString(f.tbInput(i).Text()));
+  for (int i = 1; i <= kNumOxides; ++i)
+    if (auto* b = tbOxide_->Box(i)) b->setText(QString::fromStdString(f.tbOxide(i)));
+  for (int k = 1; k <= kNumTrace; ++k)
+    if (auto* b = tbTrace_->Box(k)) b->setText(QString::fromStdString(f.tbTrace(k)));
+  const auto& symbols = m_.db.phases.TraceSymbol;
+  for (int k = 1; k <= kNumTrace; ++k)
+    LabelTrace_[k]->setText(k >= symbols.Lower() && k <= symbols.Upper()
+                                ? QString::fromStdString(symbols(k)).trimmed()
+                                : QString());
+  lblTotal_->setText(QString::fromStdString(InflationTotalText(m_)));
+  lblHinflate_->setText(QString::fromStdString(InflationEntropyText(m_)));
+  lblRhoInflate_->setText(QString::fromStdString(InflationDensityText(m_)));
+  chkInflate_->setChecked(f.chkInflate == kChecked);
+  optFillTop_->setChecked(f.optFillTop);
+  optFillCenter_->setChecked(f.optFillCenter);
+}
+
+void InflationForm::ShowStatus(const std::string& text) {
+  pboxStatus_->Cls();
+  pboxStatus_->Print(QString::fromStdString(text));
+}
+
+void InflationForm::Guarded(const std::function<void()>& command) {
+  try {
+    command();
+  } catch (const std::exception& e) {
+    prompts_.Message(this, ShownText(e.what()), MessageIcon::Exclamation);
+  }
+}
+
+void InflationForm::ApplyBusy() {
+  const bool idle = !busy_.Busy();
+  for (QPushButton* b : {cmdFindProperties_, cmdFindLiquidusT_, cmdGetBulkNode_, cmdOK_}) b->setEnabled(idle);
+}
+
+void InflationForm::cmdFindProperties_Click() {
+  BusyScope scope(busy_, Calculation::Dialog);
+  if (!scope.Active()) return;
+  cmdHalt_->setEnabled(true);
+  bool done = false;
+  Guarded([&] { done = InflationFindProperties(m_, [this](const std::string& s) { ShowStatus(s); }); });
+  lblHinflate_->setText(QString::fromStdString(InflationEntropyText(m_)));
+  lblRhoInflate_->setText(QString::fromStdString(InflationDensityText(m_)));
+  if (done) cmdHalt_->setEnabled(false);
+}
+
+void InflationForm::cmdFindLiquidusT_Click() {
+  if (busy_.Busy()) return;
+  cmdHalt_->setEnabled(true);
+  Guarded([&] {
+    InflationFindLiquidus(
+        m_,
+        [this](const Array1<double>& ox, double T, double P) { return liquidus_.Find_Liquidus(ox, T, P); },
+        [this](const std::string& s) { ShowStatus(s); });
+  });
+  UpdateInflation();
+}
+
+void InflationForm::cmdHalt_Click() { m_.flags.ErrorFlag = true; }
+
+void InflationForm::cmdGetBulkNode_Click() {
+  Guarded([&] { InflationLoadBulkNode(m_); });
+  UpdateInflation();
+}
+
+void InflationForm::Normalize_Click() {
+  Guarded([&] { InflationNormalize(m_); });
+  UpdateInflation();
+}
+
+void InflationForm::cmdOK_Click() {
+  if (busy_.Busy()) return;
+  bool saved = false;
+  Guarded([&] { saved = InflationOK(m_, m_.program.AppPath); });
+  if (saved) hide();
+}
+
+}  // namespace zelvane::ui
