@@ -371,6 +371,14 @@ void CloseRunFiles(Model& m) { m.log.Close(); }
 
 StartResult CmdStart(Model& m) { return CmdStart(m, DefaultRunServices()); }
 
+std::optional<std::string> StatusAfterStart(const Model& m, RunOutcome Outcome) {
+  if (m.flags.AbortRun) return std::string("Calculation Aborted.");
+  if (Outcome == RunOutcome::SaveFailed)
+    return "Iteration " + std::to_string(m.run.Iteration) + " could not be saved: calculation stopped.";
+  if (Outcome == RunOutcome::HandlerEnded) return std::nullopt;  // the handler's report stays
+  return std::string();
+}
+
 StartResult CmdStart(Model& m, const RunServices& services) {
   ErrorFlags& f = m.flags;
   f.ErrorFlag = false;
@@ -380,15 +388,7 @@ StartResult CmdStart(Model& m, const RunServices& services) {
   StartResult result;
   result.Outcome = ZVControl(m, services);
   m.host().Yield();
-  if (f.AbortRun) {
-    m.host().SetStatusText("Calculation Aborted.");
-  } else if (result.Outcome == RunOutcome::SaveFailed) {
-    m.host().SetStatusText("Iteration " + std::to_string(m.run.Iteration) +
-                           " could not be saved: calculation stopped.");
-  } else if (result.Outcome != RunOutcome::HandlerEnded) {
-    // The handler's report stays in the status box.
-    m.host().SetStatusText("");
-  }
+  if (const auto status = StatusAfterStart(m, result.Outcome)) m.host().SetStatusText(*status);
   CloseRunFiles(m);
   result.StartAllowed = !f.AbortRun;
   m.host().SetModuleText("Idle");

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace zelvane {
@@ -73,6 +74,11 @@ struct StartResult {
   RunOutcome Outcome{};
   bool StartAllowed = true;
 };
+// The status box after a Start that ended with Outcome: "Calculation
+// Aborted." after a halt, the failed save's own text, empty after a normal
+// end; nothing (the box keeps its text) when the run's own error handler
+// ended it and its report stands there.
+std::optional<std::string> StatusAfterStart(const Model& m, RunOutcome Outcome);
 StartResult CmdStart(Model& m);
 StartResult CmdStart(Model& m, const RunServices& services);
 

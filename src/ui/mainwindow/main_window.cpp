@@ -465,7 +465,11 @@ void MainWindow::CmdStart_Click() {
     host_.Yield();
     RunEngineLoop();
     host_.Yield();
-    SetStatusText(m_.flags.AbortRun ? "Calculation Aborted." : "");
+    if (const auto outcome = engine_.LastOutcome()) {
+      if (const auto status = StatusAfterStart(m_, *outcome)) SetStatusText(*status);
+    } else {
+      SetStatusText(m_.flags.AbortRun ? "Calculation Aborted." : "");
+    }
     engine_.CloseFiles(m_);
     startAllowed_ = !m_.flags.AbortRun;
   }
@@ -494,7 +498,8 @@ void MainWindow::cmdFindInitial_Click() {
   m_.fields.MainForm.txtbxLoadIteration.assign(1, '0');
   txtbxLoadIteration_->setText(QStringLiteral("0"));
   engine_.CloseFiles(m_);
-  if (m_.flags.ErrorFlag || m_.flags.AbortRun) {
+  const bool handlerEnded = engine_.LastOutcome() == RunOutcome::HandlerEnded;
+  if (m_.flags.ErrorFlag || m_.flags.AbortRun || handlerEnded) {
     SetStatusText("Find inital assemblage aborted.");
     if (!m_.flags.AbortRun && !quitPending_)
       prompts_.Message(this, QStringLiteral("Problem finding initial assemblage, adjust input paramters!"),

@@ -22,7 +22,7 @@ Program::Program(std::filesystem::path programFolder, Prompts* prompts, RunEngin
     : folder_(std::move(programFolder)),
       ownPrompts_(prompts ? nullptr : std::make_unique<QtPrompts>()),
       prompts_(prompts ? prompts : ownPrompts_.get()),
-      ownEngine_(engine ? nullptr : std::make_unique<StandInEngine>()),
+      ownEngine_(engine ? nullptr : std::make_unique<CoreEngine>()),
       engine_(engine ? engine : ownEngine_.get()),
       host_(*prompts_),
       model_(std::make_unique<Model>(host_)) {

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "database/database.h"
+#include "driver/startup.h"
 #include "files/setup_file.h"
 #include "state/field_rules.h"
 #include "state/run_labels.h"
@@ -33,6 +34,12 @@ void InitiallizeFormsModel(Model& m, const std::filesystem::path& folder,
   ReadSetupFile(m, folder, topT, bottomT, nodes);
   CompactForm_SetScaledValues(m.fields.CompactForm);
   FillRunLabels(m);
+}
+
+void CoreEngine::InitiallizeForms(Model& m, const std::filesystem::path& folder,
+                                  const std::function<void()>& tablesBuilt) {
+  last_.reset();
+  zelvane::InitiallizeForms(m, folder, tablesBuilt);
 }
 
 void StandInEngine::ZVControl(Model& m) {

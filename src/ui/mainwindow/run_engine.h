@@ -3,14 +3,15 @@
 // The main window starts the model's long procedures only through a
 // RunEngine: the start-up's model half, the run loop (Start, and Find Init.
 // Eq. with FindInitialOnly set) and the closing of the files a run leaves
-// open. StandInEngine serves until the core's run loop exists: its start-up
-// is the full start-up sequence of the model, its run loop only yields to
-// the windows until the run is halted.
+// open. CoreEngine is the program's; StandInEngine, whose run loop only
+// yields to the windows until the run is halted, serves the window tests.
 #pragma once
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 
+#include "driver/run_loop.h"
 #include "state/model.h"
 
 namespace zelvane::ui {
@@ -29,6 +30,21 @@ class RunEngine {
   virtual void ZVControl(Model& m) = 0;
   // Closes the output, event log and setup files a run may have left open.
   virtual void CloseFiles(Model& m) = 0;
+  // How the last run ended, where the engine tells it.
+  virtual std::optional<RunOutcome> LastOutcome() const { return std::nullopt; }
+};
+
+// The model's own start-up, run loop and closing of the run's files.
+class CoreEngine : public RunEngine {
+ public:
+  void InitiallizeForms(Model& m, const std::filesystem::path& folder,
+                        const std::function<void()>& tablesBuilt) override;
+  void ZVControl(Model& m) override { last_ = zelvane::ZVControl(m); }
+  void CloseFiles(Model& m) override { CloseRunFiles(m); }
+  std::optional<RunOutcome> LastOutcome() const override { return last_; }
+
+ private:
+  std::optional<RunOutcome> last_;
 };
 
 // The start-up sequence of the model as the start-up's model half.
