@@ -139,5 +139,65 @@ TEST_F(RunInterlocksTest, EveryNumericBoxPaneAndTheProgressPanelHaveAccessibleNa
     w->hide();
 }
 
+TEST_F(RunInterlocksTest, BulkNodeCountAndOkAreDisabledDuringARun) {
+  BulkForm& bulk = program_->bulkDialogs().Bulk();
+  EXPECT_TRUE(Box(&bulk, "tbInput(1)")->isEnabled());
+  DuringRun([&] {
+    EXPECT_FALSE(Box(&bulk, "tbInput(1)")->isEnabled());
+    EXPECT_FALSE(Button(&bulk, "cmdOK")->isEnabled());
+  });
+  EXPECT_TRUE(Box(&bulk, "tbInput(1)")->isEnabled());
+  EXPECT_TRUE(Button(&bulk, "cmdOK")->isEnabled());
+}
+
+TEST_F(RunInterlocksTest, BulkFindLiquidusIsDisabledAndRefusedDuringARun) {
+  BulkForm& bulk = program_->bulkDialogs().Bulk();
+  DuringRun([&] {
+    EXPECT_FALSE(Button(&bulk, "Liquidus")->isEnabled());
+    bulk.Liquidus_Click();  // a click that reaches it anyway starts nothing
+    EXPECT_FALSE(program_->bulkDialogs().Liquidus().isVisible());
+    EXPECT_EQ(program_->busy().Current(), Calculation::Run);
+  });
+}
+
+TEST_F(RunInterlocksTest, InfiltrantFindCommandsAreDisabledAndRefusedDuringARun) {
+  InfiltrantForm& inf = program_->bulkDialogs().Infiltrant();
+  DuringRun([&] {
+    for (const char* name : {"cmdFindProperties", "cdFindLiquid", "cmdFindLiquidusT", "cmdOK"})
+      EXPECT_FALSE(Button(&inf, name)->isEnabled()) << name;
+    inf.cmdFindProperties_Click();
+    inf.cdFindLiquid_Click();
+    inf.cmdFindLiquidusT_Click();
+    EXPECT_FALSE(program_->bulkDialogs().Liquidus().isVisible());
+    EXPECT_EQ(program_->busy().Current(), Calculation::Run);
+  });
+}
+
+TEST_F(RunInterlocksTest, InflationFindCommandsAreDisabledAndRefusedDuringARun) {
+  InflationForm& inf = program_->bulkDialogs().Inflation();
+  DuringRun([&] {
+    for (const char* name : {"cmdFindProperties", "cmdFindLiquidusT", "cmdOK"})
+      EXPECT_FALSE(Button(&inf, name)->isEnabled()) << name;
+    inf.cmdFindProperties_Click();
+    inf.cmdFindLiquidusT_Click();
+    EXPECT_FALSE(program_->bulkDialogs().Liquidus().isVisible());
+    EXPECT_EQ(program_->busy().Current(), Calculation::Run);
+  });
+}
+
+TEST_F(RunInterlocksTest, OptionsOkIsDisabledAndRefusedDuringARun) {
+  OptionsDialog& options = program_->setupDialogs().Options();
+  options.show();
+  DuringRun([&] {
+    EXPECT_FALSE(options.OkButton()->isEnabled());
+    const int beeps = prompts.beeps;
+    options.cmdOK_Click();
+    EXPECT_EQ(prompts.beeps, beeps + 1);
+    EXPECT_TRUE(options.isVisible());  // refused: the dialog stays open
+  });
+  EXPECT_TRUE(options.OkButton()->isEnabled());
+  options.hide();
+}
+
 }  // namespace
 }  // namespace zelvane::ui
