@@ -104,15 +104,19 @@ TEST_F(RunInterlocksTest, EveryNumericBoxPaneAndTheProgressPanelHaveAccessibleNa
   d.Bulk().ShowDialog();
   d.Infiltrant().ShowDialog();
   d.Inflation().ShowDialog();
-  const std::vector<QWidget*> windows = {&main, &d.Bulk(), &d.Infiltrant(), &d.Inflation(),
-                                         &program_->miscForm(), &program_->setupDialogs().Options()};
+  const std::vector<QWidget*> windows = {&main,
+                                         &d.Bulk(),
+                                         &d.Infiltrant(),
+                                         &d.Inflation(),
+                                         &program_->miscForm(),
+                                         &program_->setupDialogs().Options()};
   for (QWidget* w : windows) {
     int boxes = 0;
     for (QLineEdit* e : w->findChildren<QLineEdit*>()) {
       if (!dynamic_cast<NumericField*>(e)) continue;
       ++boxes;
-      EXPECT_FALSE(AccessibleName(e).isEmpty()) << e->objectName().toStdString() << " in "
-                                                << w->objectName().toStdString();
+      EXPECT_FALSE(AccessibleName(e).isEmpty())
+          << e->objectName().toStdString() << " in " << w->objectName().toStdString();
     }
     if (w != &program_->setupDialogs().Options()) {
       EXPECT_GT(boxes, 0) << w->objectName().toStdString();

@@ -2,8 +2,8 @@
 
 #include <QAbstractButton>
 #include <QGridLayout>
-#include <QLabel>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QSet>
 #include <QTimer>
