@@ -1,8 +1,11 @@
 #include "ui/common/numeric_field.h"
 
 #include <QAbstractButton>
+#include <QGridLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
+#include <QSet>
 #include <QTimer>
 
 namespace zelvane::ui {
@@ -131,6 +134,61 @@ void NumericField::keyPressEvent(QKeyEvent* e) {
   QLineEdit::keyPressEvent(e);
 }
 
+namespace {
+
+QString Stripped(QString text) {
+  text.remove(QLatin1Char('&'));
+  return text.simplified();
+}
+
+QWidget* WidgetAt(const QGridLayout* g, int row, int col) {
+  if (row < 0 || col < 0) return nullptr;
+  QLayoutItem* item = g->itemAtPosition(row, col);
+  return item ? item->widget() : nullptr;
+}
+
+}  // namespace
+
+void NameNumericFields(QWidget* window) {
+  if (!window) return;
+  QSet<const QWidget*> buddied;
+  for (const QLabel* l : window->findChildren<QLabel*>())
+    if (l->buddy()) buddied.insert(l->buddy());
+  const QList<QGridLayout*> grids = window->findChildren<QGridLayout*>();
+  for (QLineEdit* edit : window->findChildren<QLineEdit*>()) {
+    auto* box = dynamic_cast<NumericField*>(edit);
+    if (!box) continue;
+    if (buddied.contains(box) || !box->accessibleName().isEmpty()) continue;
+    QString name;
+    for (const QGridLayout* g : grids) {
+      const int at = g->indexOf(box);
+      if (at < 0) continue;
+      int row = 0, col = 0, rowSpan = 0, colSpan = 0;
+      g->getItemPosition(at, &row, &col, &rowSpan, &colSpan);
+      QWidget* left = WidgetAt(g, row, col - 1);
+      if (auto* label = qobject_cast<QLabel*>(left); label && !label->buddy()) {
+        label->setBuddy(box);
+        buddied.insert(box);
+      } else if (auto* button = qobject_cast<QAbstractButton*>(left)) {
+        name = Stripped(button->text());
+      } else if (dynamic_cast<NumericField*>(left)) {
+        // A further box of a labelled row: row caption plus column heading.
+        int c = col - 1;
+        while (dynamic_cast<NumericField*>(WidgetAt(g, row, c))) --c;
+        const auto* caption = qobject_cast<QLabel*>(WidgetAt(g, row, c));
+        const auto* heading = qobject_cast<QLabel*>(WidgetAt(g, 0, col));
+        if (caption) name = Stripped(caption->text());
+        if (heading && row != 0) name = Stripped(name + QLatin1Char(' ') + heading->text());
+      }
+      break;
+    }
+    if (buddied.contains(box)) continue;
+    if (name.isEmpty()) name = Stripped(box->toolTip());
+    if (name.isEmpty()) name = box->objectName();
+    box->setAccessibleName(name);
+  }
+}
+
 DialogKeys::DialogKeys(QWidget* window, QAbstractButton* defaultButton, QAbstractButton* cancelButton)
     : QObject(window), default_(defaultButton), cancel_(cancelButton) {
   setObjectName(QStringLiteral("DialogKeys"));
@@ -139,6 +197,7 @@ DialogKeys::DialogKeys(QWidget* window, QAbstractButton* defaultButton, QAbstrac
 DialogKeys* DialogKeys::Install(QWidget* window, QAbstractButton* defaultButton,
                                 QAbstractButton* cancelButton) {
   auto* keys = new DialogKeys(window, defaultButton, cancelButton);
+  NameNumericFields(window);
   for (QPushButton* b : window->findChildren<QPushButton*>()) {
     b->setAutoDefault(false);
     b->setDefault(b == defaultButton);

@@ -80,6 +80,14 @@ class NumericField : public QLineEdit {
   int index_;
 };
 
+// Gives every numeric box of Window a name for assistive tools: a label placed
+// just left of the box in its grid becomes the box's buddy (its live text is
+// then the box's accessible name); a box beside a button takes the button's
+// caption; the second box of a labelled row takes the row caption and its
+// column heading; any other box its tooltip. DialogKeys::Install calls it, so
+// every dialog gets it once its boxes exist.
+void NameNumericFields(QWidget* window);
+
 // The Enter and Esc keys of one window. A window with a default button gets
 // Enter there (after the focused numeric box accepted its value), one with a
 // cancel button Esc; a window with neither leaves both keys to the focused

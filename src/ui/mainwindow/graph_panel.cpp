@@ -53,6 +53,7 @@ GraphPanel::GraphPanel(Model& model, Prompts& prompts, QWidget* parent)
 
     auto* pane = new GraphPane;
     pane->setObjectName(QStringLiteral("Graph%1").arg(i));
+    pane->setAccessibleName(QStringLiteral("Graph %1").arg(i));
     pane->setMinimumSize(120, 200);
     pane->mouseMoved = [this, i](double x, double y) { ShowReadout(i, x, y); };
     panes_[i - 1] = pane;
@@ -62,6 +63,8 @@ GraphPanel::GraphPanel(Model& model, Prompts& prompts, QWidget* parent)
     for (int index : {i, i + 4}) {
       NumericField* box = limits_->Create(index, QStringLiteral("tbInput"));
       box->setMinimumWidth(50);
+      box->setAccessibleName(index == i ? QStringLiteral("Graph %1 axis minimum").arg(i)
+                                        : QStringLiteral("Graph %1 axis maximum").arg(i));
       under->addWidget(box, 1);
     }
     auto* autoscale = new QCheckBox(i == 2 ? QStringLiteral("AutoScale") : QStringLiteral("Autoscale"));

@@ -328,6 +328,7 @@ QWidget* MainWindow::BuildRightColumn() {
   comboTraceSelect_ = graphPanel_->TraceSelect();
   v->addWidget(graphArea_, 1);
   progress_ = new ProgressWidget(m_);
+  progress_->setAccessibleName(QStringLiteral("Run progress"));
   v->addWidget(progress_);
   return column;
 }
