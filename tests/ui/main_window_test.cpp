@@ -35,7 +35,7 @@ struct ScriptEngine : RunEngine {
   int closes = 0;
   void InitiallizeForms(Model& m, const std::filesystem::path& folder,
                         const std::function<void()>& tablesBuilt) override {
-    InitiallizeFormsModel(m, folder, tablesBuilt);
+    zelvane::InitiallizeForms(m, folder, tablesBuilt);
   }
   void ZVControl(Model& m) override {
     if (run) run(m);
@@ -522,7 +522,7 @@ TEST(ProgramStartup, AFailureIsToldAndOkStillShowsTheMainWindow) {
   struct FailingEngine : ScriptEngine {
     void InitiallizeForms(Model& m, const std::filesystem::path& folder,
                           const std::function<void()>& tablesBuilt) override {
-      InitiallizeFormsModel(m, folder, tablesBuilt);
+      zelvane::InitiallizeForms(m, folder, tablesBuilt);
       throw SysError(SysErrorKind::DivisionByZero);
     }
   } engine;

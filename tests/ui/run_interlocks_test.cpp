@@ -31,7 +31,7 @@ struct LoopEngine : RunEngine {
   std::function<void(Model&)> run;
   void InitiallizeForms(Model& m, const std::filesystem::path& folder,
                         const std::function<void()>& tablesBuilt) override {
-    InitiallizeFormsModel(m, folder, tablesBuilt);
+    zelvane::InitiallizeForms(m, folder, tablesBuilt);
   }
   void ZVControl(Model& m) override {
     if (run) run(m);

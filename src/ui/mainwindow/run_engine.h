@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "driver/run_loop.h"
+#include "driver/startup.h"
 #include "state/model.h"
 
 namespace zelvane::ui {
@@ -47,15 +48,11 @@ class CoreEngine : public RunEngine {
   std::optional<RunOutcome> last_;
 };
 
-// The start-up sequence of the model as the start-up's model half.
-void InitiallizeFormsModel(Model& m, const std::filesystem::path& folder,
-                           const std::function<void()>& tablesBuilt);
-
 class StandInEngine : public RunEngine {
  public:
   void InitiallizeForms(Model& m, const std::filesystem::path& folder,
                         const std::function<void()>& tablesBuilt) override {
-    InitiallizeFormsModel(m, folder, tablesBuilt);
+    zelvane::InitiallizeForms(m, folder, tablesBuilt);
   }
   // Yields until AbortRun is set.
   void ZVControl(Model& m) override;
