@@ -49,6 +49,26 @@ struct Share {
   int n = 0;
   double w = 0.0;
   double F = 0.0, S = 0.0, G = 0.0;
+  // Mass weights of the share's solid, liquid and gas: w x fraction x density.
+  double ws = 0.0, wl = 0.0, wg = 0.0;
+};
+
+// Mass-weighted mean over the shares of one new node, with the weights of
+// one phase (solid, liquid or gas) and their sum.
+struct WeightedMean {
+  const std::vector<Share>& sh;
+  double Share::* weight;
+  double total;
+  double operator()(const Array1<double>& X) const {
+    double v = 0.0;
+    for (const Share& s : sh) v += s.*weight * X(s.n);
+    return Div(v, total);
+  }
+  double operator()(const Array2<double>& X, int k) const {
+    double v = 0.0;
+    for (const Share& s : sh) v += s.*weight * X(s.n, k);
+    return Div(v, total);
+  }
 };
 
 // Shares of new node i (of thickness dzp) in the stretched old nodes whose
@@ -162,45 +182,21 @@ void AdjustNodes(Model& m, Array1<double>& dVCorrection, int& TopNode) {
         sumS += s.w * s.S;
         sumF += s.w * s.F;
         sumG += s.w * s.G;
-        Ws += s.w * s.S * o.SolidDensity(n);
-        Wl += s.w * s.F * o.LiqDensity(n);
-        Wg += s.w * s.G * o.RhoGas(n);
+        s.ws = s.w * s.S * o.SolidDensity(n);
+        s.wl = s.w * s.F * o.LiqDensity(n);
+        s.wg = s.w * s.G * o.RhoGas(n);
+        Ws += s.ws;
+        Wl += s.wl;
+        Wg += s.wg;
       }
       auto plain = [&](const Array1<double>& X) {
         double v = 0.0;
         for (const Share& s : sh) v += s.w * X(s.n);
         return v;
       };
-      auto solid = [&](const Array1<double>& X) {
-        double v = 0.0;
-        for (const Share& s : sh) v += s.w * s.S * o.SolidDensity(s.n) * X(s.n);
-        return Div(v, Ws);
-      };
-      auto solid2 = [&](const Array2<double>& X, int k) {
-        double v = 0.0;
-        for (const Share& s : sh) v += s.w * s.S * o.SolidDensity(s.n) * X(s.n, k);
-        return Div(v, Ws);
-      };
-      auto liquid = [&](const Array1<double>& X) {
-        double v = 0.0;
-        for (const Share& s : sh) v += s.w * s.F * o.LiqDensity(s.n) * X(s.n);
-        return Div(v, Wl);
-      };
-      auto liquid2 = [&](const Array2<double>& X, int k) {
-        double v = 0.0;
-        for (const Share& s : sh) v += s.w * s.F * o.LiqDensity(s.n) * X(s.n, k);
-        return Div(v, Wl);
-      };
-      auto gas = [&](const Array1<double>& X) {
-        double v = 0.0;
-        for (const Share& s : sh) v += s.w * s.G * o.RhoGas(s.n) * X(s.n);
-        return Div(v, Wg);
-      };
-      auto gas2 = [&](const Array2<double>& X, int k) {
-        double v = 0.0;
-        for (const Share& s : sh) v += s.w * s.G * o.RhoGas(s.n) * X(s.n, k);
-        return Div(v, Wg);
-      };
+      const WeightedMean solid{sh, &Share::ws, Ws};
+      const WeightedMean liquid{sh, &Share::wl, Wl};
+      const WeightedMean gas{sh, &Share::wg, Wg};
 
       c.Temperature(i) = Finite(plain(o.Temperature));
       c.Pressure(i) = Finite(plain(o.Pressure));
@@ -215,11 +211,11 @@ void AdjustNodes(Model& m, Array1<double>& dVCorrection, int& TopNode) {
           solidGone = true;
         }
         for (int k = 1; k <= kNumOxides; ++k) {
-          const double v = solid2(o.SolidOxide, k);
+          const double v = solid(o.SolidOxide, k);
           c.SolidOxide(i, k) = v < 1e-7 ? 0.0 : v;
         }
-        for (int e = 1; e <= kNumTrace; ++e) c.TraceSolid(i, e) = solid2(o.TraceSolid, e);
-        for (int s = 1; s <= kNumSlots; ++s) c.PhaseMass(i, s) = solid2(o.PhaseMass, s);
+        for (int e = 1; e <= kNumTrace; ++e) c.TraceSolid(i, e) = solid(o.TraceSolid, e);
+        for (int s = 1; s <= kNumSlots; ++s) c.PhaseMass(i, s) = solid(o.PhaseMass, s);
       } else {
         c.MassSolid(i) = 0.0;
         solidGone = true;
@@ -234,10 +230,10 @@ void AdjustNodes(Model& m, Array1<double>& dVCorrection, int& TopNode) {
       c.LiqViscosity(i) = Finite(plain(o.LiqViscosity));
       c.LogFO2(i) = Finite(plain(o.LogFO2));
       for (int k = 1; k <= kNumOxides; ++k) {
-        const double v = liquid2(o.LiqOxide, k);
+        const double v = liquid(o.LiqOxide, k);
         c.LiqOxide(i, k) = v < 1e-7 ? 0.0 : v;
       }
-      for (int e = 1; e <= kNumTrace; ++e) c.TraceLiq(i, e) = liquid2(o.TraceLiq, e);
+      for (int e = 1; e <= kNumTrace; ++e) c.TraceLiq(i, e) = liquid(o.TraceLiq, e);
 
       // Gas only where the old node held gas, and only from overlapped gas.
       if (o.MassGas(i) > 1e-6 && Wg > 0.0) {
@@ -245,11 +241,11 @@ void AdjustNodes(Model& m, Array1<double>& dVCorrection, int& TopNode) {
         c.MassGas(i) = gas(o.MassGas);
         if (c.MassGas(i) < 1e-8) c.MassGas(i) = 0.0;
         c.SGas(i) = gas(o.SGas);
-        for (int e = 1; e <= kNumTrace; ++e) c.TraceGas(i, e) = gas2(o.TraceGas, e);
+        for (int e = 1; e <= kNumTrace; ++e) c.TraceGas(i, e) = gas(o.TraceGas, e);
         double total = 0.0;
         for (int j = 1; j <= nGas; ++j) {
           if (c.MassGas(i) > 1e-7) {
-            c.GasCompMass(i, j) = gas2(o.GasCompMass, j);
+            c.GasCompMass(i, j) = gas(o.GasCompMass, j);
             total += c.GasCompMass(i, j);
           } else {
             c.GasCompMass(i, j) = 0.0;
