@@ -57,7 +57,7 @@ struct Share {
 // one phase (solid, liquid or gas) and their sum.
 struct WeightedMean {
   const std::vector<Share>& sh;
-  double Share::* weight;
+  double Share::*weight;
   double total;
   double operator()(const Array1<double>& X) const {
     double v = 0.0;
