@@ -186,22 +186,8 @@ void BookNode(Model& m, PassState& pass, const NodeSolveInput& in) {
 
   // 7, 8. Liquid and solid compositions and masses.
   Array1<double>& liquid = pass.LiquidWt;
-  liquid.Fill(0.0);
-  OxidesFromComponents(ws, eq.Nsave, liquid);
-  NormalizeOxides(ws, liquid);
   Array1<double>& solid = pass.SolidWt;
-  solid.Fill(0.0);
-  OxidesFromComponents(ws, eq.SolidMoles, solid);
-  NormalizeOxides(ws, solid);
-  c.MassLiq(n) = 0.0;
-  c.MassSolid(n) = 0.0;
-  const Array1<double>& mw = m.db.species.SpeciesMW;
-  for (int k = 1; k <= kNumOxides; ++k) {
-    c.LiqOxide(n, k) = liquid(k);
-    c.SolidOxide(n, k) = solid(k);
-    c.MassLiq(n) += mw(k) * eq.Nsave(k);
-    c.MassSolid(n) += eq.SolidMoles(k) * mw(k);
-  }
+  BookLiquidAndSolid(m, n, liquid, solid);
 
   // 9, 10. Oxygen fugacity and viscosity of the liquid.
   FeRedox(ws, m.run.CurrentT, m.run.CurrentP, "Get LogfO2", liquid, c.LogFO2(n));

@@ -176,21 +176,7 @@ bool BookInitialNode(Model& m, const PileTopProcesses& p, int n, Array1<double>&
   if (c.FLiq(n) < 1.0) UpdatePhases(m, n);
   if (c.MassGas(n) < 0.000001) c.MassGas(n) = 0.0;
 
-  liquid.Fill(0.0);
-  OxidesFromComponents(ws, eq.Nsave, liquid);
-  NormalizeOxides(ws, liquid);
-  solid.Fill(0.0);
-  OxidesFromComponents(ws, eq.SolidMoles, solid);
-  NormalizeOxides(ws, solid);
-  c.MassLiq(n) = 0.0;
-  c.MassSolid(n) = 0.0;
-  const Array1<double>& mw = m.db.species.SpeciesMW;
-  for (int k = 1; k <= kNumOxides; ++k) {
-    c.LiqOxide(n, k) = liquid(k);
-    c.SolidOxide(n, k) = solid(k);
-    c.MassLiq(n) += eq.Nsave(k) * mw(k);
-    c.MassSolid(n) += eq.SolidMoles(k) * mw(k);
-  }
+  BookLiquidAndSolid(m, n, liquid, solid);
   FeRedox(ws, m.run.CurrentT, m.run.CurrentP, "Get LogfO2", liquid, c.LogFO2(n));
   if (m.fields.MainForm.optionInfiltrate) c.VLiquid(n) = Div(m.settings.infiltration.FluxRate, c.FLiq(n));
   double lnEta = 0.0;

@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 
+#include "phasemodels/liquid_composition.h"
 #include "state/active_phase_set.h"
 #include "state/model.h"
 #include "state/sys_error.h"
@@ -161,6 +162,27 @@ void UpdatePhases(Model& m, int Node) {
   } catch (const std::exception& e) {
     if (!m.flags.TrapErrors) throw;
     m.sink.ErrorReport(SubroutineError(e, "UpdatePhases"), false);
+  }
+}
+
+void BookLiquidAndSolid(Model& m, int Node, Array1<double>& liquid, Array1<double>& solid) {
+  Workspace& ws = m.ws;
+  const EquilibriumState& eq = ws.eq;
+  ColumnState& c = m.col;
+  liquid.Fill(0.0);
+  OxidesFromComponents(ws, eq.Nsave, liquid);
+  NormalizeOxides(ws, liquid);
+  solid.Fill(0.0);
+  OxidesFromComponents(ws, eq.SolidMoles, solid);
+  NormalizeOxides(ws, solid);
+  c.MassLiq(Node) = 0.0;
+  c.MassSolid(Node) = 0.0;
+  const Array1<double>& mw = m.db.species.SpeciesMW;
+  for (int k = 1; k <= kNumOxides; ++k) {
+    c.LiqOxide(Node, k) = liquid(k);
+    c.SolidOxide(Node, k) = solid(k);
+    c.MassLiq(Node) += eq.Nsave(k) * mw(k);
+    c.MassSolid(Node) += eq.SolidMoles(k) * mw(k);
   }
 }
 

@@ -1,6 +1,8 @@
 // Booking the result of a node's minimisation into the column arrays.
 #pragma once
 
+#include "state/bounded_array.h"
+
 namespace zelvane {
 
 struct ColumnState;
@@ -30,6 +32,12 @@ struct Model;
 // happens with the report "<text> error in subroutine UpdatePhases." (no
 // prompt, ErrorFlag untouched).
 void UpdatePhases(Model& m, int Node);
+
+// Books the liquid and solid of the last minimisation into node `Node`:
+// `liquid` and `solid` (1..15, caller's storage) receive the oxide wt% of
+// Nsave and of SolidMoles, copied into LiqOxide and SolidOxide; MassLiq and
+// MassSolid are their masses in g.
+void BookLiquidAndSolid(Model& m, int Node, Array1<double>& liquid, Array1<double>& solid);
 
 // The mass of slot s alone of node n (g per 100 g): PhaseMass(n, s) minus
 // PhaseMass(n, s - 1), or PhaseMass(n, 1) for slot 1.
