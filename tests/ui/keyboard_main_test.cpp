@@ -408,6 +408,16 @@ TEST_F(KeyboardMainTest, MainWindowAccessKeys) {
       {QLatin1Char('V'), {QStringLiteral("View Events"), QStringLiteral("View Node")}},
   };
   EXPECT_EQ(Clashes(&Main()), clashes);
+  // Within each drop-down menu the items' letters differ.
+  for (QAction* top : Main().menuBar()->actions()) {
+    if (!top->menu()) continue;
+    std::set<QString> letters;
+    for (QAction* item : top->menu()->actions()) {
+      const QString key = QKeySequence::mnemonic(item->text()).toString();
+      EXPECT_FALSE(key.isEmpty()) << item->text().toStdString();
+      EXPECT_TRUE(letters.insert(key).second) << item->text().toStdString();
+    }
+  }
   QWidget* snapShot = Main().findChild<QWidget*>(QStringLiteral("cmdSnapShot"));
   snapShot->show();  // as during a run
   CheckAccessKeys(&Main(), {
