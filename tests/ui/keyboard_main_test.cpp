@@ -192,10 +192,9 @@ class KeyboardMainTest : public testing::DialogTest {
   // click shows up in the list of clicked buttons.
   void CheckKeys(QWidget* window, const std::vector<KeyRow>& rows) {
     QStringList clicked;
-    std::vector<QMetaObject::Connection> connections;
+    QObject listening;  // its end ends the connections, also after a failed assertion
     for (QAbstractButton* b : window->findChildren<QAbstractButton*>())
-      connections.push_back(
-          QObject::connect(b, &QAbstractButton::clicked, [&clicked, b] { clicked << NameOf(b); }));
+      QObject::connect(b, &QAbstractButton::clicked, &listening, [&clicked, b] { clicked << NameOf(b); });
     for (const KeyRow& row : rows) {
       SCOPED_TRACE(std::string(row.focus) + " " + KeyName(row.key));
       Activate(window);
@@ -221,7 +220,6 @@ class KeyboardMainTest : public testing::DialogTest {
           break;
       }
     }
-    for (const auto& c : connections) QObject::disconnect(c);
   }
 
   // Presses Alt+key in the shown window; whatever the key reaches is named:
@@ -230,16 +228,15 @@ class KeyboardMainTest : public testing::DialogTest {
   QString PressAccessKey(QWidget* window, Qt::Key key, Reach* how = nullptr) {
     Activate(window);
     QString triggered, opened;
-    std::vector<QMetaObject::Connection> connections;
+    QObject listening;
     if (auto* main = qobject_cast<QMainWindow*>(window)) {
       for (QAction* a : main->menuBar()->actions()) {
         if (QMenu* menu = a->menu())
-          connections.push_back(
-              QObject::connect(menu, &QMenu::aboutToShow, [&opened, menu] { opened = NameOf(menu); }));
+          QObject::connect(menu, &QMenu::aboutToShow, &listening, [&opened, menu] { opened = NameOf(menu); });
         else
-          connections.push_back(QObject::connect(a, &QAction::triggered, [&triggered, a] {
+          QObject::connect(a, &QAction::triggered, &listening, [&triggered, a] {
             triggered = QString(a->text()).remove(QLatin1Char('&')).trimmed();
-          }));
+          });
       }
     }
     const QList<QAbstractButton*> buttons = window->findChildren<QAbstractButton*>();
@@ -266,7 +263,6 @@ class KeyboardMainTest : public testing::DialogTest {
     // Let a pressed button come up again, its click swallowed.
     QTest::qWait(130);
     for (QAbstractButton* b : buttons) b->blockSignals(false);
-    for (const auto& c : connections) QObject::disconnect(c);
     QApplication::processEvents();
     return reached;
   }
