@@ -4,6 +4,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
+#include <vector>
 
 #include "files/text_forms.h"
 #include "state/field_rules.h"
@@ -25,6 +26,11 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption,
   b->setObjectName(QString::fromUtf8(name));
   if (tooltip) b->setToolTip(QString::fromUtf8(tooltip));
   return b;
+}
+
+// Puts the widgets into the Tab chain in the order given.
+void ChainTabOrder(const std::vector<QWidget*>& order) {
+  for (std::size_t i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
 }  // namespace
@@ -205,8 +211,23 @@ BulkForm::BulkForm(Model& model, Prompts& prompts, BusyState& busy, LiquidusForm
   connect(cmdSameAsNext, &QPushButton::clicked, this, [this] { cmdSameAsNext_Click(); });
   connect(cmdSameAsPrevious, &QPushButton::clicked, this, [this] { cmdSameAsPrevious_Click(); });
 
-  // No default button: Enter stays in the boxes; Esc clicks OK.
+  // Tab follows the moves of Enter: the column fields from the shown node's
+  // temperature (whose Enter leads to the node count) to the shown node, the
+  // oxides, then the trace elements; then the buttons as they stand.
+  std::vector<QWidget*> tabOrder;
+  for (int i = 0; i <= 6; ++i) tabOrder.push_back(tbInput_->Box(i));
+  for (int i = 1; i <= kNumOxides; ++i) tabOrder.push_back(txtbxOxBulk_->Box(i));
+  for (int k = 1; k <= kNumTrace; ++k) tabOrder.push_back(txtbxTraceBulk_->Box(k));
+  for (QWidget* b :
+       std::initializer_list<QWidget*>{Liquidus_, cmdHalt_, cmdUniformT, cmdPrevious, cmdNextNode, normalize,
+                                       cmdSameAsNext, cmdSameAsPrevious, cmdUniformBulk, cmdOK_})
+    tabOrder.push_back(b);
+  ChainTabOrder(tabOrder);
+
+  // No default button: Enter stays in the boxes, and clicks a button that has
+  // the focus (as in the main window); Esc clicks OK.
   DialogKeys::Install(this, nullptr, cmdOK_);
+  for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(true);
   busy_.Listen([this](Calculation) { ApplyBusy(); });
   ApplyBusy();
   RefillFromStore();

@@ -4,6 +4,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
+#include <vector>
 
 #include "state/field_rules.h"
 #include "ui/dialogs/infiltrant_commands.h"
@@ -31,6 +32,11 @@ QLabel* ValueLabel(QWidget* parent, const char* name) {
   l->setFrameShadow(QFrame::Sunken);
   l->setMinimumWidth(70);
   return l;
+}
+
+// Puts the widgets into the Tab chain in the order given.
+void ChainTabOrder(const std::vector<QWidget*>& order) {
+  for (std::size_t i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
 }  // namespace
@@ -164,6 +170,17 @@ InfiltrantForm::InfiltrantForm(Model& model, Prompts& prompts, BusyState& busy, 
   connect(cmdHalt_, &QPushButton::clicked, this, [this] { cmdHalt_Click(); });
   connect(normalize, &QPushButton::clicked, this, [this] { NormalizeInfiltrant_Click(); });
   connect(cmdOK_, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
+
+  // Tab: the source switches, then the fields in the order of their families
+  // (flux, temperature, oxides 1 to 15, trace elements 1 to 40), then the
+  // buttons.
+  std::vector<QWidget*> tabOrder = {optionUseListed_, optionUseFirstLiq_, flux, tBox};
+  for (int i = 1; i <= kNumOxides; ++i) tabOrder.push_back(txtbxOxideInfiltrant_->Box(i));
+  for (int k = 1; k <= kNumTrace; ++k) tabOrder.push_back(txtbxTraceLiquid_->Box(k));
+  for (QWidget* b : std::initializer_list<QWidget*>{cmdFindProperties_, cdFindLiquid_, cmdFindLiquidusT_,
+                                                    cmdHalt_, normalize, cmdOK_})
+    tabOrder.push_back(b);
+  ChainTabOrder(tabOrder);
 
   // OK is the default button; there is no cancel button.
   DialogKeys::Install(this, cmdOK_, nullptr);

@@ -4,6 +4,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
+#include <vector>
 
 #include "state/field_rules.h"
 #include "ui/dialogs/inflation_commands.h"
@@ -31,6 +32,11 @@ QLabel* ValueLabel(QWidget* parent, const char* name) {
   l->setFrameShadow(QFrame::Sunken);
   l->setMinimumWidth(70);
   return l;
+}
+
+// Puts the widgets into the Tab chain in the order given.
+void ChainTabOrder(const std::vector<QWidget*>& order) {
+  for (std::size_t i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
 }  // namespace
@@ -170,6 +176,19 @@ InflationForm::InflationForm(Model& model, Prompts& prompts, BusyState& busy, Li
   connect(normalize, &QPushButton::clicked, this, [this] { Normalize_Click(); });
   connect(cmdOK_, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
 
+  // Tab: the switches (inflation, fill), then the fields in the order of
+  // their families (0 to 3, oxides 1 to 15, trace elements 1 to 40), then the
+  // buttons.
+  std::vector<QWidget*> tabOrder = {chkInflate_, optFillTop_, optFillCenter_};
+  for (int i = 0; i <= 3; ++i) tabOrder.push_back(tbInput_->Box(i));
+  for (int i = 1; i <= kNumOxides; ++i) tabOrder.push_back(tbOxide_->Box(i));
+  for (int k = 1; k <= kNumTrace; ++k) tabOrder.push_back(tbTrace_->Box(k));
+  for (QWidget* b : std::initializer_list<QWidget*>{cmdGetBulkNode_, cmdFindProperties_, cmdFindLiquidusT_,
+                                                    cmdHalt_, normalize, cmdOK_})
+    tabOrder.push_back(b);
+  ChainTabOrder(tabOrder);
+
+  // OK is the default button; there is no cancel button.
   DialogKeys::Install(this, cmdOK_, nullptr);
   busy_.Listen([this](Calculation) { ApplyBusy(); });
   ApplyBusy();

@@ -44,11 +44,20 @@ void LiquidusForm::Show() {
   halt_ = false;
   gauge_ = HGauge{};
   pboxStatus_->Cls();
+  // The window takes the keyboard, so that Enter halts the search; the
+  // window the search was started from gets it back at the end.
+  returnTo_ = QApplication::activeWindow();
   show();
   raise();
+  activateWindow();
 }
 
-void LiquidusForm::Hide() { hide(); }
+void LiquidusForm::Hide() {
+  const bool active = isActiveWindow();
+  hide();
+  if (active && returnTo_ && returnTo_ != this && returnTo_->isVisible()) returnTo_->activateWindow();
+  returnTo_ = nullptr;
+}
 
 void LiquidusForm::SetupGauge(int max) {
   gauge_.SetMax(max);

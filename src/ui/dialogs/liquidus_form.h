@@ -8,6 +8,7 @@
 // liquidus (bulk composition, infiltrant, inflation) share the one window.
 #pragma once
 
+#include <QPointer>
 #include <QPushButton>
 #include <QWidget>
 #include <memory>
@@ -55,6 +56,7 @@ class LiquidusForm : public QWidget, public LiquidusWindow {
   SteadyPauseClock steady_;
   PauseClock* clock_ = &steady_;
   bool halt_ = false;
+  QPointer<QWidget> returnTo_;  // the window that was active when the search began
 };
 
 }  // namespace zelvane::ui

@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QTimer>
 #include <filesystem>
 
 #include "driver/stored_iterations.h"
@@ -43,6 +44,13 @@ bool StoredRunCommands::eventFilter(QObject* watched, QEvent* event) {
         if (CheckIterationBox()) cmdLoadLastIteration_Click();
         return true;  // the key is swallowed
       }
+    } else if (event->type() == QEvent::FocusIn) {
+      // The whole text is selected, so that typing replaces it; after a mouse
+      // click the box places the cursor first, so select once more afterwards.
+      box_->selectAll();
+      QTimer::singleShot(0, box_, [box = box_] {
+        if (box->hasFocus()) box->selectAll();
+      });
     } else if (event->type() == QEvent::FocusOut) {
       CheckIterationBox();
     }
