@@ -139,7 +139,10 @@ TEST_F(RunInterlocksTest, EveryNumericBoxPaneAndTheProgressPanelHaveAccessibleNa
                                          &program_->miscForm(),
                                          &program_->setupDialogs().Options(),
                                          &node,
-                                         &bigD};
+                                         &bigD,
+                                         &program_->compactForm(),
+                                         &program_->setupDialogs().Diffusion(),
+                                         &program_->setupDialogs().Partition()};
   for (QWidget* w : windows) {
     int boxes = 0;
     for (QLineEdit* e : w->findChildren<QLineEdit*>()) {
@@ -163,6 +166,10 @@ TEST_F(RunInterlocksTest, EveryNumericBoxPaneAndTheProgressPanelHaveAccessibleNa
   // the row caption and its column heading.
   EXPECT_FALSE(AccessibleName(Box(&d.Inflation(), "tbInput(3)")).isEmpty());
   EXPECT_EQ(AccessibleName(Box(&program_->miscForm(), "tbInput(3)")), QStringLiteral("Maximum T Bottom"));
+  // The first box of such a row takes its heading as well, beside its buddy.
+  EXPECT_EQ(AccessibleName(Box(&program_->miscForm(), "tbInput(2)")), QStringLiteral("Maximum T Top"));
+  EXPECT_EQ(AccessibleName(Box(&program_->miscForm(), "tbInput(15)")),
+            QStringLiteral("Initial T Farfield (0 - 2500 C) Top"));
   // The TiO2 boxes stand beside uncaptioned options: named by the mineral.
   EXPECT_EQ(AccessibleName(Box(&bigD, "txtbxTi(1)")), QStringLiteral("Orthopyroxene TiO2 (wt%)"));
   EXPECT_EQ(AccessibleName(Box(&bigD, "txtbxTi(2)")), QStringLiteral("Pigeonite TiO2 (wt%)"));
