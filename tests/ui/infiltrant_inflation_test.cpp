@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QPixmap>
+#include <QPushButton>
 #include <QTest>
 #include <algorithm>
 #include <cmath>
@@ -17,9 +18,9 @@
 #include "state/active_phase_set.h"
 #include "state/field_rules.h"
 #include "support/liquid_fixture.h"
+#include "ui/dialogs/bulk_dialogs.h"
 #include "ui/dialogs/infiltrant_commands.h"
 #include "ui/dialogs/inflation_commands.h"
-#include "ui/dialogs/bulk_dialogs.h"
 #include "ui/mainwindow/program.h"
 
 namespace zelvane::ui {
@@ -327,6 +328,13 @@ TEST_F(MagmaDialogsTest, InflationMissingSaturatedPhaseStoresNothing) {
   EXPECT_EQ(prompts.boxes.size(), 2u);
   EXPECT_EQ(r.HInflate, 3);
   EXPECT_FALSE(M().flags.AbortRun);
+  // Through the window: the failed command leaves Halt disabled, and a click
+  // on it afterwards cannot set the flag that stops the next calculation.
+  Infl().cmdFindProperties_Click();
+  EXPECT_FALSE(Infl().findChild<QPushButton*>(QStringLiteral("cmdHalt"))->isEnabled());
+  M().flags.ErrorFlag = false;
+  Infl().cmdHalt_Click();
+  EXPECT_FALSE(M().flags.ErrorFlag);
 }
 
 // With the real minimiser: a dry basalt above its liquidus has the liquid's

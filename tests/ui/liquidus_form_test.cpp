@@ -116,5 +116,39 @@ TEST_F(LiquidusFormTest, RefusedWhileAnotherCalculationRuns) {
   EXPECT_TRUE(prompts.boxes.empty());
 }
 
+// The infiltrant dialog's Halt is offered, and acts, only while its own
+// search runs; a refused search leaves it disabled too.
+TEST_F(LiquidusFormTest, InfiltrantHaltActsOnlyDuringItsOwnSearch) {
+  Model& m = program_->model();
+  InfiltrantForm& inf = program_->bulkDialogs().Infiltrant();
+  QPushButton* halt = inf.Button("cmdHalt");
+  EXPECT_FALSE(halt->isEnabled());
+  inf.cmdHalt_Click();
+  EXPECT_FALSE(m.flags.ErrorFlag);
+
+  m.col.Pressure(1) = 0;  // no pressure profile: the search is refused
+  inf.cmdFindLiquidusT_Click();
+  ASSERT_EQ(prompts.boxes.size(), 1u);
+  EXPECT_FALSE(halt->isEnabled());
+  prompts.boxes.clear();
+
+  m.col.Pressure(1) = 1000;
+  for (int i = 1; i <= kNumOxides; ++i)
+    m.settings.infiltration.InfiltrantOxide(i) = zelvane::testing::kBasalt[i - 1];
+  const double before = m.settings.infiltration.TInfiltrant;
+  bool enabledDuring = false;
+  QTimer::singleShot(0, [&] {  // at the search's first yield
+    enabledDuring = halt->isEnabled();
+    QTest::mouseClick(halt, Qt::LeftButton);
+  });
+  QTest::mouseClick(inf.Button("cmdFindLiquidusT"), Qt::LeftButton);
+  EXPECT_TRUE(enabledDuring);
+  EXPECT_TRUE(m.flags.ErrorFlag);                          // the search was halted
+  EXPECT_EQ(m.settings.infiltration.TInfiltrant, before);  // a halted search finds nothing
+  EXPECT_FALSE(halt->isEnabled());
+  EXPECT_FALSE(Form().isVisible());
+  EXPECT_FALSE(program_->busy().Busy());
+}
+
 }  // namespace
 }  // namespace zelvane::ui

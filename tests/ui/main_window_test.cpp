@@ -405,6 +405,82 @@ TEST_F(MainWindowTest, StartLocksUntilHaltedByTheStandInRunLoop) {
   EXPECT_EQ(Locks(), kIdle);
 }
 
+// Each lock of a run on its own: the control is disabled while the run goes
+// on, its command reached anyway (a script, a stale click) starts nothing,
+// and after the halted run the control is as the run left it.
+TEST_F(MainWindowTest, EachLockHoldsOnItsOwnDuringARun) {
+  struct Row {
+    const char* lock;
+    std::function<bool()> enabled;
+    std::function<void()> reach;  // the command a click or item would run
+    bool afterHalt;               // enabled after a halted run
+  };
+  auto hook = [this](std::function<void()> MainWindow::Hooks::*h) {
+    return [this, h] {
+      ASSERT_TRUE(Main().hooks.*h);
+      (Main().hooks.*h)();
+    };
+  };
+  auto trigger = [this](const char* name) { return [this, name] { Action(name)->trigger(); }; };
+  const Row rows[] = {
+      // A halted run leaves Start disabled until Find Init. Eq. or a reload.
+      {"Start", [this] { return Button("CmdStart")->isEnabled(); }, [this] { Main().CmdStart_Click(); },
+       false},
+      {"Find Init. Eq.", [this] { return Button("cmdFindInitial")->isEnabled(); },
+       [this] { Main().cmdFindInitial_Click(); }, true},
+      {"Load iteration", [this] { return Button("cmdLoadLastIteration")->isEnabled(); },
+       hook(&MainWindow::Hooks::loadIteration), true},
+      {"Show Movie", [this] { return Button("cmdShowMovie")->isEnabled(); },
+       hook(&MainWindow::Hooks::showMovie), true},
+      {"File: Open", [this] { return Menu("mnuFile")->isEnabled(); }, trigger("mnuOpen"), true},
+      {"File: Save", [this] { return Menu("mnuFile")->isEnabled(); }, trigger("mnuSave"), true},
+      {"File: Save As", [this] { return Menu("mnuFile")->isEnabled(); }, trigger("mnuSaveAs"), true},
+      {"Setup: Bulk", [this] { return Menu("mnuSetup")->isEnabled(); }, trigger("mnuSetupBulk"), true},
+      {"Excluded Phases", [this] { return Action("mnuExcludedPhases")->isEnabled(); },
+       trigger("mnuExcludedPhases"), true},
+      {"Options: Set Current State as Initial", [this] { return Menu("mnuOptions")->isEnabled(); },
+       trigger("mnuMakeCurrentInitial"), true},
+  };
+  auto visibleWindows = [] {
+    int n = 0;
+    for (QWidget* w : QApplication::topLevelWidgets()) n += w->isVisible();
+    return n;
+  };
+  auto files = [this] {
+    std::string list;
+    for (const auto& e : std::filesystem::directory_iterator(folder_))
+      list += e.path().filename().string() + ":" + std::to_string(e.file_size()) + " ";
+    return list;
+  };
+  int entered = 0;
+  bool checked = false;
+  engine.run = [&](Model& m) {
+    if (++entered > 1) return;  // a second run must never start
+    QTimer::singleShot(20, &Main(), [&] {
+      const int windows = visibleWindows();
+      const std::string before = files();
+      for (const Row& row : rows) {
+        SCOPED_TRACE(row.lock);
+        EXPECT_FALSE(row.enabled());
+        row.reach();
+        EXPECT_EQ(program_->busy().Current(), Calculation::Run);
+        EXPECT_EQ(entered, 1);
+        EXPECT_FALSE(M().run.FindInitialOnly);
+        EXPECT_TRUE(prompts.boxes.empty());
+        EXPECT_TRUE(prompts.choosers.empty());
+        EXPECT_EQ(visibleWindows(), windows);
+        EXPECT_EQ(files(), before);
+      }
+      checked = true;
+      QTest::mouseClick(Button("cmdHalt"), Qt::LeftButton);
+    });
+    StandInEngine().ZVControl(m);
+  };
+  QTest::mouseClick(Button("CmdStart"), Qt::LeftButton);
+  ASSERT_TRUE(checked);
+  for (const Row& row : rows) EXPECT_EQ(row.enabled(), row.afterHalt) << row.lock;
+}
+
 TEST_F(MainWindowTest, FindInitialOutcomes) {
   std::string during;
   QString iterationBoxDuring;

@@ -7,18 +7,26 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 
 #include "recording_prompts.h"
+#include "state/active_phase_set.h"
+#include "state/field_rules.h"
 #include "ui/common/numeric_field.h"
 #include "ui/dialogs/bulk_dialogs.h"
 #include "ui/dialogs/bulk_form.h"
 #include "ui/dialogs/infiltrant_form.h"
 #include "ui/dialogs/inflation_form.h"
 #include "ui/dialogs/liquidus_form.h"
+#include "ui/dialogs/misc_form.h"
+#include "ui/dialogs/setup_dialogs.h"
+#include "ui/dialogs/view_node_form.h"
 #include "ui/mainwindow/graph_pane.h"
 #include "ui/mainwindow/program.h"
 
@@ -86,6 +94,19 @@ class RunInterlocksTest : public ::testing::Test {
     EXPECT_NE(b, nullptr) << name;
     return b;
   }
+  // The file's bytes; empty when it does not exist.
+  static std::string Contents(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  // The farfield slabs the temperature arrays hold (0 to 3).
+  int HeldSlabs() {
+    const ColumnState& c = program_->model().col;
+    const int lower = c.InitialTemperature.Lower();
+    return lower >= 1 ? 0 : -lower / c.NumNodes;
+  }
   static QString AccessibleName(QWidget* w) {
     QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
     return a ? a->text(QAccessible::Name) : QString();
@@ -104,12 +125,24 @@ TEST_F(RunInterlocksTest, EveryNumericBoxPaneAndTheProgressPanelHaveAccessibleNa
   d.Bulk().ShowDialog();
   d.Infiltrant().ShowDialog();
   d.Inflation().ShowDialog();
+  // The node viewer with one booked phase slot and nine free ones.
+  Model& m = program_->model();
+  m.col.PhaseOrder.Fill(0);
+  m.col.PhaseOrder(1) = 1;
+  ViewNodeForm& node = program_->viewNodeForm();
+  node.Refresh();
+  BigDDialog& bigD = program_->setupDialogs().BigDOptions();
   const std::vector<QWidget*> windows = {&main,
                                          &d.Bulk(),
                                          &d.Infiltrant(),
                                          &d.Inflation(),
                                          &program_->miscForm(),
-                                         &program_->setupDialogs().Options()};
+                                         &program_->setupDialogs().Options(),
+                                         &node,
+                                         &bigD,
+                                         &program_->compactForm(),
+                                         &program_->setupDialogs().Diffusion(),
+                                         &program_->setupDialogs().Partition()};
   for (QWidget* w : windows) {
     int boxes = 0;
     for (QLineEdit* e : w->findChildren<QLineEdit*>()) {
@@ -133,6 +166,19 @@ TEST_F(RunInterlocksTest, EveryNumericBoxPaneAndTheProgressPanelHaveAccessibleNa
   // the row caption and its column heading.
   EXPECT_FALSE(AccessibleName(Box(&d.Inflation(), "tbInput(3)")).isEmpty());
   EXPECT_EQ(AccessibleName(Box(&program_->miscForm(), "tbInput(3)")), QStringLiteral("Maximum T Bottom"));
+  // The first box of such a row takes its heading as well, beside its buddy.
+  EXPECT_EQ(AccessibleName(Box(&program_->miscForm(), "tbInput(2)")), QStringLiteral("Maximum T Top"));
+  EXPECT_EQ(AccessibleName(Box(&program_->miscForm(), "tbInput(15)")),
+            QStringLiteral("Initial T Farfield (0 - 2500 C) Top"));
+  // The TiO2 boxes stand beside uncaptioned options: named by the mineral.
+  EXPECT_EQ(AccessibleName(Box(&bigD, "txtbxTi(1)")), QStringLiteral("Orthopyroxene TiO2 (wt%)"));
+  EXPECT_EQ(AccessibleName(Box(&bigD, "txtbxTi(2)")), QStringLiteral("Pigeonite TiO2 (wt%)"));
+  EXPECT_EQ(AccessibleName(Box(&bigD, "txtbxTi(3)")), QStringLiteral("Augite TiO2 (wt%)"));
+  // A phase slot by its phase, a free one by its number; the gas mass by its label.
+  EXPECT_EQ(AccessibleName(node.Phase(1)),
+            QString::fromStdString(PhaseAbbrev(m.ws, 1)).trimmed() + QStringLiteral(" (phase slot 1)"));
+  EXPECT_EQ(AccessibleName(node.Phase(2)), QStringLiteral("Phase slot 2 (free)"));
+  EXPECT_EQ(AccessibleName(node.Phase(0)), QStringLiteral("Gas"));
   for (int i = 1; i <= 4; ++i) {
     EXPECT_EQ(AccessibleName(main.GraphPane(i)), QStringLiteral("Graph %1").arg(i));
     EXPECT_FALSE(AccessibleName(main.findChild<QLineEdit*>(QStringLiteral("tbInput(%1)").arg(i))).isEmpty());
@@ -201,6 +247,127 @@ TEST_F(RunInterlocksTest, OptionsOkIsDisabledAndRefusedDuringARun) {
   });
   EXPECT_TRUE(options.OkButton()->isEnabled());
   options.hide();
+}
+
+TEST_F(RunInterlocksTest, MiscOkWithAnotherFarfieldIsRefusedDuringARun) {
+  Model& m = program_->model();
+  MiscForm& misc = program_->miscForm();
+  ASSERT_GE(m.col.NumNodes, 2);
+  const int held = HeldSlabs();
+  const std::string other = held == 2 ? "1" : "2";
+  const std::filesystem::path setup = folder_ / "ZVsetup.zvd";
+  DuringRun([&] {
+    // With the farfield as held, OK does what it always does.
+    misc.show();
+    QTest::mouseClick(misc.OkButton(), Qt::LeftButton);
+    EXPECT_FALSE(misc.isVisible());
+    EXPECT_TRUE(prompts.boxes.empty());
+    const std::string saved = Contents(setup);
+    EXPECT_FALSE(saved.empty());
+    // Another slab count: refused with a beep and the message; the window
+    // stays open, the arrays and the setup file stay as they were.
+    misc.show();
+    ASSERT_TRUE(m.fields.MiscForm.tbInput(14).Set(other));
+    const int beeps = prompts.beeps;
+    QTest::mouseClick(misc.OkButton(), Qt::LeftButton);
+    EXPECT_EQ(prompts.beeps, beeps + 1);
+    ASSERT_EQ(prompts.boxes.size(), 1u);
+    EXPECT_EQ(prompts.boxes[0].text,
+              QStringLiteral("The thermal farfield cannot be changed while a calculation is running.\n"
+                             "Press OK again when it has ended."));
+    EXPECT_EQ(prompts.boxes[0].icon, MessageIcon::Exclamation);
+    EXPECT_TRUE(misc.isVisible());
+    EXPECT_EQ(HeldSlabs(), held);
+    EXPECT_EQ(Contents(setup), saved);
+  });
+  // Once the run has ended, the same OK re-sizes the farfield.
+  QTest::mouseClick(misc.OkButton(), Qt::LeftButton);
+  EXPECT_FALSE(misc.isVisible());
+  EXPECT_EQ(HeldSlabs(), std::stoi(other));
+  EXPECT_TRUE(m.run.NeedInitial);
+}
+
+TEST_F(RunInterlocksTest, NodeEditorLiquidNormalizeIsDisabledAndRefusedDuringARun) {
+  Model& m = program_->model();
+  ColumnState& c = m.col;
+  // Three nodes at 1200 C and 1000 bar; node 1 holds a liquid of total
+  // 110 wt% (a basalt whose SiO2 was raised from 50 to 60).
+  const double liquid[kNumOxides] = {60,   1.5, 15.98, 1.2,  0.05, 8.5, 0.17, 8,
+                                     11.5, 2.6, 0.15,  0.15, 0.2,  0,   0};
+  c.NumNodes = 3;
+  DimensionArrays(m);
+  for (int n = 1; n <= 3; ++n) {
+    c.Temperature(n) = 1473.15;
+    c.Pressure(n) = 1000;
+    c.LiqDensity(n) = 27;
+    c.SolidDensity(n) = 31;
+    c.FLiq(n) = 1;
+    c.SLiq(n) = 1.5;
+    c.LiqViscosity(n) = 1;
+    c.MassLiq(n) = 100;
+    for (int i = 1; i <= kNumOxides; ++i) c.LiqOxide(n, i) = liquid[i - 1];
+  }
+  m.run.NeedInitial = false;
+  m.fields.ViewNodeForm.ViewedNode = 1;
+  ViewNodeForm& node = program_->viewNodeForm();
+  node.ViewButton(NodeView::Liquid)->click();
+  ASSERT_EQ(node.editor().view, NodeView::Liquid);
+  const double density = c.LiqDensity(1), entropy = c.SLiq(1), viscosity = c.LiqViscosity(1);
+  QPushButton* normalize = node.Button("cmdNormalize");
+  EXPECT_TRUE(normalize->isEnabled());
+  auto unchanged = [&] {
+    for (int i = 1; i <= kNumOxides; ++i) EXPECT_EQ(c.LiqOxide(1, i), liquid[i - 1]) << i;
+    EXPECT_EQ(c.LiqDensity(1), density);
+    EXPECT_EQ(c.SLiq(1), entropy);
+    EXPECT_EQ(c.LiqViscosity(1), viscosity);
+  };
+  DuringRun([&] {
+    node.Refresh();
+    EXPECT_FALSE(normalize->isEnabled());
+    // A click that reaches it anyway evaluates nothing.
+    normalize->setEnabled(true);
+    normalize->click();
+    unchanged();
+    EXPECT_EQ(program_->busy().Current(), Calculation::Run);
+    // Paging on from a liquid of total 110 leaves the liquid as it is.
+    node.Button("cmdNextNode")->click();
+    EXPECT_EQ(m.fields.ViewNodeForm.ViewedNode, 2);
+    unchanged();
+    // The solid view's Normalize evaluates no model and stays offered.
+    node.ViewButton(NodeView::Solid)->click();
+    EXPECT_TRUE(normalize->isEnabled());
+    node.ViewButton(NodeView::Liquid)->click();
+    EXPECT_FALSE(normalize->isEnabled());
+  });
+  // Once the run has ended, Normalize scales the liquid to 100 wt% and
+  // evaluates it again.
+  EXPECT_TRUE(normalize->isEnabled());
+  m.fields.ViewNodeForm.ViewedNode = 1;
+  normalize->click();
+  double total = 0;
+  for (int i = 1; i <= kNumOxides; ++i) total += c.LiqOxide(1, i);
+  EXPECT_NEAR(total, 100, 1e-9);
+  EXPECT_NEAR(c.LiqOxide(1, 1), 6000.0 / 110, 1e-9);
+  EXPECT_NE(c.LiqDensity(1), density);
+}
+
+TEST_F(RunInterlocksTest, TheMagmaDialogsHaltCannotStopTheRun) {
+  Model& m = program_->model();
+  InfiltrantForm& inf = program_->bulkDialogs().Infiltrant();
+  InflationForm& infl = program_->bulkDialogs().Inflation();
+  auto check = [&] {
+    for (QWidget* w : {static_cast<QWidget*>(&inf), static_cast<QWidget*>(&infl)}) {
+      EXPECT_FALSE(Button(w, "cmdHalt")->isEnabled()) << w->objectName().toStdString();
+      m.flags.ErrorFlag = false;
+      if (w == &inf)
+        inf.cmdHalt_Click();
+      else
+        infl.cmdHalt_Click();
+      EXPECT_FALSE(m.flags.ErrorFlag) << w->objectName().toStdString();
+    }
+  };
+  check();  // idle
+  DuringRun(check);
 }
 
 }  // namespace

@@ -175,12 +175,15 @@ TEST_F(MiscFormTest, OkResizesTheFarfieldOnlyWhenItChanged) {
   Messages();
   EXPECT_EQ(m.col.Temperature.Lower(), -5);  // not before OK
   {
-    BusyScope run(program_->busy(), Calculation::Run);  // nor during a calculation
+    // Nor during a calculation: refused with a message, the window stays.
+    BusyScope run(program_->busy(), Calculation::Run);
     QTest::mouseClick(F().OkButton(), Qt::LeftButton);
     EXPECT_EQ(m.col.Temperature.Lower(), -5);
     EXPECT_FALSE(m.run.NeedInitial);
+    EXPECT_TRUE(F().isVisible());
+    EXPECT_EQ(Messages(), QStringList{"The thermal farfield cannot be changed while a calculation is "
+                                      "running.\nPress OK again when it has ended."});
   }
-  F().show();
   QTest::mouseClick(F().OkButton(), Qt::LeftButton);
   EXPECT_EQ(m.col.Temperature.Lower(), -10);
   EXPECT_EQ(m.col.Temperature.Upper(), 15);

@@ -169,6 +169,11 @@ void NameNumericFields(QWidget* window) {
       if (auto* label = qobject_cast<QLabel*>(left); label && !label->buddy()) {
         label->setBuddy(box);
         buddied.insert(box);
+        // The first box of a row of several: the caption alone would not
+        // tell it from the others, so it takes its column heading too.
+        const auto* heading = qobject_cast<QLabel*>(WidgetAt(g, 0, col));
+        if (row != 0 && heading && dynamic_cast<NumericField*>(WidgetAt(g, row, col + 1)))
+          name = Stripped(label->text() + QLatin1Char(' ') + heading->text());
       } else if (auto* button = qobject_cast<QAbstractButton*>(left)) {
         name = Stripped(button->text());
       } else if (dynamic_cast<NumericField*>(left)) {
@@ -182,7 +187,7 @@ void NameNumericFields(QWidget* window) {
       }
       break;
     }
-    if (buddied.contains(box)) continue;
+    if (name.isEmpty() && buddied.contains(box)) continue;
     if (name.isEmpty()) name = Stripped(box->toolTip());
     if (name.isEmpty()) name = box->objectName();
     box->setAccessibleName(name);

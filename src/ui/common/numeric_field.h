@@ -83,9 +83,11 @@ class NumericField : public QLineEdit {
 // Gives every numeric box of Window a name for assistive tools: a label placed
 // just left of the box in its grid becomes the box's buddy (its live text is
 // then the box's accessible name); a box beside a button takes the button's
-// caption; the second box of a labelled row takes the row caption and its
-// column heading; any other box its tooltip. DialogKeys::Install calls it, so
-// every dialog gets it once its boxes exist.
+// caption; in a labelled row of several boxes under column headings, every
+// box is named by the row caption and its heading (the first keeps the
+// label as buddy); any other box its tooltip. A box named beforehand keeps
+// its name. DialogKeys::Install calls it, so every dialog gets it once its
+// boxes exist.
 void NameNumericFields(QWidget* window);
 
 // The Enter and Esc keys of one window. A window with a default button gets

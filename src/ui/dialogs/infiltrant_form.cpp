@@ -105,6 +105,7 @@ InfiltrantForm::InfiltrantForm(Model& model, Prompts& prompts, BusyState& busy, 
   cmdFindLiquidusT_ = MakeButton(this, "cmdFindLiquidusT", "Find &Liquidus T",
                                  "Find the liquidus temperature for the listed oxide wts.");
   cmdHalt_ = MakeButton(this, "cmdHalt", "&Halt", "Stop calculation of the liquidus temperature.");
+  cmdHalt_->setEnabled(false);  // only while this dialog's own search runs
   cmdFrame->addWidget(cmdFindProperties_);
   cmdFrame->addWidget(cdFindLiquid_);
   cmdFrame->addWidget(cmdFindLiquidusT_);
@@ -251,20 +252,18 @@ void InfiltrantForm::cmdFindProperties_Click() {
 void InfiltrantForm::cdFindLiquid_Click() {
   BusyScope scope(busy_, Calculation::Dialog);
   if (!scope.Active()) return;
-  cmdHalt_->setEnabled(true);
+  SetHalting(true);
   bool done = false;
   Guarded([&] { done = InfiltrantFindFirstLiquid(m_, [this](const std::string& s) { ShowStatus(s); }); });
-  if (done) {
-    UpdateInfiltrant();
-    cmdHalt_->setEnabled(false);
-  }
+  SetHalting(false);
+  if (done) UpdateInfiltrant();
   ShowSource();
   m_.host().RedrawGraphs();
 }
 
 void InfiltrantForm::cmdFindLiquidusT_Click() {
   if (busy_.Busy()) return;
-  cmdHalt_->setEnabled(true);
+  SetHalting(true);
   bool found = false;
   Guarded([&] {
     found = InfiltrantFindLiquidus(
@@ -273,11 +272,21 @@ void InfiltrantForm::cmdFindLiquidusT_Click() {
         [this](const std::string& s) { ShowStatus(s); });
   });
   txtbxTInfiltrant_->Refill();
-  cmdHalt_->setEnabled(false);
+  SetHalting(false);
   (void)found;
 }
 
-void InfiltrantForm::cmdHalt_Click() { m_.flags.ErrorFlag = true; }
+void InfiltrantForm::SetHalting(bool on) {
+  halting_ = on;
+  cmdHalt_->setEnabled(on);
+}
+
+// ErrorFlag stops the minimiser or the search at its next yield. Outside
+// this dialog's own calculation it would stop whatever else uses the flag
+// (a node of a run), so a click then does nothing.
+void InfiltrantForm::cmdHalt_Click() {
+  if (halting_) m_.flags.ErrorFlag = true;
+}
 
 void InfiltrantForm::NormalizeInfiltrant_Click() {
   Guarded([&] { InfiltrantNormalize(m_); });

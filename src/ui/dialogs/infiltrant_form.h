@@ -3,9 +3,11 @@
 // Thin over the model: its boxes are NumericFields bound to
 // m.settings.infiltration, the source buttons go through SetOption, and
 // every command is a function of infiltrant_commands.h. OK is the default
-// button; Esc does nothing. Find 1st node liquid holds the busy state for its
-// minimisation (the liquidus search holds it itself); the Find commands and
-// OK are disabled while any calculation goes on.
+// button; Esc does nothing. Find 1st node liquid holds the busy state for
+// its minimisation (the liquidus search holds it itself); the Find commands
+// and OK are disabled while any calculation goes on. Halt acts only during
+// the dialog's own Find 1st node liquid and Find Liquidus T, and is
+// disabled otherwise.
 #pragma once
 
 #include <QLabel>
@@ -57,6 +59,9 @@ class InfiltrantForm : public QWidget {
   void Guarded(const std::function<void()>& command);
   void ApplyBusy();
   void ShowSource();
+  // Halt is enabled, and acts, only while Find 1st node liquid or Find
+  // Liquidus T of this dialog runs.
+  void SetHalting(bool on);
 
   Model& m_;
   Prompts& prompts_;
@@ -68,6 +73,7 @@ class InfiltrantForm : public QWidget {
   QLabel *lblTotal_, *lblHinfiltrant_, *lblRhoInfiltrant_;
   PictureBox* pboxStatus_;
   QPushButton *cmdFindProperties_, *cdFindLiquid_, *cmdFindLiquidusT_, *cmdHalt_, *cmdOK_;
+  bool halting_ = false;
 };
 
 }  // namespace zelvane::ui

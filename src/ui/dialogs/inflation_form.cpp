@@ -208,7 +208,7 @@ void InflationForm::ShowDialog() {
 
 void InflationForm::UpdateInflation() {
   ::zelvane::ui::UpdateInflation(m_);
-  cmdHalt_->setEnabled(false);
+  cmdHalt_->setEnabled(halting_);
   const InflationFormFields& f = m_.fields.InflationForm;
   for (int i = 0; i <= 3; ++i)
     if (auto* b = tbInput_->Box(i)) b->setText(QString::fromStdString(f.tbInput(i).Text()));
@@ -250,27 +250,36 @@ void InflationForm::ApplyBusy() {
 void InflationForm::cmdFindProperties_Click() {
   BusyScope scope(busy_, Calculation::Dialog);
   if (!scope.Active()) return;
-  cmdHalt_->setEnabled(true);
-  bool done = false;
-  Guarded([&] { done = InflationFindProperties(m_, [this](const std::string& s) { ShowStatus(s); }); });
+  SetHalting(true);
+  Guarded([&] { InflationFindProperties(m_, [this](const std::string& s) { ShowStatus(s); }); });
+  SetHalting(false);
   lblHinflate_->setText(QString::fromStdString(InflationEntropyText(m_)));
   lblRhoInflate_->setText(QString::fromStdString(InflationDensityText(m_)));
-  if (done) cmdHalt_->setEnabled(false);
 }
 
 void InflationForm::cmdFindLiquidusT_Click() {
   if (busy_.Busy()) return;
-  cmdHalt_->setEnabled(true);
+  SetHalting(true);
   Guarded([&] {
     InflationFindLiquidus(
         m_,
         [this](const Array1<double>& ox, double T, double P) { return liquidus_.Find_Liquidus(ox, T, P); },
         [this](const std::string& s) { ShowStatus(s); });
   });
+  SetHalting(false);
   UpdateInflation();
 }
 
-void InflationForm::cmdHalt_Click() { m_.flags.ErrorFlag = true; }
+void InflationForm::SetHalting(bool on) {
+  halting_ = on;
+  cmdHalt_->setEnabled(on);
+}
+
+// As in the infiltrant dialog: outside this dialog's own calculation the
+// flag would stop someone else's, so a click then does nothing.
+void InflationForm::cmdHalt_Click() {
+  if (halting_) m_.flags.ErrorFlag = true;
+}
 
 void InflationForm::cmdGetBulkNode_Click() {
   Guarded([&] { InflationLoadBulkNode(m_); });

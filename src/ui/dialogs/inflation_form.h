@@ -5,7 +5,9 @@
 // goes through SetInflateCheck and the fill buttons through SetOption, and
 // every command is a function of inflation_commands.h. OK is the default
 // button; Esc does nothing. Find Properties holds the busy state for its
-// minimisation (the liquidus search holds it itself).
+// minimisation (the liquidus search holds it itself). Halt acts only during
+// the dialog's own Find Properties and Find Liquidus T, and is disabled
+// otherwise.
 #pragma once
 
 #include <QCheckBox>
@@ -54,6 +56,7 @@ class InflationForm : public QWidget {
 
  private:
   void ShowStatus(const std::string& text);
+  void SetHalting(bool on);
   void Guarded(const std::function<void()>& command);
   void ApplyBusy();
 
@@ -68,6 +71,7 @@ class InflationForm : public QWidget {
   QLabel *lblTotal_, *lblHinflate_, *lblRhoInflate_;
   PictureBox* pboxStatus_;
   QPushButton *cmdFindProperties_, *cmdFindLiquidusT_, *cmdHalt_, *cmdGetBulkNode_, *cmdOK_;
+  bool halting_ = false;
 };
 
 }  // namespace zelvane::ui

@@ -215,9 +215,18 @@ void MiscForm::Refresh() {
 }
 
 void MiscForm::cmdOK_Click() {
+  const bool farfieldChanged = MiscFarfieldChanged(m_);
+  if (farfieldChanged && busy_.Busy()) {
+    // Re-sizing the farfield would resize the temperature arrays under the
+    // calculation and discard its initial state: refused, the window stays
+    // open with the new texts until OK is pressed once it has ended.
+    prompts_.Beep();
+    prompts_.Message(this, ShownText(kMiscFarfieldBusyMessage), MessageIcon::Exclamation);
+    return;
+  }
   hide();
   try {
-    if (!busy_.Busy() && MiscFarfieldChanged(m_)) DimensionFarfield(m_);
+    if (farfieldChanged) DimensionFarfield(m_);
     m_.host().RedrawGraphs();
     WriteSetupFile(m_, m_.program.AppPath);
   } catch (const std::exception& e) {

@@ -3,8 +3,10 @@
 // (the checks are in settings_rules.h). Modeless; OK is the default button:
 // Enter checks the focused box first and a refusal keeps the window open.
 // OK hides the window, re-sizes the farfield when boxes 14 to 16 ask for
-// another one (never during a calculation), redraws the graphs and rewrites
-// the setup file.
+// another one, redraws the graphs and rewrites the setup file. While a
+// calculation goes on, OK with another farfield is refused with a message
+// (kMiscFarfieldBusyMessage) and the window stays open; OK with the same
+// farfield acts as usual.
 #pragma once
 
 #include <QWidget>
@@ -18,6 +20,12 @@ class QPushButton;
 class QRadioButton;
 
 namespace zelvane::ui {
+
+// Why OK with another farfield is refused during a calculation ("\r\n"
+// between its two lines).
+inline constexpr const char* kMiscFarfieldBusyMessage =
+    "The thermal farfield cannot be changed while a calculation is running.\r\n"
+    "Press OK again when it has ended.";
 
 class MiscForm : public QWidget {
  public:

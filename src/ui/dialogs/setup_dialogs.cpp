@@ -451,6 +451,8 @@ BigDDialog::BigDDialog(Model& m, Prompts& prompts, std::function<void()> partiti
     grid->addWidget(makeBox(7 + 2 * k, QString()), row, 1);
     grid->addWidget(makeBox(8 + 2 * k, QString()), row, 2);
     auto* ti = family_->Create(k, Q("txtbxTi"), this);
+    // Its row's options have no caption: the box is named by the mineral.
+    ti->setAccessibleName(QString::fromUtf8(captions[row - 1]).remove(QLatin1Char('&')) + Q(" TiO2 (wt%)"));
     grid->addWidget(ti, row, 3);
   }
   family_->Box(1)->setToolTip(Q("Enter typical opx TiO2 content"));

@@ -280,6 +280,10 @@ void ViewNodeForm::Refresh() {
     Phase(j)->setVisible(s.slotShown[J]);
     Phase(j)->setText(Q(s.slotMass[J]));
     phaseLabel_[J]->setText(Q(s.slotLabel[J]));
+    // The label is empty for a free slot: name the box by its slot as well.
+    const QString phase = Q(s.slotLabel[J]).trimmed();
+    Phase(j)->setAccessibleName(phase.isEmpty() ? QStringLiteral("Phase slot %1 (free)").arg(j)
+                                                : QStringLiteral("%1 (phase slot %2)").arg(phase).arg(j));
   }
   for (int k = 1; k <= 6; ++k) Gas(k)->setText(Q(s.gas[static_cast<std::size_t>(k)]));
   gasTotal_->setText(Q(s.gasTotal));
