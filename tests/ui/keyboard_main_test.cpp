@@ -521,6 +521,9 @@ QStringList InfiltrantTabOrder() {
 TEST_F(KeyboardMainTest, InfiltrantDialogKeyboard) {
   InfiltrantForm& inf = Dialogs().Infiltrant();
   EXPECT_EQ(ChainNames(&inf), InfiltrantTabOrder());
+  QAbstractButton* halt = inf.findChild<QAbstractButton*>(QStringLiteral("cmdHalt"));
+  ASSERT_NE(halt, nullptr);
+  halt->setEnabled(true);  // as during the dialog's own search
   Activate(&inf);
   EXPECT_EQ(TabWalk(&inf), Reachable(&inf, InfiltrantTabOrder()));
   // OK is the default button: Enter anywhere clicks it; Esc does nothing.
@@ -545,6 +548,7 @@ TEST_F(KeyboardMainTest, InfiltrantDialogKeyboard) {
                             {Qt::Key_N, "NormalizeInfiltrant", Reach::Presses},
                             {Qt::Key_O, "cmdOK", Reach::Presses},
                         });
+  halt->setEnabled(false);
   inf.hide();
 }
 
@@ -583,6 +587,7 @@ TEST_F(KeyboardMainTest, InflationDialogKeyboard) {
                             {Qt::Key_N, "Normalize", Reach::Presses},
                             {Qt::Key_O, "cmdOK", Reach::Presses},
                         });
+  inf.Button("cmdHalt")->setEnabled(false);
   inf.hide();
 }
 
