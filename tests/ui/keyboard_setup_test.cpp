@@ -4,6 +4,7 @@
 // other controls and the buttons), what Enter and Esc do where the focus
 // stands, and the access keys of the captions.
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
@@ -121,6 +122,12 @@ class KeyboardSetupTest : public DialogTest {
     ASSERT_FALSE(reach.isEmpty());
     EXPECT_EQ(TabWalk(w.findChild<QWidget*>(reach.first())).join(' '), reach.join(' '))
         << w.objectName().toStdString();
+    // Every box that Tab reaches is named for assistive tools.
+    for (const QString& n : reach)
+      if (auto* box = dynamic_cast<NumericField*>(w.findChild<QWidget*>(n))) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(box);
+        EXPECT_TRUE(a && !a->text(QAccessible::Name).trimmed().isEmpty()) << n.toStdString();
+      }
   }
 
   // One key pressed with the focus on one control (after typing into it, if
