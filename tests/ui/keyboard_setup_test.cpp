@@ -131,14 +131,14 @@ class KeyboardSetupTest : public DialogTest {
   }
 
   // One key pressed with the focus on one control (after typing into it, if
-  // a text is given): whether the window is still shown afterwards, where
-  // the focus is, and how many message boxes came up.
+  // a text is given): the button it clicks (none: no button is clicked and
+  // the window stays), where the focus goes, how many message boxes came up.
   struct KeyRow {
     const char* focus;
     const char* typed;  // nullptr: nothing typed
     Qt::Key key;
-    bool shown;
-    const char* focusAfter;  // nullptr: not checked (the window is hidden)
+    const char* clicks;      // nullptr: no button
+    const char* focusAfter;  // nullptr: not checked
     int messages = 0;
   };
   void ExpectKeys(QWidget& w, std::initializer_list<KeyRow> rows) {
@@ -154,10 +154,18 @@ class KeyboardSetupTest : public DialogTest {
         static_cast<QLineEdit*>(f)->selectAll();
         QTest::keyClicks(f, QString::fromLatin1(r.typed));
       }
+      QStringList clicked;
+      std::vector<QMetaObject::Connection> spies;
+      for (QPushButton* b : w.findChildren<QPushButton*>())
+        spies.push_back(QObject::connect(b, &QPushButton::clicked, [&clicked, b] { clicked << NameOf(b); }));
       prompts.boxes.clear();
       QTest::keyClick(f, r.key);
       QApplication::processEvents();
-      EXPECT_EQ(w.isVisible(), r.shown);
+      for (const auto& c : spies) QObject::disconnect(c);
+      EXPECT_EQ(clicked.join(' '), QString::fromLatin1(r.clicks ? r.clicks : ""));
+      if (!r.clicks) {
+        EXPECT_TRUE(w.isVisible());
+      }
       if (r.focusAfter) {
         EXPECT_EQ(NameOf(QApplication::focusWidget()), QString::fromLatin1(r.focusAfter));
       }
@@ -223,13 +231,13 @@ TEST_F(KeyboardSetupTest, MiscSettings) {
 
   // OK is the default button, there is no cancel button.
   ExpectKeys(w, {
-                    {"tbInput(2)", "100", Qt::Key_Return, false, nullptr},
-                    {"tbInput(11)", "0", Qt::Key_Return, true, "tbInput(11)", 1},  // refused: stays open
-                    {"OptionDrip", nullptr, Qt::Key_Return, false, nullptr},
-                    {"cmdOK", nullptr, Qt::Key_Return, false, nullptr},
-                    {"tbInput(2)", nullptr, Qt::Key_Escape, true, "tbInput(2)"},
-                    {"optionMix", nullptr, Qt::Key_Escape, true, "optionMix"},
-                    {"cmdOK", nullptr, Qt::Key_Escape, true, "cmdOK"},
+                    {"tbInput(2)", "100", Qt::Key_Return, "cmdOK", nullptr},
+                    {"tbInput(11)", "0", Qt::Key_Return, nullptr, "tbInput(11)", 1},  // refused: stays open
+                    {"OptionDrip", nullptr, Qt::Key_Return, "cmdOK", nullptr},
+                    {"cmdOK", nullptr, Qt::Key_Return, "cmdOK", nullptr},
+                    {"tbInput(2)", nullptr, Qt::Key_Escape, nullptr, "tbInput(2)"},
+                    {"optionMix", nullptr, Qt::Key_Escape, nullptr, "optionMix"},
+                    {"cmdOK", nullptr, Qt::Key_Escape, nullptr, "cmdOK"},
                 });
   EXPECT_EQ(w.Box(2)->text(), "100.00");  // checked before OK
   EXPECT_EQ(w.Box(11)->text(), "1.00");
@@ -253,15 +261,15 @@ TEST_F(KeyboardSetupTest, Compaction) {
   // 1), clicks a focused button, and Esc does nothing.
   prompts.defaultAnswer = false;
   ExpectKeys(w, {
-                    {"txtbxInput(0)", "0.9", Qt::Key_Return, true, "txtbxInput(1)"},
-                    {"txtbxInput(5)", nullptr, Qt::Key_Return, true, "txtbxInput(6)"},
-                    {"txtbxInput(6)", "0.3", Qt::Key_Return, true, "txtbxInput(1)"},
-                    {"txtbxInput(2)", "-1", Qt::Key_Return, true, "txtbxInput(2)", 1},
-                    {"chkConstantVis", nullptr, Qt::Key_Return, true, "chkConstantVis"},
-                    {"cmdParvell", nullptr, Qt::Key_Return, true, "cmdParvell", 1},  // the question
-                    {"txtbxInput(3)", nullptr, Qt::Key_Escape, true, "txtbxInput(3)"},
-                    {"cmdOK", nullptr, Qt::Key_Escape, true, "cmdOK"},
-                    {"cmdOK", nullptr, Qt::Key_Return, false, nullptr},
+                    {"txtbxInput(0)", "0.9", Qt::Key_Return, nullptr, "txtbxInput(1)"},
+                    {"txtbxInput(5)", nullptr, Qt::Key_Return, nullptr, "txtbxInput(6)"},
+                    {"txtbxInput(6)", "0.3", Qt::Key_Return, nullptr, "txtbxInput(1)"},
+                    {"txtbxInput(2)", "-1", Qt::Key_Return, nullptr, "txtbxInput(2)", 1},
+                    {"chkConstantVis", nullptr, Qt::Key_Return, nullptr, "chkConstantVis"},
+                    {"cmdParvell", nullptr, Qt::Key_Return, "cmdParvell", "cmdParvell", 1},  // the question
+                    {"txtbxInput(3)", nullptr, Qt::Key_Escape, nullptr, "txtbxInput(3)"},
+                    {"cmdOK", nullptr, Qt::Key_Escape, nullptr, "cmdOK"},
+                    {"cmdOK", nullptr, Qt::Key_Return, "cmdOK", nullptr},
                 });
   EXPECT_EQ(w.Box(0)->text(), "0.90");
   EXPECT_EQ(w.Box(2)->text(), "0.30");
@@ -320,24 +328,24 @@ TEST_F(KeyboardViewNodeTest, NodeViewerAndEditor) {
   // OK is the cancel button and there is no default button: Enter moves as
   // each family says, Esc clicks OK.
   ExpectKeys(w, {
-                    {"tbMisc(1)", "1100", Qt::Key_Return, true, "tbMisc(2)"},
-                    {"tbMisc(8)", nullptr, Qt::Key_Return, true, "tbMisc(9)"},
-                    {"tbMisc(9)", nullptr, Qt::Key_Return, true, "txtbxOxBulk(1)"},
-                    {"tbMisc(0)", nullptr, Qt::Key_Return, true, "tbMisc(0)"},
-                    {"tbMisc(0)", "9", Qt::Key_Return, true, "tbMisc(0)", 1},  // no node 9
-                    {"txtbxOxBulk(15)", nullptr, Qt::Key_Return, true, "txtbxTraceBulk(1)"},
-                    {"txtbxTraceBulk(40)", nullptr, Qt::Key_Return, true, "txtbxOxBulk(1)"},
-                    {"txtbxPhase(3)", nullptr, Qt::Key_Return, true, "txtbxPhase(2)"},
-                    {"txtbxPhase(1)", nullptr, Qt::Key_Return, true, "txtbxPhase(0)"},
-                    {"txtbxPhase(0)", nullptr, Qt::Key_Return, true, "txtbxOxBulk(1)"},
-                    {"tbGas(3)", nullptr, Qt::Key_Return, true, "tbGas(4)"},
-                    {"tbGas(6)", nullptr, Qt::Key_Return, true, "txtbxOxBulk(1)"},
-                    {"optLiquid", nullptr, Qt::Key_Return, true, "optLiquid"},
-                    {"cmdNextNode", nullptr, Qt::Key_Return, true, "cmdNextNode"},  // clicks Next
-                    {"tbMisc(3)", nullptr, Qt::Key_Escape, false, nullptr},
-                    {"txtbxOxBulk(2)", "60", Qt::Key_Escape, false, nullptr},
-                    {"optSolid", nullptr, Qt::Key_Escape, false, nullptr},
-                    {"cmdOK", nullptr, Qt::Key_Return, false, nullptr},
+                    {"tbMisc(1)", "1100", Qt::Key_Return, nullptr, "tbMisc(2)"},
+                    {"tbMisc(8)", nullptr, Qt::Key_Return, nullptr, "tbMisc(9)"},
+                    {"tbMisc(9)", nullptr, Qt::Key_Return, nullptr, "txtbxOxBulk(1)"},
+                    {"tbMisc(0)", nullptr, Qt::Key_Return, nullptr, "tbMisc(0)"},
+                    {"tbMisc(0)", "9", Qt::Key_Return, nullptr, "tbMisc(0)", 1},  // no node 9
+                    {"txtbxOxBulk(15)", nullptr, Qt::Key_Return, nullptr, "txtbxTraceBulk(1)"},
+                    {"txtbxTraceBulk(40)", nullptr, Qt::Key_Return, nullptr, "txtbxOxBulk(1)"},
+                    {"txtbxPhase(3)", nullptr, Qt::Key_Return, nullptr, "txtbxPhase(2)"},
+                    {"txtbxPhase(1)", nullptr, Qt::Key_Return, nullptr, "txtbxPhase(0)"},
+                    {"txtbxPhase(0)", nullptr, Qt::Key_Return, nullptr, "txtbxOxBulk(1)"},
+                    {"tbGas(3)", nullptr, Qt::Key_Return, nullptr, "tbGas(4)"},
+                    {"tbGas(6)", nullptr, Qt::Key_Return, nullptr, "txtbxOxBulk(1)"},
+                    {"optLiquid", nullptr, Qt::Key_Return, nullptr, "optLiquid"},
+                    {"cmdNextNode", nullptr, Qt::Key_Return, "cmdNextNode", "cmdNextNode"},
+                    {"tbMisc(3)", nullptr, Qt::Key_Escape, "cmdOK", nullptr},
+                    {"txtbxOxBulk(2)", "60", Qt::Key_Escape, "cmdOK", nullptr},
+                    {"optSolid", nullptr, Qt::Key_Escape, "cmdOK", nullptr},
+                    {"cmdOK", nullptr, Qt::Key_Return, "cmdOK", nullptr},
                 });
   EXPECT_DOUBLE_EQ(M().col.Temperature(1), 1373.15);
   EXPECT_EQ(M().fields.ViewNodeForm.ViewedNode, 2);  // Next, by Enter
@@ -347,8 +355,8 @@ TEST_F(KeyboardViewNodeTest, NodeViewerAndEditor) {
   // node state goes on to the first phase box shown, as Tab does.
   View(NodeView::Bulk);
   ExpectKeys(w, {
-                    {"tbMisc(9)", nullptr, Qt::Key_Return, true, "txtbxPhase(3)"},
-                    {"tbGas(6)", nullptr, Qt::Key_Return, true, "txtbxPhase(3)"},
+                    {"tbMisc(9)", nullptr, Qt::Key_Return, nullptr, "txtbxPhase(3)"},
+                    {"tbGas(6)", nullptr, Qt::Key_Return, nullptr, "txtbxPhase(3)"},
                 });
   EXPECT_EQ(TabWalk(w.Misc(9)).mid(0, 2), (QStringList{"tbMisc(9)", "txtbxPhase(3)"}));
 
@@ -376,12 +384,12 @@ TEST_F(KeyboardSetupTest, Diffusion) {
 
   // OK is the default button; Cancel is an ordinary one, Esc does nothing.
   ExpectKeys(w, {
-                    {"txtbxOxide(3)", "-1E-6", Qt::Key_Return, false, nullptr},
-                    {"txtbxOxide(20)", "abc", Qt::Key_Return, true, "txtbxOxide(20)", 1},
-                    {"chkUseSoret", nullptr, Qt::Key_Return, false, nullptr},
-                    {"cmdCancel", nullptr, Qt::Key_Return, false, nullptr},  // clicks Cancel
-                    {"txtbxOxide(5)", nullptr, Qt::Key_Escape, true, "txtbxOxide(5)"},
-                    {"cmdCancel", nullptr, Qt::Key_Escape, true, "cmdCancel"},
+                    {"txtbxOxide(3)", "-1E-6", Qt::Key_Return, "cmdOK", nullptr},
+                    {"txtbxOxide(20)", "abc", Qt::Key_Return, nullptr, "txtbxOxide(20)", 1},
+                    {"chkUseSoret", nullptr, Qt::Key_Return, "cmdOK", nullptr},
+                    {"cmdCancel", nullptr, Qt::Key_Return, "cmdCancel", nullptr},
+                    {"txtbxOxide(5)", nullptr, Qt::Key_Escape, nullptr, "txtbxOxide(5)"},
+                    {"cmdCancel", nullptr, Qt::Key_Escape, nullptr, "cmdCancel"},
                 });
   EXPECT_EQ(w.Boxes()->Box(3)->text(), "-1.00E-06");
 
@@ -400,15 +408,15 @@ TEST_F(KeyboardSetupTest, ActivityModelOptions) {
   M().fields.OptionsForm.chkPhase(7) = kUnchecked;
   w.Refresh();
   ExpectKeys(w, {
-                    {"chkPhase(7)", nullptr, Qt::Key_Escape, true, "chkPhase(7)"},
-                    {"cmdDefault", nullptr, Qt::Key_Return, true, "cmdDefault"},
-                    {"cmdCancel", nullptr, Qt::Key_Return, false, nullptr},
+                    {"chkPhase(7)", nullptr, Qt::Key_Escape, nullptr, "chkPhase(7)"},
+                    {"cmdDefault", nullptr, Qt::Key_Return, "cmdDefault", "cmdDefault"},
+                    {"cmdCancel", nullptr, Qt::Key_Return, "cmdCancel", nullptr},
                 });
   EXPECT_EQ(w.Phase(7)->checkState(), Qt::Checked);  // shown by Use Default
   EXPECT_FALSE(M().settings.thermo.SimpleModel(7));  // not stored: Cancel
   ExpectKeys(w, {
-                    {"optPyx(1)", nullptr, Qt::Key_Return, false, nullptr},
-                    {"cmdOK", nullptr, Qt::Key_Return, false, nullptr},
+                    {"optPyx(1)", nullptr, Qt::Key_Return, "cmdOK", nullptr},
+                    {"cmdOK", nullptr, Qt::Key_Return, "cmdOK", nullptr},
                 });
   EXPECT_TRUE(M().settings.thermo.SimpleModel(7));  // stored: OK
 
@@ -420,10 +428,10 @@ TEST_F(KeyboardSetupTest, ExcludedPhases) {
   ExpectTabOrder(w, Names("Check", 1, 38) + QStringList{"Command1"});
   // OK is both the default and the cancel button.
   ExpectKeys(w, {
-                    {"Check(7)", nullptr, Qt::Key_Return, false, nullptr},
-                    {"Check(7)", nullptr, Qt::Key_Escape, false, nullptr},
-                    {"Command1", nullptr, Qt::Key_Return, false, nullptr},
-                    {"Command1", nullptr, Qt::Key_Escape, false, nullptr},
+                    {"Check(7)", nullptr, Qt::Key_Return, "Command1", nullptr},
+                    {"Check(7)", nullptr, Qt::Key_Escape, "Command1", nullptr},
+                    {"Command1", nullptr, Qt::Key_Return, "Command1", nullptr},
+                    {"Command1", nullptr, Qt::Key_Escape, "Command1", nullptr},
                 });
   ExpectAccessKeys(w, {{'O', "Command1"}});
 }
@@ -436,13 +444,13 @@ TEST_F(KeyboardSetupTest, PartitionCoefficients) {
   // OK is the default button; Esc does nothing; a focused button takes Enter.
   prompts.defaultAnswer = false;
   ExpectKeys(w, {
-                    {"tbInput(1)", "2", Qt::Key_Return, false, nullptr},
-                    {"tbInput(2)", "-1", Qt::Key_Return, true, "tbInput(2)", 1},
-                    {"ComboboxPhases", nullptr, Qt::Key_Return, false, nullptr},
-                    {"chkDisableBigD", nullptr, Qt::Key_Return, false, nullptr},
-                    {"cmdDefault", nullptr, Qt::Key_Return, true, "cmdDefault", 1},  // the question
-                    {"tbInput(4)", nullptr, Qt::Key_Escape, true, "tbInput(4)"},
-                    {"ComboboxPhases", nullptr, Qt::Key_Escape, true, "ComboboxPhases"},
+                    {"tbInput(1)", "2", Qt::Key_Return, "CmdOK", nullptr},
+                    {"tbInput(2)", "-1", Qt::Key_Return, nullptr, "tbInput(2)", 1},
+                    {"ComboboxPhases", nullptr, Qt::Key_Return, "CmdOK", nullptr},
+                    {"chkDisableBigD", nullptr, Qt::Key_Return, "CmdOK", nullptr},
+                    {"cmdDefault", nullptr, Qt::Key_Return, "cmdDefault", "cmdDefault", 1},  // the question
+                    {"tbInput(4)", nullptr, Qt::Key_Escape, nullptr, "tbInput(4)"},
+                    {"ComboboxPhases", nullptr, Qt::Key_Escape, nullptr, "ComboboxPhases"},
                 });
   EXPECT_DOUBLE_EQ(M().db.trace.PartitionD(1, 1), 2);
 
@@ -460,11 +468,11 @@ TEST_F(KeyboardSetupTest, BigDOptions) {
   // OK is the default button (a failed check keeps the window open); Esc
   // does nothing.
   ExpectKeys(w, {
-                    {"txtbxTi(1)", "0.5", Qt::Key_Return, false, nullptr},
-                    {"txtbxTi(3)", "-1", Qt::Key_Return, true, "txtbxTi(3)", 1},
-                    {"chkOption(1)", nullptr, Qt::Key_Return, false, nullptr},
-                    {"chkOption(9)", nullptr, Qt::Key_Escape, true, "chkOption(9)"},
-                    {"cmdOK", nullptr, Qt::Key_Escape, true, "cmdOK"},
+                    {"txtbxTi(1)", "0.5", Qt::Key_Return, "cmdOK", nullptr},
+                    {"txtbxTi(3)", "-1", Qt::Key_Return, nullptr, "txtbxTi(3)", 1},
+                    {"chkOption(1)", nullptr, Qt::Key_Return, "cmdOK", nullptr},
+                    {"chkOption(9)", nullptr, Qt::Key_Escape, nullptr, "chkOption(9)"},
+                    {"cmdOK", nullptr, Qt::Key_Escape, nullptr, "cmdOK"},
                 });
   EXPECT_EQ(w.TiBoxes()->Box(1)->text(), "0.50");
 
