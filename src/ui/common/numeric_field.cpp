@@ -63,16 +63,35 @@ bool NumericFamily::Check(int index, int& key) {
   return true;
 }
 
+namespace {
+
+// Gives the focus to Target or, when Target cannot take it (disabled, or
+// hidden in its window: the composition boxes of a view with nothing to
+// edit), to the first control after it in the window's Tab order that can.
+void FocusOrNext(QWidget* target) {
+  QWidget* window = target->window();
+  QWidget* w = target;
+  do {
+    if (w->isEnabled() && w->isVisibleTo(window) && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus) {
+      w->setFocus(Qt::TabFocusReason);
+      return;
+    }
+    w = w->nextInFocusChain();
+  } while (w && w != target);
+}
+
+}  // namespace
+
 void NumericFamily::FocusAfter(int index) {
   if (spec_.enterTarget) {
     const int target = spec_.enterTarget(index);
-    if (NumericField* box = target != 0 ? Box(target) : nullptr) box->setFocus(Qt::TabFocusReason);
+    if (NumericField* box = target != 0 ? Box(target) : nullptr) FocusOrNext(box);
     return;
   }
   auto it = boxes_.upper_bound(index);
   while (it != boxes_.end() && !(it->second && it->second->isEnabled() && it->second->isVisible())) ++it;
   NumericField* target = it != boxes_.end() ? it->second.data() : (next_ ? next_->Box(nextIndex_) : nullptr);
-  if (target) target->setFocus(Qt::TabFocusReason);
+  if (target) FocusOrNext(target);
 }
 
 NumericField::NumericField(NumericFamily& family, int index, QWidget* parent)

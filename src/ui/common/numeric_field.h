@@ -8,8 +8,9 @@
 //   tabbing through a window never rounds a stored value);
 // - on Enter in a window without a default button runs the check and, when
 //   the value is accepted, moves the focus to the next box of the family
-//   (after the last box to the box SetNextAfterLast names); the value is then
-//   stored at the precision the box shows;
+//   (after the last box to the box SetNextAfterLast names; where that box is
+//   disabled or hidden, to the next control in the Tab order that is not);
+//   the value is then stored at the precision the box shows;
 // - on Enter in a window whose default button is set (DialogKeys), checks
 //   itself first and clicks that button only when its value is accepted; a
 //   refusal keeps the window open. Esc likewise before the cancel button.

@@ -40,6 +40,13 @@ const char* const kToolTips[kMiscBoxes] = {
 
 QString Css(Rgb c) { return QStringLiteral("background-color: rgb(%1, %2, %3);").arg(c.r).arg(c.g).arg(c.b); }
 
+// The boxes in the order the window shows them: the thermal frame row by row,
+// then the crystal frame's two boxes, then the boxes below the frames. (OK
+// takes Enter, so the boxes have no Enter order of their own.)
+constexpr int kThermalTabOrder[] = {2, 3, 4, 5, 6, 7, 1, 8, 14, 15, 16};
+constexpr int kCrystalTabOrder[] = {0, 13};
+constexpr int kOtherTabOrder[] = {9, 10, 11, 12, 17};
+
 }  // namespace
 
 MiscForm::MiscForm(Model& model, Prompts& prompts, BusyState& busy, QWidget* parent)
@@ -174,6 +181,17 @@ MiscForm::MiscForm(Model& model, Prompts& prompts, BusyState& busy, QWidget* par
   auto* layout = new QHBoxLayout(this);
   layout->addWidget(thermal, 1);
   layout->addLayout(right, 1);
+
+  // Tab runs through the window as it reads: the thermal frame, the crystal
+  // options and their boxes, the mixing options, the other boxes, OK.
+  QList<QWidget*> tab;
+  for (int i : kThermalTabOrder) tab << Box(i);
+  tab << settling_ << drip_ << local_;
+  for (int i : kCrystalTabOrder) tab << Box(i);
+  tab << mix_ << displace_;
+  for (int i : kOtherTabOrder) tab << Box(i);
+  tab << ok_;
+  for (qsizetype i = 1; i < tab.size(); ++i) setTabOrder(tab[i - 1], tab[i]);
 
   DialogKeys::Install(this, ok_, nullptr);
   Refresh();

@@ -53,6 +53,18 @@ QLabel* WrappedLabel(const QString& text, QWidget* parent) {
 // A model text (padded, "\r\n") as a caption.
 QString Shown(const std::string& s) { return ShownText(s).trimmed(); }
 
+// Makes Tab visit the controls in the order given.
+void SetTabChain(const QList<QWidget*>& chain) {
+  for (qsizetype i = 1; i < chain.size(); ++i) QWidget::setTabOrder(chain[i - 1], chain[i]);
+}
+
+// Enter on a focused button clicks that button (Cancel stays Cancel); in
+// any other control it goes to the window's default button (DialogKeys).
+void EnterClicksFocusedButton(QWidget* window) {
+  for (QPushButton* b : window->findChildren<QPushButton*>())
+    if (!b->isDefault()) b->setAutoDefault(true);
+}
+
 }  // namespace
 
 void ShowCheckState(QCheckBox* box, int state) {
@@ -127,7 +139,14 @@ DiffusionDialog::DiffusionDialog(Model& m, Prompts& prompts, QWidget* parent)
   setLayout(grid);
   connect(cmdOK_, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
   connect(cmdCancel_, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
+  // Tab runs down the diffusion column, then the Soret column (the rows were
+  // built side by side), then the trace and gas boxes, the switch, the buttons.
+  QList<QWidget*> tab;
+  for (int i = 1; i <= 32; ++i) tab << family_->Box(i);
+  tab << chkUseSoret_ << cmdOK_ << cmdCancel_;
+  SetTabChain(tab);
   DialogKeys::Install(this, cmdOK_, nullptr);
+  EnterClicksFocusedButton(this);
   Refresh();
 }
 
@@ -212,7 +231,15 @@ OptionsDialog::OptionsDialog(Model& m, Prompts& prompts, BusyState& busy, QWidge
   connect(cmdOK_, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
   connect(cmdCancel_, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
   connect(cmdDefault_, &QPushButton::clicked, this, [this] { cmdDefault_Click(); });
+  // Tab reads the frame from the left: the phase boxes, then the pyroxene
+  // options, then the buttons.
+  QList<QWidget*> tab;
+  for (const auto& [p, caption] : phases) tab << chkPhase_[static_cast<std::size_t>(p)];
+  for (QRadioButton* b : optPyx_) tab << b;
+  tab << cmdOK_ << cmdCancel_ << cmdDefault_;
+  SetTabChain(tab);
   DialogKeys::Install(this, cmdOK_, nullptr);
+  EnterClicksFocusedButton(this);
   // OK rebuilds the end-member tables: not while a calculation uses them.
   QPointer<QPushButton> ok = cmdOK_;
   busy_.Listen([ok](Calculation c) {
@@ -375,6 +402,7 @@ PartitionDialog::PartitionDialog(Model& m, Prompts& prompts, std::function<void(
   connect(cmdDefault_, &QPushButton::clicked, this, [this] { cmdDefault_Click(); });
   connect(CmdOK_, &QPushButton::clicked, this, [this] { hide(); });
   DialogKeys::Install(this, CmdOK_, nullptr);
+  EnterClicksFocusedButton(this);
   Refresh();
 }
 
@@ -471,7 +499,21 @@ BigDDialog::BigDDialog(Model& m, Prompts& prompts, std::function<void()> partiti
   buttons->addWidget(cmdOK_);
   outer->addLayout(buttons);
   connect(cmdOK_, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
+  // Tab runs row by row: each pyroxene is followed by its two options and its
+  // TiO2 box.
+  QList<QWidget*> tab;
+  for (int i = 1; i <= 8; ++i) {
+    tab << chkOption_[static_cast<std::size_t>(i)];
+    if (i >= 3 && i <= 5) {
+      const int k = i - 2;
+      tab << chkOption_[static_cast<std::size_t>(7 + 2 * k)]
+          << chkOption_[static_cast<std::size_t>(8 + 2 * k)] << family_->Box(k);
+    }
+  }
+  tab << cmdOK_;
+  SetTabChain(tab);
   DialogKeys::Install(this, cmdOK_, nullptr);
+  EnterClicksFocusedButton(this);
   Refresh();
 }
 

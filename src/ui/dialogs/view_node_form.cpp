@@ -226,7 +226,24 @@ ViewNodeForm::ViewNodeForm(Model& model, Prompts& prompts, BusyState& busy, QWid
   layout->addLayout(columns, 1);
   layout->addLayout(buttons);
 
+  // Tab follows the boxes' Enter order: node state, oxides, trace elements,
+  // then the phase column downwards to the gas mass and the gas species; then
+  // the view options and the buttons as they stand, OK last.
+  QList<QWidget*> tab;
+  for (int i = 0; i < 10; ++i) tab << Misc(i);
+  for (int i = 1; i <= kNumOxides; ++i) tab << Oxide(i);
+  for (int i = 1; i <= kNumTrace; ++i) tab << Trace(i);
+  for (int j = kNumSlots; j >= 0; --j) tab << Phase(j);
+  for (int k = 1; k <= 6; ++k) tab << Gas(k);
+  for (QRadioButton* v : views_) tab << v;
+  tab << previous << next << normalize_ << interpolate_ << useNext_ << usePrevious_ << ok;
+  for (qsizetype i = 1; i < tab.size(); ++i) setTabOrder(tab[i - 1], tab[i]);
+
   DialogKeys::Install(this, nullptr, ok);
+  // Without a default button Enter stays with the focused control: on a
+  // button it clicks that button.
+  for (QPushButton* b : {previous, next, normalize_, interpolate_, useNext_, usePrevious_, ok})
+    b->setAutoDefault(true);
   Refresh();
 }
 
