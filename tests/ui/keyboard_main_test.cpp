@@ -526,17 +526,18 @@ TEST_F(KeyboardMainTest, InfiltrantDialogKeyboard) {
   halt->setEnabled(true);  // as during the dialog's own search
   Activate(&inf);
   EXPECT_EQ(TabWalk(&inf), Reachable(&inf, InfiltrantTabOrder()));
-  // OK is the default button: Enter anywhere clicks it; Esc does nothing.
+  // OK is the default button: Enter clicks it from any control but another
+  // button, which takes Enter itself; Esc does nothing.
   CheckKeys(&inf, {
                       {"txtbxFluxRate(0)", Qt::Key_Escape, Effect::Nothing, nullptr},
                       {"txtbxOxideInfiltrant(3)", Qt::Key_Escape, Effect::Nothing, nullptr},
                       {"cmdFindProperties", Qt::Key_Escape, Effect::Nothing, nullptr},
+                      {"cmdHalt", Qt::Key_Return, Effect::Clicks, "cmdHalt"},
                       {"txtbxFluxRate(0)", Qt::Key_Return, Effect::Clicks, "cmdOK"},
                       {"txtbxTInfiltrant(0)", Qt::Key_Return, Effect::Clicks, "cmdOK"},
                       {"txtbxOxideInfiltrant(15)", Qt::Key_Enter, Effect::Clicks, "cmdOK"},
                       {"txtbxTraceLiquid(40)", Qt::Key_Return, Effect::Clicks, "cmdOK"},
                       {"optionUseListed", Qt::Key_Return, Effect::Clicks, "cmdOK"},
-                      {"cmdHalt", Qt::Key_Return, Effect::Clicks, "cmdOK"},
                   });
   EXPECT_FALSE(inf.isVisible());  // OK saved and hid the dialog
   EXPECT_EQ(Clashes(&inf).size(), 0u);
@@ -570,12 +571,12 @@ TEST_F(KeyboardMainTest, InflationDialogKeyboard) {
                       {"tbInput(0)", Qt::Key_Escape, Effect::Nothing, nullptr},
                       {"tbOxide(1)", Qt::Key_Escape, Effect::Nothing, nullptr},
                       {"chkInflate", Qt::Key_Escape, Effect::Nothing, nullptr},
+                      {"Normalize", Qt::Key_Return, Effect::Clicks, "Normalize"},
                       {"tbInput(1)", Qt::Key_Return, Effect::Clicks, "cmdOK"},
                       {"tbInput(3)", Qt::Key_Return, Effect::Clicks, "cmdOK"},
                       {"tbOxide(15)", Qt::Key_Enter, Effect::Clicks, "cmdOK"},
                       {"tbTrace(40)", Qt::Key_Return, Effect::Clicks, "cmdOK"},
                       {"optFillTop", Qt::Key_Return, Effect::Clicks, "cmdOK"},
-                      {"cmdGetBulkNode", Qt::Key_Return, Effect::Clicks, "cmdOK"},
                   });
   EXPECT_FALSE(inf.isVisible());
   EXPECT_EQ(Clashes(&inf).size(), 0u);
@@ -654,12 +655,13 @@ TEST_F(KeyboardMainTest, EventLogWindowKeyboard) {
   Activate(&log);
   // Tab leaves the log text for the buttons.
   EXPECT_EQ(TabWalk(&log), order);
-  // Close is the default button: Enter clicks it, also from the log text.
+  // Close is the default button: Enter clicks it, also from the log text;
+  // a focused Clear Event File takes Enter itself.
   CheckKeys(&log, {
                       {"rtErrors", Qt::Key_Escape, Effect::Nothing, nullptr},
                       {"cmdClear", Qt::Key_Escape, Effect::Nothing, nullptr},
+                      {"cmdClear", Qt::Key_Return, Effect::Clicks, "cmdClear"},
                       {"rtErrors", Qt::Key_Return, Effect::Clicks, "cmdOK"},
-                      {"cmdClear", Qt::Key_Return, Effect::Clicks, "cmdOK"},
                   });
   EXPECT_FALSE(log.isVisible());
   EXPECT_EQ(Clashes(&log).size(), 0u);

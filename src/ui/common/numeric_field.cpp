@@ -222,9 +222,11 @@ DialogKeys* DialogKeys::Install(QWidget* window, QAbstractButton* defaultButton,
                                 QAbstractButton* cancelButton) {
   auto* keys = new DialogKeys(window, defaultButton, cancelButton);
   NameNumericFields(window);
+  // A focused push button takes Enter itself (Cancel stays Cancel); any
+  // other control passes Enter on to the default button.
   for (QPushButton* b : window->findChildren<QPushButton*>()) {
-    b->setAutoDefault(false);
     b->setDefault(b == defaultButton);
+    b->setAutoDefault(b != defaultButton);
   }
   window->installEventFilter(keys);
   return keys;

@@ -227,7 +227,6 @@ BulkForm::BulkForm(Model& model, Prompts& prompts, BusyState& busy, LiquidusForm
   // No default button: Enter stays in the boxes, and clicks a button that has
   // the focus (as in the main window); Esc clicks OK.
   DialogKeys::Install(this, nullptr, cmdOK_);
-  for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(true);
   busy_.Listen([this](Calculation) { ApplyBusy(); });
   ApplyBusy();
   RefillFromStore();

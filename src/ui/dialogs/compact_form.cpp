@@ -85,10 +85,9 @@ CompactForm::CompactForm(Model& model, Prompts& prompts, QWidget* parent)
   layout->addStretch();
   layout->addLayout(buttons);
 
-  DialogKeys::Install(this, nullptr, nullptr);
   // Without a default button Enter stays with the focused control: in a box
   // it moves on to the next box, on a button it clicks that button.
-  for (QPushButton* b : {parvell_, ok_}) b->setAutoDefault(true);
+  DialogKeys::Install(this, nullptr, nullptr);
   Refresh();
 }
 

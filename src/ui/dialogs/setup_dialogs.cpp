@@ -58,13 +58,6 @@ void SetTabChain(const QList<QWidget*>& chain) {
   for (qsizetype i = 1; i < chain.size(); ++i) QWidget::setTabOrder(chain[i - 1], chain[i]);
 }
 
-// Enter on a focused button clicks that button (Cancel stays Cancel); in
-// any other control it goes to the window's default button (DialogKeys).
-void EnterClicksFocusedButton(QWidget* window) {
-  for (QPushButton* b : window->findChildren<QPushButton*>())
-    if (!b->isDefault()) b->setAutoDefault(true);
-}
-
 }  // namespace
 
 void ShowCheckState(QCheckBox* box, int state) {
@@ -146,7 +139,6 @@ DiffusionDialog::DiffusionDialog(Model& m, Prompts& prompts, QWidget* parent)
   tab << chkUseSoret_ << cmdOK_ << cmdCancel_;
   SetTabChain(tab);
   DialogKeys::Install(this, cmdOK_, nullptr);
-  EnterClicksFocusedButton(this);
   Refresh();
 }
 
@@ -239,7 +231,6 @@ OptionsDialog::OptionsDialog(Model& m, Prompts& prompts, BusyState& busy, QWidge
   tab << cmdOK_ << cmdCancel_ << cmdDefault_;
   SetTabChain(tab);
   DialogKeys::Install(this, cmdOK_, nullptr);
-  EnterClicksFocusedButton(this);
   // OK rebuilds the end-member tables: not while a calculation uses them.
   QPointer<QPushButton> ok = cmdOK_;
   busy_.Listen([ok](Calculation c) {
@@ -402,7 +393,6 @@ PartitionDialog::PartitionDialog(Model& m, Prompts& prompts, std::function<void(
   connect(cmdDefault_, &QPushButton::clicked, this, [this] { cmdDefault_Click(); });
   connect(CmdOK_, &QPushButton::clicked, this, [this] { hide(); });
   DialogKeys::Install(this, CmdOK_, nullptr);
-  EnterClicksFocusedButton(this);
   Refresh();
 }
 
@@ -513,7 +503,6 @@ BigDDialog::BigDDialog(Model& m, Prompts& prompts, std::function<void()> partiti
   tab << cmdOK_;
   SetTabChain(tab);
   DialogKeys::Install(this, cmdOK_, nullptr);
-  EnterClicksFocusedButton(this);
   Refresh();
 }
 

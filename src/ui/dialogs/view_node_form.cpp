@@ -239,11 +239,9 @@ ViewNodeForm::ViewNodeForm(Model& model, Prompts& prompts, BusyState& busy, QWid
   tab << previous << next << normalize_ << interpolate_ << useNext_ << usePrevious_ << ok;
   for (qsizetype i = 1; i < tab.size(); ++i) setTabOrder(tab[i - 1], tab[i]);
 
-  DialogKeys::Install(this, nullptr, ok);
   // Without a default button Enter stays with the focused control: on a
-  // button it clicks that button.
-  for (QPushButton* b : {previous, next, normalize_, interpolate_, useNext_, usePrevious_, ok})
-    b->setAutoDefault(true);
+  // button it clicks that button; Esc clicks OK.
+  DialogKeys::Install(this, nullptr, ok);
   Refresh();
 }
 
