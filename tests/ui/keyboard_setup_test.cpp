@@ -279,30 +279,10 @@ TEST_F(KeyboardSetupTest, Compaction) {
 
 class KeyboardViewNodeTest : public KeyboardSetupTest {
  protected:
-  // Five nodes with a liquid and phases booked in slots 1 to 3.
+  // Five nodes with a liquid and phases booked in slots 1 to 3, shown.
   void SetUp() override {
     KeyboardSetupTest::SetUp();
-    Model& m = M();
-    m.col.NumNodes = 5;
-    m.db.phases.NumEndMembers(29) = 6;
-    DimensionArrays(m);
-    for (int n = 1; n <= 5; ++n) {
-      m.col.Temperature(n) = 1473.15;
-      m.col.Pressure(n) = 1000;
-      m.col.LiqDensity(n) = 27;
-      m.col.SolidDensity(n) = 31;
-      m.col.FLiq(n) = 0.5;
-      for (int i = 1; i <= 15; ++i) m.col.LiqOxide(n, i) = m.col.SolidOxide(n, i) = i == 1 ? 50 : 50.0 / 14;
-      const double sums[10] = {10, 25, 30, 30, 30, 30, 30, 30, 30, 30};
-      for (int j = 1; j <= 10; ++j) m.col.PhaseMass(n, j) = sums[j - 1];
-      m.col.MassGas(n) = 2;
-    }
-    m.col.PhaseOrder.Fill(0);
-    m.col.PhaseOrder(1) = 1;
-    m.col.PhaseOrder(2) = 4;
-    m.col.PhaseOrder(3) = 9;
-    m.run.NeedInitial = false;
-    m.fields.ViewNodeForm.ViewedNode = 1;
+    ViewNodeColumn(M(), 5);
     program_->mainWindow().hooks.viewNode();
   }
   ViewNodeForm& F() { return program_->viewNodeForm(); }
