@@ -1,12 +1,12 @@
 // The program as a user meets it, end to end, in a real X server: the real
 // windows and the real model (the program's own run engine) from a fresh
-// program folder, driven by clicks and keys. The database window's OK;
-// the excluded phases; no thermal farfield (Setup Misc); a 20-node basaltic
-// column in the bulk dialog; the
-// infiltrant; Infiltration; Find Init. Eq.; Start with a snapshot asked for
-// and Halt after several saved iterations; node 10 in the node viewer's
-// liquid view; Show Movie; iteration 3 loaded again; Save As; File > Quit;
-// a second start on the same folder and Open of the saved file.
+// program folder, driven by clicks and keys. The database window's OK; the
+// excluded phases; no thermal farfield (Setup Misc); a 20-node basaltic
+// column in the bulk dialog; the infiltrant; Infiltration; Find Init. Eq.;
+// Start with a snapshot asked for and Halt after several saved iterations;
+// node 10 in the node viewer's liquid view; Show Movie; iteration 3 loaded
+// again; Save As; File > Quit; a second start on the same folder and Open of
+// the saved file.
 //
 // Message boxes and file choosers go through RecordingPrompts. Given a
 // folder as its argument, the test saves the main window after the run
