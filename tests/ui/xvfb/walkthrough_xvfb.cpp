@@ -205,19 +205,15 @@ TEST_F(WalkthroughTest, SetUpRunHaltViewReplayReloadSaveQuitAndOpen) {
   EXPECT_FALSE(m.settings.thermo.Excluded(1));
 
   // --- Setup Misc, as the driver's column tests run: an allowable entropy
-  // error of 50 J/C and no thermal farfield. Without a farfield the farfield
-  // temperatures become those of the top and bottom nodes whenever the
-  // column is sized (the bulk dialog's OK does so), so they are given the
-  // column's end temperatures first. OK is the dialog's default button, so
-  // the boxes are left with Tab.
+  // error of 50 J/C and no thermal farfield (the column's end temperatures
+  // then come from the bulk dialog alone). OK is the dialog's default
+  // button, so the boxes are left with Tab.
   Action(&main, "mnuSetupMisc")->trigger();
   MiscForm& misc = program->miscForm();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&misc));
   misc.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&misc));
   Type(misc.Box(8), QStringLiteral("50"), Qt::Key_Tab);
-  Type(misc.Box(15), kTopText, Qt::Key_Tab);
-  Type(misc.Box(16), kBottomText, Qt::Key_Tab);
   Type(misc.Box(14), QStringLiteral("0"), Qt::Key_Tab);
   QTRY_COMPARE(prompts.boxes.size(), 1u);  // the farfield note follows the check
   EXPECT_TRUE(prompts.boxes[0].text.startsWith(QStringLiteral("Farfield thickness set to 0 ...")));
@@ -262,6 +258,10 @@ TEST_F(WalkthroughTest, SetUpRunHaltViewReplayReloadSaveQuitAndOpen) {
   EXPECT_NEAR(m.col.InitialTemperature(kNodes), kTopC + kKelvin, 1e-9);
   Click(&bulk, "cmdOK");
   EXPECT_FALSE(bulk.isVisible()) << Messages(prompts).toStdString();
+  // OK sizes the column again; the end temperatures stay as typed.
+  EXPECT_NEAR(m.col.InitialTemperature(1), kBottomC + kKelvin, 1e-9);
+  EXPECT_NEAR(m.col.InitialTemperature(kNodes), kTopC + kKelvin, 1e-9);
+  EXPECT_NEAR(m.col.Temperature(kNodes), kTopC + kKelvin, 1e-9);
   EXPECT_EQ(bulk.Status()->Text(), QString::fromUtf8(kBulkDataSaved));
   EXPECT_TRUE(fs::exists(folder_ / "ZVsetup.zvd"));
   EXPECT_EQ(main.findChild<QLabel*>(QStringLiteral("lblSteps"))->text(), QStringLiteral("20"));
