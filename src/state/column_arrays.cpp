@@ -132,10 +132,15 @@ void DimensionFarfield(ColumnState& col, RunVariables& run, const FarfieldFields
       Ti(i) = T(i);
     }
   } else {
-    T(1) = B;
-    Ti(1) = B;
-    T(N) = A;
-    Ti(N) = A;
+    // No farfield: the end nodes keep the temperatures the user gave the
+    // column; the farfield temperatures only fill an end that has none.
+    const auto fill = [](double& t, double farfield) {
+      if (!(t > 0.0)) t = farfield;
+    };
+    fill(T(1), B);
+    fill(Ti(1), B);
+    fill(T(N), A);
+    fill(Ti(N), A);
   }
   run.NeedInitial = true;
 }

@@ -25,8 +25,11 @@ void DimensionArrays(ColumnState& col, NodeAssemblage& nodes, InitProfile& init,
 // Rebuilds Temperature and InitialTemperature with the farfield bounds
 // (-c*N .. (c+1)*N), keeps the column values of the nodes that still exist
 // and fills the farfield with a linear profile between the two farfield
-// temperatures. Does nothing with fewer than 2 nodes. Never fails: a step
-// that cannot be done is skipped.
+// temperatures. Without a farfield the bottom and top nodes keep their
+// temperatures (the bulk dialog sets them; the farfield boxes are disabled
+// then) and take the farfield temperatures only when they have none yet.
+// Does nothing with fewer than 2 nodes. Never fails: a step that cannot be
+// done is skipped.
 void DimensionFarfield(ColumnState& col, RunVariables& run, const FarfieldFields& farfield);
 
 // The farfield slab count a thickness text gives: the nearest whole number

@@ -55,7 +55,12 @@ struct BoundarySettings {
 };
 
 struct ThermoOptions {
-  ThermoOptions() : SimpleModel(Bounds(1, kNumPhases)), Excluded(Bounds(1, kNumPhases)) {}
+  // NephelineSS (8) and LeuciteSS (9) are always excluded: the excluded-phases
+  // dialog shows them greyed from the start, and the setup-file reader sets
+  // them again, so a program started without a setup file excludes them too.
+  ThermoOptions() : SimpleModel(Bounds(1, kNumPhases)), Excluded(Bounds(1, kNumPhases)) {
+    Excluded(8) = Excluded(9) = true;
+  }
   double SilicaLiqSlope = 0.0;  // J/(mol K)
   int PyxModel = 0;             // 1 simple, 2 quadrilateral, 3 eight components
   Array1<bool> SimpleModel;     // (1..38)

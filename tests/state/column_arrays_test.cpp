@@ -141,16 +141,21 @@ TEST(DimensionFarfield, ThicknessTextGivesTheSlabCount) {
   EXPECT_EQ(c.col.Temperature.Upper(), 30);
 }
 
-TEST(DimensionFarfield, WithoutFarfieldTheEndNodesTakeTheFarfieldTemperatures) {
+// Without a farfield the end nodes keep the temperatures the bulk dialog gave
+// them: sizing the column (the bulk dialog's OK does) must not replace them
+// with the farfield boxes, which are disabled then.
+TEST(DimensionFarfield, WithoutFarfieldTheEndNodesKeepTheirTemperatures) {
   Column c;
   c.Size(5);
-  for (int i = 1; i <= 5; ++i) c.col.Temperature(i) = 1000.0 + i;
+  for (int i = 1; i <= 5; ++i) c.col.Temperature(i) = c.col.InitialTemperature(i) = 1000.0 + i;
   DimensionFarfield(c.col, c.run, {"0", "500", "800"});
   EXPECT_EQ(c.col.Temperature.Lower(), 1);
   EXPECT_EQ(c.col.Temperature.Upper(), 5);
-  EXPECT_NEAR(c.col.Temperature(1), 1073.15, 1e-9);
-  EXPECT_NEAR(c.col.Temperature(5), 773.15, 1e-9);
-  for (int i = 2; i <= 4; ++i) EXPECT_EQ(c.col.Temperature(i), 1000.0 + i);
+  for (int i = 1; i <= 5; ++i) {
+    EXPECT_EQ(c.col.Temperature(i), 1000.0 + i) << i;
+    EXPECT_EQ(c.col.InitialTemperature(i), 1000.0 + i) << i;
+  }
+  EXPECT_TRUE(c.run.NeedInitial);
 }
 
 TEST(DimensionFarfield, GrowingColumnContinuesTheLastKeptValue) {
@@ -160,8 +165,8 @@ TEST(DimensionFarfield, GrowingColumnContinuesTheLastKeptValue) {
   c.Size(6, {"0", "500", "800"});
   EXPECT_EQ(c.col.Temperature(5), 1104.0);  // old node 4
   EXPECT_EQ(c.col.InitialTemperature(5), 1104.0);
-  EXPECT_NEAR(c.col.Temperature(6), 773.15, 1e-9);
-  EXPECT_NEAR(c.col.Temperature(1), 1073.15, 1e-9);
+  EXPECT_EQ(c.col.Temperature(6), 1104.0);
+  EXPECT_EQ(c.col.Temperature(1), 1101.0);
   EXPECT_EQ(c.col.Temperature(2), 1102.0);
 }
 

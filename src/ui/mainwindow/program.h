@@ -42,7 +42,7 @@ class BulkDialogs;
 class Program {
  public:
   // `prompts` and `engine` may be given (tests); by default the real message
-  // boxes and the stand-in engine serve.
+  // boxes and the program's own run engine (CoreEngine) serve.
   Program(std::filesystem::path programFolder, Prompts* prompts = nullptr, RunEngine* engine = nullptr);
   ~Program();
 
