@@ -581,7 +581,7 @@ TEST_F(MainWindowTest, ClosingDuringARunStopsItAndShutsDown) {
 }
 
 TEST_F(MainWindowTest, PanesTakeTheSpaceOfAResizedWindow) {
-  Main().resize(1100, 760);
+  Main().resize(Main().minimumSizeHint().width(), 760);
   QApplication::processEvents();
   const QSize small = Main().GraphPane(1)->size();
   Main().resize(1600, 1100);
@@ -592,6 +592,20 @@ TEST_F(MainWindowTest, PanesTakeTheSpaceOfAResizedWindow) {
   EXPECT_GT(large.height(), small.height() + 150);
   // The controls keep their size.
   EXPECT_GE(Button("CmdStart")->width(), Button("CmdStart")->sizeHint().width());
+}
+
+TEST_F(MainWindowTest, GraphLimitBoxesShowAFourDigitTemperatureWhole) {
+  // At the smallest size the window takes, a limit box still shows the
+  // whole of "1137.78" (the line edit keeps 2 px of margin each side).
+  Main().resize(Main().minimumSizeHint());
+  QApplication::processEvents();
+  for (int i = 1; i <= 8; ++i) {
+    auto* box = Find<QLineEdit>(QStringLiteral("tbInput(%1)").arg(i).toUtf8().constData());
+    ASSERT_NE(box, nullptr);
+    EXPECT_LE(box->fontMetrics().horizontalAdvance(QStringLiteral("1137.78")),
+              box->contentsRect().width() - 4)
+        << "box " << i;
+  }
 }
 
 TEST(ProgramStartup, AFailureIsToldAndOkStillShowsTheMainWindow) {

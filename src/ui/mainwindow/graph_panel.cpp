@@ -62,7 +62,9 @@ GraphPanel::GraphPanel(Model& model, Prompts& prompts, QWidget* parent)
     auto* under = new QHBoxLayout;
     for (int index : {i, i + 4}) {
       NumericField* box = limits_->Create(index, QStringLiteral("tbInput"));
-      box->setMinimumWidth(50);
+      // Wide enough for a four-digit temperature with its decimals (the
+      // line edit's frame and its 2 px margins each side).
+      box->setMinimumWidth(box->fontMetrics().horizontalAdvance(QStringLiteral("0000.00")) + 10);
       box->setAccessibleName(index == i ? QStringLiteral("Graph %1 axis minimum").arg(i)
                                         : QStringLiteral("Graph %1 axis maximum").arg(i));
       under->addWidget(box, 1);
