@@ -9,31 +9,11 @@
 #include "files/text_forms.h"
 #include "state/field_rules.h"
 #include "ui/dialogs/bulk_commands.h"
+#include "ui/dialogs/composition_grid.h"
 
 namespace zelvane::ui {
 
-namespace {
-
-constexpr std::array<const char*, 15> kOxideLabels = {"SiO2", "TiO2", "Al2O3", "Fe2O3", "Cr2O3",
-                                                      "FeO",  "MnO",  "MgO",   "CaO",   "Na2O",
-                                                      "K2O",  "P2O5", "H2O",   "CO2",   "S"};
-
-QString Trimmed(const std::string& s) { return QString::fromStdString(s).trimmed(); }
-
-QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption,
-                        const char* tooltip = nullptr) {
-  auto* b = new QPushButton(QString::fromUtf8(caption), parent);
-  b->setObjectName(QString::fromUtf8(name));
-  if (tooltip) b->setToolTip(QString::fromUtf8(tooltip));
-  return b;
-}
-
-// Puts the widgets into the Tab chain in the order given.
-void ChainTabOrder(const std::vector<QWidget*>& order) {
-  for (std::size_t i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 BulkForm::BulkForm(Model& model, Prompts& prompts, BusyState& busy, LiquidusForm& liquidus, QWidget* parent)
     : QWidget(parent, Qt::Window), m_(model), prompts_(prompts), busy_(busy), liquidus_(liquidus) {
@@ -145,41 +125,18 @@ BulkForm::BulkForm(Model& model, Prompts& prompts, BusyState& busy, LiquidusForm
   tbInput_->SetNextAfterLast(tbInput_, 1);
 
   // --- bulk oxides
-  auto* oxFrame = new QGroupBox(QStringLiteral("Bulk Oxide Wts."), this);
-  auto* og = new QGridLayout(oxFrame);
-  for (int i = 1; i <= kNumOxides; ++i) {
-    const int row = (i - 1) % 5, col = 2 * ((i - 1) / 5);
-    auto* l = new QLabel(QString::fromUtf8(kOxideLabels[i - 1]), oxFrame);
-    NumericField* box = txtbxOxBulk_->Create(i, QStringLiteral("txtbxOxBulk"), oxFrame);
-    if (i == 1) box->setToolTip(QStringLiteral("SiO2 permissible values: 30 to 80"));
-    l->setBuddy(box);
-    og->addWidget(l, row, col);
-    og->addWidget(box, row, col + 1);
-  }
-  og->addWidget(new QLabel(QStringLiteral("Total"), oxFrame), 5, 0);
-  lblTotal_ = new QLabel(oxFrame);
+  lblTotal_ = new QLabel(this);
   lblTotal_->setObjectName(QStringLiteral("lblTotal"));
-  og->addWidget(lblTotal_, 5, 1);
-  auto* normalize = MakeButton(oxFrame, "NormalizeBulk", "&Normalize", "Normalize oxide wts. to 100.00");
-  og->addWidget(normalize, 5, 5);
-  layout->addWidget(oxFrame);
+  const OxideGrid oxGrid = MakeOxideGrid(this, QStringLiteral("Bulk Oxide Wts."), *txtbxOxBulk_,
+                                         QStringLiteral("txtbxOxBulk"), lblTotal_, "NormalizeBulk");
+  txtbxOxBulk_->Box(1)->setToolTip(QStringLiteral("SiO2 permissible values: 30 to 80"));
+  QPushButton* normalize = oxGrid.normalize;
+  layout->addWidget(oxGrid.frame);
   txtbxOxBulk_->SetNextAfterLast(txtbxTraceBulk_, 1);
 
   // --- bulk trace elements
   layout->addWidget(new QLabel(QStringLiteral("Bulk Trace Conc.:"), this));
-  auto* traceGrid = new QGridLayout;
-  for (int k = 1; k <= kNumTrace; ++k) {
-    const int row = (k - 1) / 8, col = 2 * ((k - 1) % 8);
-    LabelTrace_[k] = new QLabel(this);
-    LabelTrace_[k]->setObjectName(QStringLiteral("LabelTrace(%1)").arg(k));
-    LabelTrace_[k]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    NumericField* box = txtbxTraceBulk_->Create(k, QStringLiteral("txtbxTraceBulk"), this);
-    box->setMinimumWidth(56);
-    LabelTrace_[k]->setBuddy(box);
-    traceGrid->addWidget(LabelTrace_[k], row, col);
-    traceGrid->addWidget(box, row, col + 1);
-  }
-  layout->addLayout(traceGrid);
+  layout->addLayout(MakeTraceGrid(this, *txtbxTraceBulk_, QStringLiteral("txtbxTraceBulk"), LabelTrace_));
   txtbxTraceBulk_->SetNextAfterLast(txtbxOxBulk_, 1);
 
   // --- copies and OK
@@ -250,9 +207,7 @@ void BulkForm::RefillFromStore() {
   txtbxTraceBulk_->Refill();
   lblSteplength_->setText(QString::fromStdString(f.lblSteplength));
   lblTotal_->setText(QString::fromStdString(f.lblTotal));
-  const auto& symbols = m_.db.phases.TraceSymbol;
-  for (int k = 1; k <= kNumTrace; ++k)
-    LabelTrace_[k]->setText(k <= symbols.Upper() && k >= symbols.Lower() ? Trimmed(symbols(k)) : QString());
+  ShowTraceSymbols(LabelTrace_, m_.db.phases.TraceSymbol);
 }
 
 void BulkForm::ShowStatus(const std::string& text) {

@@ -7,39 +7,10 @@
 #include <vector>
 
 #include "state/field_rules.h"
+#include "ui/dialogs/composition_grid.h"
 #include "ui/dialogs/inflation_commands.h"
 
 namespace zelvane::ui {
-
-namespace {
-
-constexpr std::array<const char*, 15> kOxideLabels = {"SiO2", "TiO2", "Al2O3", "Fe2O3", "Cr2O3",
-                                                      "FeO",  "MnO",  "MgO",   "CaO",   "Na2O",
-                                                      "K2O",  "P2O5", "H2O",   "CO2",   "S"};
-
-QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption,
-                        const char* tooltip = nullptr) {
-  auto* b = new QPushButton(QString::fromUtf8(caption), parent);
-  b->setObjectName(QString::fromUtf8(name));
-  if (tooltip) b->setToolTip(QString::fromUtf8(tooltip));
-  return b;
-}
-
-QLabel* ValueLabel(QWidget* parent, const char* name) {
-  auto* l = new QLabel(parent);
-  l->setObjectName(QString::fromUtf8(name));
-  l->setFrameShape(QFrame::Panel);
-  l->setFrameShadow(QFrame::Sunken);
-  l->setMinimumWidth(70);
-  return l;
-}
-
-// Puts the widgets into the Tab chain in the order given.
-void ChainTabOrder(const std::vector<QWidget*>& order) {
-  for (std::size_t i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
-}
-
-}  // namespace
 
 InflationForm::InflationForm(Model& model, Prompts& prompts, BusyState& busy, LiquidusForm& liquidus,
                              QWidget* parent)
@@ -116,37 +87,14 @@ InflationForm::InflationForm(Model& model, Prompts& prompts, BusyState& busy, Li
   top->addLayout(right);
   layout->addLayout(top);
 
-  auto* oxFrame = new QGroupBox(QStringLiteral("Magma Composition"), this);
-  auto* xg = new QGridLayout(oxFrame);
-  for (int i = 1; i <= kNumOxides; ++i) {
-    const int row = (i - 1) % 5, col = 2 * ((i - 1) / 5);
-    auto* l = new QLabel(QString::fromUtf8(kOxideLabels[i - 1]), oxFrame);
-    NumericField* box = tbOxide_->Create(i, QStringLiteral("tbOxide"), oxFrame);
-    l->setBuddy(box);
-    xg->addWidget(l, row, col);
-    xg->addWidget(box, row, col + 1);
-  }
-  xg->addWidget(new QLabel(QStringLiteral("Total"), oxFrame), 5, 0);
-  lblTotal_ = ValueLabel(oxFrame, "lblTotal");
-  xg->addWidget(lblTotal_, 5, 1);
-  auto* normalize = MakeButton(oxFrame, "Normalize", "&Normalize", "Normalize oxide wts. to 100.00");
-  xg->addWidget(normalize, 5, 5);
-  layout->addWidget(oxFrame);
+  lblTotal_ = ValueLabel(this, "lblTotal");
+  const OxideGrid oxGrid = MakeOxideGrid(this, QStringLiteral("Magma Composition"), *tbOxide_,
+                                         QStringLiteral("tbOxide"), lblTotal_, "Normalize");
+  QPushButton* normalize = oxGrid.normalize;
+  layout->addWidget(oxGrid.frame);
 
   layout->addWidget(new QLabel(QStringLiteral("Liquid Trace conc.:"), this));
-  auto* traceGrid = new QGridLayout;
-  for (int k = 1; k <= kNumTrace; ++k) {
-    const int row = (k - 1) / 8, col = 2 * ((k - 1) % 8);
-    LabelTrace_[k] = new QLabel(this);
-    LabelTrace_[k]->setObjectName(QStringLiteral("LabelTrace(%1)").arg(k));
-    LabelTrace_[k]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    NumericField* box = tbTrace_->Create(k, QStringLiteral("tbTrace"), this);
-    box->setMinimumWidth(56);
-    LabelTrace_[k]->setBuddy(box);
-    traceGrid->addWidget(LabelTrace_[k], row, col);
-    traceGrid->addWidget(box, row, col + 1);
-  }
-  layout->addLayout(traceGrid);
+  layout->addLayout(MakeTraceGrid(this, *tbTrace_, QStringLiteral("tbTrace"), LabelTrace_));
 
   auto* bottom = new QHBoxLayout;
   pboxStatus_ = new PictureBox(this);
@@ -216,11 +164,7 @@ void InflationForm::UpdateInflation() {
     if (auto* b = tbOxide_->Box(i)) b->setText(QString::fromStdString(f.tbOxide(i)));
   for (int k = 1; k <= kNumTrace; ++k)
     if (auto* b = tbTrace_->Box(k)) b->setText(QString::fromStdString(f.tbTrace(k)));
-  const auto& symbols = m_.db.phases.TraceSymbol;
-  for (int k = 1; k <= kNumTrace; ++k)
-    LabelTrace_[k]->setText(k >= symbols.Lower() && k <= symbols.Upper()
-                                ? QString::fromStdString(symbols(k)).trimmed()
-                                : QString());
+  ShowTraceSymbols(LabelTrace_, m_.db.phases.TraceSymbol);
   lblTotal_->setText(QString::fromStdString(InflationTotalText(m_)));
   lblHinflate_->setText(QString::fromStdString(InflationEntropyText(m_)));
   lblRhoInflate_->setText(QString::fromStdString(InflationDensityText(m_)));
