@@ -11,6 +11,7 @@
 #include "phasemodels/standard_state.h"
 #include "state/field_rules.h"
 #include "state/sys_error.h"
+#include "ui/dialogs/composition_commands.h"
 
 namespace zelvane::ui {
 
@@ -306,13 +307,7 @@ bool BulkOK(Model& m, const std::filesystem::path& folder, std::string& status) 
     return false;
   }
 
-  try {
-    WriteSetupFile(m, folder);
-  } catch (const std::exception& e) {
-    m.host().ShowMessage(std::string("The setup file could not be written: ") + e.what(),
-                         MessageIcon::Exclamation);
-    return false;
-  }
+  if (!WriteSetupFileOrTell(m, folder)) return false;
   status = kBulkDataSaved;
   m.flags.ErrorFlag = false;
   m.fields.MainForm.lblSteps = std::to_string(n);

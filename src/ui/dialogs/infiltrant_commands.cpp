@@ -13,6 +13,7 @@
 #include "state/run_labels.h"
 #include "state/sys_error.h"
 #include "transport/trace_update.h"
+#include "ui/dialogs/composition_commands.h"
 
 namespace zelvane::ui {
 
@@ -271,12 +272,7 @@ bool InfiltrantFindLiquidus(Model& m, const InfiltrantSearchFn& search, const In
 }
 
 void InfiltrantNormalize(Model& m) {
-  InfiltrationSettings& r = Record(m);
-  double total = 0.0;
-  for (int i = 1; i <= kNumOxides; ++i) total += r.InfiltrantOxide(i);
-  if (total == 0) return;
-  for (int i = 1; i <= kNumOxides; ++i) r.InfiltrantOxide(i) *= 100.0 / total;
-  UpdateInfiltrant(m);
+  if (ScaleOxidesTo100(Record(m).InfiltrantOxide)) UpdateInfiltrant(m);
 }
 
 bool InfiltrantOK(Model& m, const std::filesystem::path& folder) {
@@ -288,13 +284,7 @@ bool InfiltrantOK(Model& m, const std::filesystem::path& folder) {
   for (int i = 1; i <= kNumOxides; ++i) r.InfiltrantOxide(i) = shown(r.InfiltrantOxide(i), 1.0);
   r.InfilEntropy = shown(r.InfilEntropy, 1.0);
   r.RhoInfiltrant = shown(r.RhoInfiltrant, 10.0);
-  try {
-    WriteSetupFile(m, folder);
-  } catch (const std::exception& e) {
-    m.host().ShowMessage(std::string("The setup file could not be written: ") + e.what(),
-                         MessageIcon::Exclamation);
-    return false;
-  }
+  if (!WriteSetupFileOrTell(m, folder)) return false;
   MainFormFields& f = m.fields.MainForm;
   const ColumnState& c = m.col;
   f.lblSteps = std::to_string(c.NumNodes);

@@ -10,6 +10,7 @@
 #include "state/active_phase_set.h"
 #include "state/field_rules.h"
 #include "state/sys_error.h"
+#include "ui/dialogs/composition_commands.h"
 
 namespace zelvane::ui {
 
@@ -268,25 +269,14 @@ bool InflationLoadBulkNode(Model& m) {
 }
 
 void InflationNormalize(Model& m) {
-  InflationSettings& r = Record(m);
-  double total = 0.0;
-  for (int i = 1; i <= kNumOxides; ++i) total += r.InflationOxide(i);
-  if (total == 0) return;
-  for (int i = 1; i <= kNumOxides; ++i) r.InflationOxide(i) *= 100.0 / total;
-  UpdateInflation(m);
+  if (ScaleOxidesTo100(Record(m).InflationOxide)) UpdateInflation(m);
 }
 
 bool InflationOK(Model& m, const std::filesystem::path& folder) {
   InflationSettings& r = Record(m);
   for (int i = 1; i <= kNumOxides; ++i)
     r.InflationOxide(i) = ParseNumber(Fields(m).tbOxide(i)).value_or(r.InflationOxide(i));
-  try {
-    WriteSetupFile(m, folder);
-  } catch (const std::exception& e) {
-    m.host().ShowMessage(std::string("The setup file could not be written: ") + e.what(),
-                         MessageIcon::Exclamation);
-    return false;
-  }
+  if (!WriteSetupFileOrTell(m, folder)) return false;
   m.fields.MainForm.lblInflation = Fields(m).chkInflate == kChecked ? "Active" : "Inactive";
   m.host().RefreshRunLabels();
   return true;
