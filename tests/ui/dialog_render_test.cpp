@@ -1,10 +1,14 @@
-// Renders the settings dialogs and the node viewer to PNG files in the folder
+// Renders the settings and magma dialogs and the node viewer to PNG files in the folder
 // ZELVANE_RENDER_DIR names (for looking at them under Xvfb); skipped without it.
 #include <QPixmap>
 
 #include "dialog_fixture.h"
 #include "driver/view_node.h"
 #include "state/field_rules.h"
+#include "ui/dialogs/bulk_dialogs.h"
+#include "ui/dialogs/bulk_form.h"
+#include "ui/dialogs/infiltrant_form.h"
+#include "ui/dialogs/inflation_form.h"
 
 namespace zelvane::ui {
 namespace {
@@ -22,6 +26,15 @@ TEST_F(DialogRender, SavesPictures) {
   };
   save(program_->miscForm(), "misc_form.png");
   save(program_->compactForm(), "compact_form.png");
+  // The magma dialogs as their menu commands show them.
+  BulkDialogs& magma = program_->bulkDialogs();
+  magma.Bulk().ShowDialog();
+  save(magma.Bulk(), "bulk_form.png");
+  magma.Infiltrant().ShowDialog();
+  save(magma.Infiltrant(), "infiltrant_form.png");
+  magma.Inflation().ShowDialog();
+  save(magma.Inflation(), "inflation_form.png");
+  EXPECT_EQ(magma.Infiltrant().findChild<QLabel*>(QStringLiteral("LabelTrace(1)"))->text(), QStringLiteral("Cl"));
 
   Model& m = M();
   m.col.NumNodes = 5;
