@@ -15,6 +15,7 @@
 #include "files/setup_file.h"
 #include "files/text_forms.h"
 #include "state/field_rules.h"
+#include "support/file_text.h"
 #include "support/test_model.h"
 
 namespace zelvane {
@@ -29,21 +30,8 @@ constexpr double kBasalt[15] = {49.5, 1.5, 15.5, 1.2,  0.05, 8.5, 0.17, 8.0,
 constexpr int kExcluded[] = {8, 9, 12, 13, 17, 38};
 constexpr int kNodes = 20;
 
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// The numbers after each occurrence of `prefix` at the start of a line.
-std::vector<int> Numbers(const std::string& text, const std::string& prefix) {
-  std::vector<int> v;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);)
-    if (line.rfind(prefix, 0) == 0) v.push_back(std::stoi(line.substr(prefix.size())));
-  return v;
-}
+using zelvane::testing::Numbers;
+using zelvane::testing::ReadFile;
 
 // A host that presses Halt at the `yieldsInto`-th yield after the event-log
 // window got "Begin iteration: <pass>".

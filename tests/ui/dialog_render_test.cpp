@@ -34,30 +34,16 @@ TEST_F(DialogRender, SavesPictures) {
   save(magma.Infiltrant(), "infiltrant_form.png");
   magma.Inflation().ShowDialog();
   save(magma.Inflation(), "inflation_form.png");
-  EXPECT_EQ(magma.Infiltrant().findChild<QLabel*>(QStringLiteral("LabelTrace(1)"))->text(), QStringLiteral("Cl"));
+  EXPECT_EQ(magma.Infiltrant().findChild<QLabel*>(QStringLiteral("LabelTrace(1)"))->text(),
+            QStringLiteral("Cl"));
 
   Model& m = M();
-  m.col.NumNodes = 5;
-  DimensionArrays(m);
+  ViewNodeColumn(m, 5);
   for (int n = 1; n <= 5; ++n) {
-    m.col.Temperature(n) = 1473.15;
-    m.col.Pressure(n) = 1000;
-    m.col.LiqDensity(n) = 27;
-    m.col.SolidDensity(n) = 31;
-    m.col.MassLiq(n) = 68;
-    m.col.MassSolid(n) = 30;
-    m.col.MassGas(n) = 2;
-    const double liquid[15] = {50, 1.5, 15.98, 1.2, 0.05, 8.5, 0.17, 8, 11.5, 2.6, 0.15, 0.15, 0.2, 0, 0};
-    for (int i = 1; i <= 15; ++i) m.col.LiqOxide(n, i) = m.col.SolidOxide(n, i) = liquid[i - 1];
-    for (int j = 1; j <= 10; ++j) m.col.PhaseMass(n, j) = j == 1 ? 10 : j == 2 ? 25 : 30;
     for (int e = 1; e <= 40; ++e) m.col.TraceLiq(n, e) = m.col.TraceSolid(n, e) = 10;
     m.col.GasCompMass(n, 1) = 90;
     m.col.GasCompMass(n, 2) = 10;
   }
-  m.col.PhaseOrder.Fill(0);
-  m.col.PhaseOrder(1) = 1;
-  m.col.PhaseOrder(2) = 4;
-  m.col.PhaseOrder(3) = 9;
   m.fields.ViewNodeForm.ViewedNode = 2;
   UpdateViewNode(m);
   program_->viewNodeForm().ViewButton(NodeView::Liquid)->click();

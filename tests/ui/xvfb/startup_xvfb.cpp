@@ -15,6 +15,7 @@
 
 #include "recording_prompts.h"
 #include "ui/mainwindow/program.h"
+#include "xvfb/xvfb_main.h"
 
 namespace zelvane::ui {
 namespace {
@@ -94,10 +95,5 @@ TEST(ProgramStartup, EmptyFolderDatabaseWindowMainWindowQuit) {
 }  // namespace zelvane::ui
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  QApplication::setQuitOnLastWindowClosed(false);
-  ::testing::InitGoogleTest(&argc, argv);
-  if (argc > 1) zelvane::ui::g_png = argv[1];
-  return RUN_ALL_TESTS();
+  return zelvane::ui::testing::RunWindowTests(argc, argv, zelvane::ui::g_png);
 }

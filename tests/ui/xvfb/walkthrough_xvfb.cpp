@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "recording_prompts.h"
+#include "support/file_text.h"
 #include "ui/dialogs/bulk_commands.h"
 #include "ui/dialogs/bulk_dialogs.h"
 #include "ui/dialogs/bulk_form.h"
@@ -41,6 +42,7 @@
 #include "ui/dialogs/setup_dialogs.h"
 #include "ui/dialogs/view_node_form.h"
 #include "ui/mainwindow/program.h"
+#include "xvfb/xvfb_main.h"
 
 namespace zelvane::ui {
 namespace {
@@ -66,21 +68,8 @@ constexpr double kKelvin = 273.15;
 // Halt once this many iterations after iteration 0 are saved.
 constexpr int kSavedBeforeHalt = 5;
 
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// The numbers after each line that starts with `prefix`.
-std::vector<int> Numbers(const std::string& text, const std::string& prefix) {
-  std::vector<int> v;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);)
-    if (line.rfind(prefix, 0) == 0) v.push_back(std::stoi(line.substr(prefix.size())));
-  return v;
-}
+using zelvane::testing::Numbers;
+using zelvane::testing::ReadFile;
 
 std::vector<int> Range(int from, int to) {
   std::vector<int> v;
@@ -491,10 +480,5 @@ TEST_F(WalkthroughTest, SetUpRunHaltViewReplayReloadSaveQuitAndOpen) {
 }  // namespace zelvane::ui
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  QApplication::setQuitOnLastWindowClosed(false);
-  ::testing::InitGoogleTest(&argc, argv);
-  if (argc > 1) zelvane::ui::g_pngFolder = argv[1];
-  return RUN_ALL_TESTS();
+  return zelvane::ui::testing::RunWindowTests(argc, argv, zelvane::ui::g_pngFolder);
 }
