@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 #include "state/host.h"
 
@@ -52,5 +53,9 @@ class QtPrompts : public Prompts {
 
 // A model text (UTF-8, "\r\n" line breaks) as the windows show it.
 QString ShownText(const std::string& text);
+
+// Runs a window's command; a failure it raises is told in a message box over
+// `owner` (exclamation icon) and gives false.
+bool RunOrTell(Prompts& prompts, QWidget* owner, const std::function<void()>& command);
 
 }  // namespace zelvane::ui

@@ -37,6 +37,16 @@ QString ShownText(const std::string& text) {
   return QString::fromStdString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
 
+bool RunOrTell(Prompts& prompts, QWidget* owner, const std::function<void()>& command) {
+  try {
+    command();
+    return true;
+  } catch (const std::exception& e) {
+    prompts.Message(owner, ShownText(e.what()), MessageIcon::Exclamation);
+    return false;
+  }
+}
+
 void QtPrompts::Beep() { QApplication::beep(); }
 
 void QtPrompts::Message(QWidget* parent, const QString& text, MessageIcon icon, const QString& title) {

@@ -216,11 +216,7 @@ void BulkForm::ShowStatus(const std::string& text) {
 }
 
 void BulkForm::Guarded(const std::function<void()>& command) {
-  try {
-    command();
-  } catch (const std::exception& e) {
-    prompts_.Message(this, ShownText(e.what()), MessageIcon::Exclamation);
-  }
+  RunOrTell(prompts_, this, command);
   RefillFromStore();
 }
 

@@ -115,11 +115,7 @@ void CompactForm::cmdParvell_Click() {
 
 void CompactForm::cmdOK_Click() {
   hide();
-  try {
-    WriteSetupFile(m_, m_.program.AppPath);
-  } catch (const std::exception& e) {
-    prompts_.Message(this, ShownText(e.what()), MessageIcon::Exclamation);
-  }
+  RunOrTell(prompts_, this, [this] { WriteSetupFile(m_, m_.program.AppPath); });
 }
 
 }  // namespace zelvane::ui

@@ -172,13 +172,7 @@ void InfiltrantForm::ShowStatus(const std::string& text) {
   pboxStatus_->Print(QString::fromStdString(text));
 }
 
-void InfiltrantForm::Guarded(const std::function<void()>& command) {
-  try {
-    command();
-  } catch (const std::exception& e) {
-    prompts_.Message(this, ShownText(e.what()), MessageIcon::Exclamation);
-  }
-}
+void InfiltrantForm::Guarded(const std::function<void()>& command) { RunOrTell(prompts_, this, command); }
 
 void InfiltrantForm::ApplyBusy() {
   const bool idle = !busy_.Busy();

@@ -178,13 +178,7 @@ void InflationForm::ShowStatus(const std::string& text) {
   pboxStatus_->Print(QString::fromStdString(text));
 }
 
-void InflationForm::Guarded(const std::function<void()>& command) {
-  try {
-    command();
-  } catch (const std::exception& e) {
-    prompts_.Message(this, ShownText(e.what()), MessageIcon::Exclamation);
-  }
-}
+void InflationForm::Guarded(const std::function<void()>& command) { RunOrTell(prompts_, this, command); }
 
 void InflationForm::ApplyBusy() {
   const bool idle = !busy_.Busy();

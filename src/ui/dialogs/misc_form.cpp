@@ -243,13 +243,11 @@ void MiscForm::cmdOK_Click() {
     return;
   }
   hide();
-  try {
+  RunOrTell(prompts_, this, [&] {
     if (farfieldChanged) DimensionFarfield(m_);
     m_.host().RedrawGraphs();
     WriteSetupFile(m_, m_.program.AppPath);
-  } catch (const std::exception& e) {
-    prompts_.Message(this, ShownText(e.what()), MessageIcon::Exclamation);
-  }
+  });
 }
 
 }  // namespace zelvane::ui

@@ -249,13 +249,7 @@ QPushButton* ViewNodeForm::Button(const char* name) const {
   return findChild<QPushButton*>(QString::fromLatin1(name));
 }
 
-void ViewNodeForm::Guard(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    prompts_.Message(this, ShownText(e.what()), MessageIcon::Exclamation);
-  }
-}
+void ViewNodeForm::Guard(const std::function<void()>& f) { RunOrTell(prompts_, this, f); }
 
 void ViewNodeForm::Refresh() {
   // The model refreshes the viewer in the middle of its steps: nothing may

@@ -37,11 +37,7 @@ Program::Program(std::filesystem::path programFolder, Prompts* prompts, RunEngin
   main_->hooks.setupMisc = [this] { ShowWindow(&miscForm()); };
   main_->hooks.setupCompaction = [this] { ShowWindow(&compactForm()); };
   main_->hooks.viewNode = [this] {
-    try {
-      UpdateViewNode(*model_);
-    } catch (const std::exception& e) {
-      prompts_->Message(main_.get(), ShownText(e.what()), MessageIcon::Exclamation);
-    }
+    RunOrTell(*prompts_, main_.get(), [this] { UpdateViewNode(*model_); });
     ShowWindow(&viewNodeForm());
   };
   host_.onRefreshNodeViewer = [this] { viewNodeForm().Refresh(); };
