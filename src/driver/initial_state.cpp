@@ -7,6 +7,7 @@
 #include "driver/phase_booking.h"
 #include "driver/view_node.h"
 #include "equilibrium/redox.h"
+#include "files/output_file.h"
 #include "files/setup_file.h"
 #include "files/text_forms.h"
 #include "phasemodels/liquid_composition.h"
@@ -25,11 +26,9 @@ namespace {
 const std::string kModule = "Finding initial assemblage...";
 const char* const kLineBreak = "\r\n";
 
-// Molar MgO / (FeO + MgO) of an oxide composition; 0 without either.
+// Molar Mg number of node n's row of an oxide table; 0 without MgO and FeO.
 double MgNumber(const Model& m, const Array2<double>& oxides, int n) {
-  const double mg = oxides(n, kMgO) / m.db.species.OxideMW(kMgO);
-  const double fe = oxides(n, kFeO) / m.db.species.OxideMW(kFeO);
-  return fe + mg == 0.0 ? 0.0 : mg / (fe + mg);
+  return MgNumberOf(oxides(n, kMgO), oxides(n, kFeO), m.db.species.OxideMW);
 }
 
 // The enthalpy of the liquid's moles at T: standard states, then the liquid.
@@ -231,43 +230,53 @@ bool BookInitialNode(Model& m, const PileTopProcesses& p, int n, Array1<double>&
   return true;
 }
 
+}  // namespace
+
+void CopyNodeToIterationZero(Model& m, int n) {
+  ColumnState& c = m.col;
+  InitProfile& z = m.init;
+  c.GridPoint(n) = c.FLiq(n) < 1.0 ? n * c.NodeSpacing : 0.0;
+  for (int k = 1; k <= kNumOxides; ++k) {
+    z.InitLiqOxide(n, k) = c.LiqOxide(n, k);
+    z.InitSolidOxide(n, k) = c.SolidOxide(n, k);
+  }
+  z.InitLiqViscosity(n) = c.LiqViscosity(n);
+  z.InitFLiq(n) = c.FLiq(n);
+  z.InitMgBulk(n) = MgNumber(m, c.BulkOxide, n);
+  z.InitMgLiq(n) = MgNumber(m, c.LiqOxide, n);
+  z.InitMgSolid(n) =
+      c.SolidOxide(n, kFeO) > 0.0 && c.SolidOxide(n, kMgO) > 0.0 ? MgNumber(m, c.SolidOxide, n) : 0.0;
+  z.InitLiqDensity(n) = c.LiqDensity(n);
+  z.InitSolidDensity(n) = c.SolidDensity(n);
+  z.InitSLiq(n) = c.SLiq(n);
+  z.InitSSolid(n) = c.SSolid(n);
+  z.InitSTotal(n) = c.STotal(n);
+  z.InitMassGas(n) = c.MassGas(n);
+  z.InitRhoGas(n) = c.RhoGas(n);
+  z.InitLogFO2(n) = c.LogFO2(n);
+  for (int s = 1; s <= kNumSlots; ++s) z.InitPhaseMass(n, s) = c.PhaseMass(n, s);
+  for (int e = 1; e <= kNumTrace; ++e) {
+    z.InitTraceLiq(n, e) = c.TraceLiq(n, e);
+    z.InitTraceSolid(n, e) = c.TraceSolid(n, e);
+    z.InitTraceGas(n, e) = c.TraceGas(n, e);
+  }
+}
+
+namespace {
+
 // Step 5: the iteration-0 copies of every node.
 void CopyIterationZero(Model& m) {
   ColumnState& c = m.col;
   InitProfile& z = m.init;
   Workspace& ws = m.ws;
   for (int n = 1; n <= c.NumNodes; ++n) {
-    c.GridPoint(n) = c.FLiq(n) < 1.0 ? n * c.NodeSpacing : 0.0;
-    for (int k = 1; k <= kNumOxides; ++k) {
-      z.InitLiqOxide(n, k) = c.LiqOxide(n, k);
-      z.InitSolidOxide(n, k) = c.SolidOxide(n, k);
-      ws.liq.OxideWt(k) = c.LiqOxide(n, k);
-    }
+    for (int k = 1; k <= kNumOxides; ++k) ws.liq.OxideWt(k) = c.LiqOxide(n, k);
     double lnEta = 0.0;
     std::string model;
     LiquidViscosity(ws, ws.liq.OxideWt, c.Temperature(n), lnEta, model);
     if (lnEta != 0.0) c.LiqViscosity(n) = Exp(lnEta);
-    z.InitLiqViscosity(n) = c.LiqViscosity(n);
-    z.InitFLiq(n) = c.FLiq(n);
+    CopyNodeToIterationZero(m, n);
     z.InitVLiquid(n) = c.FLiq(n) == 0.0 ? 0.0 : m.settings.infiltration.FluxRate / c.FLiq(n);
-    z.InitMgBulk(n) = MgNumber(m, c.BulkOxide, n);
-    z.InitMgLiq(n) = MgNumber(m, c.LiqOxide, n);
-    z.InitMgSolid(n) =
-        c.SolidOxide(n, kFeO) > 0.0 && c.SolidOxide(n, kMgO) > 0.0 ? MgNumber(m, c.SolidOxide, n) : 0.0;
-    z.InitLiqDensity(n) = c.LiqDensity(n);
-    z.InitSolidDensity(n) = c.SolidDensity(n);
-    z.InitSLiq(n) = c.SLiq(n);
-    z.InitSSolid(n) = c.SSolid(n);
-    z.InitSTotal(n) = c.STotal(n);
-    z.InitMassGas(n) = c.MassGas(n);
-    z.InitRhoGas(n) = c.RhoGas(n);
-    z.InitLogFO2(n) = c.LogFO2(n);
-    for (int s = 1; s <= kNumSlots; ++s) z.InitPhaseMass(n, s) = c.PhaseMass(n, s);
-    for (int e = 1; e <= kNumTrace; ++e) {
-      z.InitTraceLiq(n, e) = c.TraceLiq(n, e);
-      z.InitTraceSolid(n, e) = c.TraceSolid(n, e);
-      z.InitTraceGas(n, e) = c.TraceGas(n, e);
-    }
   }
   m.run.TopNode0 = c.TopNode;
   m.run.PileTop0 = c.PileTop;

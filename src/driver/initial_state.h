@@ -29,4 +29,11 @@ void FindInitial(Model& m);
 // The same with the pile-top processes given.
 void FindInitial(Model& m, const PileTopProcesses& processes);
 
+// Node n's present state as its iteration-0 profile: liquid and solid
+// oxides, liquid fraction and viscosity, the three Mg numbers (the solid's 0
+// without both MgO and FeO), densities, entropies, phase masses, trace
+// elements, gas mass and density and log fO2; its grid point is set too. The
+// initial liquid velocity is left to the caller.
+void CopyNodeToIterationZero(Model& m, int n);
+
 }  // namespace zelvane

@@ -4,6 +4,7 @@
 #include <limits>
 #include <utility>
 
+#include "driver/initial_state.h"
 #include "files/output_file.h"
 #include "files/setup_file.h"
 #include "files/text_forms.h"
@@ -176,13 +177,6 @@ LoadOutcome LoadStoredIteration(Model& m, const std::filesystem::path& folder, c
   return LoadOutcome::Loaded;
 }
 
-double MgNumberOf(double mgo, double feo, const Array1<double>& oxideMW) {
-  if (mgo <= 0.0 && feo <= 0.0) return 0.0;
-  const double mg = Div(mgo, oxideMW(kMgO));
-  const double fe = Div(feo, oxideMW(kFeO));
-  return Div(mg, mg + fe);
-}
-
 bool MakeCurrentInitial(Model& m, const std::filesystem::path& folder) {
   Host& host = m.host();
   try {
@@ -190,7 +184,6 @@ bool MakeCurrentInitial(Model& m, const std::filesystem::path& folder) {
     InitProfile& i = m.init;
     RunVariables& r = m.run;
     auto& inf = m.settings.infiltration;
-    const auto& mw = m.db.species.OxideMW;
     const int N = c.NumNodes;
 
     r.Iteration = 0;
@@ -209,32 +202,8 @@ bool MakeCurrentInitial(Model& m, const std::filesystem::path& folder) {
     r.InitTop = c.PileTop;
 
     for (int n = 1; n <= N; ++n) {
-      c.GridPoint(n) = c.FLiq(n) < 1 ? n * c.NodeSpacing : 0.0;
-      for (int j = 1; j <= kNumOxides; ++j) {
-        i.InitLiqOxide(n, j) = c.LiqOxide(n, j);
-        i.InitSolidOxide(n, j) = c.SolidOxide(n, j);
-      }
-      i.InitLiqViscosity(n) = c.LiqViscosity(n);
-      i.InitFLiq(n) = c.FLiq(n);
+      CopyNodeToIterationZero(m, n);
       if (c.FLiq(n) > 0) i.InitVLiquid(n) = Div(inf.FluxRate, c.FLiq(n));
-      i.InitMgBulk(n) = MgNumberOf(c.BulkOxide(n, kMgO), c.BulkOxide(n, kFeO), mw);
-      i.InitMgLiq(n) = MgNumberOf(c.LiqOxide(n, kMgO), c.LiqOxide(n, kFeO), mw);
-      const double sMg = c.SolidOxide(n, kMgO), sFe = c.SolidOxide(n, kFeO);
-      i.InitMgSolid(n) = sFe <= 0 || sMg <= 0 ? 0.0 : MgNumberOf(sMg, sFe, mw);
-      i.InitLiqDensity(n) = c.LiqDensity(n);
-      i.InitSolidDensity(n) = c.SolidDensity(n);
-      i.InitSLiq(n) = c.SLiq(n);
-      i.InitSSolid(n) = c.SSolid(n);
-      i.InitSTotal(n) = c.STotal(n);
-      for (int j = 1; j <= kNumSlots; ++j) i.InitPhaseMass(n, j) = c.PhaseMass(n, j);
-      for (int k = 1; k <= kNumTrace; ++k) {
-        i.InitTraceLiq(n, k) = c.TraceLiq(n, k);
-        i.InitTraceSolid(n, k) = c.TraceSolid(n, k);
-        i.InitTraceGas(n, k) = c.TraceGas(n, k);
-      }
-      i.InitMassGas(n) = c.MassGas(n);
-      i.InitRhoGas(n) = c.RhoGas(n);
-      i.InitLogFO2(n) = c.LogFO2(n);
     }
 
     // The event log starts empty and stays open, so that later reports

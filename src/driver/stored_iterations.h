@@ -54,10 +54,6 @@ LoadOutcome LoadStoredIteration(Model& m, const std::filesystem::path& folder, c
 // The question of the reload before the file is cut back.
 std::string LoadIterationQuestion(std::int32_t n);
 
-// Molar MgO / (MgO + FeO) of a composition in wt% (MgO oxide 8, FeO oxide
-// 6); 0 when the composition holds neither.
-double MgNumberOf(double mgo, double feo, const Array1<double>& oxideMW);
-
 // Set Current State as Initial: the set-up inputs and the iteration-0
 // profiles are taken from the present state, the output file in `folder` is
 // started afresh with it as iteration 0, the event log is emptied and left

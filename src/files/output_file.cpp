@@ -15,6 +15,13 @@
 namespace zelvane {
 namespace fs = std::filesystem;
 
+double MgNumberOf(double mgo, double feo, const Array1<double>& oxideMW) {
+  if (mgo <= 0.0 && feo <= 0.0) return 0.0;
+  const double mg = Div(mgo, oxideMW(kMgO));
+  const double fe = Div(feo, oxideMW(kFeO));
+  return Div(mg, mg + fe);
+}
+
 namespace {
 
 constexpr int kGasPhase = 29;
@@ -346,23 +353,15 @@ SavedBlock ParseBlock(std::string body, int headingLine, std::int32_t k, const C
   return b;
 }
 
-// Molar MgO / (MgO + FeO) of a composition in wt%; 0 when it holds neither.
-double MgNumber(double mgo, double feo, const SpeciesTable& sp) {
-  if (mgo <= 0.0 && feo <= 0.0) return 0.0;
-  const double m = Div(mgo, sp.OxideMW(kMgO));
-  const double f = Div(feo, sp.OxideMW(kFeO));
-  return Div(m, f + m);
-}
-
 // The Mg numbers of the iteration-0 profiles, worked out before anything is
 // stored so that a failure leaves the model untouched.
 void PrepareProfiles(SavedBlock& b, const SpeciesTable& sp) {
   const int N = b.N;
   for (auto* a : {&b.MgBulk, &b.MgLiq, &b.MgSolid}) a->Resize(Bounds(1, N));
   for (int n = 1; n <= N; ++n) {
-    b.MgBulk(n) = MgNumber(b.BulkOxide(n, kMgO), b.BulkOxide(n, kFeO), sp);
-    b.MgLiq(n) = MgNumber(b.LiqOxide(n, kMgO), b.LiqOxide(n, kFeO), sp);
-    b.MgSolid(n) = MgNumber(b.SolidOxide(n, kMgO), b.SolidOxide(n, kFeO), sp);
+    b.MgBulk(n) = MgNumberOf(b.BulkOxide(n, kMgO), b.BulkOxide(n, kFeO), sp.OxideMW);
+    b.MgLiq(n) = MgNumberOf(b.LiqOxide(n, kMgO), b.LiqOxide(n, kFeO), sp.OxideMW);
+    b.MgSolid(n) = MgNumberOf(b.SolidOxide(n, kMgO), b.SolidOxide(n, kFeO), sp.OxideMW);
   }
 }
 

@@ -79,4 +79,8 @@ void ReadOutputIteration(Model& m, const std::filesystem::path& folder, const Fa
 // passes to the caller.
 void CutBackOutputFile(const std::filesystem::path& folder, std::int32_t n);
 
+// Molar MgO / (MgO + FeO) of a composition in wt% (MgO oxide 8, FeO oxide
+// 6); 0 when the composition holds neither.
+double MgNumberOf(double mgo, double feo, const Array1<double>& oxideMW);
+
 }  // namespace zelvane
