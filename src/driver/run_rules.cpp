@@ -78,13 +78,8 @@ double TimeStepMultiplier(const Model& m) { return TextValue(m.fields.MiscForm.t
 double VaporVelocity(const Model& m) { return TextValue(m.fields.MiscForm.tbInput(12).Text()); }
 
 void WriteTimeLabels(Model& m) {
-  auto& f = m.fields.MainForm;
-  const DurationLabel step = DurationLabelText(m.settings.boundary.TimeStep, "Time step");
-  f.lblTStepLabel = step.caption;
-  f.lblTimeStep = step.value;
-  const DurationLabel total = DurationLabelText(m.run.TotalTime, "Total time");
-  f.lblTTimeLable = total.caption;
-  f.lblTotalTime = total.value;
+  WriteTimeStepLabel(m.fields.MainForm, m.settings.boundary.TimeStep);
+  WriteTotalTimeLabel(m.fields.MainForm, m.run.TotalTime);
   m.host().RefreshRunLabels();
 }
 

@@ -52,9 +52,7 @@ struct LoadBackup {
 void RefreshStoredLabels(Model& m) {
   auto& f = m.fields.MainForm;
   f.lblIteration = std::to_string(m.run.Iteration);
-  const DurationLabel total = DurationLabelText(m.run.TotalTime, "Total time");
-  f.lblTTimeLable = total.caption;
-  f.lblTotalTime = total.value;
+  WriteTotalTimeLabel(f, m.run.TotalTime);
   f.lblTimeStep = "0.0000";
   f.lblPileTop = FormatNumber(m.col.PileTop / 100.0, "fixed");
   f.lblTopNode = std::to_string(m.col.TopNode);

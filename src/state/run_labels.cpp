@@ -13,18 +13,26 @@ DurationLabel DurationLabelText(double seconds, const std::string& what) {
   return {what + " (days):", FormatNumber(seconds / 86400.0, "0.0000")};
 }
 
+void WriteTimeStepLabel(MainFormFields& f, double timeStep) {
+  const DurationLabel step = DurationLabelText(timeStep, "Time step");
+  f.lblTStepLabel = step.caption;
+  f.lblTimeStep = step.value;
+}
+
+void WriteTotalTimeLabel(MainFormFields& f, double totalTime) {
+  const DurationLabel total = DurationLabelText(totalTime, "Total time");
+  f.lblTTimeLable = total.caption;
+  f.lblTotalTime = total.value;
+}
+
 void FillRunLabels(Model& m) {
   auto& f = m.fields.MainForm;
   const auto& col = m.col;
   f.lblSteps = std::to_string(col.NumNodes);
   f.lblLength = FormatNumber(col.NumNodes * col.NodeSpacing / 100.0, "0.0000");
   f.lblFluxRate = FormatNumber(m.settings.infiltration.FluxRate * 86400.0, "0.000000");
-  const DurationLabel step = DurationLabelText(m.settings.boundary.TimeStep, "Time step");
-  f.lblTStepLabel = step.caption;
-  f.lblTimeStep = step.value;
-  const DurationLabel total = DurationLabelText(m.run.TotalTime, "Total time");
-  f.lblTTimeLable = total.caption;
-  f.lblTotalTime = total.value;
+  WriteTimeStepLabel(f, m.settings.boundary.TimeStep);
+  WriteTotalTimeLabel(f, m.run.TotalTime);
   f.lblIteration = "0";
   f.txtbxLoadIteration = "0";
   f.lblBottomCoolRate = FormatNumber(ValueOf(m.settings.boundary.BottomCoolRate) * 86400.0, "#0.00000");

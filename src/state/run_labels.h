@@ -16,6 +16,10 @@ struct DurationLabel {
 };
 DurationLabel DurationLabelText(double seconds, const std::string& what);
 
+// The time step's and the total time's caption and value labels.
+void WriteTimeStepLabel(MainFormFields& f, double timeStep);
+void WriteTotalTimeLabel(MainFormFields& f, double totalTime);
+
 // Fills the run labels of the main window from the model: node count, column
 // length (m), flux rate (cm/day, red under infiltration, grey otherwise), time
 // step and total time, iteration 0, the iteration box "0", the cooling rates

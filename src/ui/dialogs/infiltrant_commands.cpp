@@ -290,9 +290,7 @@ bool InfiltrantOK(Model& m, const std::filesystem::path& folder) {
   f.lblSteps = std::to_string(c.NumNodes);
   f.lblLength = FormatNumber(c.NumNodes * c.NodeSpacing / 100.0, "fixed");
   f.lblFluxRate = FormatNumber(r.FluxRate * 86400.0, "##0.000000");
-  const DurationLabel step = DurationLabelText(m.settings.boundary.TimeStep, "Time step");
-  f.lblTStepLabel = step.caption;
-  f.lblTimeStep = step.value;
+  WriteTimeStepLabel(f, m.settings.boundary.TimeStep);
   m.host().SetLengthLabel(f.lblLength);
   m.host().RefreshRunLabels();
   return true;
