@@ -8,6 +8,7 @@
 #include <QTest>
 #include <filesystem>
 
+#include "dialog_fixture.h"
 #include "files/text_forms.h"
 #include "phasemodels/liquid_composition.h"
 #include "phasemodels/standard_state.h"
@@ -23,25 +24,14 @@ namespace {
 
 using testing::RecordingPrompts;
 
-class BulkFormTest : public ::testing::Test {
+class BulkFormTest : public testing::MainWindowShownTest {
  protected:
   void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() /
-              ("zelvane-bulk-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directories(folder_);
-    program_ = std::make_unique<Program>(folder_, &prompts);
-    ASSERT_TRUE(program_->Start());
-    QTest::mouseClick(program_->databaseWindow()->OkButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&program_->mainWindow()));
+    MainWindowShownTest::SetUp();
+    if (HasFatalFailure()) return;
     program_->mainWindow().mnuSetupBulk_Click();  // Setup Bulk: reread, refill, show
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&Dlg()));
     prompts.boxes.clear();
-  }
-  void TearDown() override {
-    program_.reset();
-    std::filesystem::remove_all(folder_);
   }
 
   BulkForm& Dlg() { return program_->bulkDialogs().Bulk(); }
@@ -68,10 +58,6 @@ class BulkFormTest : public ::testing::Test {
     for (auto& b : prompts.boxes) s += b.text + "|";
     return s;
   }
-
-  std::filesystem::path folder_;
-  RecordingPrompts prompts;
-  std::unique_ptr<Program> program_;
 };
 
 TEST_F(BulkFormTest, CaptionsAndNoDefaultButton) {

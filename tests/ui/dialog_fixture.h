@@ -1,6 +1,6 @@
-// A started program in an empty program folder, for the tests of the dialogs
-// and the node viewer: typing into boxes and leaving them, message boxes
-// recorded.
+// A started program in an empty program folder, for the tests of the main
+// window, the dialogs and the node viewer: typing into boxes and leaving
+// them, message boxes recorded.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -21,24 +21,58 @@ namespace zelvane::ui::testing {
 constexpr std::array<double, 15> kViewNodeLiquid = {50.0, 1.5, 15.98, 1.2,  0.05, 8.5, 0.17, 8.0,
                                                     11.5, 2.6, 0.15,  0.15, 0.2,  0.0, 0.0};
 
-class DialogTest : public ::testing::Test {
+// A program started in an empty program folder of its own (named after the
+// test), with the message boxes recorded; the folder goes with the test.
+class ProgramTest : public ::testing::Test {
  protected:
+  // The run engine the program is given (null: the program's own).
+  explicit ProgramTest(RunEngine* engine = nullptr) : engine_(engine) {}
   void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() /
-              ("zelvane-dlg-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    folder_ =
+        std::filesystem::temp_directory_path() / ("zelvane-" + std::string(test->test_suite_name()) + "-" +
+                                                  std::to_string(::getpid()) + "-" + test->name());
     std::filesystem::remove_all(folder_);
     std::filesystem::create_directories(folder_);
-    program_ = std::make_unique<Program>(folder_, &prompts);
+    program_ = std::make_unique<Program>(folder_, &prompts, engine_);
     ASSERT_TRUE(program_->Start());
-    prompts.boxes.clear();
+    prompts.boxes.clear();  // the missing setup file
   }
   void TearDown() override {
     program_.reset();
     std::filesystem::remove_all(folder_);
   }
   Model& M() { return program_->model(); }
+  MainWindow& Main() { return program_->mainWindow(); }
+  // The database window's OK, as the user closes it: the main window shows.
+  void CloseDatabaseWindow() {
+    QTest::mouseClick(program_->databaseWindow()->OkButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Main()));
+    prompts.boxes.clear();
+  }
 
+  RecordingPrompts prompts;
+  std::unique_ptr<Program> program_;
+  std::filesystem::path folder_;
+
+ private:
+  RunEngine* engine_;
+};
+
+// The same with the database window closed and the main window shown.
+class MainWindowShownTest : public ProgramTest {
+ protected:
+  using ProgramTest::ProgramTest;
+  void SetUp() override {
+    ProgramTest::SetUp();
+    if (HasFatalFailure()) return;
+    CloseDatabaseWindow();
+  }
+};
+
+// The dialogs' tests: the program started, its database window still up.
+class DialogTest : public ProgramTest {
+ protected:
   // Types text over the whole box (an empty text empties it) and leaves it.
   static void Type(NumericField* box, const QString& text) {
     box->setFocus();
@@ -95,10 +129,6 @@ class DialogTest : public ::testing::Test {
     prompts.boxes.clear();
     return l;
   }
-
-  RecordingPrompts prompts;
-  std::filesystem::path folder_;
-  std::unique_ptr<Program> program_;
 };
 
 }  // namespace zelvane::ui::testing

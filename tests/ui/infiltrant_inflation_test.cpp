@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "dialog_fixture.h"
 #include "files/text_forms.h"
 #include "phasemodels/standard_state.h"
 #include "recording_prompts.h"
@@ -28,26 +29,8 @@ namespace {
 
 using testing::RecordingPrompts;
 
-class MagmaDialogsTest : public ::testing::Test {
+class MagmaDialogsTest : public testing::MainWindowShownTest {
  protected:
-  void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() /
-              ("zelvane-magma-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directories(folder_);
-    program_ = std::make_unique<Program>(folder_, &prompts);
-    ASSERT_TRUE(program_->Start());
-    QTest::mouseClick(program_->databaseWindow()->OkButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&program_->mainWindow()));
-    prompts.boxes.clear();
-  }
-  void TearDown() override {
-    program_.reset();
-    std::filesystem::remove_all(folder_);
-  }
-
-  Model& M() { return program_->model(); }
   InfiltrantForm& Inf() { return program_->bulkDialogs().Infiltrant(); }
   InflationForm& Infl() { return program_->bulkDialogs().Inflation(); }
   QString Messages() {
@@ -77,10 +60,6 @@ class MagmaDialogsTest : public ::testing::Test {
     QTest::keyClick(box, Qt::Key_Delete);
     QTest::keyClicks(box, text);
   }
-
-  std::filesystem::path folder_;
-  RecordingPrompts prompts;
-  std::unique_ptr<Program> program_;
 };
 
 // --- infiltrant ----------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <filesystem>
 
+#include "dialog_fixture.h"
 #include "recording_prompts.h"
 #include "support/liquid_fixture.h"
 #include "ui/dialogs/bulk_dialogs.h"
@@ -24,17 +25,11 @@ struct StepClock : PauseClock {
   void Wait(double s) override { t += s; }
 };
 
-class LiquidusFormTest : public ::testing::Test {
+class LiquidusFormTest : public testing::MainWindowShownTest {
  protected:
   void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() /
-              ("zelvane-liquidus-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directories(folder_);
-    program_ = std::make_unique<Program>(folder_, &prompts);
-    ASSERT_TRUE(program_->Start());
-    QTest::mouseClick(program_->databaseWindow()->OkButton(), Qt::LeftButton);
+    MainWindowShownTest::SetUp();
+    if (HasFatalFailure()) return;
     program_->mainWindow().mnuSetupBulk_Click();
     Form().SetClock(&clock);
     Model& m = program_->model();
@@ -43,17 +38,10 @@ class LiquidusFormTest : public ::testing::Test {
     m.settings.thermo.Excluded(38) = true;
     prompts.boxes.clear();
   }
-  void TearDown() override {
-    program_.reset();
-    std::filesystem::remove_all(folder_);
-  }
   LiquidusForm& Form() { return program_->bulkDialogs().Liquidus(); }
   BulkForm& Bulk() { return program_->bulkDialogs().Bulk(); }
 
-  std::filesystem::path folder_;
-  RecordingPrompts prompts;
   StepClock clock;
-  std::unique_ptr<Program> program_;
 };
 
 TEST_F(LiquidusFormTest, FindLiquidusFromTheBulkDialogLocksAndOffersTheTemperature) {

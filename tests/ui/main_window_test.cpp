@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "dialog_fixture.h"
 #include "recording_prompts.h"
 #include "state/field_rules.h"
 #include "state/sys_error.h"
@@ -43,27 +44,10 @@ struct ScriptEngine : RunEngine {
   void CloseFiles(Model&) override { ++closes; }
 };
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public testing::MainWindowShownTest {
  protected:
-  void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() /
-              ("zelvane-main-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directories(folder_);
-    program_ = std::make_unique<Program>(folder_, &prompts, &engine);
-    ASSERT_TRUE(program_->Start());
-    prompts.boxes.clear();  // the missing setup file
-    QTest::mouseClick(program_->databaseWindow()->OkButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Main()));
-  }
-  void TearDown() override {
-    program_.reset();
-    std::filesystem::remove_all(folder_);
-  }
+  MainWindowTest() : MainWindowShownTest(&engine) {}
 
-  MainWindow& Main() { return program_->mainWindow(); }
-  Model& M() { return program_->model(); }
   template <class W>
   W* Find(const char* name) {
     W* w = Main().findChild<W*>(QString::fromUtf8(name));
@@ -102,10 +86,7 @@ class MainWindowTest : public ::testing::Test {
     return s;
   }
 
-  RecordingPrompts prompts;
   ScriptEngine engine;
-  std::filesystem::path folder_;
-  std::unique_ptr<Program> program_;
 };
 
 constexpr const char* kIdle =

@@ -15,6 +15,7 @@
 #include <functional>
 #include <sstream>
 
+#include "dialog_fixture.h"
 #include "recording_prompts.h"
 #include "state/active_phase_set.h"
 #include "state/field_rules.h"
@@ -47,24 +48,9 @@ struct LoopEngine : RunEngine {
   void CloseFiles(Model&) override {}
 };
 
-class RunInterlocksTest : public ::testing::Test {
+class RunInterlocksTest : public testing::MainWindowShownTest {
  protected:
-  void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() /
-              ("zelvane-interlocks-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directories(folder_);
-    program_ = std::make_unique<Program>(folder_, &prompts, &engine);
-    ASSERT_TRUE(program_->Start());
-    prompts.boxes.clear();  // the missing setup file
-    QTest::mouseClick(program_->databaseWindow()->OkButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&program_->mainWindow()));
-  }
-  void TearDown() override {
-    program_.reset();
-    std::filesystem::remove_all(folder_);
-  }
+  RunInterlocksTest() : MainWindowShownTest(&engine) {}
 
   // Starts a run, calls `check` from inside its loop, then halts it. The
   // check must have run by the time Start returns.
@@ -112,10 +98,7 @@ class RunInterlocksTest : public ::testing::Test {
     return a ? a->text(QAccessible::Name) : QString();
   }
 
-  RecordingPrompts prompts;
   LoopEngine engine;
-  std::filesystem::path folder_;
-  std::unique_ptr<Program> program_;
 };
 
 TEST_F(RunInterlocksTest, EveryNumericBoxPaneAndTheProgressPanelHaveAccessibleNames) {

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "dialog_fixture.h"
 #include "files/column_fixture.h"
 #include "files/output_file.h"
 #include "files/setup_file.h"
@@ -27,26 +28,8 @@ using testing::RecordingPrompts;
 using zelvane::testing::ReadBytes;
 using zelvane::testing::WriteBytes;
 
-class StoredRunWindow : public ::testing::Test {
+class StoredRunWindow : public testing::MainWindowShownTest {
  protected:
-  void SetUp() override {
-    folder_ = fs::temp_directory_path() / ("zelvane-stored-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-    program_ = std::make_unique<Program>(folder_, &prompts);
-    ASSERT_TRUE(program_->Start());
-    QTest::mouseClick(program_->databaseWindow()->OkButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Main()));
-    prompts.boxes.clear();
-  }
-  void TearDown() override {
-    program_.reset();
-    fs::remove_all(folder_);
-  }
-
-  MainWindow& Main() { return program_->mainWindow(); }
-  Model& M() { return program_->model(); }
   template <class W>
   W* Find(const char* name) {
     W* w = Main().findChild<W*>(QString::fromUtf8(name));
@@ -73,10 +56,6 @@ class StoredRunWindow : public ::testing::Test {
       n += line.rfind("Iteration: ", 0) == 0;
     return n;
   }
-
-  RecordingPrompts prompts;
-  fs::path folder_;
-  std::unique_ptr<Program> program_;
 };
 
 TEST_F(StoredRunWindow, EventLogWindowClearAndViewEvents) {
