@@ -6,6 +6,7 @@
 #include "equilibrium/minimiser.h"
 #include "phasemodels/liquid_composition.h"
 #include "state/field_rules.h"
+#include "support/liquid_fixture.h"
 #include "support/test_model.h"
 
 namespace zelvane {
@@ -33,17 +34,9 @@ TEST(BookingMassBalance, PhasesGasAndLiquidMakeTheNodesMass) {
 
   for (double P : {1.0, 5000.0}) {
     // The bulk of 100 g, cold-started below the liquidus.
-    Array1<double> oxides(Bounds(1, 15)), moles(Bounds(1, 15));
+    Array1<double> oxides(Bounds(1, 15));
     for (int i = 1; i <= 15; ++i) oxides(i) = kBasalt[i - 1];
-    NormalizeOxides(ws, oxides);
-    OxideMoles(ws, oxides, moles);
-    MolesComponents(ws, moles, eq.BulkMoles);
-    eq.NumStable = 0;
-    eq.StablePhase.Fill(0);
-    eq.Nsave.Fill(0.0);
-    for (int i = 1; i <= 15; ++i) eq.Nsave(i) = eq.BulkMoles(i);
-    eq.HoldTP = true;
-    eq.FixedSMode = false;
+    testing::SetColdStartAtFixedT(ws, oxides);
     double T = 1373.15;
     CalcStablePhases(ws, T, P, false);
     ASSERT_FALSE(m.flags.ErrorFlag) << tm.host.eventLog;

@@ -27,16 +27,7 @@ class MinimiserClosingTest : public EquilibriumTest {
 
   // A cold start at fixed T and P of the given oxide weights.
   void ColdStart(const testing::OxideList& wt, double T, double P) {
-    Array1<double> oxides = testing::Arr15(wt), moles(Bounds(1, 15));
-    NormalizeOxides(ws, oxides);
-    OxideMoles(ws, oxides, moles);
-    MolesComponents(ws, moles, eq.BulkMoles);
-    eq.NumStable = 0;
-    eq.StablePhase.Fill(0);
-    eq.Nsave.Fill(0.0);
-    for (int i = 1; i <= 15; ++i) eq.Nsave(i) = eq.BulkMoles(i);
-    eq.HoldTP = true;
-    eq.FixedSMode = false;
+    testing::SetColdStartAtFixedT(ws, testing::Arr15(wt));
     m.flags.ErrorFlag = false;
     CalcStablePhases(ws, T, P, false);
   }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "database/database.h"
+#include "phasemodels/liquid_composition.h"
 #include "support/test_model.h"
 
 namespace zelvane::testing {
@@ -30,6 +31,22 @@ inline Array1<double> Arr15(const OxideList& v) {
   Array1<double> a(Bounds(1, 15));
   for (int i = 1; i <= 15; ++i) a(i) = v[i - 1];
   return a;
+}
+
+// The bulk of `oxides` (wt%, normalised here) as the workspace's bulk moles,
+// and the assemblage cleared for a cold start at fixed T and P.
+inline void SetColdStartAtFixedT(Workspace& ws, Array1<double> oxides) {
+  EquilibriumState& eq = ws.eq;
+  Array1<double> moles(Bounds(1, 15));
+  NormalizeOxides(ws, oxides);
+  OxideMoles(ws, oxides, moles);
+  MolesComponents(ws, moles, eq.BulkMoles);
+  eq.NumStable = 0;
+  eq.StablePhase.Fill(0);
+  eq.Nsave.Fill(0.0);
+  for (int i = 1; i <= 15; ++i) eq.Nsave(i) = eq.BulkMoles(i);
+  eq.HoldTP = true;
+  eq.FixedSMode = false;
 }
 
 class LiquidTest : public ::testing::Test {
