@@ -446,8 +446,10 @@ TEST_F(SetupDialogsTest, BigDAlternativesColoursAndTheCheck) {
   const auto& use = model.settings.trace.UseBigD;
   auto back = [&](int k) { return b.TiBoxes()->Box(k)->palette().color(QPalette::Base); };
   const QColor grey(192, 192, 192), white(255, 255, 255);
+  // Pigeonite is never computed: its box is disabled, and clear once the
+  // start-up has read the (default) setup, as after any setup read.
   EXPECT_FALSE(b.Option(4)->isEnabled());
-  EXPECT_EQ(b.Option(4)->checkState(), Qt::PartiallyChecked);
+  EXPECT_EQ(b.Option(4)->checkState(), Qt::Unchecked);
 
   Click(b.Option(9));
   EXPECT_TRUE(use(9));
