@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include "driver/initial_state.h"
@@ -93,12 +94,22 @@ void ReplayOutputFile(Model& m, const std::filesystem::path& folder) {
     m.run.BottomNode = 1;
     DimensionArrays(m);
     const FarfieldFields farfield = MiscFarfield(m.fields);
+    // The block on screen. The search past the last block stores the first
+    // block again (the iteration-0 profiles come with every read), so the
+    // replay puts the block on screen back: it ends with the column, labels
+    // and graphs of one and the same iteration.
+    std::optional<LoadBackup> shown;
     for (;;) {
       std::int32_t mode = -1;
       double T = 0, P = 0;
+      if (k > 0) shown.emplace(m);
       ReadOutputIteration(m, folder, farfield, mode, T, P, k);
       // The end of the file, or a file that failed to read: the reader has
       // told the user once; a second read would only repeat it.
+      if (k == -1 && shown) {
+        shown->Restore(m);
+        m.host().RedrawGraphs();
+      }
       if (k == -1 || m.flags.ErrorFlag) break;
       RefreshStoredLabels(m);
       m.host().RedrawGraphs();
