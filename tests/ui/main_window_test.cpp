@@ -42,6 +42,8 @@ struct ScriptEngine : RunEngine {
     if (run) run(m);
   }
   void CloseFiles(Model&) override { ++closes; }
+  std::optional<RunOutcome> LastOutcome() const override { return outcome; }
+  std::optional<RunOutcome> outcome;  // how the scripted run ended, when it tells
 };
 
 class MainWindowTest : public testing::MainWindowShownTest {
@@ -498,6 +500,19 @@ TEST_F(MainWindowTest, FindInitialOutcomes) {
             QStringLiteral("Problem finding initial assemblage, adjust input paramters!"));
   EXPECT_EQ(prompts.boxes[0].icon, MessageIcon::Exclamation);
   prompts.boxes.clear();
+
+  // Ended by the run's own error handler: its report stays in the status box.
+  engine.run = [](Model& m) { m.host().SetStatusText("Overflow error in subroutine ZVControl."); };
+  engine.outcome = RunOutcome::HandlerEnded;
+  M().flags.ErrorFlag = false;
+  Main().cmdFindInitial_Click();
+  EXPECT_EQ(Status(), QStringLiteral("Overflow error in subroutine ZVControl."));
+  ASSERT_EQ(prompts.boxes.size(), 1u);
+  EXPECT_EQ(prompts.boxes[0].text,
+            QStringLiteral("Problem finding initial assemblage, adjust input paramters!"));
+  EXPECT_TRUE(M().run.NeedInitial);
+  prompts.boxes.clear();
+  engine.outcome.reset();
 
   // Success: the initial state holds for this node count.
   engine.run = [](Model&) {};
