@@ -386,10 +386,20 @@ TEST_F(SetupDialogsTest, PartitionBoxesRangeTabbingAndPhaseChange) {
   EXPECT_EQ(box(3)->text(), QStringLiteral("0.5000"));
   EXPECT_EQ(box(7)->text(), QString::fromStdString(FormatNumber(D(7, 2), "0.0000")));
 
-  // Enter in a box checks it first: a refused text keeps the dialog open.
+  // Enter in a box checks it first: a refused text keeps the dialog open;
+  // an emptied box gets its coefficient back and OK is clicked.
   Type(box(8), QStringLiteral("x"));
   QTest::keyClick(box(8), Qt::Key_Return);
   EXPECT_TRUE(p.isVisible());
+  prompts.boxes.clear();
+  const double kept = D(9, 2);
+  Type(box(9), QString());
+  QTest::keyClick(box(9), Qt::Key_Return);
+  EXPECT_TRUE(prompts.boxes.empty());
+  EXPECT_FALSE(p.isVisible());
+  EXPECT_EQ(D(9, 2), kept);
+  EXPECT_EQ(box(9)->text(), QString::fromStdString(FormatNumber(kept, "0.0000")));
+  Show(p);
   Type(box(8), QStringLiteral("3"));
   QTest::keyClick(box(8), Qt::Key_Return);
   EXPECT_EQ(D(8, 2), 3.0);
