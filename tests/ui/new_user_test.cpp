@@ -10,9 +10,7 @@
 
 #include <filesystem>
 #include <initializer_list>
-#include <sstream>
 #include <string>
-#include <vector>
 
 #include "driver/run_loop.h"
 #include "driver/startup.h"
@@ -28,6 +26,8 @@ namespace zelvane::ui {
 namespace {
 
 namespace fs = std::filesystem;
+using zelvane::testing::EventLogErrorLines;
+using zelvane::testing::ReadFile;
 
 // The basalt of the walk-through, as a user types it (wt%, SiO2 .. S; the
 // sum is 98.67).
@@ -45,20 +45,6 @@ class PassesHost : public zelvane::testing::ScriptedHost {
     if (model && flags && model->run.Iteration > kPasses) flags->AbortRun = true;
   }
 };
-
-// The lines of an event log that tell something went wrong: all but the
-// run's own "Begin iteration: " lines and the notices of saved iterations.
-std::string ErrorLines(const std::string& text) {
-  std::string errors;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty() || line.rfind("Begin iteration: ", 0) == 0 || line.rfind("  Saved iteration: ", 0) == 0)
-      continue;
-    errors += line + "\n";
-  }
-  return errors;
-}
 
 // The set-up, Find Init. Eq. and the passes; `excluded` are the phases the
 // user excludes after the bulk dialog.
@@ -116,8 +102,8 @@ void NewUserRun(std::initializer_list<int> excluded) {
     EXPECT_EQ(CmdStart(m).Outcome, RunOutcome::Halted);
     EXPECT_GT(m.run.Iteration, kPasses);
   }
-  EXPECT_EQ(ErrorLines(host.eventLog), "") << "in the event-log window";
-  EXPECT_EQ(ErrorLines(zelvane::testing::ReadFile(folder / "ZVlog.txt")), "") << "in ZVlog.txt";
+  EXPECT_EQ(EventLogErrorLines(host.eventLog), "") << "in the event-log window";
+  EXPECT_EQ(EventLogErrorLines(ReadFile(folder / "ZVlog.txt")), "") << "in ZVlog.txt";
   fs::remove_all(folder);
 }
 

@@ -73,6 +73,7 @@ constexpr double kKelvin = 273.15;
 // Halt once this many iterations after iteration 0 are saved.
 constexpr int kSavedBeforeHalt = 5;
 
+using zelvane::testing::EventLogErrorLines;
 using zelvane::testing::Numbers;
 using zelvane::testing::ReadFile;
 
@@ -133,22 +134,6 @@ void Type(QLineEdit* box, const QString& text, Qt::Key leave) {
   QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
   QTest::keyClicks(box, text);
   QTest::keyClick(box, leave);
-}
-
-// The lines of an event log that tell something went wrong: all but the
-// run's own "Begin iteration: " lines, the notices of saved iterations and
-// the snapshot's report.
-std::string ErrorLines(const std::string& text) {
-  std::string errors;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty() || line.rfind("Begin iteration: ", 0) == 0 ||
-        line.rfind("  Saved iteration: ", 0) == 0 || line.rfind("Snapshot saved as file: ", 0) == 0)
-      continue;
-    errors += line + "\n";
-  }
-  return errors;
 }
 
 QString Messages(const RecordingPrompts& p) {
@@ -370,8 +355,8 @@ TEST_F(WalkthroughTest, SetUpRunHaltViewReplayReloadSaveQuitAndOpen) {
             Range(0, kSavedBeforeHalt));
 
   // Neither the event-log window nor "ZVlog.txt" holds an error line.
-  EXPECT_EQ(ErrorLines(program->host().EventLogText()), "");
-  EXPECT_EQ(ErrorLines(ReadFile(folder_ / "ZVlog.txt")), "");
+  EXPECT_EQ(EventLogErrorLines(program->host().EventLogText()), "");
+  EXPECT_EQ(EventLogErrorLines(ReadFile(folder_ / "ZVlog.txt")), "");
 
   // The snapshot: a header line and one line per node.
   const fs::path snapshot = folder_ / (std::to_string(snapshotIteration) + ".tab");
