@@ -69,6 +69,9 @@ void ThermodynamicData(LiquidModelTable& t);
 // built default of SimpleModel (written into `options`). Needs a filled
 // SpeciesMW. Restores the built counts and rows.
 void SetPhaseConstants(PhaseTable& t, const SpeciesTable& species, ThermoOptions& options);
+// The built default of SimpleModel alone: false for olivine (1) and the
+// low-Ca pyroxene (4), true for the other 36 phases.
+void SetBuiltSimpleModel(ThermoOptions& options);
 
 // The A and B coefficients of the BigD partition-coefficient model, mineral
 // rows 1..8 and element columns 12..42.

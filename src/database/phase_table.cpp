@@ -192,8 +192,12 @@ static_assert(EndMembersInOrder());
 
 }  // namespace
 
-void SetPhaseConstants(PhaseTable& t, const SpeciesTable& species, ThermoOptions& options) {
+void SetBuiltSimpleModel(ThermoOptions& options) {
   for (int p = 1; p <= kNumPhases; ++p) options.SimpleModel(p) = kPhases[p - 1].simple;
+}
+
+void SetPhaseConstants(PhaseTable& t, const SpeciesTable& species, ThermoOptions& options) {
+  SetBuiltSimpleModel(options);
 
   // Start from an empty table, so that a rebuild also clears what the
   // activity-model options and the minimiser wrote.

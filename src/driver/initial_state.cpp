@@ -78,6 +78,11 @@ bool AllLiquidNode(Model& m, int n) {
   m.flags.ErrorFlag = false;
 
   NormalizeOxides(ws, liq.OxideWt);
+  // The node holds 100 g: its bulk and liquid are the entered composition
+  // scaled to 100 wt%, as the liquid evaluated here is (a composition
+  // entered with a sum of 98.67 would otherwise be reported as a bulk mass
+  // error at every bulk update of the node).
+  for (int k = 1; k <= kNumOxides; ++k) c.BulkOxide(n, k) = c.LiqOxide(n, k) = liq.OxideWt(k);
   OxideMoles(ws, liq.OxideWt, liq.OxMoles);
   MolesComponents(ws, liq.OxMoles, liq.LiqMoles);
   if (m.flags.ErrorFlag) {

@@ -400,23 +400,24 @@ StartResult CmdStart(Model& m, const RunServices& services) {
 
 FindInitialResult CmdFindInitial(Model& m) { return CmdFindInitial(m, DefaultRunServices()); }
 
-FindInitialResult CmdFindInitial(Model& m, const RunServices& services) {
+void BeginFindInitial(Model& m) {
   m.run.FindInitialOnly = true;
   m.run.NeedInitial = true;
   m.run.BottomNode = 0;
   m.col.TopNode = 0;
   m.col.PileTop = 0.0;
   m.fields.MainForm.txtbxLoadIteration = "";
+}
+
+FindInitialResult EndFindInitial(Model& m, std::optional<RunOutcome> outcome) {
   FindInitialResult result;
-  result.Outcome = ZVControl(m, services);
+  if (outcome) result.Outcome = *outcome;
   m.host().SetModuleText("");
   m.fields.MainForm.txtbxLoadIteration = "0";
-  m.host().RefreshRunLabels();
-  CloseRunFiles(m);
   const ErrorFlags& f = m.flags;
-  if (f.ErrorFlag || f.AbortRun || result.Outcome == RunOutcome::HandlerEnded) {
+  if (f.ErrorFlag || f.AbortRun || outcome == RunOutcome::HandlerEnded) {
     // A run ended by its handler keeps the handler's report in the status box.
-    if (result.Outcome != RunOutcome::HandlerEnded) m.host().SetStatusText("Find inital assemblage aborted.");
+    if (outcome != RunOutcome::HandlerEnded) m.host().SetStatusText("Find inital assemblage aborted.");
     if (!f.AbortRun) result.Message = "Problem finding initial assemblage, adjust input paramters!";
   } else {
     m.run.InitNodeCount = m.col.NumNodes;
@@ -426,7 +427,18 @@ FindInitialResult CmdFindInitial(Model& m, const RunServices& services) {
     result.Succeeded = true;
   }
   m.run.FindInitialOnly = false;
+  m.host().RefreshRunLabels();
+  // The graphs show what the command leaves: the initial profiles, the pile
+  // top and its initial mark.
+  m.host().RedrawGraphs();
   return result;
+}
+
+FindInitialResult CmdFindInitial(Model& m, const RunServices& services) {
+  BeginFindInitial(m);
+  const RunOutcome outcome = ZVControl(m, services);
+  CloseRunFiles(m);
+  return EndFindInitial(m, outcome);
 }
 
 }  // namespace zelvane

@@ -94,6 +94,12 @@ struct FindInitialResult {
 };
 FindInitialResult CmdFindInitial(Model& m);
 FindInitialResult CmdFindInitial(Model& m, const RunServices& services);
+// Its two halves around the run, for a window that runs it through its own
+// engine: before, the state the command starts from; after, the status
+// text, the flags and the message (from how the run ended: nothing when the
+// run threw), the labels and a redraw of the graphs.
+void BeginFindInitial(Model& m);
+FindInitialResult EndFindInitial(Model& m, std::optional<RunOutcome> outcome);
 
 // Closes the files a run may leave open (the event log).
 void CloseRunFiles(Model& m);

@@ -16,8 +16,9 @@ struct Model;
 // "Loading database... done."; NeedInitial; the program folder (AppPath,
 // AppDrive "/", the event log's folder); compaction as the run constraint
 // (its handler runs); the pick-list selections; the working setup file
-// "ZVsetup.zvd" (a missing file is told by the reader, which keeps its
-// four-node defaults); the compaction scales; the run labels.
+// "ZVsetup.zvd" (a missing file is told by the reader, which then reads the
+// default setup in its place, so that a first start equals a start from the
+// file it writes); the compaction scales; the run labels.
 // A run-time error after the flags are set is raised to the caller.
 void InitiallizeForms(Model& m, const std::filesystem::path& folder,
                       const std::function<void()>& tablesBuilt = {});

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include "driver/initial_state.h"
@@ -22,13 +23,17 @@ constexpr const char* kOpeningOutput = " error opening ZVoutput.txt.";
 // What a reload may change before the user has said Yes: put back whole when
 // the block is not made current.
 struct LoadBackup {
-  explicit LoadBackup(const Model& m)
-      : col(m.col),
-        nodes(m.nodes),
-        init(m.init),
-        run(m.run),
-        PressureTop(m.settings.boundary.PressureTop),
-        labels(m.fields.MainForm) {}
+  LoadBackup() = default;
+  explicit LoadBackup(const Model& m) { Take(m); }
+  // Copies the model's parts, reusing the storage of an earlier copy.
+  void Take(const Model& m) {
+    col = m.col;
+    nodes = m.nodes;
+    init = m.init;
+    run = m.run;
+    PressureTop = m.settings.boundary.PressureTop;
+    labels = m.fields.MainForm;
+  }
   void Restore(Model& m) {
     m.col = std::move(col);
     m.nodes = std::move(nodes);
@@ -43,7 +48,7 @@ struct LoadBackup {
   NodeAssemblage nodes;
   InitProfile init;
   RunVariables run;
-  double PressureTop;
+  double PressureTop = 0.0;
   MainFormFields labels;
 };
 
@@ -93,15 +98,27 @@ void ReplayOutputFile(Model& m, const std::filesystem::path& folder) {
     m.run.BottomNode = 1;
     DimensionArrays(m);
     const FarfieldFields farfield = MiscFarfield(m.fields);
+    // The block on screen. The search past the last block stores the first
+    // block again (the iteration-0 profiles come with every read), so the
+    // replay puts the block on screen back: it ends with the column, labels
+    // and graphs of one and the same iteration.
+    LoadBackup shown;
+    bool anyShown = false;
     for (;;) {
       std::int32_t mode = -1;
       double T = 0, P = 0;
+      if (anyShown) shown.Take(m);
       ReadOutputIteration(m, folder, farfield, mode, T, P, k);
       // The end of the file, or a file that failed to read: the reader has
       // told the user once; a second read would only repeat it.
+      if (k == -1 && anyShown) {
+        shown.Restore(m);
+        m.host().RedrawGraphs();
+      }
       if (k == -1 || m.flags.ErrorFlag) break;
       RefreshStoredLabels(m);
       m.host().RedrawGraphs();
+      anyShown = true;
       m.host().Yield();
       if (m.flags.AbortRun) break;
       ++k;

@@ -54,12 +54,25 @@ std::string SymbolLine(const PhaseTable& ph) {
 
 }  // namespace
 
-std::string SetupFileText(const Model& m) {
-  const ColumnState& c = m.col;
-  const Settings& s = m.settings;
-  const FieldStore& f = m.fields;
-  const PhaseTable& ph = m.db.phases;
-  const SpeciesTable& sp = m.db.species;
+namespace {
+
+// What the setup file holds, wherever it comes from: the model's own state,
+// or the default setup.
+struct SetupSource {
+  const ColumnState& c;
+  const Settings& s;
+  const FieldStore& f;
+  const PhaseTable& ph;
+  const SpeciesTable& sp;
+  const Array2<double>& PartitionD;
+};
+
+std::string SetupText(const SetupSource& src) {
+  const ColumnState& c = src.c;
+  const Settings& s = src.s;
+  const FieldStore& f = src.f;
+  const PhaseTable& ph = src.ph;
+  const SpeciesTable& sp = src.sp;
   const int n = c.NumNodes;
   if (!ValidNodeCount(n))
     throw ModelError("The number of nodes must lie between 1 and " + std::to_string(kMaxNodes) + ".");
@@ -118,7 +131,7 @@ std::string SetupFileText(const Model& m) {
   w.EndLine();
   for (int p = 1; p <= kNumPhases; ++p)
     w.Line(ph.PhaseName(p) + "," +
-           Join(1, kNumTrace, ",\t", [&](int e) { return Full(m.db.trace.PartitionD(e, p)); }));
+           Join(1, kNumTrace, ",\t", [&](int e) { return Full(src.PartitionD(e, p)); }));
   w.EndLine();
 
   // 7 compaction
@@ -201,6 +214,52 @@ std::string SetupFileText(const Model& m) {
   // 15 silica slope
   w.Line(FormatNumber(s.thermo.SilicaLiqSlope, "fixed"));
   return w.Take();
+}
+
+// The lowest temperature the bulk dialog keeps for the end nodes and the
+// infiltrant (600 C).
+constexpr double kLowestSetupT = 873.15;
+
+// The default setup: every setting a setup file carries, as a program
+// started without one has it. The dialogs' design values (the field store as
+// built) and the settings as built, with these choices of their own:
+// - the column: four nodes 1 cm thick (the reader's default grid), at the
+//   temperature `nodeT` but not below 600 C, without oxides or trace elements;
+// - the top pressure 1 bar and the infiltrant at 600 C, the least values the
+//   bulk dialog keeps;
+// - compaction as the run constraint, as start-up selects it;
+// - the activity models as the phase table builds them;
+// - the built-in partition coefficients, with BigD disabled ("Disable BigD"
+//   is checked at design, and the built-in set is meant to be used as it is).
+struct DefaultSetup {
+  explicit DefaultSetup(double nodeT) {
+    col.NumNodes = 4;
+    col.ColumnLengthV = 4.0;
+    col.InitialTemperature.Resize(Bounds(1, col.NumNodes));
+    col.InitialTemperature.Fill(std::max(nodeT, kLowestSetupT));
+    settings.boundary.PressureTop = 1.0;
+    settings.infiltration.TInfiltrant = kLowestSetupT;
+    fields.MainForm.optionInfiltrate = false;
+    fields.MainForm.optionCompact = true;
+    SetBuiltSimpleModel(settings.thermo);
+    settings.trace.UseBigD(0) = true;
+    SetTormaneCoefs(trace);
+  }
+  ColumnState col;
+  Settings settings;
+  FieldStore fields;
+  TraceTables trace;
+};
+
+}  // namespace
+
+std::string SetupFileText(const Model& m) {
+  return SetupText({m.col, m.settings, m.fields, m.db.phases, m.db.species, m.db.trace.PartitionD});
+}
+
+std::string DefaultSetupText(const Model& m, double nodeT) {
+  const DefaultSetup d(nodeT);
+  return SetupText({d.col, d.settings, d.fields, m.db.phases, m.db.species, d.trace.PartitionD});
 }
 
 void WriteSetupFile(const Model& m, const fs::path& folder) {
@@ -304,7 +363,7 @@ void ReadSections(Model& m, FieldReader& r, double& TopT, double& BottomT, int& 
   for (int p = 1; p <= kNumPhases; ++p) s.thermo.SimpleModel(p) = r.Boolean();
   ReconcilePyroxeneModel(s.thermo);
   OptionsForm_UpdateDisplay(m);
-  UpdatePhaseConstants(m.db, s.thermo);
+  ApplyActivityOptions(m);
 
   // 3 infiltrant
   Skip(r);
@@ -486,15 +545,15 @@ std::string GasVelocityLabel(const Model& m) {
   return GasVelocityCaption(velocity);
 }
 
-// The steps after a complete read: caption, bulk fields, graphs, the BigD
-// boxes and the gas-velocity label.
-void FinishRead(Model& m) {
+// The steps after a complete read: caption (when a file was read), bulk
+// fields, graphs, the BigD boxes and the gas-velocity label.
+void FinishRead(Model& m, bool fromFile) {
   FieldStore& f = m.fields;
   Settings& s = m.settings;
   // A gas velocity that overflows is a read failure: found before any of
   // the steps runs, so that none of them runs then.
   GasVelocityLabel(m);
-  f.MainForm.Caption = std::string(" Zelvane [") + kSetupFileName + "]";
+  if (fromFile) f.MainForm.Caption = std::string(" Zelvane [") + kSetupFileName + "]";
   BulkForm_UpdateFields(m);
   m.host().RedrawGraphs();
   SetDisableBigDCheck(m, s.trace.UseBigD(0) ? kChecked : kUnchecked);
@@ -534,12 +593,22 @@ SetupReadResult ReadSetupFile(Model& m, const fs::path& folder, double& TopT, do
       host.ShowMessage(std::string("The file '") + kSetupFileName +
                            "' cannot be found....\r\n   Check all input values for correctness!",
                        MessageIcon::Exclamation);
-      DimensionArrays(m);
+      // A missing file reads as the default setup, through the same steps as
+      // a file, so that the program then stands exactly as after reading the
+      // file it writes next. TopT, BottomT and Nodes keep the reader's
+      // defaults: there was no file to take them from.
+      FieldReader r(DefaultSetupText(m, c.Temperature(1)));
+      double defaultTop = TopT, defaultBottom = BottomT;
+      int defaultNodes = Nodes;
+      ReadSections(m, r, defaultTop, defaultBottom, defaultNodes);
+      FinishRead(m, false);
+      host.RefreshRunLabels();
+      host.RefreshDialogs();
       return SetupReadResult::Missing;
     }
     FieldReader r(ReadTextFile(file));
     ReadSections(m, r, TopT, BottomT, Nodes);
-    FinishRead(m);
+    FinishRead(m, true);
   } catch (const std::exception& e) {
     host.Beep();
     if (c.NumNodes > 0) {

@@ -30,6 +30,13 @@ inline constexpr const char* kSetupFileName = "ZVsetup.zvd";
 // array the file needs is not sized for the node count.
 std::string SetupFileText(const Model& m);
 
+// The text of the default setup: what a missing setup file reads as. The
+// dialogs' design values and the settings as built, four nodes 1 cm thick at
+// `nodeT` (not below 600 C) without oxides or trace elements, a top pressure
+// of 1 bar, the infiltrant at 600 C, compaction as the run constraint, and
+// the built-in partition coefficients with BigD disabled.
+std::string DefaultSetupText(const Model& m, double nodeT);
+
 // Writes "ZVsetup.zvd" in `folder`. The whole text is built first and then
 // replaces the old file through a temporary file, so a failure leaves the old
 // file whole; the failure is raised to the caller.
@@ -37,7 +44,7 @@ void WriteSetupFile(const Model& m, const std::filesystem::path& folder);
 
 enum class SetupReadResult {
   Complete,  // the whole file was read
-  Missing,   // no file: the default column of 4 nodes stands
+  Missing,   // no file: the default setup was read in its place
   Failed,    // read failure: what was read before the failing field stays
 };
 
@@ -52,11 +59,17 @@ enum class SetupReadResult {
 // Nodes the node count; then the bulk fields are refilled, the graphs redrawn
 // and the BigD boxes and the gas-velocity label set.
 //
-// A missing file or a failure (a field that is not a number, a node count
-// outside 1..300, a check-box state outside 0..2, a field text a box refuses,
-// the end of the file before the last field) is told to the user through the
-// host: a beep and an exclamation message box. The arrays are then sized for
-// the node count reached.
+// A missing file is told in an exclamation message box; the default setup
+// (DefaultSetupText, its nodes at the entry value of TopT) is then read in
+// its place through the same steps, except that the caption, TopT, BottomT
+// and Nodes keep what they had. So a program started without a setup file
+// stands exactly as one started with the file it then writes.
+//
+// A failure (a field that is not a number, a node count outside 1..300, a
+// check-box state outside 0..2, a field text a box refuses, the end of the
+// file before the last field) is told to the user through the host: a beep
+// and an exclamation message box. The arrays are then sized for the node
+// count reached.
 SetupReadResult ReadSetupFile(Model& m, const std::filesystem::path& folder, double& TopT, double& BottomT,
                               int& Nodes);
 

@@ -2,6 +2,7 @@
 
 #include "files/text_file.h"
 #include "files/text_forms.h"
+#include "state/active_phase_set.h"
 #include "state/sys_error.h"
 
 namespace zelvane {
@@ -11,7 +12,6 @@ std::string SnapshotFileName(std::int32_t Iteration) { return GeneralText(Iterat
 std::string SnapshotText(const Model& m) {
   const ColumnState& c = m.col;
   const SpeciesTable& sp = m.db.species;
-  const PhaseTable& ph = m.db.phases;
   const auto fixed = [](double v) { return FormatNumber(Finite(v), "fixed"); };
 
   LineWriter w;
@@ -23,7 +23,9 @@ std::string SnapshotText(const Model& m) {
   for (int k = 1; k <= kNumOxides; ++k) w.ItemZone("Liq-" + sp.OxideName(k));
   for (int j = 1; j <= kNumSlots; ++j) {
     const int p = c.PhaseOrder(j);
-    w.ItemZone(p > 0 ? "Mass: " + ph.PhaseAbbrev(p) : std::string("----"));
+    // The stable polymorph of the low-Ca pyroxene and of silica, as the
+    // graphs and the node viewer name it.
+    w.ItemZone(p > 0 ? "Mass: " + PhaseAbbrev(m.ws, p) : std::string("----"));
   }
   w.ItemZone("TotalSolid").ItemZone("Mass Gas");
   for (int k = 1; k <= kNumOxides; ++k) w.ItemZone("Sol-" + sp.OxideName(k));

@@ -16,6 +16,7 @@ namespace zelvane {
 
 struct ColumnState {
   ColumnState();
+  bool operator==(const ColumnState&) const = default;
 
   // --- grid
   int NumNodes = 0;
@@ -63,6 +64,7 @@ struct ColumnState {
 
 // The warm start of every node's next minimisation.
 struct NodeAssemblage {
+  bool operator==(const NodeAssemblage&) const = default;
   Array2<double> Xstable;  // (1..N, 0..60)
   Array2<int> PhaseList;   // (1..N, 0..15)
   Array1<int> PhaseCount;  // (1..N)
@@ -70,6 +72,7 @@ struct NodeAssemblage {
 
 // The profiles of iteration 0, drawn beside the current ones.
 struct InitProfile {
+  bool operator==(const InitProfile&) const = default;
   Array1<double> InitFLiq;
   Array2<double> InitLiqOxide, InitSolidOxide;  // (n, 1..15)
   Array1<double> InitMgBulk, InitMgLiq, InitMgSolid;
@@ -85,6 +88,7 @@ struct InitProfile {
 
 // Run variables of the main window (scalars). Counters are 32-bit.
 struct RunVariables {
+  bool operator==(const RunVariables&) const = default;
   std::int32_t Iteration = 0;
   double TotalTime = 0.0;  // s
   int CurrentNode = 0;

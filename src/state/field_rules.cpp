@@ -4,6 +4,7 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "database/database.h"
 #include "files/text_forms.h"
 #include "state/sys_error.h"
 
@@ -224,6 +225,18 @@ void ReconcilePyroxeneModel(ThermoOptions& options) {
     options.PyxModel = 1;
   else if (options.PyxModel != 2 && options.PyxModel != 3)
     options.PyxModel = 2;
+}
+
+void ApplyActivityOptions(Model& m) {
+  UpdatePhaseConstants(m.db, m.settings.thermo);
+  Array2<double>& gas = m.col.GasCompMass;
+  const int species = m.db.phases.NumEndMembers(29);
+  if (gas.Empty() || gas.Upper(2) == species) return;
+  const Array2<double> old = gas;
+  gas.Resize(Bounds(old.Lower(1), old.Upper(1)), Bounds(1, species));
+  const int kept = std::min(species, old.Upper(2));
+  for (int n = old.Lower(1); n <= old.Upper(1); ++n)
+    for (int j = 1; j <= kept; ++j) gas(n, j) = old(n, j);
 }
 
 void BulkForm_UpdateFields(Model& m) {

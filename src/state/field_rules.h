@@ -86,6 +86,14 @@ void OptionsForm_UpdateDisplay(Model& m);
 // options dialog stores it.
 void ReconcilePyroxeneModel(ThermoOptions& options);
 
+// Installs the end-member sets of the activity-model options
+// (UpdatePhaseConstants) and gives the column's gas composition GasCompMass
+// one column per gas species of the new set: the species both sets share keep
+// their values, a new species starts at 0, and one the set no longer has is
+// dropped. So the gas columns always match NumEndMembers(29), which the
+// booking and the output file write by.
+void ApplyActivityOptions(Model& m);
+
 // The bulk dialog's refill: raises a node count below 1 to 1, a column length
 // of 0 to 1 cm, the top and bottom initial temperatures and TInfiltrant to at
 // least 873.15 K and a top pressure of 0 or less to 1 bar; NodeSpacing =

@@ -68,6 +68,7 @@ class FieldText {
 // labels that the model writes, and its caption.
 struct MainFormFields {
   MainFormFields();
+  bool operator==(const MainFormFields&) const = default;
 
   std::string Caption = " Zelvane";
 
@@ -156,6 +157,7 @@ struct MainFormFields {
 // The bulk composition dialog: what its refill shows.
 struct BulkFormFields {
   BulkFormFields();
+  bool operator==(const BulkFormFields&) const = default;
   int ShownNode = 1;
   Array1<std::string> tbInput;         // (0..6)
   Array1<std::string> txtbxOxBulk;     // (1..15)
@@ -166,6 +168,7 @@ struct BulkFormFields {
 
 // The infiltrant dialog: the source of the infiltrating liquid.
 struct InfiltrantFormFields {
+  bool operator==(const InfiltrantFormFields&) const = default;
   bool optionUseFirstLiq = true;  // the bottom node's liquid
   bool optionUseListed = false;   // the listed composition
 };
@@ -173,6 +176,7 @@ struct InfiltrantFormFields {
 // The inflation dialog.
 struct InflationFormFields {
   InflationFormFields();
+  bool operator==(const InflationFormFields&) const = default;
   int chkInflate = kUnchecked;
   bool optFillCenter = false;  // neither need be set
   bool optFillTop = false;
@@ -184,6 +188,7 @@ struct InflationFormFields {
 // The miscellaneous settings dialog: eighteen boxes and two option groups.
 struct MiscFormFields {
   MiscFormFields();
+  bool operator==(const MiscFormFields&) const = default;
   Array1<FieldText> tbInput;  // (0..17)
   // Crystal behaviour.
   bool OptionDrip = false;
@@ -201,6 +206,7 @@ inline constexpr Rgb kMiscShaded{196, 196, 196};
 // derives from boxes 2 to 6.
 struct CompactFormFields {
   CompactFormFields();
+  bool operator==(const CompactFormFields&) const = default;
   Array1<FieldText> txtbxInput;  // (0..6)
   int chkConstantVis = kUnchecked;
   int chkConstantRho = kUnchecked;
@@ -214,12 +220,14 @@ struct CompactFormFields {
 // here).
 struct SetupDiffusionFormFields {
   SetupDiffusionFormFields();
+  bool operator==(const SetupDiffusionFormFields&) const = default;
   Array1<FieldText> txtbxOxide;  // (1..32)
   int chkUseSoret = kUnchecked;
 };
 
 // The partition coefficient dialog's BigD switch.
 struct PartitionCoefsFormFields {
+  bool operator==(const PartitionCoefsFormFields&) const = default;
   int chkDisableBigD = kChecked;
 };
 
@@ -228,6 +236,7 @@ inline constexpr Rgb kBigDShaded{192, 192, 192};
 // The BigD options dialog.
 struct BigDformFields {
   BigDformFields();
+  bool operator==(const BigDformFields&) const = default;
   Array1<int> chkOption;         // (1..14)
   Array1<std::string> txtbxTi;   // (1..3)
   Array1<Rgb> txtbxTiBackColor;  // (1..3)
@@ -236,6 +245,7 @@ struct BigDformFields {
 // The activity-model options dialog.
 struct OptionsFormFields {
   OptionsFormFields();
+  bool operator==(const OptionsFormFields&) const = default;
   Array1<bool> optPyx;            // (1..3)
   Array1<int> chkPhase;           // (1..38); only phases with a choice are used
   Array1<Rgb> chkPhaseForeColor;  // (1..38); red for an excluded phase
@@ -247,6 +257,7 @@ inline constexpr std::array<int, 7> kOptionPhases = {2, 6, 7, 11, 12, 13, 29};
 // The excluded phases dialog: one box per phase.
 struct ExcludeFormFields {
   ExcludeFormFields();
+  bool operator==(const ExcludeFormFields&) const = default;
   Array1<int> Check;  // (1..38); 8 and 9 greyed
 };
 
@@ -254,10 +265,12 @@ struct ExcludeFormFields {
 // tbMisc(0)). 1 until the viewer changes it; a refresh that finds it outside
 // the column sets it back to 1.
 struct ViewNodeFormFields {
+  bool operator==(const ViewNodeFormFields&) const = default;
   int ViewedNode = 1;
 };
 
 struct FieldStore {
+  bool operator==(const FieldStore&) const = default;
   MainFormFields MainForm;
   BulkFormFields BulkForm;
   InfiltrantFormFields InfiltrantForm;

@@ -25,6 +25,7 @@ struct ProgramValues {
 
 struct InfiltrationSettings {
   InfiltrationSettings() : InfiltrantOxide(Bounds(1, kNumOxides)), InfiltrantTrace(Bounds(1, kNumTrace)) {}
+  bool operator==(const InfiltrationSettings&) const = default;
   double FluxRate = 0.0;           // cm/s
   Array1<double> InfiltrantOxide;  // wt%
   Array1<double> InfiltrantTrace;
@@ -35,6 +36,7 @@ struct InfiltrationSettings {
 
 struct InflationSettings {
   InflationSettings() : InflationOxide(Bounds(1, kNumOxides)), InflationTrace(Bounds(1, kNumTrace)) {}
+  bool operator==(const InflationSettings&) const = default;
   Array1<double> InflationOxide;  // wt%
   Array1<double> InflationTrace;
   double TInflate = 0.0;       // K
@@ -45,6 +47,7 @@ struct InflationSettings {
 };
 
 struct BoundarySettings {
+  bool operator==(const BoundarySettings&) const = default;
   double PressureTop = 0.0;      // bar
   OptionalValue TopCoolRate;     // K/s
   OptionalValue BottomCoolRate;  // K/s
@@ -61,6 +64,7 @@ struct ThermoOptions {
   ThermoOptions() : SimpleModel(Bounds(1, kNumPhases)), Excluded(Bounds(1, kNumPhases)) {
     Excluded(8) = Excluded(9) = true;
   }
+  bool operator==(const ThermoOptions&) const = default;
   double SilicaLiqSlope = 0.0;  // J/(mol K)
   int PyxModel = 0;             // 1 simple, 2 quadrilateral, 3 eight components
   Array1<bool> SimpleModel;     // (1..38)
@@ -70,6 +74,7 @@ struct ThermoOptions {
 struct DiffusionSettings {
   DiffusionSettings()
       : MassD(Bounds(1, kNumOxides), Bounds(1, kNumOxides)), SoretCoef(Bounds(1, kNumOxides)) {}
+  bool operator==(const DiffusionSettings&) const = default;
   Array2<double> MassD;      // cm^2/s, diagonal used
   Array1<double> SoretCoef;  // 1/K
   int MBOxide = 0;           // the oxide closed by mass balance
@@ -77,11 +82,13 @@ struct DiffusionSettings {
 
 struct TraceSwitches {
   TraceSwitches() : UseBigD(Bounds(0, 14)), BigDTiO2(Bounds(1, 3)) {}
+  bool operator==(const TraceSwitches&) const = default;
   Array1<bool> UseBigD;     // (0) BigD off; (1..8) mineral rows; (9..14) pyroxene Ti options
   Array1<double> BigDTiO2;  // wt% TiO2 of opx, pigeonite, cpx
 };
 
 struct Settings {
+  bool operator==(const Settings&) const = default;
   InfiltrationSettings infiltration;
   InflationSettings inflation;
   BoundarySettings boundary;

@@ -172,9 +172,17 @@ TEST_F(InitialStateTest, AnAllLiquidColumn) {
     EXPECT_EQ(c.PhaseMass(n, kNumSlots), 0.0);
     EXPECT_EQ(c.GridPoint(n), 0.0);
     EXPECT_EQ(m.nodes.PhaseCount(n), 0);
-    // Per gram of the bulk as entered (98.67 g): the node is not normalised.
+    // Per gram of the bulk as the minimiser took it (as entered, 98.67 g);
+    // the node's bulk and liquid are in wt% of 100 g.
     EXPECT_NEAR(c.STotal(n), 250.0 / 98.67, 1e-6);
     EXPECT_NEAR(c.CpBulk(n), 150.0 / 98.67, 1e-6);
+    double bulk = 0.0, liquid = 0.0;
+    for (int k = 1; k <= kNumOxides; ++k) {
+      bulk += c.BulkOxide(n, k);
+      liquid += c.LiqOxide(n, k);
+    }
+    EXPECT_NEAR(bulk, 100.0, 1e-9);
+    EXPECT_NEAR(liquid, 100.0, 1e-9);
     EXPECT_DOUBLE_EQ(m.init.InitVLiquid(n), 2e-6);
     EXPECT_DOUBLE_EQ(m.init.InitFLiq(n), 1.0);
     EXPECT_EQ(m.init.InitMgSolid(n), 0.0);
@@ -187,6 +195,7 @@ TEST_F(InitialStateTest, AnAllLiquidColumn) {
   EXPECT_EQ(c.TopNode, 1);
   EXPECT_EQ(m.run.TopNode0, 1);
   EXPECT_EQ(m.run.PileTop0, 0.0);
+  EXPECT_EQ(tm.host.eventLog.find("Bulk mass error"), std::string::npos) << tm.host.eventLog;
 }
 
 // A bulk without FeO and MgO has Mg numbers of 0 in the iteration-0 copies.

@@ -223,7 +223,13 @@ TEST_F(RunLoopTest, InputChecks) {
 }
 
 TEST_F(RunLoopTest, FindInitialThenStartContinuesFromIterationZero) {
+  // The graphs are redrawn once the command is done (the pile top and the
+  // initial profiles are set after the initial state).
+  long redrawsInInitial = -1;
+  initialHook = [&](Model&) { redrawsInInitial = tm.host.redraws; };
   const FindInitialResult f = CmdFindInitial(m, s);
+  EXPECT_GT(tm.host.redraws, redrawsInInitial);
+  initialHook = nullptr;
   EXPECT_EQ(f.Outcome, RunOutcome::InitialComplete);
   EXPECT_TRUE(f.Succeeded);
   EXPECT_EQ(f.Message, "Initial assemblage found successfully!");

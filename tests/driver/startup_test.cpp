@@ -84,6 +84,80 @@ TEST_F(StartUpTest, ReadsTheWorkingSetupFile) {
   EXPECT_FALSE(m.log.IsOpen());
 }
 
+// The one rule of the defaults: a program started in an empty folder holds
+// exactly what a program started on the setup file it then writes holds.
+TEST_F(StartUpTest, AFirstStartEqualsAStartFromTheFileItWrites) {
+  ASSERT_TRUE(StartUp(m, folder));
+  ASSERT_EQ(tm.host.messages.size(), 1u);  // the missing file is told
+  const auto& s = m.settings;
+  // The settings a new user's first run depends on: the low-Ca pyroxene has
+  // its model, one oxide is closed by mass balance, the built-in partition
+  // coefficients are in place (BigD disabled, as its box shows) and the run
+  // labels name the default options.
+  EXPECT_EQ(s.thermo.PyxModel, 1);
+  EXPECT_EQ(s.diffusion.MBOxide, 1);
+  EXPECT_DOUBLE_EQ(m.db.trace.PartitionD(8, 1), 10.0);      // Ni in olivine
+  EXPECT_DOUBLE_EQ(m.db.trace.PartitionD(11, 2), 3.2487);   // Sr in plagioclase
+  EXPECT_DOUBLE_EQ(m.db.trace.PartitionD(24, 1), 0.00007);  // Dy in olivine
+  EXPECT_DOUBLE_EQ(m.db.trace.PartitionD(6, 7), 500.0);     // Cr in spinel
+  EXPECT_TRUE(s.trace.UseBigD(0));
+  EXPECT_EQ(m.fields.PartitionCoefsForm.chkDisableBigD, kChecked);
+  EXPECT_EQ(m.fields.MainForm.lblMixing, "Displace");
+  EXPECT_EQ(m.fields.MainForm.lblSettling, "Local");
+  EXPECT_EQ(m.db.phases.NumEndMembers(4), 3);
+  EXPECT_EQ(m.col.GasCompMass.Upper(2), m.db.phases.NumEndMembers(29));
+
+  WriteSetupFile(m, folder);
+  testing::TestModel second;
+  Model& b = second.model;
+  ASSERT_TRUE(StartUp(b, folder));
+  EXPECT_TRUE(second.host.messages.empty());
+  // Only what names the file differs: the caption, and the temperatures and
+  // node count the reader hands back from a file read.
+  EXPECT_EQ(b.fields.MainForm.Caption, " Zelvane [ZVsetup.zvd]");
+  MainFormFields mainA = m.fields.MainForm;
+  mainA.Caption = b.fields.MainForm.Caption;
+  RunVariables runA = m.run;
+  runA.CurrentT = b.run.CurrentT;
+  runA.CurrentP = b.run.CurrentP;
+  runA.InitNodeCount = b.run.InitNodeCount;
+  const FieldStore& fa = m.fields;
+  const FieldStore& fb = b.fields;
+  const struct {
+    const char* part;
+    bool equal;
+  } parts[] = {
+      {"infiltration settings", s.infiltration == b.settings.infiltration},
+      {"inflation settings", s.inflation == b.settings.inflation},
+      {"boundary settings", s.boundary == b.settings.boundary},
+      {"activity models and excluded phases", s.thermo == b.settings.thermo},
+      {"diffusion settings", s.diffusion == b.settings.diffusion},
+      {"BigD switches", s.trace == b.settings.trace},
+      {"column", m.col == b.col},
+      {"node assemblages", m.nodes == b.nodes},
+      {"iteration-0 profiles", m.init == b.init},
+      {"run variables", runA == b.run},
+      {"phase table (end-member sets)", m.db.phases == b.db.phases},
+      {"partition coefficients and BigD constants", m.db.trace == b.db.trace},
+      {"liquid interactions", m.db.liquid == b.db.liquid},
+      {"main window", mainA == fb.MainForm},
+      {"bulk dialog", fa.BulkForm == fb.BulkForm},
+      {"infiltrant dialog", fa.InfiltrantForm == fb.InfiltrantForm},
+      {"inflation dialog", fa.InflationForm == fb.InflationForm},
+      {"miscellaneous dialog", fa.MiscForm == fb.MiscForm},
+      {"compaction dialog", fa.CompactForm == fb.CompactForm},
+      {"diffusion dialog", fa.SetupDiffusionForm == fb.SetupDiffusionForm},
+      {"partition dialog", fa.PartitionCoefsForm == fb.PartitionCoefsForm},
+      {"BigD dialog", fa.BigDform == fb.BigDform},
+      {"activity-model dialog", fa.OptionsForm == fb.OptionsForm},
+      {"excluded-phases dialog", fa.ExcludeForm == fb.ExcludeForm},
+      {"flags", m.flags.PauseOnError == b.flags.PauseOnError && m.flags.ErrorFlag == b.flags.ErrorFlag},
+  };
+  for (const auto& p : parts) EXPECT_TRUE(p.equal) << p.part;
+  // And the file the second start would write is the file the first wrote.
+  EXPECT_EQ(SetupFileText(b), SetupFileText(m));
+}
+
 // A host whose status box fails once, as a window could.
 class FailingStatusHost : public testing::ScriptedHost {
  public:

@@ -23,8 +23,12 @@ class ReplayHost : public testing::ScriptedHost {
  public:
   const Model* model = nullptr;
   std::vector<int> shown;
+  ColumnState lastShownColumn;  // the column at the last yield
   void Yield() override {
-    if (model) shown.push_back(model->run.Iteration);
+    if (model) {
+      shown.push_back(model->run.Iteration);
+      lastShownColumn = model->col;
+    }
     ScriptedHost::Yield();
   }
 };
@@ -86,6 +90,13 @@ TEST_F(StoredIterations, ReplayShowsEveryNumberUpToTheLastBlock) {
   // The replay sized the arrays afresh: no initial state stands.
   EXPECT_TRUE(m.run.NeedInitial);
   EXPECT_EQ(m.fields.MainForm.lblTimeStep, "0.0000");
+  // It ends with the last block shown in memory as on the screen (the search
+  // past it read block 0 again).
+  EXPECT_EQ(m.run.Iteration, 20);
+  EXPECT_EQ(m.fields.MainForm.lblIteration, "20");
+  EXPECT_EQ(m.fields.MainForm.lblTotalTime, "20.0000");
+  EXPECT_TRUE(m.col == host.lastShownColumn);
+  EXPECT_EQ(m.settings.boundary.PressureTop, 1020.0);
 }
 
 TEST_F(StoredIterations, HaltEndsTheReplayAfterTheBlockOnScreen) {

@@ -317,7 +317,13 @@ TEST_F(SetupFileTest, MissingFileLeavesFourDefaultNodes) {
   EXPECT_DOUBLE_EQ(topT, 1273.15);
   EXPECT_DOUBLE_EQ(bottomT, 1000.0);
   EXPECT_EQ(nodes, 17);
-  EXPECT_EQ(host().redraws, 0);
+  // The default setup is read in the file's place: 1 cm nodes, the built-in
+  // partition coefficients, the default options' labels, no caption.
+  EXPECT_DOUBLE_EQ(m().col.NodeSpacing, 1.0);
+  EXPECT_DOUBLE_EQ(m().db.trace.PartitionD(17, 25), 12.0);  // La in apatite
+  EXPECT_EQ(m().fields.MainForm.lblSettling, "Local");
+  EXPECT_EQ(m().fields.MainForm.Caption, " Zelvane");
+  EXPECT_EQ(host().redraws, 1);
 }
 
 TEST_F(SetupFileTest, NormalisesCompositionsAndClampsCoefficients) {

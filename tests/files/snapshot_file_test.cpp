@@ -125,6 +125,22 @@ TEST_F(Snapshot, HeaderAndNodeLinesInFourteenColumnZones) {
   EXPECT_EQ(Zones(lines[2])[0], " 2");
 }
 
+// The low-Ca pyroxene and silica are named by their stable polymorph, as in
+// the graphs and the node viewer.
+TEST_F(Snapshot, HeaderNamesTheStablePolymorphs) {
+  model().col.PhaseOrder(4) = 4;
+  model().col.PhaseOrder(5) = 16;
+  auto& set = model().ws.phaseSet;
+  set.EnstatiteSpecies = 36;
+  set.EnstatiteAbbrev = "oen";
+  set.SilicaSpecies = 28;
+  set.SilicaAbbrev = "crs";
+  WriteSnapshot(model(), dir, 7);
+  const auto header = Zones(SplitCrLf(ReadBytes(dir / "7.tab"))[0]);
+  EXPECT_EQ(header[21], "Mass: oen");
+  EXPECT_EQ(header[22], "Mass: crs");
+}
+
 TEST_F(Snapshot, ASecondSnapshotOfTheIterationReplacesTheFirst) {
   EXPECT_EQ(SnapshotFileName(120), "120.tab");
   WriteSnapshot(model(), dir, 7);

@@ -28,4 +28,20 @@ inline std::vector<int> Numbers(const std::string& text, const std::string& pref
   return v;
 }
 
+// The lines of an event log (the window's text or "ZVlog.txt") that tell
+// something went wrong, one per line: all but the run's "Begin iteration: "
+// lines, the notices of saved iterations and the snapshot's report.
+inline std::string EventLogErrorLines(const std::string& text) {
+  std::string errors;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line.rfind("Begin iteration: ", 0) == 0 ||
+        line.rfind("  Saved iteration: ", 0) == 0 || line.rfind("Snapshot saved as file: ", 0) == 0)
+      continue;
+    errors += line + "\n";
+  }
+  return errors;
+}
+
 }  // namespace zelvane::testing

@@ -42,6 +42,8 @@ struct ScriptEngine : RunEngine {
     if (run) run(m);
   }
   void CloseFiles(Model&) override { ++closes; }
+  std::optional<RunOutcome> LastOutcome() const override { return outcome; }
+  std::optional<RunOutcome> outcome;  // how the scripted run ended, when it tells
 };
 
 class MainWindowTest : public testing::MainWindowShownTest {
@@ -499,6 +501,19 @@ TEST_F(MainWindowTest, FindInitialOutcomes) {
   EXPECT_EQ(prompts.boxes[0].icon, MessageIcon::Exclamation);
   prompts.boxes.clear();
 
+  // Ended by the run's own error handler: its report stays in the status box.
+  engine.run = [](Model& m) { m.host().SetStatusText("Overflow error in subroutine ZVControl."); };
+  engine.outcome = RunOutcome::HandlerEnded;
+  M().flags.ErrorFlag = false;
+  Main().cmdFindInitial_Click();
+  EXPECT_EQ(Status(), QStringLiteral("Overflow error in subroutine ZVControl."));
+  ASSERT_EQ(prompts.boxes.size(), 1u);
+  EXPECT_EQ(prompts.boxes[0].text,
+            QStringLiteral("Problem finding initial assemblage, adjust input paramters!"));
+  EXPECT_TRUE(M().run.NeedInitial);
+  prompts.boxes.clear();
+  engine.outcome.reset();
+
   // Success: the initial state holds for this node count.
   engine.run = [](Model&) {};
   M().flags.ErrorFlag = false;
@@ -564,8 +579,9 @@ TEST_F(MainWindowTest, ClosingDuringARunStopsItAndShutsDown) {
 TEST_F(MainWindowTest, PanesTakeTheSpaceOfAResizedWindow) {
   Main().resize(Main().minimumSizeHint().width(), 760);
   QApplication::processEvents();
+
   const QSize small = Main().GraphPane(1)->size();
-  Main().resize(1600, 1100);
+  Main().resize(1900, 1100);
   QApplication::processEvents();
   const QSize large = Main().GraphPane(1)->size();
   // Four panes side by side share the growth of the width.
@@ -575,17 +591,19 @@ TEST_F(MainWindowTest, PanesTakeTheSpaceOfAResizedWindow) {
   EXPECT_GE(Button("CmdStart")->width(), Button("CmdStart")->sizeHint().width());
 }
 
-TEST_F(MainWindowTest, GraphLimitBoxesShowAFourDigitTemperatureWhole) {
-  // At the smallest size the window takes, a limit box still shows the
-  // whole of "1137.78" (the line edit keeps 2 px of margin each side).
-  Main().resize(Main().minimumSizeHint());
+TEST_F(MainWindowTest, GraphLimitBoxesShowTheirWholeText) {
+  // At the smallest size the window takes, a limit box still shows the whole
+  // of a four-digit temperature and of a negative limit in "scientific",
+  // sign included (the line edit keeps 2 px of margin each side).
+  Main().resize(1, 1);
   QApplication::processEvents();
   for (int i = 1; i <= 8; ++i) {
     auto* box = Find<QLineEdit>(QStringLiteral("tbInput(%1)").arg(i).toUtf8().constData());
     ASSERT_NE(box, nullptr);
-    EXPECT_LE(box->fontMetrics().horizontalAdvance(QStringLiteral("1137.78")),
-              box->contentsRect().width() - 4)
-        << "box " << i;
+    for (const char* text : {"1137.78", "-1.14E-02"})
+      EXPECT_LE(box->fontMetrics().horizontalAdvance(QString::fromLatin1(text)),
+                box->contentsRect().width() - 4)
+          << "box " << i << ": " << text;
   }
 }
 

@@ -172,15 +172,37 @@ TEST_F(RunInterlocksTest, EveryNumericBoxPaneAndTheProgressPanelHaveAccessibleNa
     w->hide();
 }
 
-TEST_F(RunInterlocksTest, BulkNodeCountAndOkAreDisabledDuringARun) {
+// Every box and command of the bulk dialog that changes the column or its
+// set-up is disabled during a run, as the node count is; the shown node can
+// still be changed. A command reached anyway changes nothing.
+TEST_F(RunInterlocksTest, BulkColumnEntriesAreDisabledAndRefusedDuringARun) {
   BulkForm& bulk = program_->bulkDialogs().Bulk();
-  EXPECT_TRUE(Box(&bulk, "tbInput(1)")->isEnabled());
+  Model& m = program_->model();
+  struct Control {
+    QWidget* w;
+    bool duringRun;
+  };
+  std::vector<Control> controls;
+  for (int i = 0; i <= 6; ++i) controls.push_back({bulk.Inputs().Box(i), i == 6});
+  for (int i = 1; i <= kNumOxides; ++i) controls.push_back({bulk.Oxides().Box(i), false});
+  for (int k = 1; k <= kNumTrace; ++k) controls.push_back({bulk.Traces().Box(k), false});
+  for (const char* name : {"cmdUniformT", "cmdUniformBulk", "NormalizeBulk", "cmdSameAsNext",
+                           "cmdSameAsPrevious", "Liquidus", "cmdOK"})
+    controls.push_back({Button(&bulk, name), false});
+  for (const char* name : {"cmdNextNode", "cmdPrevious"}) controls.push_back({Button(&bulk, name), true});
+  for (const Control& c : controls) ASSERT_TRUE(c.w && c.w->isEnabled());
   DuringRun([&] {
-    EXPECT_FALSE(Box(&bulk, "tbInput(1)")->isEnabled());
-    EXPECT_FALSE(Button(&bulk, "cmdOK")->isEnabled());
+    for (const Control& c : controls)
+      EXPECT_EQ(c.w->isEnabled(), c.duringRun) << c.w->objectName().toStdString();
+    const ColumnState before = m.col;
+    bulk.cmdUniformT_Click();
+    bulk.cmdUniformBulk_Click();
+    bulk.NormalizeBulk_Click();
+    bulk.cmdSameAsNext_Click();
+    bulk.cmdSameAsPrevious_Click();
+    EXPECT_TRUE(m.col == before);
   });
-  EXPECT_TRUE(Box(&bulk, "tbInput(1)")->isEnabled());
-  EXPECT_TRUE(Button(&bulk, "cmdOK")->isEnabled());
+  for (const Control& c : controls) EXPECT_TRUE(c.w->isEnabled()) << c.w->objectName().toStdString();
 }
 
 TEST_F(RunInterlocksTest, BulkFindLiquidusIsDisabledAndRefusedDuringARun) {

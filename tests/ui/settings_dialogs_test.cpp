@@ -59,7 +59,7 @@ TEST_F(CompactFormTest, EnterMovesToTheNextBoxAndFromSixToOne) {
 TEST_F(CompactFormTest, ParvellAsksFirst) {
   prompts.answers = {false, true};
   QTest::mouseClick(F().ParvellButton(), Qt::LeftButton);
-  EXPECT_EQ(F().Box(1)->text(), "0.05");
+  EXPECT_EQ(F().Box(1)->text(), "0.0500");  // as the start-up's setup read shows it
   QTest::mouseClick(F().ParvellButton(), Qt::LeftButton);
   EXPECT_EQ(F().Box(1)->text(), "0.001");
   EXPECT_EQ(F().LengthScale()->text(), "78.33");

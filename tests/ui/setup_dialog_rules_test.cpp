@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "database/database.h"
+#include "files/output_file.h"
 #include "files/setup_file.h"
 #include "recording_prompts.h"
 #include "state/field_rules.h"
@@ -84,6 +85,32 @@ TEST(SetupDialogRules, PyroxeneChoiceSurvivesTheSetupFile) {
   std::filesystem::remove_all(folder);
 }
 
+// The gas columns of the column follow the gas model: switching from 3 to 6
+// species and back keeps the shared species, and the next save writes every
+// column the gas has.
+TEST(SetupDialogRules, GasColumnsFollowTheGasModel) {
+  zelvane::testing::TestModel t;
+  Model& m = t.model;
+  LoadDatabase(m);
+  m.col.NumNodes = 2;
+  m.col.NodeSpacing = 1.0;
+  DimensionArrays(m);
+  ASSERT_EQ(m.col.GasCompMass.Upper(2), 3);
+  m.col.GasCompMass(2, 1) = 70.0;
+  m.col.GasCompMass(2, 3) = 30.0;
+  for (int species : {6, 3}) {
+    OptionsForm_UpdateDisplay(m);
+    m.fields.OptionsForm.chkPhase(29) = species == 3 ? kChecked : kUnchecked;
+    OptionsForm_cmdOK(m);
+    ASSERT_EQ(m.db.phases.NumEndMembers(29), species);
+    ASSERT_EQ(m.col.GasCompMass.Upper(2), species);
+    EXPECT_EQ(m.col.GasCompMass(2, 1), 70.0);
+    EXPECT_EQ(m.col.GasCompMass(2, 3), 30.0);
+    for (int j = 4; j <= species; ++j) EXPECT_EQ(m.col.GasCompMass(2, j), 0.0) << j;
+    EXPECT_NO_THROW(IterationBlockText(m)) << species;
+  }
+}
+
 TEST(SetupDialogMenus, TheMenuCommandsShowTheDialogs) {
   testing::RecordingPrompts prompts;
   const auto folder =
@@ -120,7 +147,8 @@ TEST(SetupDialogMenus, TheMenuCommandsShowTheDialogs) {
     program.Shutdown();
     EXPECT_TRUE(program.ShutDown());
     ASSERT_EQ(prompts.boxes.size(), 1u);
-    EXPECT_TRUE(prompts.boxes[0].text.startsWith(QStringLiteral("Ti content for pyroxene(s) must be specified")));
+    EXPECT_TRUE(
+        prompts.boxes[0].text.startsWith(QStringLiteral("Ti content for pyroxene(s) must be specified")));
     EXPECT_FALSE(w.isVisible());
   }
   std::filesystem::remove_all(folder);

@@ -386,10 +386,20 @@ TEST_F(SetupDialogsTest, PartitionBoxesRangeTabbingAndPhaseChange) {
   EXPECT_EQ(box(3)->text(), QStringLiteral("0.5000"));
   EXPECT_EQ(box(7)->text(), QString::fromStdString(FormatNumber(D(7, 2), "0.0000")));
 
-  // Enter in a box checks it first: a refused text keeps the dialog open.
+  // Enter in a box checks it first: a refused text keeps the dialog open;
+  // an emptied box gets its coefficient back and OK is clicked.
   Type(box(8), QStringLiteral("x"));
   QTest::keyClick(box(8), Qt::Key_Return);
   EXPECT_TRUE(p.isVisible());
+  prompts.boxes.clear();
+  const double kept = D(9, 2);
+  Type(box(9), QString());
+  QTest::keyClick(box(9), Qt::Key_Return);
+  EXPECT_TRUE(prompts.boxes.empty());
+  EXPECT_FALSE(p.isVisible());
+  EXPECT_EQ(D(9, 2), kept);
+  EXPECT_EQ(box(9)->text(), QString::fromStdString(FormatNumber(kept, "0.0000")));
+  Show(p);
   Type(box(8), QStringLiteral("3"));
   QTest::keyClick(box(8), Qt::Key_Return);
   EXPECT_EQ(D(8, 2), 3.0);
@@ -446,8 +456,10 @@ TEST_F(SetupDialogsTest, BigDAlternativesColoursAndTheCheck) {
   const auto& use = model.settings.trace.UseBigD;
   auto back = [&](int k) { return b.TiBoxes()->Box(k)->palette().color(QPalette::Base); };
   const QColor grey(192, 192, 192), white(255, 255, 255);
+  // Pigeonite is never computed: its box is disabled, and clear once the
+  // start-up has read the (default) setup, as after any setup read.
   EXPECT_FALSE(b.Option(4)->isEnabled());
-  EXPECT_EQ(b.Option(4)->checkState(), Qt::PartiallyChecked);
+  EXPECT_EQ(b.Option(4)->checkState(), Qt::Unchecked);
 
   Click(b.Option(9));
   EXPECT_TRUE(use(9));

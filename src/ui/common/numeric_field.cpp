@@ -99,6 +99,11 @@ NumericField::NumericField(NumericFamily& family, int index, QWidget* parent)
 
 bool NumericField::CommitEdit() {
   if (!isModified() || !family_) return true;
+  if (family_->Spec().emptyRestores && text().trimmed().isEmpty()) {
+    setText(QString::fromStdString(StoredText(family_->Spec(), index_)));
+    setModified(false);
+    return true;
+  }
   int key = 0;
   return family_->Check(index_, key);
 }

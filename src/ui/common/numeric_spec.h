@@ -46,6 +46,9 @@ struct NumericFieldSpec {
   // Text that an emptied box takes before the check; empty: not replaced
   // (the empty text is then refused as not numeric).
   std::string emptyText;
+  // An emptied box, left or confirmed with Enter, gets its stored text back
+  // and stores nothing (in place of the empty-text default).
+  bool emptyRestores = false;
   // Whether the typed value (display units) is accepted for box Index;
   // unset: every number is.
   std::function<bool(int index, double value)> inRange;

@@ -13,7 +13,15 @@
 
 namespace zelvane::ui {
 
-namespace {}  // namespace
+namespace {
+
+// The commands that change the column or its set-up: every command but the
+// node navigation.
+constexpr const char* kColumnCommands[] = {"Liquidus",      "cmdUniformT",   "cmdUniformBulk",
+                                           "NormalizeBulk", "cmdSameAsNext", "cmdSameAsPrevious",
+                                           "cmdOK"};
+
+}  // namespace
 
 BulkForm::BulkForm(Model& model, Prompts& prompts, BusyState& busy, LiquidusForm& liquidus, QWidget* parent)
     : QWidget(parent, Qt::Window), m_(model), prompts_(prompts), busy_(busy), liquidus_(liquidus) {
@@ -221,10 +229,17 @@ void BulkForm::Guarded(const std::function<void()>& command) {
 }
 
 void BulkForm::ApplyBusy() {
+  // While a calculation goes on it reads the column and its set-up (the
+  // initial state reads the set-up node by node), so nothing may change them;
+  // only another node can be shown.
   const bool idle = !busy_.Busy();
-  if (NumericField* count = tbInput_->Box(1)) count->setEnabled(idle);
-  Liquidus_->setEnabled(idle);
-  cmdOK_->setEnabled(idle);
+  for (int i = 0; i <= 5; ++i)
+    if (NumericField* box = tbInput_->Box(i)) box->setEnabled(idle);
+  for (NumericFamily* family : {txtbxOxBulk_, txtbxTraceBulk_})
+    for (int i = 1; i <= (family == txtbxOxBulk_ ? kNumOxides : kNumTrace); ++i)
+      if (NumericField* box = family->Box(i)) box->setEnabled(idle);
+  for (const char* name : kColumnCommands)
+    if (QPushButton* b = Button(name)) b->setEnabled(idle);
 }
 
 void BulkForm::cmdOK_Click() {
@@ -251,10 +266,12 @@ void BulkForm::Liquidus_Click() {
 }
 
 void BulkForm::cmdUniformT_Click() {
+  if (busy_.Busy()) return;
   Guarded([&] { BulkUniformGradient(m_); });
 }
 
 void BulkForm::cmdUniformBulk_Click() {
+  if (busy_.Busy()) return;
   Guarded([&] {
     const std::string s = BulkUniformComposition(m_);
     if (!s.empty()) ShowStatus(s);
@@ -262,6 +279,7 @@ void BulkForm::cmdUniformBulk_Click() {
 }
 
 void BulkForm::NormalizeBulk_Click() {
+  if (busy_.Busy()) return;
   Guarded([&] { BulkNormalize(m_); });
 }
 
@@ -274,6 +292,7 @@ void BulkForm::cmdPrevious_Click() {
 }
 
 void BulkForm::cmdSameAsNext_Click() {
+  if (busy_.Busy()) return;
   Guarded([&] {
     const std::string s = BulkSameAsNext(m_);
     if (!s.empty()) ShowStatus(s);
@@ -281,6 +300,7 @@ void BulkForm::cmdSameAsNext_Click() {
 }
 
 void BulkForm::cmdSameAsPrevious_Click() {
+  if (busy_.Busy()) return;
   Guarded([&] {
     const std::string s = BulkSameAsPrevious(m_);
     if (!s.empty()) ShowStatus(s);

@@ -86,7 +86,7 @@ void OptionsForm_cmdOK(Model& m) {
   o.SimpleModel(2) = o.SimpleModel(3) = f.chkPhase(2) == kChecked;
   for (int p : {6, 7, 11, 12, 13, 29}) o.SimpleModel(p) = f.chkPhase(p) == kChecked;
   o.SimpleModel(1) = false;
-  UpdatePhaseConstants(m.db, o);
+  ApplyActivityOptions(m);
 }
 
 std::string OptionsPyxHelp(int index) {

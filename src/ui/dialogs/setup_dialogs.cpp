@@ -334,6 +334,8 @@ PartitionDialog::PartitionDialog(Model& m, Prompts& prompts, std::function<void(
   setWindowTitle(Q("Parition Coefficients"));
   NumericFieldSpec spec;
   spec.displayPattern = spec.restorePattern = "0.0000";
+  // Its four decimals would lose a small coefficient.
+  spec.emptyRestores = true;
   spec.inRange = [](int, double v) { return PartitionCoefInRange(v); };
   spec.get = [this](int e) { return m_.db.trace.PartitionD(e, phase_); };
   spec.set = [this](int e, double v) { m_.db.trace.PartitionD(e, phase_) = v; };
@@ -360,7 +362,6 @@ PartitionDialog::PartitionDialog(Model& m, Prompts& prompts, std::function<void(
     auto* label = new QLabel(Shown(m_.db.phases.TraceSymbol(e)), frame);
     label->setObjectName(QStringLiteral("lblTrace(%1)").arg(e));
     auto* box = family_->Create(e, Q("tbInput"), frame);
-    box->installEventFilter(this);
     grid->addWidget(label, (e - 1) % 10, 2 * ((e - 1) / 10));
     grid->addWidget(box, (e - 1) % 10, 2 * ((e - 1) / 10) + 1);
   }
@@ -412,20 +413,6 @@ void PartitionDialog::cmdDefault_Click() {
   PartitionCoefsForm_LoadTormane(m_);
   Refresh();
   prompts_.Message(this, ShownText(TormaneDoneMessage()), MessageIcon::None);
-}
-
-bool PartitionDialog::eventFilter(QObject* watched, QEvent* event) {
-  // An emptied box left shows the stored coefficient again and stores
-  // nothing: its four decimals would lose a small coefficient.
-  if (event->type() == QEvent::FocusOut) {
-    auto* box = qobject_cast<QLineEdit*>(watched);
-    if (box && box->text().trimmed().isEmpty()) {
-      const auto* field = static_cast<NumericField*>(box);
-      box->setText(Q(StoredText(family_->Spec(), field->Index())));
-      box->setModified(false);
-    }
-  }
-  return QWidget::eventFilter(watched, event);
 }
 
 // --- BigD options --------------------------------------------------------------

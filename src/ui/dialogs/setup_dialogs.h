@@ -108,9 +108,6 @@ class PartitionDialog : public QWidget {
   QPushButton* DefaultButton() const { return cmdDefault_; }
   QPushButton* SetupBigDButton() const { return cmdSetupBigD_; }
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
  private:
   Model& m_;
   Prompts& prompts_;

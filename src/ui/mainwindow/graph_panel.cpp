@@ -3,7 +3,10 @@
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "files/text_forms.h"
@@ -14,6 +17,23 @@ namespace {
 int PaneOf(int index) { return index > 4 ? index - 4 : index; }
 
 }  // namespace
+
+int LimitBoxMinimumWidth(const QLineEdit& box) {
+  const QFontMetrics fm = box.fontMetrics();
+  int text = 0;
+  for (const char* widest : {"-8.88E-88", "-8888.88"})
+    text = std::max(text, fm.horizontalAdvance(QString::fromLatin1(widest)));
+  QStyleOptionFrame opt;
+  opt.initFrom(&box);
+  opt.lineWidth = box.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, &box);
+  opt.midLineWidth = 0;
+  opt.state |= QStyle::State_Sunken;
+  const QMargins margins = box.textMargins();
+  // The line edit keeps 2 px beside its text on each side, and room for the
+  // cursor after it.
+  const QSize contents(text + 2 * 2 + margins.left() + margins.right() + 1, fm.height());
+  return box.style()->sizeFromContents(QStyle::CT_LineEdit, &opt, contents, &box).width();
+}
 
 GraphPanel::GraphPanel(Model& model, Prompts& prompts, QWidget* parent)
     : QWidget(parent), m_(model), prompts_(prompts) {
@@ -62,9 +82,7 @@ GraphPanel::GraphPanel(Model& model, Prompts& prompts, QWidget* parent)
     auto* under = new QHBoxLayout;
     for (int index : {i, i + 4}) {
       NumericField* box = limits_->Create(index, QStringLiteral("tbInput"));
-      // Wide enough for a four-digit temperature with its decimals (the
-      // line edit's frame and its 2 px margins each side).
-      box->setMinimumWidth(box->fontMetrics().horizontalAdvance(QStringLiteral("0000.00")) + 10);
+      box->setMinimumWidth(LimitBoxMinimumWidth(*box));
       box->setAccessibleName(index == i ? QStringLiteral("Graph %1 axis minimum").arg(i)
                                         : QStringLiteral("Graph %1 axis maximum").arg(i));
       under->addWidget(box, 1);

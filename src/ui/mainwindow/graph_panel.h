@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QWidget>
 #include <array>
 
@@ -25,6 +26,11 @@
 #include "ui/mainwindow/graph_pane.h"
 
 namespace zelvane::ui {
+
+// The least width of a limit box that shows its widest usual text whole: a
+// negative limit in "scientific" ("-1.14E-02") or a negative four-digit one
+// in "fixed", with the box's frame and margins.
+int LimitBoxMinimumWidth(const QLineEdit& box);
 
 class GraphPanel : public QWidget {
  public:

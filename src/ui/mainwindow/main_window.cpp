@@ -483,37 +483,18 @@ void MainWindow::CmdStart_Click() {
 
 void MainWindow::cmdFindInitial_Click() {
   if (busy_.Busy()) return;
-  m_.run.FindInitialOnly = true;
-  m_.run.NeedInitial = true;
+  BeginFindInitial(m_);
   {
     BusyScope scope(busy_, Calculation::FindInitial);
-    m_.run.BottomNode = 0;
-    m_.col.TopNode = 0;
-    m_.col.PileTop = 0;
-    m_.fields.MainForm.txtbxLoadIteration.clear();
     txtbxLoadIteration_->clear();
     RunEngineLoop();
     startAllowed_ = true;
   }
-  SetModuleText("");
-  m_.fields.MainForm.txtbxLoadIteration.assign(1, '0');
-  txtbxLoadIteration_->setText(QStringLiteral("0"));
   engine_.CloseFiles(m_);
-  const bool handlerEnded = engine_.LastOutcome() == RunOutcome::HandlerEnded;
-  if (m_.flags.ErrorFlag || m_.flags.AbortRun || handlerEnded) {
-    SetStatusText("Find inital assemblage aborted.");
-    if (!m_.flags.AbortRun && !quitPending_)
-      prompts_.Message(this, QStringLiteral("Problem finding initial assemblage, adjust input paramters!"),
-                       MessageIcon::Exclamation);
-  } else {
-    m_.run.InitNodeCount = m_.col.NumNodes;
-    m_.run.NeedInitial = false;
-    SetStatusText("Inital assemblage successfully calculated!");
-    if (!quitPending_)
-      prompts_.Message(this, QStringLiteral("Initial assemblage found successfully!"),
-                       MessageIcon::Exclamation);
-  }
-  m_.run.FindInitialOnly = false;
+  const FindInitialResult result = EndFindInitial(m_, engine_.LastOutcome());
+  txtbxLoadIteration_->setText(QString::fromStdString(m_.fields.MainForm.txtbxLoadIteration));
+  if (!result.Message.empty() && !quitPending_)
+    prompts_.Message(this, QString::fromStdString(result.Message), MessageIcon::Exclamation);
   AfterCalculation();
 }
 

@@ -1,16 +1,19 @@
-// The program as a user meets it, end to end, in a real X server: the real
-// windows and the real model (the program's own run engine) from a fresh
-// program folder, driven by clicks and keys. The database window's OK; the
-// excluded phases; no thermal farfield (Setup Misc); a 20-node basaltic
-// column in the bulk dialog; the infiltrant; Infiltration; Find Init. Eq.;
-// Start with a snapshot asked for and Halt after several saved iterations;
-// node 10 in the node viewer's liquid view; Show Movie; iteration 3 loaded
-// again; Save As; File > Quit; a second start on the same folder and Open of
-// the saved file.
+// The program as a new user meets it, end to end, in a real X server: the
+// real windows and the real model (the program's own run engine) from a
+// fresh program folder, driven by clicks and keys. The database window's OK;
+// Setup Bulk before any other dialog (a 20-node basaltic column); the
+// excluded phases; no thermal farfield (Setup Misc); the infiltrant;
+// Infiltration; Find Init. Eq.; Start with a snapshot asked for and Halt
+// after several saved iterations; node 10 in the node viewer's liquid view;
+// Show Movie; iteration 3 loaded again; Save As; File > Quit; a second start
+// on the same folder and Open of the saved file. The event log (window and
+// file) holds no error line.
 //
 // Message boxes and file choosers go through RecordingPrompts. Given a
-// folder as its argument, the test saves the main window after the run
-// ("main-window.png") and the node viewer ("node-viewer.png") there.
+// folder as its argument, the test saves the main window at the first start
+// ("first-start.png"), after Find Init. Eq. ("after-find-initial.png"),
+// after the run ("main-window.png"), after Show Movie ("after-movie.png")
+// and the node viewer ("node-viewer.png") there.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -53,11 +56,13 @@ using testing::RecordingPrompts;
 std::string g_pngFolder;
 
 // The basalt the minimiser's own tests equilibrate (wt%, SiO2 .. S), as a
-// user types it, and the phases a user excludes beside it: the two always
-// excluded solid solutions (8, 9, greyed in the dialog) and 12, 13, 17, 38.
+// user types it, and the phase the user excludes beside the two always
+// excluded solid solutions (8, 9, greyed in the dialog): the second liquid,
+// whose test in this basalt still keeps the cold start of node 12 from
+// taking olivine in.
 const char* const kBasaltTyped[15] = {"49.5", "1.5", "15.5", "1.2",  "0.05", "8.5", "0.17", "8.0",
                                       "11.0", "2.6", "0.3",  "0.15", "0.2",  "0",   "0"};
-constexpr int kExcludedClicked[] = {12, 13, 17, 38};
+constexpr int kExcludedClicked[] = {38};
 constexpr int kNodes = 20;
 // The column's end temperatures (C), within the range where the minimiser's
 // cold starts converge (1323 to 1523 K): below the basalt's liquidus, so
@@ -68,6 +73,7 @@ constexpr double kKelvin = 273.15;
 // Halt once this many iterations after iteration 0 are saved.
 constexpr int kSavedBeforeHalt = 5;
 
+using zelvane::testing::EventLogErrorLines;
 using zelvane::testing::Numbers;
 using zelvane::testing::ReadFile;
 
@@ -179,51 +185,23 @@ TEST_F(WalkthroughTest, SetUpRunHaltViewReplayReloadSaveQuitAndOpen) {
   Model& m = program->model();
   ASSERT_EQ(prompts.boxes.size(), 1u) << Messages(prompts).toStdString();  // no setup file yet
   prompts.boxes.clear();
+  // The first start: the default setup's labels ("Displace", "Local").
+  EXPECT_EQ(main.findChild<QLabel*>(QStringLiteral("lblMixing"))->text(), QStringLiteral("Displace"));
+  EXPECT_EQ(main.findChild<QLabel*>(QStringLiteral("lblSettling"))->text(), QStringLiteral("Local"));
+  SavePng(&main, "first-start.png");
 
-  // --- Excluded Phases: the always excluded two are greyed; click four more, OK.
-  Action(&main, "mnuExcludedPhases")->trigger();
-  ExcludeDialog& exclude = program->setupDialogs().Exclude();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&exclude));
-  EXPECT_EQ(exclude.Check(8)->checkState(), Qt::PartiallyChecked);
-  EXPECT_EQ(exclude.Check(9)->checkState(), Qt::PartiallyChecked);
-  for (int p : kExcludedClicked) ClickIndicator(exclude.Check(p));
-  for (int p : kExcludedClicked) EXPECT_EQ(exclude.Check(p)->checkState(), Qt::Checked) << p;
-  QTest::mouseClick(exclude.OkButton(), Qt::LeftButton);
-  EXPECT_FALSE(exclude.isVisible());
-  for (int p : {8, 9, 12, 13, 17, 38}) EXPECT_TRUE(m.settings.thermo.Excluded(p)) << p;
-  EXPECT_FALSE(m.settings.thermo.Excluded(1));
-
-  // --- Setup Misc, as the driver's column tests run: an allowable entropy
-  // error of 50 J/C and no thermal farfield (the column's end temperatures
-  // then come from the bulk dialog alone). OK is the dialog's default
-  // button, so the boxes are left with Tab.
-  Action(&main, "mnuSetupMisc")->trigger();
-  MiscForm& misc = program->miscForm();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&misc));
-  misc.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&misc));
-  Type(misc.Box(8), QStringLiteral("50"), Qt::Key_Tab);
-  Type(misc.Box(14), QStringLiteral("0"), Qt::Key_Tab);
-  QTRY_COMPARE(prompts.boxes.size(), 1u);  // the farfield note follows the check
-  EXPECT_TRUE(prompts.boxes[0].text.startsWith(QStringLiteral("Farfield thickness set to 0 ...")));
-  EXPECT_FALSE(misc.Box(15)->isEnabled());
-  QTest::mouseClick(misc.OkButton(), Qt::LeftButton);
-  EXPECT_FALSE(misc.isVisible());
-  EXPECT_DOUBLE_EQ(std::stod(m.fields.MiscForm.tbInput(8).Text()), 50.0);
-  EXPECT_DOUBLE_EQ(std::stod(m.fields.MiscForm.tbInput(14).Text()), 0.0);
-  EXPECT_TRUE(fs::exists(folder_ / "ZVsetup.zvd"));
-  prompts.boxes.clear();
-
-  // --- Setup Bulk: 20 nodes 10 cm apart, basalt in node 1 made uniform, a
+  // --- Setup Bulk, the first dialog: 20 nodes 10 cm apart, basalt in node 1 made uniform, a
   // uniform gradient from kBottomC at the bottom to kTopC at the top.
   Action(&main, "mnuSetupBulk")->trigger();
   BulkForm& bulk = program->bulkDialogs().Bulk();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&bulk));
   bulk.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&bulk));
-  // Setup Bulk reads the working setup file again: the one Misc OK wrote.
-  EXPECT_TRUE(prompts.boxes.empty()) << Messages(prompts).toStdString();
-  EXPECT_DOUBLE_EQ(std::stod(m.fields.MiscForm.tbInput(8).Text()), 50.0);
+  // Setup Bulk reads the working setup file again: there is none yet, so
+  // the default setup is read as at the start.
+  ASSERT_EQ(prompts.boxes.size(), 1u) << Messages(prompts).toStdString();
+  EXPECT_TRUE(prompts.boxes[0].text.startsWith(QStringLiteral("The file 'ZVsetup.zvd' cannot be found....")));
+  prompts.boxes.clear();
   Type(bulk.Inputs().Box(1), QString::number(kNodes), Qt::Key_Return);
   EXPECT_EQ(m.col.NumNodes, kNodes);
   ASSERT_EQ(prompts.boxes.size(), 1u);
@@ -254,6 +232,42 @@ TEST_F(WalkthroughTest, SetUpRunHaltViewReplayReloadSaveQuitAndOpen) {
   EXPECT_EQ(bulk.Status()->Text(), QString::fromUtf8(kBulkDataSaved));
   EXPECT_TRUE(fs::exists(folder_ / "ZVsetup.zvd"));
   EXPECT_EQ(main.findChild<QLabel*>(QStringLiteral("lblSteps"))->text(), QStringLiteral("20"));
+  prompts.boxes.clear();
+
+  // --- Excluded Phases: the always excluded two are greyed; click the
+  // second liquid, OK.
+  Action(&main, "mnuExcludedPhases")->trigger();
+  ExcludeDialog& exclude = program->setupDialogs().Exclude();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&exclude));
+  EXPECT_EQ(exclude.Check(8)->checkState(), Qt::PartiallyChecked);
+  EXPECT_EQ(exclude.Check(9)->checkState(), Qt::PartiallyChecked);
+  for (int p : kExcludedClicked) ClickIndicator(exclude.Check(p));
+  for (int p : kExcludedClicked) EXPECT_EQ(exclude.Check(p)->checkState(), Qt::Checked) << p;
+  QTest::mouseClick(exclude.OkButton(), Qt::LeftButton);
+  EXPECT_FALSE(exclude.isVisible());
+  for (int p = 1; p <= kNumPhases; ++p)
+    EXPECT_EQ(m.settings.thermo.Excluded(p), p == 8 || p == 9 || p == 38) << p;
+
+  // --- Setup Misc, as the driver's column tests run: an allowable entropy
+  // error of 50 J/C and no thermal farfield (the column's end temperatures
+  // then come from the bulk dialog alone). OK is the dialog's default
+  // button, so the boxes are left with Tab.
+  Action(&main, "mnuSetupMisc")->trigger();
+  MiscForm& misc = program->miscForm();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&misc));
+  misc.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&misc));
+  Type(misc.Box(8), QStringLiteral("50"), Qt::Key_Tab);
+  Type(misc.Box(14), QStringLiteral("0"), Qt::Key_Tab);
+  QTRY_COMPARE(prompts.boxes.size(), 1u);  // the farfield note follows the check
+  EXPECT_TRUE(prompts.boxes[0].text.startsWith(QStringLiteral("Farfield thickness set to 0 ...")));
+  EXPECT_FALSE(misc.Box(15)->isEnabled());
+  QTest::mouseClick(misc.OkButton(), Qt::LeftButton);
+  EXPECT_FALSE(misc.isVisible());
+  EXPECT_DOUBLE_EQ(std::stod(m.fields.MiscForm.tbInput(8).Text()), 50.0);
+  EXPECT_DOUBLE_EQ(std::stod(m.fields.MiscForm.tbInput(14).Text()), 0.0);
+  EXPECT_TRUE(fs::exists(folder_ / "ZVsetup.zvd"));
+  prompts.boxes.clear();
 
   // --- Setup Infiltrant: the listed composition (the same basalt) at the
   // bottom temperature, 0.00864 cm/day; Find Infiltrant Properties; OK. OK
@@ -279,7 +293,7 @@ TEST_F(WalkthroughTest, SetUpRunHaltViewReplayReloadSaveQuitAndOpen) {
   EXPECT_FALSE(infiltrant.Density()->text().isEmpty());
   Click(&infiltrant, "cmdOK");
   EXPECT_FALSE(infiltrant.isVisible());
-  EXPECT_EQ(prompts.boxes.size(), 1u) << Messages(prompts).toStdString();
+  EXPECT_TRUE(prompts.boxes.empty()) << Messages(prompts).toStdString();
 
   // --- Infiltration as the run constraint.
   auto* infiltrate = Child<QRadioButton>(&main, "optionInfiltrate");
@@ -297,6 +311,7 @@ TEST_F(WalkthroughTest, SetUpRunHaltViewReplayReloadSaveQuitAndOpen) {
   EXPECT_FALSE(m.run.NeedInitial);
   EXPECT_EQ(Numbers(ReadFile(folder_ / "ZVoutput.txt"), "Iteration: "), (std::vector<int>{0}));
   prompts.boxes.clear();
+  SavePng(&main, "after-find-initial.png");
 
   // --- Start; during the run: Take snap shot answered Yes in iteration 2,
   // Halt once five iterations after iteration 0 are saved.
@@ -338,6 +353,10 @@ TEST_F(WalkthroughTest, SetUpRunHaltViewReplayReloadSaveQuitAndOpen) {
   ASSERT_GE(blocks.size(), static_cast<std::size_t>(kSavedBeforeHalt + 1));
   EXPECT_EQ(std::vector<int>(blocks.begin(), blocks.begin() + kSavedBeforeHalt + 1),
             Range(0, kSavedBeforeHalt));
+
+  // Neither the event-log window nor "ZVlog.txt" holds an error line.
+  EXPECT_EQ(EventLogErrorLines(program->host().EventLogText()), "");
+  EXPECT_EQ(EventLogErrorLines(ReadFile(folder_ / "ZVlog.txt")), "");
 
   // The snapshot: a header line and one line per node.
   const fs::path snapshot = folder_ / (std::to_string(snapshotIteration) + ".tab");
@@ -398,8 +417,10 @@ TEST_F(WalkthroughTest, SetUpRunHaltViewReplayReloadSaveQuitAndOpen) {
   EXPECT_EQ(prompts.boxes[0].text,
             QStringLiteral("Iteration not found!\nLast iteration is: %1").arg(blocks.back()));
   EXPECT_EQ(main.findChild<QLabel*>(QStringLiteral("lblIteration"))->text(), QString::number(blocks.back()));
+  EXPECT_EQ(m.run.Iteration, blocks.back());  // the block on screen is the one in memory
   EXPECT_TRUE(Child<QPushButton>(&main, "CmdStart")->isEnabled());
   prompts.boxes.clear();
+  SavePng(&main, "after-movie.png");
 
   // --- Load iteration 3, answered Yes: the output file ends with block 3.
   main.activateWindow();

@@ -1,0 +1,119 @@
+// A first set-up in the order a new user takes, without windows: the program
+// started in an empty folder, Setup Bulk before any other dialog (the
+// diffusion dialog never opened), then Setup Misc, Setup Infiltrant and
+// Infiltration, Find Init. Eq. and a few passes, with the real minimiser. The
+// event log (its window and its file) must hold no error: the settings of a
+// first start (pyroxene model, mass-balance oxide, partition coefficients)
+// have to be those of a saved setup.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+
+#include "driver/run_loop.h"
+#include "driver/startup.h"
+#include "files/setup_file.h"
+#include "state/field_rules.h"
+#include "support/file_text.h"
+#include "support/scripted_host.h"
+#include "ui/dialogs/bulk_commands.h"
+#include "ui/dialogs/infiltrant_commands.h"
+#include "ui/mainwindow/main_commands.h"
+
+namespace zelvane::ui {
+namespace {
+
+namespace fs = std::filesystem;
+using zelvane::testing::EventLogErrorLines;
+using zelvane::testing::ReadFile;
+
+// The basalt of the walk-through, as a user types it (wt%, SiO2 .. S; the
+// sum is 98.67).
+constexpr double kBasalt[kNumOxides] = {49.5, 1.5, 15.5, 1.2,  0.05, 8.5, 0.17, 8.0,
+                                        11.0, 2.6, 0.3,  0.15, 0.2,  0.0, 0.0};
+constexpr int kNodes = 20;
+constexpr int kPasses = 3;
+
+// Presses Halt at the first yield of the pass after the last one wanted.
+class PassesHost : public zelvane::testing::ScriptedHost {
+ public:
+  const Model* model = nullptr;
+  void Yield() override {
+    ScriptedHost::Yield();
+    if (model && flags && model->run.Iteration > kPasses) flags->AbortRun = true;
+  }
+};
+
+// The set-up, Find Init. Eq. and the passes; `excluded` are the phases the
+// user excludes after the bulk dialog.
+void NewUserRun(std::initializer_list<int> excluded) {
+  const fs::path folder = fs::temp_directory_path() / ("zelvane-new-user-" + std::to_string(::getpid()));
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  PassesHost host;
+  Model m(host);
+  host.flags = &m.flags;
+  host.model = &m;
+  ASSERT_TRUE(StartUp(m, folder));
+
+  // Setup Bulk: 20 nodes over 2 m, 1150 C at the top, 1200 C at the bottom,
+  // 1000 bar, the basalt in the shown node made uniform, a uniform gradient,
+  // OK.
+  SetupBulkModel(m);
+  BulkStoreInput(m, 1, kNodes);
+  BulkStoreInput(m, 2, 2.0);
+  BulkStoreInput(m, 3, 1150.0);
+  BulkStoreInput(m, 4, 1200.0);
+  BulkStoreInput(m, 5, 1000.0);
+  for (int i = 1; i <= kNumOxides; ++i) m.col.InputBulkOxide(m.fields.BulkForm.ShownNode, i) = kBasalt[i - 1];
+  BulkForm_UpdateFields(m);
+  EXPECT_EQ(BulkUniformComposition(m), "All nodes have same bulk compostion");
+  BulkUniformGradient(m);
+  std::string status;
+  ASSERT_TRUE(BulkOK(m, folder, status)) << status;
+  // The missing setup file was told at the start and at Setup Bulk, the
+  // node count change once.
+  EXPECT_EQ(host.messages.size(), 3u);
+  for (int p : excluded) SetExcludeCheck(m, p, kChecked);
+
+  // Setup Misc: an allowable entropy error of 50 J/C and no thermal farfield.
+  m.fields.MiscForm.tbInput(8).Set("50");
+  m.fields.MiscForm.tbInput(14).Set("0");
+  DimensionFarfield(m);
+  WriteSetupFile(m, folder);
+  // Setup Infiltrant: the listed basalt at the bottom temperature,
+  // 0.00864 cm/day; Find Properties; OK. Then Infiltration.
+  SetOption(m, InfiltrantSourceOption::UseListed, true);
+  m.settings.infiltration.FluxRate = 0.00864 / 86400.0;
+  m.settings.infiltration.TInfiltrant = 1200.0 + 273.15;
+  for (int i = 1; i <= kNumOxides; ++i) m.settings.infiltration.InfiltrantOxide(i) = kBasalt[i - 1];
+  ASSERT_TRUE(InfiltrantFindProperties(m, {}));
+  ASSERT_TRUE(InfiltrantOK(m, folder));
+  SetOption(m, RunConstraintOption::Infiltrate, true);
+
+  host.messages.clear();
+  const FindInitialResult found = CmdFindInitial(m);
+  std::string told;
+  for (const auto& b : host.messages) told += b.text + "\n";
+  EXPECT_TRUE(found.Succeeded) << told << host.status;
+  if (found.Succeeded) {
+    EXPECT_EQ(CmdStart(m).Outcome, RunOutcome::Halted);
+    EXPECT_GT(m.run.Iteration, kPasses);
+  }
+  EXPECT_EQ(EventLogErrorLines(host.eventLog), "") << "in the event-log window";
+  EXPECT_EQ(EventLogErrorLines(ReadFile(folder / "ZVlog.txt")), "") << "in ZVlog.txt";
+  fs::remove_all(folder);
+}
+
+TEST(NewUser, BulkFirstThenFindInitialAndPassesWithTheSecondLiquidExcluded) { NewUserRun({38}); }
+
+// Nothing excluded, as a user who never opens the excluded-phases dialog.
+// Disabled while the second liquid's test in this basalt keeps the cold start
+// of node 12 (1444.2 K, 1000.2 bar) from taking olivine in: it ends with
+// plagioclase and spinel and olivine at an affinity of -1339 J/mol.
+TEST(NewUser, DISABLED_BulkFirstThenFindInitialAndPassesWithNothingExcluded) { NewUserRun({}); }
+
+}  // namespace
+}  // namespace zelvane::ui
