@@ -32,12 +32,41 @@ void ChemicalRows(double q, const std::vector<double>& y, int lo, int hi, Tridia
   rows.upper[n - 1] = 0.0;
 }
 
+void TraceRows(double k, const std::vector<double>& w, const std::vector<double>& y, int lo, int hi,
+               TridiagonalSystem& rows) {
+  const int n = hi - lo + 1;
+  rows.Resize(n);
+  const auto at = [lo](const std::vector<double>& v, int r) { return v[static_cast<std::size_t>(lo + r)]; };
+  const auto wet = [&](int r) { return at(w, r) > 0.0; };
+  // The face weight between rows r and r + 1: the harmonic mean of the two
+  // liquid masses per volume, 0 when either node holds no liquid.
+  const auto face = [&](int r) {
+    if (r < 0 || r + 1 >= n || !wet(r) || !wet(r + 1)) return 0.0;
+    const double a = at(w, r), b = at(w, r + 1);
+    return 2.0 * a * (b / (a + b));
+  };
+  for (int r = 0; r < n; ++r) {
+    if (!wet(r)) {
+      rows.lower[r] = rows.upper[r] = 0.0;
+      rows.diag[r] = 1.0;
+      rows.rhs[r] = at(y, r);
+      continue;
+    }
+    const double below = k * face(r - 1), above = k * face(r);
+    rows.lower[r] = -below;
+    rows.upper[r] = -above;
+    rows.diag[r] = at(w, r) + below + above;
+    rows.rhs[r] = at(w, r) * at(y, r);
+  }
+}
+
 namespace {
 
 // The working state of one call; every vector is 1-based over the nodes.
 struct DiffusionWork {
-  explicit DiffusionWork(int N) : y(static_cast<std::size_t>(N) + 1), cold(y.size()), fgas(y.size()) {}
-  std::vector<double> y, cold, fgas;
+  explicit DiffusionWork(int N)
+      : y(static_cast<std::size_t>(N) + 1), cold(y.size()), fgas(y.size()), wliq(y.size()) {}
+  std::vector<double> y, cold, fgas, wliq;
   TridiagonalSystem rows;
 };
 
@@ -160,20 +189,18 @@ void MassDiffusion(Model& model, int& BottomNode, const Array2<double>& MassD,
       if (ox(i, MB) < 1e-7) ox(i, MB) = 0.0;
     }
 
-    // Trace elements of the liquid.
+    // Trace elements of the liquid, in flux form: the column's inventory of
+    // every element is held and no value leaves the range of the old ones,
+    // whatever D dt / dz^2.
     if (traceD > 0.0) {
-      const double q = Div(dz * dz, dt * traceD);
+      const double k = Div(traceD * dt, dz * dz);
+      for (int i = lo; i <= N; ++i) w.wliq[i] = col.FLiq(i) * col.LiqDensity(i);
       auto& tr = col.TraceLiq;
       for (int e = 1; e <= kNumTrace; ++e) {
-        for (int i = 1; i <= N; ++i) w.cold[i] = w.y[i] = tr(i, e);
-        ImplicitStep(w, q, lo, N);
-        for (int i = lo; i <= N; ++i) tr(i, e) = w.y[i];
-        auto cur = [&](int j) { return tr(j, e); };
-        for (int i = lo; i <= N; ++i) {
-          const double g = OverMean(Grad(nb, i, dz, phi) * Grad(nb, i, dz, cold), Mean(nb, i, phi)) +
-                           OverMean(Grad(nb, i, dz, rho) * Grad(nb, i, dz, cur), Mean(nb, i, rho));
-          tr(i, e) = Finite(tr(i, e) + traceD * dt * g);
-        }
+        for (int i = lo; i <= N; ++i) w.y[i] = tr(i, e);
+        TraceRows(k, w.wliq, w.y, lo, N, w.rows);
+        SolveTridiagonal(w.rows);
+        for (int i = lo; i <= N; ++i) tr(i, e) = w.rows.x[static_cast<std::size_t>(i - lo)];
       }
     }
 
