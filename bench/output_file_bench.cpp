@@ -16,11 +16,14 @@
 #include "files/output_file.h"
 #include "state/field_rules.h"
 #include "state/model.h"
+#include "support/peak_memory.h"
 
 namespace zelvane {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::PeakMemory;
+using testing::ResetPeakMemory;
 
 constexpr int kNodes = 300;
 constexpr std::uintmax_t kFileBytes = std::uintmax_t{1} << 30;
@@ -31,20 +34,6 @@ class CountingHost : public Host {
   void ShowMessage(const std::string&, MessageIcon) override { ++messages; }
   long messages = 0;
 };
-
-// The peak resident memory (bytes) since the last reset, and the reset.
-std::optional<long> PeakMemory() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6)) * 1024;
-  return std::nullopt;
-}
-bool ResetPeakMemory() {
-  std::ofstream clear("/proc/self/clear_refs");
-  clear << "5";
-  clear.flush();
-  return static_cast<bool>(clear);
-}
 
 // A column of 300 nodes with values of every length the block's text forms
 // write, and a farfield of one column length.

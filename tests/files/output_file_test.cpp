@@ -13,6 +13,7 @@
 #include "column_fixture.h"
 #include "files/text_file.h"
 #include "state/sys_error.h"
+#include "support/peak_memory.h"
 
 namespace zelvane {
 namespace {
@@ -21,7 +22,9 @@ namespace fs = std::filesystem;
 using testing::FileTest;
 using testing::FillColumn;
 using testing::JoinCrLf;
+using testing::PeakMemory;
 using testing::ReadBytes;
+using testing::ResetPeakMemory;
 using testing::Slabs;
 using testing::SplitCrLf;
 using testing::WriteBytes;
@@ -586,21 +589,6 @@ TEST_F(OutputFile, AReloadReadsTheFileOnlyUpToTheBlockItLoads) {
   EXPECT_NE(host().messages.back().text.find("has a line longer than"), std::string::npos);
 }
 
-// The peak resident memory (bytes) since the last reset, and a reset of it
-// to the present use; nothing where /proc does not offer them.
-std::optional<long> PeakMemory() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6)) * 1024;
-  return std::nullopt;
-}
-bool ResetPeakMemory() {
-  std::ofstream clear("/proc/self/clear_refs");
-  clear << "5";
-  clear.flush();
-  return static_cast<bool>(clear);
-}
-
 // Reloading the last block of a 64 MB output file (300 nodes a block), and
 // cutting the file back after the block before it, each raise the peak
 // memory by less than 16 MB: neither holds the file.
@@ -623,7 +611,7 @@ TEST_F(OutputFile, ReloadAndCutBackDoNotHoldTheFile) {
   FillColumn(model(), N, 1, last);
   WriteOutput(model(), dir, OutputStart::Append);
   ASSERT_FALSE(model().flags.ErrorFlag);
-  if (!ResetPeakMemory() || !PeakMemory()) GTEST_SKIP() << "no peak memory to measure";
+  if (!ResetPeakMemory()) GTEST_SKIP() << "no peak memory to measure";
 
   FillColumn(model(), N, 1, 99);
   ASSERT_TRUE(ResetPeakMemory());
