@@ -1,5 +1,6 @@
 #include "transport/mass_diffusion.h"
 
+#include <cmath>
 #include <exception>
 #include <string>
 #include <utility>
@@ -32,31 +33,40 @@ void ChemicalRows(double q, const std::vector<double>& y, int lo, int hi, Tridia
   rows.upper[n - 1] = 0.0;
 }
 
-void TraceRows(double k, const std::vector<double>& w, const std::vector<double>& y, int lo, int hi,
-               TridiagonalSystem& rows) {
-  const int n = hi - lo + 1;
-  rows.Resize(n);
+void TraceDiffusionStep(double k, const std::vector<double>& w, std::vector<double>& y, int lo, int hi,
+                        TridiagonalSystem& rows) {
+  const int faces = hi - lo;
+  if (faces < 1 || !(k > 0.0)) return;
   const auto at = [lo](const std::vector<double>& v, int r) { return v[static_cast<std::size_t>(lo + r)]; };
   const auto wet = [&](int r) { return at(w, r) > 0.0; };
-  // The face weight between rows r and r + 1: the harmonic mean of the two
-  // liquid masses per volume, 0 when either node holds no liquid.
-  const auto face = [&](int r) {
-    if (r < 0 || r + 1 >= n || !wet(r) || !wet(r + 1)) return 0.0;
+  // Whether face r passes anything: both its nodes hold liquid and its
+  // conductance k W is a number above 0.
+  const auto open = [&](int r) {
+    if (!wet(r) || !wet(r + 1)) return false;
     const double a = at(w, r), b = at(w, r + 1);
-    return 2.0 * a * (b / (a + b));
+    const double kW = k * (2.0 * a * (b / (a + b)));
+    return kW > 0.0 && std::isfinite(1.0 / kW);
   };
-  for (int r = 0; r < n; ++r) {
-    if (!wet(r)) {
-      rows.lower[r] = rows.upper[r] = 0.0;
+  rows.Resize(faces);
+  for (int r = 0; r < faces; ++r) {
+    if (!open(r)) {
+      rows.lower[r] = rows.upper[r] = rows.rhs[r] = 0.0;
       rows.diag[r] = 1.0;
-      rows.rhs[r] = at(y, r);
       continue;
     }
-    const double below = k * face(r - 1), above = k * face(r);
-    rows.lower[r] = -below;
-    rows.upper[r] = -above;
-    rows.diag[r] = at(w, r) + below + above;
-    rows.rhs[r] = at(w, r) * at(y, r);
+    const double a = at(w, r), b = at(w, r + 1);
+    rows.lower[r] = r > 0 && open(r - 1) ? -1.0 / a : 0.0;
+    rows.upper[r] = r + 1 < faces && open(r + 1) ? -1.0 / b : 0.0;
+    rows.diag[r] = 1.0 / (k * (2.0 * a * (b / (a + b)))) + 1.0 / a + 1.0 / b;
+    rows.rhs[r] = at(y, r) - at(y, r + 1);
+  }
+  SolveTridiagonal(rows);
+  for (int r = 0; r <= faces; ++r) {
+    if (!wet(r)) continue;
+    const double in = r > 0 ? rows.x[static_cast<std::size_t>(r - 1)] : 0.0;
+    const double out = r < faces ? rows.x[static_cast<std::size_t>(r)] : 0.0;
+    auto& v = y[static_cast<std::size_t>(lo + r)];
+    v = Finite(v + (in - out) / at(w, r));
   }
 }
 
@@ -198,9 +208,8 @@ void MassDiffusion(Model& model, int& BottomNode, const Array2<double>& MassD,
       auto& tr = col.TraceLiq;
       for (int e = 1; e <= kNumTrace; ++e) {
         for (int i = lo; i <= N; ++i) w.y[i] = tr(i, e);
-        TraceRows(k, w.wliq, w.y, lo, N, w.rows);
-        SolveTridiagonal(w.rows);
-        for (int i = lo; i <= N; ++i) tr(i, e) = w.rows.x[static_cast<std::size_t>(i - lo)];
+        TraceDiffusionStep(k, w.wliq, w.y, lo, N, w.rows);
+        for (int i = lo; i <= N; ++i) tr(i, e) = w.y[i];
       }
     }
 

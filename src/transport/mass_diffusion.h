@@ -16,7 +16,7 @@ struct TridiagonalSystem;
 // chkUseSoret is checked), then the column totals of the oxides restored by
 // rescaling and every liquid closed to 100 wt% by MBOxide; the 40 trace
 // elements of the liquid with the diffusivity of SetupDiffusionForm.
-// txtbxOxide(31), in flux form (TraceRows); the gas species and gas trace elements within every run
+// txtbxOxide(31), in flux form (TraceDiffusionStep); the gas species and gas trace elements within every run
 // of four or more consecutive gas-bearing nodes with that of txtbxOxide(32)
 // (a diffusivity of 0 or less skips that part). For the oxides and the gas,
 // porosity and density gradients enter as explicit corrections. Then the liquid of every moving
@@ -40,21 +40,26 @@ void MassDiffusion(Model& model, int& BottomNode, const Array2<double>& MassD,
 // 2 x(hi-1) + b x(hi) = r(hi), with b = -2 - q and r = -q y. Row 0 is lo.
 void ChemicalRows(double q, const std::vector<double>& y, int lo, int hi, TridiagonalSystem& rows);
 
-// The rows of one implicit step of trace-element diffusion in the liquid,
-// written in flux form over the nodes lo..hi (1-based vectors, index i for
-// node i). Node i holds w(i) y(i) of an element per unit volume, w being its
-// liquid mass per unit volume (FLiq x LiqDensity); the face between nodes i
-// and i + 1 passes k W (x(i) - x(i+1)), with k = D dt / dz^2 and W the
-// harmonic mean of w(i) and w(i+1); nothing passes the outer faces of lo and
-// hi. Row i:
-//   -k W(i-1/2) x(i-1) + (w(i) + k (W(i-1/2) + W(i+1/2))) x(i) - k W(i+1/2) x(i+1) = w(i) y(i).
-// A node without liquid (w of 0 or less) keeps its value and passes nothing.
-// Summed over the rows the face terms cancel, so sum w x = sum w y: the
-// column's inventory of the element (per unit area, dz x that sum) is held
-// to rounding, and since the matrix is diagonally dominant with non-positive
-// off-diagonal entries every new value lies between the least and the
-// largest old one, at any k. Row 0 is lo.
-void TraceRows(double k, const std::vector<double>& w, const std::vector<double>& y, int lo, int hi,
-               TridiagonalSystem& rows);
+// One implicit step of trace-element diffusion in the liquid, in flux form,
+// over the nodes lo..hi (1-based vectors, index i for node i); y holds the
+// concentrations before the step and receives them after it. Node i holds
+// w(i) y(i) of the element per unit volume, w being its liquid mass per unit
+// volume (FLiq x LiqDensity). The face between nodes i and i + 1 passes
+//   F = k W (x(i) - x(i+1)),  k = D dt / dz^2,
+// W the harmonic mean of w(i) and w(i+1); nothing passes the outer faces of
+// lo and hi, and a node without liquid (w of 0 or less) passes nothing and
+// keeps its value. The new values are x(i) = y(i) + (F(i-1/2) - F(i+1/2)) /
+// w(i), backward Euler, so the step is that of the matrix W + k L (an
+// M-matrix): no value leaves the range of the old ones, at any k.
+//
+// The system is solved for the face fluxes (`rows`, row r for the face
+// above node lo + r):
+//   -F(r-1) / w(r) + (1/(k W(r)) + 1/w(r) + 1/w(r+1)) F(r) - F(r+1) / w(r+1) = y(r) - y(r+1),
+// which stays diagonally dominant however large k is (the node form loses
+// the liquid masses against k L in rounding once k passes about 1e8), and
+// the fluxes cancel in the column sum: sum w x = sum w y, the column's
+// inventory per unit area over dz, is held to rounding.
+void TraceDiffusionStep(double k, const std::vector<double>& w, std::vector<double>& y, int lo, int hi,
+                        TridiagonalSystem& rows);
 
 }  // namespace zelvane

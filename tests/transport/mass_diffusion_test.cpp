@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "database/database.h"
 #include "files/text_forms.h"
@@ -41,69 +42,69 @@ TEST(ChemicalRows, EliminatedFirstRowMirroredLastRowAndDenseAgreement) {
   for (double x : rows.x) EXPECT_NEAR(x, 5.0, 1e-12);
 }
 
-// Hand-solved steps of the trace rows: k = 1 over three nodes of equal
-// liquid, the excess of node 1 spread to (0.625, 0.25, 0.125) (the system
-// [2 -1 0; -1 3 -1; 0 -1 2] x = (1, 0, 0)); two nodes holding 1 and 3 of
-// liquid per volume, face weight 2 x 1 x 3 / 4 = 1.5: x = (2, 2/3), the
-// inventory 1 x 4 held; a node without liquid between two others keeps its
-// value and passes nothing.
-TEST(TraceRows, HandSolvedStepsAndADryNodeThatBlocks) {
+// Hand-solved trace steps: k = 1 over three nodes of equal liquid, the
+// excess of node 1 spread to (0.625, 0.25, 0.125) (the node form
+// [2 -1 0; -1 3 -1; 0 -1 2] x = (1, 0, 0); face fluxes 0.75 and 0.25); over
+// nodes 2..3 holding 1 and 3 of liquid per volume, face weight
+// 2 x 1 x 3 / 4 = 1.5: x = (2, 2/3), the inventory 1 x 4 held and node 1 not
+// touched; a node without liquid between two others keeps its value and
+// passes nothing.
+TEST(TraceDiffusionStep, HandSolvedStepsAndADryNodeThatBlocks) {
   struct Case {
     std::vector<double> w, y, x;  // 1-based, index 0 unused
     int lo, hi;
   };
   const Case cases[] = {
-      {{0, 2, 2, 2}, {0, 1, 0, 0}, {0.625, 0.25, 0.125}, 1, 3},
-      {{0, 9, 1, 3}, {0, 7, 4, 0}, {2.0, 2.0 / 3.0}, 2, 3},
-      {{0, 1, 0, 1}, {0, 1, 5, 0}, {1.0, 5.0, 0.0}, 1, 3},
+      {{0, 2, 2, 2}, {0, 1, 0, 0}, {0, 0.625, 0.25, 0.125}, 1, 3},
+      {{0, 9, 1, 3}, {0, 7, 4, 0}, {0, 7, 2.0, 2.0 / 3.0}, 2, 3},
+      {{0, 1, 0, 1}, {0, 1, 5, 0}, {0, 1.0, 5.0, 0.0}, 1, 3},
   };
   for (const Case& c : cases) {
+    std::vector<double> y = c.y;
     TridiagonalSystem rows;
-    TraceRows(1.0, c.w, c.y, c.lo, c.hi, rows);
-    SolveTridiagonal(rows);
-    ASSERT_EQ(rows.x.size(), c.x.size());
-    for (std::size_t r = 0; r < c.x.size(); ++r) EXPECT_NEAR(rows.x[r], c.x[r], 1e-14) << r;
+    TraceDiffusionStep(1.0, c.w, y, c.lo, c.hi, rows);
+    for (std::size_t i = 1; i < y.size(); ++i) EXPECT_NEAR(y[i], c.x[i], 1e-14) << i;
   }
 }
 
 // Repeated trace steps over columns of uneven liquid (porosity and density
 // gradients, a dry node, a moving range above node 1), at D dt / dz^2 from
-// 0.1 to 1e4: every step holds sum FLiq x LiqDensity x c, the inventory per
-// unit area over dz, to 1e-12 relative, and no value leaves the range of the
-// starting profile.
-TEST(TraceRows, HoldTheInventoryAndStayWithinTheOldValuesAtAnyStep) {
+// 0.1 to infinity: every step holds sum FLiq x LiqDensity x c, the inventory
+// per unit area over dz, to 1e-12 relative, and no value leaves the range of
+// the starting profile; at the largest steps the column is mixed to its mean.
+TEST(TraceDiffusionStep, HoldsTheInventoryAndStaysWithinTheOldValuesAtAnyStep) {
   const int N = 30;
   std::vector<double> uneven(N + 1), dry(N + 1), uniform(N + 1, 27.0);
   for (int i = 1; i <= N; ++i) {
     uneven[i] = (0.02 + 0.9 * i / N) * (26.0 + 2.0 * std::sin(i));  // FLiq x LiqDensity
     dry[i] = i == 12 ? 0.0 : uneven[i];
   }
+  const double inf = std::numeric_limits<double>::infinity();
   struct Case {
     const std::vector<double>* w;
     int lo;
     double k;
   };
-  const Case cases[] = {{&uniform, 1, 0.1}, {&uneven, 1, 1.0}, {&uneven, 1, 8.0},
-                        {&dry, 1, 8.0},     {&uneven, 5, 8.0}, {&uneven, 1, 1e4}};
+  const Case cases[] = {{&uniform, 1, 0.1}, {&uneven, 1, 1.0},  {&uneven, 1, 8.0},
+                        {&dry, 1, 8.0},     {&uneven, 5, 8.0},  {&uneven, 1, 1e8},
+                        {&uneven, 1, 1e16}, {&uneven, 1, 1e30}, {&dry, 1, inf}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "lo " << c.lo << " k " << c.k);
     const std::vector<double>& w = *c.w;
     std::vector<double> y(N + 1, 0.0);
     for (int i = 1; i <= N; ++i) y[i] = (i % 7 == 3 ? 50.0 : 1.0) + 0.1 * i;  // spikes on a ramp
     const double lowest = 1.1, highest = 50.0 + 0.1 * 24;
-    const auto inventory = [&] {
+    const auto inventory = [&](int from, int to) {
       double s = 0.0;
-      for (int i = c.lo; i <= N; ++i) s += w[i] * y[i];
+      for (int i = from; i <= to; ++i) s += w[i] * y[i];
       return s;
     };
     const std::vector<double> start = y;
     TridiagonalSystem rows;
     for (int pass = 1; pass <= 200; ++pass) {
-      const double before = inventory();
-      TraceRows(c.k, w, y, c.lo, N, rows);
-      SolveTridiagonal(rows);
-      for (int i = c.lo; i <= N; ++i) y[i] = rows.x[static_cast<std::size_t>(i - c.lo)];
-      ASSERT_NEAR(inventory(), before, 1e-12 * before) << "pass " << pass;
+      const double before = inventory(c.lo, N);
+      TraceDiffusionStep(c.k, w, y, c.lo, N, rows);
+      ASSERT_NEAR(inventory(c.lo, N), before, 1e-12 * before) << "pass " << pass;
       for (int i = c.lo; i <= N; ++i) {
         ASSERT_GE(y[i], lowest - 1e-12) << i;
         ASSERT_LE(y[i], highest + 1e-12) << i;
@@ -112,6 +113,11 @@ TEST(TraceRows, HoldTheInventoryAndStayWithinTheOldValuesAtAnyStep) {
     for (int i = 1; i < c.lo; ++i) EXPECT_EQ(y[i], start[i]);
     if (c.w == &dry) {
       EXPECT_EQ(y[12], start[12]);
+    }
+    if (c.k >= 1e16 && c.w == &uneven) {
+      double mass = 0.0;
+      for (int i = c.lo; i <= N; ++i) mass += w[i];
+      for (int i = c.lo; i <= N; ++i) EXPECT_NEAR(y[i], inventory(c.lo, N) / mass, 1e-12 * y[i]);
     }
   }
 }
