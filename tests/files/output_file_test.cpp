@@ -611,22 +611,28 @@ TEST_F(OutputFile, ReloadAndCutBackDoNotHoldTheFile) {
   FillColumn(model(), N, 1, last);
   WriteOutput(model(), dir, OutputStart::Append);
   ASSERT_FALSE(model().flags.ErrorFlag);
-  if (!ResetPeakMemory()) GTEST_SKIP() << "no peak memory to measure";
+#ifdef __SANITIZE_ADDRESS__
+  // The sanitizer's allocator keeps freed blocks in quarantine and touches
+  // shadow memory: the peak would measure it, not the reader.
+  const bool measured = false;
+#else
+  const bool measured = ResetPeakMemory();
+#endif
+  const auto rise = [&](long before) { return measured ? *PeakMemory() - before : 0l; };
 
   FillColumn(model(), N, 1, 99);
-  ASSERT_TRUE(ResetPeakMemory());
-  long before = *PeakMemory();
+  long before = measured && ResetPeakMemory() ? *PeakMemory() : 0;
   std::int32_t mode = 0, requested = last;
   ReadOutputIteration(model(), dir, Slabs(1), mode, T, P, requested);
-  EXPECT_LT(*PeakMemory() - before, 16l << 20);
+  EXPECT_LT(rise(before), 16l << 20);
   ASSERT_FALSE(model().flags.ErrorFlag);
   ExpectBlock(model(), N, 1, last);
 
-  ASSERT_TRUE(ResetPeakMemory());
-  before = *PeakMemory();
+  before = measured && ResetPeakMemory() ? *PeakMemory() : 0;
   CutBackOutputFile(dir, last - 1);
-  EXPECT_LT(*PeakMemory() - before, 16l << 20);
+  EXPECT_LT(rise(before), 16l << 20);
   EXPECT_EQ(fs::file_size(OutPath()), cut);
+  if (!measured) GTEST_SKIP() << "the peak memory was not measured here";
 }
 
 }  // namespace
