@@ -79,6 +79,41 @@ bool CheckInputs(Model& m) {
         "Minimum liquid fraction of miscellaneous form cannot be <= 0.0! \r\n     .....aborting execution");
     return false;
   }
+  // What would leave the time step or the transport undefined.
+  if (!(m.col.ColumnLength > 0.0) || !std::isfinite(m.col.ColumnLength)) {
+    Refuse(m, "Column length of the bulk composition form must be > 0.0! \r\n     .....aborting execution");
+    return false;
+  }
+  if (m.fields.MainForm.optionInfiltrate && !(LargestDiffusionCoefficient(m) > 0.0)) {
+    const char* what = nullptr;
+    if (m.fields.MainForm.chkSkipAdvection == kChecked)
+      what = "With 'Skip All Mass Advection' checked";
+    else if (!(m.settings.infiltration.FluxRate > 0.0))
+      what = "With an infiltration flux rate <= 0.0";
+    if (what) {
+      Refuse(m, std::string(what) +
+                    " the time step follows the liquid diffusion coefficients,\r\n"
+                    "  but all of them are 0.0! Set a flux rate (Setup Infiltrant) or a diffusion\r\n"
+                    "  coefficient (Setup Diffusion Coefs). \r\n     .....aborting execution");
+      return false;
+    }
+  }
+  // The initial state starts every node at its set-up temperature, which the
+  // equilibrium calculation can only take within its own range.
+  if (m.run.NeedInitial || m.run.InitNodeCount != m.col.NumNodes) {
+    for (int n = 1; n <= m.col.NumNodes; ++n) {
+      const double T = m.col.InitialTemperature(n);
+      if (!(T >= kLowestEquilibriumT && T <= kHighestEquilibriumT)) {
+        Refuse(m,
+               "Temperature of node " + std::to_string(n) + " (" + FormatNumber(T - kKelvin, "fixed") +
+                   " C) lies outside " + FormatNumber(kLowestEquilibriumT - kKelvin, "fixed") + " to " +
+                   FormatNumber(kHighestEquilibriumT - kKelvin, "fixed") +
+                   " C, the range of the equilibrium calculation!\r\n"
+                   "  Check the temperatures of the bulk composition form. \r\n     .....aborting execution");
+        return false;
+      }
+    }
+  }
   return true;
 }
 

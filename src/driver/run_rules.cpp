@@ -75,6 +75,14 @@ CompactionScales ShownCompactionScales(const CompactFormFields& form) {
 
 double TimeStepMultiplier(const Model& m) { return TextValue(m.fields.MiscForm.tbInput(9).Text()); }
 
+double LargestDiffusionCoefficient(const Model& m) {
+  const auto& D = m.settings.diffusion.MassD;
+  double dmax = D(1, 1);
+  for (int k = 2; k <= kNumOxides; ++k)
+    if (D(k, k) > dmax) dmax = D(k, k);
+  return dmax;
+}
+
 double VaporVelocity(const Model& m) { return TextValue(m.fields.MiscForm.tbInput(12).Text()); }
 
 void WriteTimeLabels(Model& m) {
@@ -134,11 +142,7 @@ StepChoice ChooseTimeStep(Model& m) {
       b.TimeStep = vmax <= 0.0 ? TimeStepMultiplier(m) * Div(dz * dz, 1e-07)
                                : TimeStepMultiplier(m) * 0.9 * Div(dz, vmax);
     } else {
-      const auto& D = m.settings.diffusion.MassD;
-      double dmax = D(1, 1);
-      for (int k = 2; k <= kNumOxides; ++k)
-        if (D(k, k) > dmax) dmax = D(k, k);
-      b.TimeStep = TimeStepMultiplier(m) * Div(dz * dz, dmax);
+      b.TimeStep = TimeStepMultiplier(m) * Div(dz * dz, LargestDiffusionCoefficient(m));
     }
   } else {
     double vmax = 0.0;

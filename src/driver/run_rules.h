@@ -32,6 +32,10 @@ double TimeStepMultiplier(const Model& m);
 // The gas-velocity parameter (MiscForm.tbInput(12)); -10 selects venting.
 double VaporVelocity(const Model& m);
 
+// The largest diagonal liquid diffusion coefficient MassD(k, k) (cm2/s),
+// which sets the step under infiltration when nothing advects.
+double LargestDiffusionCoefficient(const Model& m);
+
 // --- once per run ---------------------------------------------------------------
 
 // Under compaction: GrainRadius, SolidViscosity, LiqViscosityConst and

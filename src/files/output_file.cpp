@@ -102,41 +102,44 @@ void FarfieldLines(LineWriter& w, const std::vector<double>& values, int firstLi
 
 // --- scanning the file ------------------------------------------------------------
 
-struct LineSpan {
-  std::size_t start = 0;  // first character
-  std::size_t end = 0;    // one past the last character, line end excluded
-  std::size_t next = 0;   // start of the following line
-  int number = 0;         // 1-based line number in the file
-};
-
-// Calls f for every line of the text until it returns false.
-void ForEachLine(const std::string& text, const std::function<bool(const LineSpan&)>& f) {
-  LineSpan s;
-  s.number = 1;
-  while (s.start < text.size()) {
-    const std::size_t lf = text.find('\n', s.start);
-    s.next = lf == std::string::npos ? text.size() : lf + 1;
-    s.end = lf == std::string::npos ? text.size() : lf;
-    if (s.end > s.start && text[s.end - 1] == '\r') --s.end;
-    if (!f(s)) return;
-    s.start = s.next;
-    ++s.number;
-  }
-}
-
-bool IsHeading(const std::string& text, const LineSpan& s) {
-  return s.end - s.start >= kHeadingStart.size() &&
-         std::string_view(text).substr(s.start, kHeadingStart.size()) == kHeadingStart;
-}
+bool IsHeading(std::string_view line) { return line.substr(0, kHeadingStart.size()) == kHeadingStart; }
 
 // The iteration number of a heading line: the rest of the line as a whole
 // number ("Type mismatch" when it is none, "Overflow" beyond 32 bits).
-std::int32_t HeadingNumber(const std::string& text, const LineSpan& s) {
-  const std::size_t from = s.start + kHeadingStart.size();
-  const auto v = ParseNumber(std::string_view(text).substr(from, s.end - from));
+std::int32_t HeadingNumber(std::string_view line) {
+  const auto v = ParseNumber(line.substr(kHeadingStart.size()));
   if (!v) ThrowSysError(SysErrorKind::TypeMismatch);
   return static_cast<std::int32_t>(CLng(*v));
 }
+
+// The lines of the output file, each read when it is first looked at; the
+// scan for block headings and the reading of a block share it, so that only
+// one block is ever held and nothing after the block loaded is read.
+class OutputLines {
+ public:
+  explicit OutputLines(const fs::path& path) : r_(path) {}
+  bool Has() {
+    if (!read_) {
+      has_ = r_.Next(line_);
+      read_ = true;
+    }
+    return has_;
+  }
+  const std::string& Current() {  // Latin-1 bytes; only while Has()
+    Has();
+    return line_;
+  }
+  int Number() {  // of Current
+    Has();
+    return r_.LineNumber();
+  }
+  void Advance() { read_ = false; }
+
+ private:
+  LineReader r_;
+  std::string line_;
+  bool read_ = false, has_ = false;
+};
 
 // --- reading a block ----------------------------------------------------------------
 
@@ -164,21 +167,27 @@ struct SavedBlock {
   Array1<double> MgBulk, MgLiq, MgSolid;  // filled for the first block only
 };
 
-// Reads the lines of one block and names the file line of a damage.
+// Reads the lines of one block, from the line after its heading up to the
+// next heading or the end of the file, and names the file line of a damage.
 class BlockReader {
  public:
-  BlockReader(std::string body, int headingLine, std::int32_t iteration)
-      : r_(std::move(body)), heading_(headingLine), iteration_(iteration) {}
+  BlockReader(OutputLines& lines, std::int32_t iteration) : lines_(lines), iteration_(iteration) {}
 
-  std::string Line() { return r_.Line(); }
-  std::vector<std::string> Fields() { return r_.Fields(); }
-  bool AtEnd() const { return r_.AtEnd(); }
-  int FileLine() const { return heading_ + r_.LineNumber(); }
+  std::string Line() {
+    if (AtEnd()) ThrowSysError(SysErrorKind::InputPastEnd);
+    std::string text = FromLatin1(lines_.Current());
+    lines_.Advance();
+    return text;
+  }
+  // The fields of one line, as the field reader splits a line that ends.
+  std::vector<std::string> Fields() { return FieldReader(Line() + "\n").Fields(); }
+  bool AtEnd() { return !lines_.Has() || IsHeading(lines_.Current()); }
+  int FileLine() { return lines_.Number(); }
 
   // One line of exactly `count` numbers.
   std::vector<double> Values(std::size_t count) {
     const int line = FileLine();
-    std::vector<double> v = Numbers(r_.Fields());
+    std::vector<double> v = Numbers(Fields());
     if (v.size() != count)
       Damaged(line, std::to_string(v.size()) + (v.size() == 1 ? " value" : " values") + " where " +
                         std::to_string(count) + " belong");
@@ -187,7 +196,7 @@ class BlockReader {
 
   // One line of numbers whose count the line gives; a blank line has none.
   std::vector<double> AnyValues() {
-    const std::vector<std::string> f = r_.Fields();
+    const std::vector<std::string> f = Fields();
     if (f.size() == 1 && IsBlank(f[0])) return {};
     return Numbers(f);
   }
@@ -214,8 +223,7 @@ class BlockReader {
     return v;
   }
 
-  FieldReader r_;
-  int heading_;
+  OutputLines& lines_;
   std::int32_t iteration_;
 };
 
@@ -242,8 +250,8 @@ bool FarfieldFits(std::size_t upper, std::size_t lower, int N, const ColumnState
   return upper == static_cast<std::size_t>(T.Upper() - N) && lower == static_cast<std::size_t>(1 - T.Lower());
 }
 
-SavedBlock ParseBlock(std::string body, int headingLine, std::int32_t k, const ColumnState& present) {
-  BlockReader r(std::move(body), headingLine, k);
+SavedBlock ParseBlock(OutputLines& lines, std::int32_t k, const ColumnState& present) {
+  BlockReader r(lines, k);
   SavedBlock b;
   b.Iteration = k;
   b.PressureTop = r.Values(1)[0];
@@ -637,25 +645,22 @@ void ReadOutputIteration(Model& m, const fs::path& folder, const FarfieldFields&
   const bool nextMode = LastIterationSeen == -1;
   m.flags.ErrorFlag = false;
   try {
-    const std::string text = ReadTextFile(folder / kOutputFileName);
-    std::vector<LineSpan> headings;
-    ForEachLine(text, [&](const LineSpan& s) {
-      if (IsHeading(text, s)) headings.push_back(s);
-      return true;
-    });
-
     // Read the blocks needed into scratch state: the first one always, then
-    // the one asked for.
+    // the one asked for. The file is read only up to the block found.
+    OutputLines lines(folder / kOutputFileName);
     std::int32_t last = LastIterationSeen;
     std::optional<SavedBlock> first, result;
-    for (std::size_t h = 0; h < headings.size(); ++h) {
-      const std::int32_t k = HeadingNumber(text, headings[h]);
+    while (lines.Has()) {
+      if (!IsHeading(lines.Current())) {
+        lines.Advance();
+        continue;
+      }
+      const std::int32_t k = HeadingNumber(lines.Current());
       last = k;
+      lines.Advance();
       const bool wanted = !first || k == RequestedIteration || (nextMode && k > RequestedIteration);
       if (!wanted) continue;
-      const std::size_t end = h + 1 < headings.size() ? headings[h + 1].start : text.size();
-      SavedBlock b =
-          ParseBlock(text.substr(headings[h].next, end - headings[h].next), headings[h].number, k, m.col);
+      SavedBlock b = ParseBlock(lines, k, m.col);
       if (!first) {
         PrepareProfiles(b, m.db.species);
         first = std::move(b);
@@ -697,14 +702,19 @@ void ReadOutputIteration(Model& m, const fs::path& folder, const FarfieldFields&
 
 void CutBackOutputFile(const fs::path& folder, std::int32_t n) {
   const fs::path path = folder / kOutputFileName;
-  const std::string text = ReadTextFile(path);
-  std::string kept;
-  ForEachLine(text, [&](const LineSpan& s) {
-    if (IsHeading(text, s) && HeadingNumber(text, s) > n) return false;
-    kept.append(text, s.start, s.end - s.start).append("\r\n");
-    return true;
-  });
-  ReplaceFile(path, kept, folder / kOutputCopyName);
+  LineReader lines(path);
+  FileReplacement out(path, folder / kOutputCopyName);
+  std::string line, kept;
+  while (lines.Next(line)) {
+    if (IsHeading(line) && HeadingNumber(line) > n) break;
+    kept.append(line).append("\r\n");
+    if (kept.size() >= LineReader::kMaxLine) {
+      out.Write(kept);
+      kept.clear();
+    }
+  }
+  out.Write(kept);
+  out.Commit();
 }
 
 }  // namespace zelvane

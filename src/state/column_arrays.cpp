@@ -83,7 +83,7 @@ void DimensionArrays(ColumnState& col, NodeAssemblage& nodes, InitProfile& init,
 
 void DimensionFarfield(ColumnState& col, RunVariables& run, const FarfieldFields& farfield) {
   const int N = col.NumNodes;
-  if (N < 2) return;
+  if (!ValidNodeCount(N)) return;
   Array1<double>& T = col.Temperature;
   Array1<double>& Ti = col.InitialTemperature;
 
@@ -133,9 +133,11 @@ void DimensionFarfield(ColumnState& col, RunVariables& run, const FarfieldFields
     }
   } else {
     // No farfield: the end nodes keep the temperatures the user gave the
-    // column; the farfield temperatures only fill an end that has none.
+    // column; the farfield temperatures only fill an end that has none (a
+    // freshly sized 0). A temperature that is wrong stays for the run's
+    // input check to refuse with its own message.
     const auto fill = [](double& t, double farfield) {
-      if (!(t > 0.0)) t = farfield;
+      if (t == 0.0) t = farfield;
     };
     fill(T(1), B);
     fill(Ti(1), B);

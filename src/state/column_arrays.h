@@ -28,8 +28,9 @@ void DimensionArrays(ColumnState& col, NodeAssemblage& nodes, InitProfile& init,
 // temperatures. Without a farfield the bottom and top nodes keep their
 // temperatures (the bulk dialog sets them; the farfield boxes are disabled
 // then) and take the farfield temperatures only when they have none yet.
-// Does nothing with fewer than 2 nodes. Never fails: a step that cannot be
-// done is skipped.
+// A column of one node is sized like any other (1..1 without a farfield, so
+// no farfield is left over from an earlier sizing); a node count outside
+// 1..300 changes nothing. Never fails: a step that cannot be done is skipped.
 void DimensionFarfield(ColumnState& col, RunVariables& run, const FarfieldFields& farfield);
 
 // The farfield slab count a thickness text gives: the nearest whole number

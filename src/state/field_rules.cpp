@@ -246,10 +246,12 @@ void BulkForm_UpdateFields(Model& m) {
   if (c.NumNodes < 1) c.NumNodes = 1;
   if (ValueOf(c.ColumnLengthV) == 0.0) c.ColumnLengthV = 1.0;
   const int n = c.NumNodes;
+  // An end temperature that is not there yet (0) takes the default; a wrong
+  // one stays for the run's input check to refuse with its message.
   auto& ti = c.InitialTemperature;
-  if (ti(n) < kLowestT) ti(n) = kLowestT;
+  if (ti(n) == 0.0) ti(n) = kLowestT;
   if (m.settings.infiltration.TInfiltrant < kLowestT) m.settings.infiltration.TInfiltrant = kLowestT;
-  if (ti(1) < kLowestT) ti(1) = kLowestT;
+  if (ti(1) == 0.0) ti(1) = kLowestT;
   if (m.settings.boundary.PressureTop <= 0.0) m.settings.boundary.PressureTop = 1.0;
   const double length = ValueOf(c.ColumnLengthV);
   c.NodeSpacing = length / n;

@@ -95,8 +95,9 @@ void ReconcilePyroxeneModel(ThermoOptions& options);
 void ApplyActivityOptions(Model& m);
 
 // The bulk dialog's refill: raises a node count below 1 to 1, a column length
-// of 0 to 1 cm, the top and bottom initial temperatures and TInfiltrant to at
-// least 873.15 K and a top pressure of 0 or less to 1 bar; NodeSpacing =
+// of 0 to 1 cm, a top or bottom initial temperature not set yet (0) to
+// 873.15 K (a wrong one stays for the run to refuse), TInfiltrant to at least
+// 873.15 K and a top pressure of 0 or less to 1 bar; NodeSpacing =
 // ColumnLengthV / NumNodes; then fills the fields for the shown node (kept
 // within the column), storing 1 for a trace concentration of 0 or less.
 void BulkForm_UpdateFields(Model& m);

@@ -19,6 +19,11 @@ inline constexpr int kMaxFarfieldSlabs = 3;
 
 inline constexpr double kR = 8.3143;  // J/(mol K)
 inline constexpr double kKelvin = 273.15;
+// The temperature range (K) of the equilibrium calculation: the minimiser
+// keeps its temperature iteration within it, and the run refuses set-up
+// temperatures outside it.
+inline constexpr double kLowestEquilibriumT = 773.15;
+inline constexpr double kHighestEquilibriumT = 2000.0;
 
 // Oxide (and liquid-component) indexes.
 enum Oxide : int {

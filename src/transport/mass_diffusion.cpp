@@ -1,5 +1,6 @@
 #include "transport/mass_diffusion.h"
 
+#include <cmath>
 #include <exception>
 #include <string>
 #include <utility>
@@ -32,12 +33,50 @@ void ChemicalRows(double q, const std::vector<double>& y, int lo, int hi, Tridia
   rows.upper[n - 1] = 0.0;
 }
 
+void TraceDiffusionStep(double k, const std::vector<double>& w, std::vector<double>& y, int lo, int hi,
+                        TridiagonalSystem& rows) {
+  const int faces = hi - lo;
+  if (faces < 1 || !(k > 0.0)) return;
+  const auto at = [lo](const std::vector<double>& v, int r) { return v[static_cast<std::size_t>(lo + r)]; };
+  const auto wet = [&](int r) { return at(w, r) > 0.0; };
+  // Whether face r passes anything: both its nodes hold liquid and its
+  // conductance k W is a number above 0.
+  const auto open = [&](int r) {
+    if (!wet(r) || !wet(r + 1)) return false;
+    const double a = at(w, r), b = at(w, r + 1);
+    const double kW = k * (2.0 * a * (b / (a + b)));
+    return kW > 0.0 && std::isfinite(1.0 / kW);
+  };
+  rows.Resize(faces);
+  for (int r = 0; r < faces; ++r) {
+    if (!open(r)) {
+      rows.lower[r] = rows.upper[r] = rows.rhs[r] = 0.0;
+      rows.diag[r] = 1.0;
+      continue;
+    }
+    const double a = at(w, r), b = at(w, r + 1);
+    rows.lower[r] = r > 0 && open(r - 1) ? -1.0 / a : 0.0;
+    rows.upper[r] = r + 1 < faces && open(r + 1) ? -1.0 / b : 0.0;
+    rows.diag[r] = 1.0 / (k * (2.0 * a * (b / (a + b)))) + 1.0 / a + 1.0 / b;
+    rows.rhs[r] = at(y, r) - at(y, r + 1);
+  }
+  SolveTridiagonal(rows);
+  for (int r = 0; r <= faces; ++r) {
+    if (!wet(r)) continue;
+    const double in = r > 0 ? rows.x[static_cast<std::size_t>(r - 1)] : 0.0;
+    const double out = r < faces ? rows.x[static_cast<std::size_t>(r)] : 0.0;
+    auto& v = y[static_cast<std::size_t>(lo + r)];
+    v = Finite(v + (in - out) / at(w, r));
+  }
+}
+
 namespace {
 
 // The working state of one call; every vector is 1-based over the nodes.
 struct DiffusionWork {
-  explicit DiffusionWork(int N) : y(static_cast<std::size_t>(N) + 1), cold(y.size()), fgas(y.size()) {}
-  std::vector<double> y, cold, fgas;
+  explicit DiffusionWork(int N)
+      : y(static_cast<std::size_t>(N) + 1), cold(y.size()), fgas(y.size()), wliq(y.size()) {}
+  std::vector<double> y, cold, fgas, wliq;
   TridiagonalSystem rows;
 };
 
@@ -160,20 +199,17 @@ void MassDiffusion(Model& model, int& BottomNode, const Array2<double>& MassD,
       if (ox(i, MB) < 1e-7) ox(i, MB) = 0.0;
     }
 
-    // Trace elements of the liquid.
+    // Trace elements of the liquid, in flux form: the column's inventory of
+    // every element is held and no value leaves the range of the old ones,
+    // whatever D dt / dz^2.
     if (traceD > 0.0) {
-      const double q = Div(dz * dz, dt * traceD);
+      const double k = Div(traceD * dt, dz * dz);
+      for (int i = lo; i <= N; ++i) w.wliq[i] = col.FLiq(i) * col.LiqDensity(i);
       auto& tr = col.TraceLiq;
       for (int e = 1; e <= kNumTrace; ++e) {
-        for (int i = 1; i <= N; ++i) w.cold[i] = w.y[i] = tr(i, e);
-        ImplicitStep(w, q, lo, N);
+        for (int i = lo; i <= N; ++i) w.y[i] = tr(i, e);
+        TraceDiffusionStep(k, w.wliq, w.y, lo, N, w.rows);
         for (int i = lo; i <= N; ++i) tr(i, e) = w.y[i];
-        auto cur = [&](int j) { return tr(j, e); };
-        for (int i = lo; i <= N; ++i) {
-          const double g = OverMean(Grad(nb, i, dz, phi) * Grad(nb, i, dz, cold), Mean(nb, i, phi)) +
-                           OverMean(Grad(nb, i, dz, rho) * Grad(nb, i, dz, cur), Mean(nb, i, rho));
-          tr(i, e) = Finite(tr(i, e) + traceD * dt * g);
-        }
       }
     }
 

@@ -16,10 +16,10 @@ struct TridiagonalSystem;
 // chkUseSoret is checked), then the column totals of the oxides restored by
 // rescaling and every liquid closed to 100 wt% by MBOxide; the 40 trace
 // elements of the liquid with the diffusivity of SetupDiffusionForm.
-// txtbxOxide(31); the gas species and gas trace elements within every run
+// txtbxOxide(31), in flux form (TraceDiffusionStep); the gas species and gas trace elements within every run
 // of four or more consecutive gas-bearing nodes with that of txtbxOxide(32)
-// (a diffusivity of 0 or less skips that part). Porosity and density
-// gradients enter as explicit corrections. Then the liquid of every moving
+// (a diffusivity of 0 or less skips that part). For the oxides and the gas,
+// porosity and density gradients enter as explicit corrections. Then the liquid of every moving
 // node is re-evaluated (density, entropy, trace concentrations), and the
 // bulk of the column rebuilt.
 //
@@ -39,5 +39,27 @@ void MassDiffusion(Model& model, int& BottomNode, const Array2<double>& MassD,
 // x(i-1) + b x(i) + x(i+1) = r(i) and the mirrored last row
 // 2 x(hi-1) + b x(hi) = r(hi), with b = -2 - q and r = -q y. Row 0 is lo.
 void ChemicalRows(double q, const std::vector<double>& y, int lo, int hi, TridiagonalSystem& rows);
+
+// One implicit step of trace-element diffusion in the liquid, in flux form,
+// over the nodes lo..hi (1-based vectors, index i for node i); y holds the
+// concentrations before the step and receives them after it. Node i holds
+// w(i) y(i) of the element per unit volume, w being its liquid mass per unit
+// volume (FLiq x LiqDensity). The face between nodes i and i + 1 passes
+//   F = k W (x(i) - x(i+1)),  k = D dt / dz^2,
+// W the harmonic mean of w(i) and w(i+1); nothing passes the outer faces of
+// lo and hi, and a node without liquid (w of 0 or less) passes nothing and
+// keeps its value. The new values are x(i) = y(i) + (F(i-1/2) - F(i+1/2)) /
+// w(i), backward Euler, so the step is that of the matrix W + k L (an
+// M-matrix): no value leaves the range of the old ones, at any k.
+//
+// The system is solved for the face fluxes (`rows`, row r for the face
+// above node lo + r):
+//   -F(r-1) / w(r) + (1/(k W(r)) + 1/w(r) + 1/w(r+1)) F(r) - F(r+1) / w(r+1) = y(r) - y(r+1),
+// which stays diagonally dominant however large k is (the node form loses
+// the liquid masses against k L in rounding once k passes about 1e8), and
+// the fluxes cancel in the column sum: sum w x = sum w y, the column's
+// inventory per unit area over dz, is held to rounding.
+void TraceDiffusionStep(double k, const std::vector<double>& w, std::vector<double>& y, int lo, int hi,
+                        TridiagonalSystem& rows);
 
 }  // namespace zelvane

@@ -70,7 +70,7 @@ class EndToEndTest : public ::testing::TestWithParam<bool> {
 
   // The setup file of a 20-node column of basalt from 1523 K at the bottom
   // to 1475.5 K at the top, written by a program started in the folder.
-  void WriteSetup(bool compaction) {
+  void WriteSetup(bool compaction, int nodes = kNodes, bool cooling = true) {
     Program p;
     Model& m = p.model;
     ASSERT_TRUE(StartUp(m, folder));
@@ -83,14 +83,18 @@ class EndToEndTest : public ::testing::TestWithParam<bool> {
     misc(14).Set("0");  // no farfield
     misc(15).Set(GeneralText(1475.5 - kKelvin));
     misc(16).Set(GeneralText(1523.0 - kKelvin));
+    if (!cooling) {
+      misc(6).Set("0");
+      misc(7).Set("0");
+    }
     m.settings.boundary.PressureTop = 1000.0;
     m.settings.infiltration.FluxRate = 1e-7;
-    m.col.NumNodes = kNodes;
-    m.col.ColumnLengthV = 10.0 * kNodes;
-    m.col.ColumnLength = 10.0 * kNodes;
+    m.col.NumNodes = nodes;
+    m.col.ColumnLengthV = 10.0 * nodes;
+    m.col.ColumnLength = 10.0 * nodes;
     DimensionArrays(m);
     m.col.NodeSpacing = 10.0;
-    for (int n = 1; n <= kNodes; ++n) {
+    for (int n = 1; n <= nodes; ++n) {
       m.col.InitialTemperature(n) = m.col.Temperature(n) = 1523.0 - 2.5 * (n - 1);
       for (int k = 1; k <= kNumOxides; ++k) m.col.InputBulkOxide(n, k) = kBasalt[k - 1];
       for (int e = 1; e <= kNumTrace; ++e) m.col.TraceBulkInit(n, e) = 1.0;
@@ -173,6 +177,39 @@ TEST_P(EndToEndTest, FindInitialStartReloadAndStartAgain) {
     EXPECT_NEAR(m.col.MassLiq(n) + m.col.MassSolid(n) + m.col.MassGas(n), 100.0, 1e-6) << n;
     EXPECT_GT(m.col.Temperature(n), 1273.0) << n;
   }
+}
+
+// A column of one node, read from its setup file, has no farfield left over
+// from the reader's default column (whose 1073 K slabs took the node to
+// 1066 K in one pass): with cooling off its pass conducts no heat into it,
+// and the node keeps its 1523 K within 1 K and is accepted. Spinel is left
+// out so that the node is all liquid: with its 0.85 wt% of spinel the
+// fixed-entropy equilibration of the unchanged node lands 1.4 K below the
+// fixed-temperature state it starts from, a matter of the minimiser.
+TEST_P(EndToEndTest, OneNodeColumnKeepsItsTemperature) {
+  WriteSetup(GetParam(), 1, false);
+  Program p;
+  Model& m = p.model;
+  ASSERT_TRUE(StartUp(m, folder));
+  ASSERT_EQ(m.col.NumNodes, 1);
+  EXPECT_EQ(m.col.Temperature.Lower(), 1);
+  EXPECT_EQ(m.col.Temperature.Upper(), 1);
+  SetExcludeCheck(m, 7, kChecked);
+  ASSERT_TRUE(CmdFindInitial(m).Succeeded) << p.host.status << "\n" << p.host.eventLog;
+  p.host.haltPass = 2;
+  p.host.yieldsInto = 1;
+  CmdStart(m);
+  EXPECT_EQ(p.host.eventLog.find("Itr: "), std::string::npos) << p.host.eventLog;
+
+  Program reader;
+  ASSERT_TRUE(StartUp(reader.model, folder));
+  std::int32_t last = 1, requested = 1;
+  double T = 0, P = 0;
+  ReadOutputIteration(reader.model, folder, MiscFarfield(reader.model.fields), last, T, P, requested);
+  ASSERT_FALSE(reader.model.flags.ErrorFlag);
+  EXPECT_EQ(reader.model.run.Iteration, 1);
+  EXPECT_NEAR(reader.model.col.Temperature(1), 1523.0, 1.0);
+  EXPECT_GT(reader.model.col.FLiq(1), 0.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Constraints, EndToEndTest, ::testing::Values(false, true),

@@ -48,7 +48,10 @@ class RunLoopTest : public ::testing::Test {
     m.program.AppPath = folder.string();
     m.log.SetFolder(folder);
     testing::FillTestColumn(m, 3, 10.0);
-    for (int n = 1; n <= 3; ++n) m.col.InputBulkOxide(n, 1) = 50.0;
+    for (int n = 1; n <= 3; ++n) {
+      m.col.InputBulkOxide(n, 1) = 50.0;
+      m.col.InitialTemperature(n) = 1400.0;
+    }
     SetOption(m, RunConstraintOption::Infiltrate, true);
     for (int k = 1; k <= 15; ++k) m.settings.diffusion.MassD(k, k) = 1e-5;
     m.fields.MainForm.chkSkipTrace = kChecked;
@@ -197,16 +200,54 @@ TEST_F(RunLoopTest, InputChecks) {
          m.settings.infiltration.RhoInfiltrant = 0.0;
        },
        "Infiltration parameters not all set...\r\n            Check 'Setup - Infiltrant' window!"},
+      // What would make the time step or the transport undefined.
+      {"column length", [&] { m.col.ColumnLength = 0.0; },
+       "Column length of the bulk composition form must be > 0.0! \r\n     .....aborting execution"},
+      {"flux",
+       [&] {
+         m.settings.infiltration.FluxRate = 0.0;
+         for (int k = 1; k <= 15; ++k) m.settings.diffusion.MassD(k, k) = 0.0;
+       },
+       "With an infiltration flux rate <= 0.0 the time step follows the liquid diffusion coefficients,\r\n"
+       "  but all of them are 0.0! Set a flux rate (Setup Infiltrant) or a diffusion\r\n"
+       "  coefficient (Setup Diffusion Coefs). \r\n     .....aborting execution"},
+      {"advection skipped",
+       [&] {
+         m.fields.MainForm.chkSkipAdvection = kChecked;
+         for (int k = 1; k <= 15; ++k) m.settings.diffusion.MassD(k, k) = 0.0;
+       },
+       "With 'Skip All Mass Advection' checked the time step follows the liquid diffusion coefficients,\r\n"
+       "  but all of them are 0.0! Set a flux rate (Setup Infiltrant) or a diffusion\r\n"
+       "  coefficient (Setup Diffusion Coefs). \r\n     .....aborting execution"},
+      {"cold node", [&] { m.col.InitialTemperature(2) = -1523.0 + 273.15; },
+       "Temperature of node 2 (-1523.00 C) lies outside 500.00 to 1726.85 C, the range of the equilibrium "
+       "calculation!\r\n  Check the temperatures of the bulk composition form. \r\n     .....aborting "
+       "execution"},
+      {"hot node", [&] { m.col.InitialTemperature(3) = 2000.5; },
+       "Temperature of node 3 (1727.35 C) lies outside 500.00 to 1726.85 C, the range of the equilibrium "
+       "calculation!\r\n  Check the temperatures of the bulk composition form. \r\n     .....aborting "
+       "execution"},
   };
+  // A stored run that a refusal must leave as it is.
+  std::ofstream(Output(), std::ios::binary) << "Iteration: 0\r\nstored\r\n";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    for (int n = 1; n <= 3; ++n) m.col.InputBulkOxide(n, 1) = 50.0;
+    for (int n = 1; n <= 3; ++n) {
+      m.col.InputBulkOxide(n, 1) = 50.0;
+      m.col.InitialTemperature(n) = 1400.0;
+    }
     Misc(9, "0.10");
     Misc(10, "0.10");
     SetOption(m, InfiltrantSourceOption::UseFirstLiq, true);
+    m.col.ColumnLength = 30.0;
+    m.settings.infiltration.FluxRate = 1e-7;
+    m.fields.MainForm.chkSkipAdvection = kUnchecked;
+    for (int k = 1; k <= 15; ++k) m.settings.diffusion.MassD(k, k) = 1e-5;
     fs::remove(folder / "ZVsetup.zvd");
     tm.host.messages.clear();
     c.set();
+    const Array1<double> temperature = m.col.Temperature;
+    const double spacing = m.col.NodeSpacing, step = m.settings.boundary.TimeStep;
     const FindInitialResult r = CmdFindInitial(m, s);
     EXPECT_EQ(r.Outcome, RunOutcome::InputRefused);
     ASSERT_EQ(tm.host.messages.size(), 1u);
@@ -217,8 +258,16 @@ TEST_F(RunLoopTest, InputChecks) {
     EXPECT_TRUE(m.run.NeedInitial);
     EXPECT_TRUE(m.flags.ErrorFlag);
     EXPECT_EQ(initialCalls, 0);
-    // Only the infiltrant is checked after the setup file is rewritten.
-    EXPECT_EQ(fs::exists(folder / "ZVsetup.zvd"), std::string(c.name) == "infiltrant");
+    // Only the infiltrant is checked after the setup file is rewritten and
+    // the provisional step set; every other refusal leaves all as it was.
+    const bool infiltrant = std::string(c.name) == "infiltrant";
+    EXPECT_EQ(fs::exists(folder / "ZVsetup.zvd"), infiltrant);
+    EXPECT_EQ(ReadFile(Output()), "Iteration: 0\r\nstored\r\n");
+    EXPECT_EQ(m.col.Temperature, temperature);
+    if (!infiltrant) {
+      EXPECT_EQ(m.col.NodeSpacing, spacing);
+      EXPECT_EQ(m.settings.boundary.TimeStep, step);
+    }
   }
 }
 

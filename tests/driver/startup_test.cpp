@@ -184,7 +184,7 @@ TEST(StartUpFailure, IsToldAndEndsTheStartUp) {
   EXPECT_EQ(host.messages[0].text,
             "Overflow error initallizing...\r\n            Try deleting the file 'Zvsetup.zvd'.");
   // The steps after the failing one did not run.
-  EXPECT_FALSE(m.run.NeedInitial);
+  EXPECT_TRUE(m.program.AppPath.empty());
   EXPECT_EQ(m.col.NumNodes, 1);
 }
 

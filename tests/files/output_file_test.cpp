@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "column_fixture.h"
+#include "files/text_file.h"
 #include "state/sys_error.h"
+#include "support/peak_memory.h"
 
 namespace zelvane {
 namespace {
@@ -18,7 +22,9 @@ namespace fs = std::filesystem;
 using testing::FileTest;
 using testing::FillColumn;
 using testing::JoinCrLf;
+using testing::PeakMemory;
 using testing::ReadBytes;
+using testing::ResetPeakMemory;
 using testing::Slabs;
 using testing::SplitCrLf;
 using testing::WriteBytes;
@@ -563,6 +569,70 @@ TEST_F(OutputFile, CutBackKeepsTheBlocksUpToTheIteration) {
   fs::remove(OutPath());
   EXPECT_THROW(CutBackOutputFile(dir, 3), SysError);
   EXPECT_FALSE(fs::exists(OutPath()));
+}
+
+// The reader takes the file line by line and stops at the block it loads:
+// a line longer than any it takes, after that block, is never read; a block
+// beyond it cannot be reached.
+TEST_F(OutputFile, AReloadReadsTheFileOnlyUpToTheBlockItLoads) {
+  WriteRun({0, 1, 2});
+  const std::string run = ReadBytes(OutPath());
+  WriteBytes(OutPath(), run + std::string(LineReader::kMaxLine + 1, 'x') + "\r\n");
+  FillColumn(model(), 3, 1, 3);
+  WriteOutput(model(), dir, OutputStart::Append);
+  Read(0, 2);
+  ASSERT_FALSE(model().flags.ErrorFlag) << host().messages.back().text;
+  ExpectBlock(model(), 3, 1, 2);
+  Read(0, 3);
+  EXPECT_TRUE(model().flags.ErrorFlag);
+  ASSERT_FALSE(host().messages.empty());
+  EXPECT_NE(host().messages.back().text.find("has a line longer than"), std::string::npos);
+}
+
+// Reloading the last block of a 64 MB output file (300 nodes a block), and
+// cutting the file back after the block before it, each raise the peak
+// memory by less than 16 MB: neither holds the file.
+TEST_F(OutputFile, ReloadAndCutBackDoNotHoldTheFile) {
+  const int N = 300;
+  WriteRun({0}, N);
+  FillColumn(model(), N, 1, 1);
+  const std::string block = IterationBlockText(model());
+  const std::string body = block.substr(block.find("\r\n") + 2);
+  int last = 1;
+  std::uintmax_t cut = fs::file_size(OutPath());
+  {
+    std::ofstream out(OutPath(), std::ios::binary | std::ios::app);
+    for (; cut < (64u << 20); ++last) {
+      const std::string heading = "Iteration: " + std::to_string(last) + "\r\n";
+      out << heading << body;
+      cut += heading.size() + body.size();
+    }
+  }
+  FillColumn(model(), N, 1, last);
+  WriteOutput(model(), dir, OutputStart::Append);
+  ASSERT_FALSE(model().flags.ErrorFlag);
+#ifdef __SANITIZE_ADDRESS__
+  // The sanitizer's allocator keeps freed blocks in quarantine and touches
+  // shadow memory: the peak would measure it, not the reader.
+  const bool measured = false;
+#else
+  const bool measured = ResetPeakMemory();
+#endif
+  const auto rise = [&](long before) { return measured ? *PeakMemory() - before : 0l; };
+
+  FillColumn(model(), N, 1, 99);
+  long before = measured && ResetPeakMemory() ? *PeakMemory() : 0;
+  std::int32_t mode = 0, requested = last;
+  ReadOutputIteration(model(), dir, Slabs(1), mode, T, P, requested);
+  EXPECT_LT(rise(before), 16l << 20);
+  ASSERT_FALSE(model().flags.ErrorFlag);
+  ExpectBlock(model(), N, 1, last);
+
+  before = measured && ResetPeakMemory() ? *PeakMemory() : 0;
+  CutBackOutputFile(dir, last - 1);
+  EXPECT_LT(rise(before), 16l << 20);
+  EXPECT_EQ(fs::file_size(OutPath()), cut);
+  if (!measured) GTEST_SKIP() << "the peak memory was not measured here";
 }
 
 }  // namespace

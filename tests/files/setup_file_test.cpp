@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "database/database.h"
+#include "driver/run_loop.h"
 #include "files/text_file.h"
 #include "state/field_rules.h"
 #include "support/test_model.h"
@@ -477,6 +478,27 @@ TEST_F(SetupFileTest, OneNodeIsKept) {
   EXPECT_EQ(nodes, 1);
   EXPECT_DOUBLE_EQ(topT, 1473.15);
   EXPECT_DOUBLE_EQ(fresh.model.col.NodeSpacing, 100.0);
+}
+
+// A node temperature the run cannot take (-1523 C, written by hand) is read
+// as it stands, also at an end node without a farfield, so that the run
+// refuses it with its message instead of starting from the farfield's.
+TEST_F(SetupFileTest, AWrongNodeTemperatureIsReadAsItStands) {
+  BuildGoldenModel(m());
+  m().fields.MiscForm.tbInput(14).Set("0");
+  DimensionArrays(m());
+  m().col.InitialTemperature(1) = -1523.0 + kKelvin;
+  WriteSetupFile(m(), dir_);
+  testing::TestModel fresh;
+  Load(fresh.model);
+  ASSERT_EQ(Read(fresh.model), SetupReadResult::Complete);
+  EXPECT_EQ(fresh.model.col.Temperature.Lower(), 1);
+  EXPECT_DOUBLE_EQ(fresh.model.col.InitialTemperature(1), -1523.0 + kKelvin);
+  const FindInitialResult r = CmdFindInitial(fresh.model);
+  EXPECT_EQ(r.Outcome, RunOutcome::InputRefused);
+  ASSERT_FALSE(fresh.host.messages.empty());
+  EXPECT_EQ(fresh.host.messages.back().text.rfind("Temperature of node 1 (-1523.00 C) lies outside", 0), 0u)
+      << fresh.host.messages.back().text;
 }
 
 // After any failure: the reader's message, and a model whose arrays fit its

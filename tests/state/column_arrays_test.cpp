@@ -74,13 +74,32 @@ TEST(DimensionArrays, ResizingLosesContentsButKeepsTheFixedTables) {
   EXPECT_EQ(c.init.InitPhaseMass.Upper(1), 10);
 }
 
-TEST(DimensionArrays, OneNodeHasNoFarfieldAndDoesNotAskForTheInitialState) {
+// One node is sized like any other: shrunk from the four-node column the
+// setup-file reader starts from (farfield of one column length), it keeps its
+// temperature and has no farfield left over when the farfield is off; with a
+// farfield of one column length its array runs -1..2.
+TEST(DimensionArrays, OneNodeIsSizedLikeAnyOther) {
   Column c;
-  c.Size(1, {"1", "800", "800"});
+  c.Size(4, {"1", "800", "800"});
+  for (int i = 1; i <= 4; ++i) c.col.Temperature(i) = c.col.InitialTemperature(i) = 1500.0 + i;
+  c.run.NeedInitial = false;
+  c.Size(1);
   EXPECT_EQ(c.col.BulkOxide.Upper(1), 1);
   EXPECT_EQ(c.col.FLiq.Lower(), 0);
-  EXPECT_TRUE(c.col.Temperature.Empty());
-  EXPECT_FALSE(c.run.NeedInitial);
+  EXPECT_EQ(c.col.Temperature.Lower(), 1);
+  EXPECT_EQ(c.col.Temperature.Upper(), 1);
+  EXPECT_EQ(c.col.Temperature(1), 1501.0);
+  EXPECT_EQ(c.col.InitialTemperature.Upper(), 1);
+  EXPECT_EQ(c.col.InitialTemperature(1), 1501.0);
+  EXPECT_TRUE(c.run.NeedInitial);
+
+  c.Size(1, {"1", "500", "800"});
+  EXPECT_EQ(c.col.Temperature.Lower(), -1);
+  EXPECT_EQ(c.col.Temperature.Upper(), 2);
+  EXPECT_EQ(c.col.Temperature(1), 1501.0);
+  EXPECT_NEAR(c.col.Temperature(-1), 1073.15, 1e-9);
+  EXPECT_NEAR(c.col.Temperature(0), 923.15, 1e-9);
+  EXPECT_NEAR(c.col.Temperature(2), 773.15, 1e-9);
 }
 
 TEST(DimensionArrays, RefusesNodeCountsOutsideOneTo300AndResizesNothing) {
@@ -168,6 +187,19 @@ TEST(DimensionFarfield, GrowingColumnContinuesTheLastKeptValue) {
   EXPECT_EQ(c.col.Temperature(6), 1104.0);
   EXPECT_EQ(c.col.Temperature(1), 1101.0);
   EXPECT_EQ(c.col.Temperature(2), 1102.0);
+}
+
+// Only a temperature that is not there yet (0) is filled from the farfield
+// boxes; a wrong one (-1523 C from a hand-edited setup file) stays for the
+// run to refuse.
+TEST(DimensionFarfield, AWrongEndTemperatureIsNotReplaced) {
+  Column c;
+  c.Size(3);
+  c.col.Temperature(1) = c.col.InitialTemperature(1) = -1523.0 + 273.15;
+  c.col.Temperature(3) = c.col.InitialTemperature(3) = 0.0;
+  DimensionFarfield(c.col, c.run, {"0", "500", "800"});
+  EXPECT_EQ(c.col.InitialTemperature(1), -1523.0 + 273.15);
+  EXPECT_NEAR(c.col.InitialTemperature(3), 773.15, 1e-9);
 }
 
 TEST(DimensionFarfield, FirstCallWithNoTemperaturesYet) {

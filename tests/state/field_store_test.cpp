@@ -267,8 +267,8 @@ TEST(ReconcilePyroxeneModel, SavedSwitchesDecide) {
 TEST_F(FieldRulesTest, BulkRefillAppliesItsDefaults) {
   ColumnState& c = m().col;
   c.ColumnLengthV.reset();
-  c.InitialTemperature(5) = 500.0;
-  c.InitialTemperature(1) = 900.0;
+  c.InitialTemperature(5) = 0.0;    // not set yet: the default
+  c.InitialTemperature(1) = 500.0;  // wrong: kept for the run to refuse
   c.InitialTemperature(3) = 1200.0;
   m().settings.infiltration.TInfiltrant = 0.0;
   m().settings.boundary.PressureTop = -1.0;
@@ -282,7 +282,7 @@ TEST_F(FieldRulesTest, BulkRefillAppliesItsDefaults) {
   EXPECT_DOUBLE_EQ(ValueOf(c.ColumnLengthV), 1.0);
   EXPECT_DOUBLE_EQ(c.NodeSpacing, 0.2);
   EXPECT_DOUBLE_EQ(c.InitialTemperature(5), 873.15);
-  EXPECT_DOUBLE_EQ(c.InitialTemperature(1), 900.0);
+  EXPECT_DOUBLE_EQ(c.InitialTemperature(1), 500.0);
   EXPECT_DOUBLE_EQ(m().settings.infiltration.TInfiltrant, 873.15);
   EXPECT_DOUBLE_EQ(m().settings.boundary.PressureTop, 1.0);
   EXPECT_EQ(c.TraceBulkInit(3, 2), 1.0);  // 0 is stored as 1

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "database/database.h"
+#include "files/text_forms.h"
 #include "support/liquid_fixture.h"
 #include "transport/tridiagonal.h"
 #include "transport_fixture.h"
@@ -38,6 +40,86 @@ TEST(ChemicalRows, EliminatedFirstRowMirroredLastRowAndDenseAgreement) {
   ChemicalRows(q, c, 1, 7, rows);
   SolveTridiagonal(rows);
   for (double x : rows.x) EXPECT_NEAR(x, 5.0, 1e-12);
+}
+
+// Hand-solved trace steps: k = 1 over three nodes of equal liquid, the
+// excess of node 1 spread to (0.625, 0.25, 0.125) (the node form
+// [2 -1 0; -1 3 -1; 0 -1 2] x = (1, 0, 0); face fluxes 0.75 and 0.25); over
+// nodes 2..3 holding 1 and 3 of liquid per volume, face weight
+// 2 x 1 x 3 / 4 = 1.5: x = (2, 2/3), the inventory 1 x 4 held and node 1 not
+// touched; a node without liquid between two others keeps its value and
+// passes nothing.
+TEST(TraceDiffusionStep, HandSolvedStepsAndADryNodeThatBlocks) {
+  struct Case {
+    std::vector<double> w, y, x;  // 1-based, index 0 unused
+    int lo, hi;
+  };
+  const Case cases[] = {
+      {{0, 2, 2, 2}, {0, 1, 0, 0}, {0, 0.625, 0.25, 0.125}, 1, 3},
+      {{0, 9, 1, 3}, {0, 7, 4, 0}, {0, 7, 2.0, 2.0 / 3.0}, 2, 3},
+      {{0, 1, 0, 1}, {0, 1, 5, 0}, {0, 1.0, 5.0, 0.0}, 1, 3},
+  };
+  for (const Case& c : cases) {
+    std::vector<double> y = c.y;
+    TridiagonalSystem rows;
+    TraceDiffusionStep(1.0, c.w, y, c.lo, c.hi, rows);
+    for (std::size_t i = 1; i < y.size(); ++i) EXPECT_NEAR(y[i], c.x[i], 1e-14) << i;
+  }
+}
+
+// Repeated trace steps over columns of uneven liquid (porosity and density
+// gradients, a dry node, a moving range above node 1), at D dt / dz^2 from
+// 0.1 to infinity: every step holds sum FLiq x LiqDensity x c, the inventory
+// per unit area over dz, to 1e-12 relative, and no value leaves the range of
+// the starting profile; at the largest steps the column is mixed to its mean.
+TEST(TraceDiffusionStep, HoldsTheInventoryAndStaysWithinTheOldValuesAtAnyStep) {
+  const int N = 30;
+  std::vector<double> uneven(N + 1), dry(N + 1), uniform(N + 1, 27.0);
+  for (int i = 1; i <= N; ++i) {
+    uneven[i] = (0.02 + 0.9 * i / N) * (26.0 + 2.0 * std::sin(i));  // FLiq x LiqDensity
+    dry[i] = i == 12 ? 0.0 : uneven[i];
+  }
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const std::vector<double>* w;
+    int lo;
+    double k;
+  };
+  const Case cases[] = {{&uniform, 1, 0.1}, {&uneven, 1, 1.0},  {&uneven, 1, 8.0},
+                        {&dry, 1, 8.0},     {&uneven, 5, 8.0},  {&uneven, 1, 1e8},
+                        {&uneven, 1, 1e16}, {&uneven, 1, 1e30}, {&dry, 1, inf}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "lo " << c.lo << " k " << c.k);
+    const std::vector<double>& w = *c.w;
+    std::vector<double> y(N + 1, 0.0);
+    for (int i = 1; i <= N; ++i) y[i] = (i % 7 == 3 ? 50.0 : 1.0) + 0.1 * i;  // spikes on a ramp
+    const double lowest = 1.1, highest = 50.0 + 0.1 * 24;
+    const auto inventory = [&](int from, int to) {
+      double s = 0.0;
+      for (int i = from; i <= to; ++i) s += w[i] * y[i];
+      return s;
+    };
+    const std::vector<double> start = y;
+    TridiagonalSystem rows;
+    for (int pass = 1; pass <= 200; ++pass) {
+      const double before = inventory(c.lo, N);
+      TraceDiffusionStep(c.k, w, y, c.lo, N, rows);
+      ASSERT_NEAR(inventory(c.lo, N), before, 1e-12 * before) << "pass " << pass;
+      for (int i = c.lo; i <= N; ++i) {
+        ASSERT_GE(y[i], lowest - 1e-12) << i;
+        ASSERT_LE(y[i], highest + 1e-12) << i;
+      }
+    }
+    for (int i = 1; i < c.lo; ++i) EXPECT_EQ(y[i], start[i]);
+    if (c.w == &dry) {
+      EXPECT_EQ(y[12], start[12]);
+    }
+    if (c.k >= 1e16 && c.w == &uneven) {
+      double mass = 0.0;
+      for (int i = c.lo; i <= N; ++i) mass += w[i];
+      for (int i = c.lo; i <= N; ++i) EXPECT_NEAR(y[i], inventory(c.lo, N) / mass, 1e-12 * y[i]);
+    }
+  }
 }
 
 // A liquid column of basalt with uniform mass, density and FLiq, at 1200 C
@@ -166,6 +248,57 @@ TEST(MassDiffusion, TraceElementsDiffuseWhenTheirDiffusivityIsSet) {
   const double r3 = 27.0 / col.LiqDensity(3), r2 = 27.0 / col.LiqDensity(2);
   EXPECT_LT(col.TraceLiq(3, 5), (16.0) * r3);
   EXPECT_GT(col.TraceLiq(2, 5), (6.0) * r2);
+}
+
+// The whole step on a crystal mush whose liquid fraction falls from 0.93 to
+// 0.35 upward and whose liquid density follows its MgO: no oxide diffuses, so
+// after a first call has set the densities and liquid fractions every later
+// call must hold each element's liquid inventory (sum FLiq x LiqDensity x c)
+// to 1e-9 relative and keep every value within the range it started in, at
+// D dt / dz^2 of 1, 8 and 1000.
+TEST(MassDiffusion, TraceElementsKeepTheirInventoryAndRangeAtAnyStep) {
+  const int N = 12;
+  for (double k : {1.0, 8.0, 1000.0}) {
+    SCOPED_TRACE(k);
+    DiffusionColumn c(N);
+    ColumnState& col = c.model.col;
+    for (int j = 1; j <= 15; ++j) c.model.settings.diffusion.MassD(j, j) = 0.0;
+    for (int i = 1; i <= N; ++i) {
+      col.MassLiq(i) = 95.0 - 6.0 * i;
+      col.MassSolid(i) = 100.0 - col.MassLiq(i);
+      for (int j = 1; j <= 15; ++j) col.SolidOxide(i, j) = col.LiqOxide(i, j);
+      for (int e = 1; e <= 40; ++e) col.TraceLiq(i, e) = e + (i == e % N + 1 ? 100.0 : 0.0);
+    }
+    c.model.fields.SetupDiffusionForm.txtbxOxide(31) = FieldText(GeneralText(k * 100.0 / 1e7));
+    c.Run();
+    const auto inventory = [&](int e) {
+      double s = 0.0;
+      for (int i = 1; i <= N; ++i) s += col.FLiq(i) * col.LiqDensity(i) * col.TraceLiq(i, e);
+      return s;
+    };
+    std::array<double, 41> lowest{}, highest{};
+    for (int e = 1; e <= 40; ++e) {
+      lowest[e] = highest[e] = col.TraceLiq(1, e);
+      for (int i = 2; i <= N; ++i) {
+        lowest[e] = std::min(lowest[e], col.TraceLiq(i, e));
+        highest[e] = std::max(highest[e], col.TraceLiq(i, e));
+      }
+    }
+    for (int pass = 1; pass <= 20; ++pass) {
+      std::array<double, 41> before{};
+      for (int e = 1; e <= 40; ++e) before[e] = inventory(e);
+      c.Run();
+      ASSERT_TRUE(c.host.eventLog.empty()) << c.host.eventLog;
+      for (int e = 1; e <= 40; ++e) {
+        ASSERT_NEAR(inventory(e), before[e], 1e-9 * before[e]) << "pass " << pass << " element " << e;
+        for (int i = 1; i <= N; ++i) {
+          ASSERT_GE(col.TraceLiq(i, e), lowest[e] * (1 - 1e-12)) << i;
+          ASSERT_LE(col.TraceLiq(i, e), highest[e] * (1 + 1e-12)) << i;
+        }
+      }
+    }
+    EXPECT_LT(col.TraceLiq(2, 1), 101.0);  // node 2's excess of element 1 spreads
+  }
 }
 
 TEST(MassDiffusion, GasRunsAnyNumberAndTooShortRuns) {
