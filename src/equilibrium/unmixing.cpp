@@ -273,6 +273,26 @@ void MinGrad(Workspace& ws, int Phase, double T, double P, int N, Array1<double>
 
 namespace {
 
+// The reference X0(1..N) from the fractions X(1..NComp), the dependent
+// fraction NComp+1 taking the rest (0 within 1e-8), the others 0. Returns M,
+// the count of independent fractions without the trailing absent
+// end-members.
+int Reference(const Array1<double>& X, int NComp, int N, Array1<double>& X0) {
+  if (NComp < 1 || NComp > N - 1) ThrowSysError(SysErrorKind::SubscriptOutOfRange);
+  X0.Resize(Bounds(1, N));
+  double sum = 0.0;
+  for (int i = 1; i <= NComp; ++i) {
+    X0(i) = X(i);
+    sum += X(i);
+  }
+  X0(NComp + 1) = 1.0 - sum;
+  if (std::abs(X0(NComp + 1)) < 1e-8) X0(NComp + 1) = 0.0;
+  int last = N;
+  while (last >= 1 && X0(last) == 0.0) --last;
+  if (last < 1) ThrowSysError(SysErrorKind::SubscriptOutOfRange);
+  return last - 1;
+}
+
 void ReportUnmixing(Workspace& ws, const std::string& text) {
   ws.sink.ErrorReport(text + " error in subroutine PhaseUnmixing.", false);
 }
@@ -292,29 +312,16 @@ void SecondLiquid(Workspace& ws, double T, double P, const Array1<double>& X, Ar
                   bool& Failed) {
   constexpr int N = kMaxEndMembers;
   UnmixingWork& w = ws.satWork.unmix;
-  if (NComp < 1 || NComp > N - 1) ThrowSysError(SysErrorKind::SubscriptOutOfRange);
-  w.X0.Resize(Bounds(1, N));
+  NComp = Reference(X, NComp, N, w.X0);
   w.Best.Resize(Bounds(1, N));
   w.a.Resize(Bounds(1, N));
   w.z.Resize(Bounds(1, N));
   w.dG.Resize(Bounds(1, N));
   w.Data.Resize(Bounds(1, 2 * N));
   X2.Resize(Bounds(1, N));
-
-  double sum = 0.0;
-  w.X0.Fill(0.0);
-  for (int i = 1; i <= NComp; ++i) {
-    w.X0(i) = X(i);
-    sum += X(i);
-  }
-  w.X0(NComp + 1) = 1.0 - sum;
-  if (std::abs(w.X0(NComp + 1)) < 1e-8) w.X0(NComp + 1) = 0.0;
   FBest = kNoTrial;
   Dist = 0.0;
-  int last = N, c = 0;
-  while (last >= 1 && w.X0(last) == 0.0) --last;
-  if (last < 1) ThrowSysError(SysErrorKind::SubscriptOutOfRange);
-  NComp = last - 1;
+  int c = 0;
   for (int i = 1; i <= N; ++i) {
     X2(i) = w.X0(i);
     if (!(w.X0(i) >= 0.0 && w.X0(i) <= 1.0)) ThrowSysError(SysErrorKind::InvalidCall);  // not a composition
@@ -387,7 +394,6 @@ void PhaseUnmixing(Workspace& ws, int Phase, double T, double P, const Array1<do
     const int N = NumEndMembers(ws, Phase);
     if (NComp < 1 || NComp > N - 1) ThrowSysError(SysErrorKind::SubscriptOutOfRange);
     w.dG.Resize(Bounds(1, NComp));
-    w.X0.Resize(Bounds(1, N));
     w.Best.Resize(Bounds(1, N));
     w.Y.Resize(Bounds(1, N));
     w.a.Resize(Bounds(1, kMaxEndMembers));
@@ -395,18 +401,8 @@ void PhaseUnmixing(Workspace& ws, int Phase, double T, double P, const Array1<do
     w.Data.Resize(Bounds(1, 2 * NComp + 1));
 
     // The reference, without trailing absent end-members.
-    double sum = 0.0;
-    for (int i = 1; i <= NComp; ++i) {
-      w.X0(i) = X(i);
-      sum += X(i);
-    }
-    w.X0(NComp + 1) = 1.0 - sum;
-    if (std::abs(w.X0(NComp + 1)) < 1e-8) w.X0(NComp + 1) = 0.0;
+    const int M = Reference(X, NComp, N, w.X0);
     FBest = kNoTrial;
-    int last = N;
-    while (last >= 1 && w.X0(last) == 0.0) --last;
-    if (last < 1) ThrowSysError(SysErrorKind::SubscriptOutOfRange);
-    const int M = last - 1;
     NComp = M;
 
     // The tangent plane at the reference: its Gibbs energy of mixing and its
