@@ -305,8 +305,9 @@ void ReportUnmixing(Workspace& ws, const std::string& text) {
 // (within kSameLiquid) has found nothing; of the others, the lowest is the
 // second liquid, its height the affinity of Liquid2 (where all components
 // have one affinity, as at the end of a converged trial, this is the
-// affinity of each of them). When every trial ends back at the liquid, the
-// liquid is homogeneous and Liquid2 keeps the state the caller gave it.
+// affinity of each of them), and the first that ends on or below the plane
+// ends the search. When every trial ends back at the liquid, the liquid is
+// homogeneous and Liquid2 keeps the state the caller gave it.
 void SecondLiquid(Workspace& ws, double T, double P, const Array1<double>& X, Array1<double>& X2,
                   double& FBest, int& NComp, double& Dist, const Array1<double>& G0, const Array1<double>& Mu,
                   bool& Failed) {
