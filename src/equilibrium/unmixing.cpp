@@ -47,8 +47,8 @@ void SecondLiquidHeight(Workspace& ws, double T, double P, int c, const Array1<d
   double top = Finite(z(1));
   for (int k = 2; k <= c; ++k) top = std::max(top, Finite(z(k)));
   double sum = 0.0;
-  for (int k = 1; k <= c; ++k) sum += std::exp(z(k) - top);
-  for (int k = 1; k <= c; ++k) w.W(static_cast<int>(Data(k))) = std::exp(z(k) - top) / sum;
+  for (int k = 1; k <= c; ++k) sum += w.W(static_cast<int>(Data(k))) = std::exp(z(k) - top);
+  for (int k = 1; k <= c; ++k) w.W(static_cast<int>(Data(k))) /= sum;
   // Where the liquid model has no value (the fraction of water rounds to 1,
   // nothing is left beside water and CO2, or CO2 at no pressure), the point
   // is refused before the model would report it.
