@@ -15,7 +15,7 @@ namespace {
 constexpr double kT = 1473.15, kP = 1000.0;
 
 struct SaturationBench {
-  explicit SaturationBench(int pyxModel, bool liquid2) : model(host) {
+  explicit SaturationBench(int pyxModel, bool liquid2, double T = kT) : model(host) {
     model.flags.TrapErrors = true;
     model.settings.thermo.PyxModel = pyxModel;
     LoadDatabase(model);
@@ -30,8 +30,8 @@ struct SaturationBench {
     MolesComponents(ws, ws.liq.OxMoles, ws.liq.LiqMoles);
     for (int k = 1; k <= kNumOxides; ++k) ws.eq.BulkMoles(k) = ws.liq.LiqMoles(k);
     MoleFractions(ws, ws.liq.LiqMoles, ws.liq.XLiq, kNumOxides);
-    Gibbs(ws, kT, kP, kP);
-    u_Liquid(ws, 0, ws.liq.XLiq, ws.liq.MuLiq, ws.liq.LiqS, ws.liq.LiqH, kT, kP);
+    Gibbs(ws, T, kP, kP);
+    u_Liquid(ws, 0, ws.liq.XLiq, ws.liq.MuLiq, ws.liq.LiqS, ws.liq.LiqH, T, kP);
   }
   NullHost host;
   Model model;
@@ -54,6 +54,24 @@ BENCHMARK(BM_PhaseCompositionsAllPhases)
     ->Args({3, 0})
     ->Args({1, 1})
     ->Unit(benchmark::kMicrosecond);
+
+// The second liquid alone, at the temperature given (K): at 1473 K the
+// liquid model puts a ferric liquid below the basalt's tangent plane (found
+// by the third trial, which ends the test); at 1973 K every trial finds the
+// liquid again.
+void BM_SecondLiquid(benchmark::State& state) {
+  const double T = static_cast<double>(state.range(0)) + 0.15;
+  SaturationBench b(1, true, T);
+  Workspace& ws = b.model.ws;
+  for (auto _ : state) {
+    PhaseCompositions(ws, 38, T, kP, false);
+    benchmark::DoNotOptimize(ws.phase.PhaseAffinity.Data());
+    benchmark::ClobberMemory();
+  }
+  if (ws.flags.ErrorFlag) state.SkipWithError("the evaluation failed");
+  state.counters["affinity"] = ws.phase.PhaseAffinity(38);
+}
+BENCHMARK(BM_SecondLiquid)->Arg(1473)->Arg(1973)->Unit(benchmark::kMicrosecond);
 
 // One solution phase: olivine's fit.
 void BM_PhaseCompositionsOlivine(benchmark::State& state) {

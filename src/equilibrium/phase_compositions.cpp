@@ -263,6 +263,21 @@ Outcome EvaluatePhase(Workspace& ws, int p, double T, double P, bool SetErrorFla
     }
   }
 
+  // The second liquid is tested against the liquid itself: its reference
+  // is the liquid's own composition over the available components, where
+  // the liquid's tangent plane touches. (The ideal composition lies above
+  // that plane wherever the liquid is not ideal.)
+  if (p == kLiquid2) {
+    X.Fill(0.0);
+    double sum = 0.0;
+    for (int m = 1; m <= c; ++m) {
+      const int j = w.avail(m);
+      X(j) = std::max(ws.liq.XLiq(j), 0.0);
+      sum += X(j);
+    }
+    for (int j = 1; j <= n; ++j) X(j) = Div(X(j), sum);
+  }
+
   if (TestsUnmixing(ws, p)) {
     double FBest = 0.0, Dist = 0.0;
     bool failed = false;

@@ -52,10 +52,16 @@ struct UnmixingWork {
   Array1<double> dG, X0, Best, a, Data,
       Y;                    // slopes, reference, kept trial, activities, tangent plane, perturbed copy
   Array1<double> mu, S, H;  // the second liquid (1..15)
+  // The second liquid's descent (1..c): log amounts of a trial, the
+  // inverse-Hessian estimate, gradients, the trial point, the direction and
+  // the work vectors of the update.
+  Array1<double> z, g, gNew, zNew, d, dz, dg, Bdg;
+  Array2<double> B;
 };
 
 struct MinGradWork {
   Array1<double> W, V;  // the full composition and its perturbed copy (1..15)
+  Array1<double> S, H;  // the second liquid: partial entropies and enthalpies, not used (1..15)
 };
 
 struct GmixingWork {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "database/database.h"
 #include "numerics/variable_metric.h"
 #include "phasemodels/activity.h"
 #include "phasemodels/liquid_model.h"
@@ -21,6 +22,159 @@ constexpr double kNoTrial = 1e12;       // FBest before any trial is accepted
 constexpr double kStopHeight = 1e-7;    // a trial this close to the plane ends the search
 constexpr int kLiquid2 = 38;
 constexpr double kNoState = 1e6;  // affinity of a member without activities: far from saturation
+
+// The second liquid. A trial that ends within this squared distance (over
+// the 15 fractions) of the liquid's own composition has found the liquid
+// again, not a second one.
+constexpr double kSameLiquid = 1e-4;
+
+// The height of the second liquid's trial composition above the liquid's
+// tangent plane, per mole: D(Y) = sum over the components present of
+// Y(i) (RT ln a(i) at Y + Mu(i)), where Mu(i) = -RT ln a(i) of the liquid
+// and RT ln a(i) = mu(i) - G0(i) of the liquid model at Y (the log of the
+// second liquid's activity, taken without forming it). The trial is held as
+// log amounts z(1..c) of the c components present in the liquid, Y(idx(k))
+// proportional to exp(z(k)), so that every trial is a composition and none
+// reaches a fraction of 0. Data(k) = idx(k), Data(c+k) = Mu(idx(k)). With
+// the gradient: dD/dz(k) = Y(k) (g(k) - D), g(k) the term in brackets,
+// which holds since the liquid's potentials obey Gibbs-Duhem. On return
+// ws.satWork.minGrad.W holds the composition Y(1..15).
+void SecondLiquidHeight(Workspace& ws, double T, double P, int c, const Array1<double>& z, double& F,
+                        Array1<double>& Grad, const Array1<double>& Data, bool FirstCall, bool& Failed) {
+  MinGradWork& w = ws.satWork.minGrad;
+  for (Array1<double>* v : {&w.W, &w.V, &w.S, &w.H}) v->Resize(Bounds(1, kMaxEndMembers));
+  w.W.Fill(0.0);
+  double top = Finite(z(1));
+  for (int k = 2; k <= c; ++k) top = std::max(top, Finite(z(k)));
+  double sum = 0.0;
+  for (int k = 1; k <= c; ++k) sum += w.W(static_cast<int>(Data(k))) = std::exp(z(k) - top);
+  for (int k = 1; k <= c; ++k) w.W(static_cast<int>(Data(k))) /= sum;
+  // Where the liquid model has no value (the fraction of water rounds to 1,
+  // nothing is left beside water and CO2, or CO2 at no pressure), the point
+  // is refused before the model would report it.
+  const double dry = 1.0 - w.W(liq::H2O);
+  if (!(dry > 0.0) || (w.W(liq::CO2) > 0.0 && !(dry - w.W(liq::CO2) > 0.0 && P > 0.0))) {
+    Failed = true;
+    return;
+  }
+  const bool flagged = ws.flags.ErrorFlag;
+  u_Liquid(ws, 0, w.W, w.V, w.S, w.H, T, P);  // potentials into V, then the terms g
+  if (ws.flags.ErrorFlag && !flagged) {       // reported by the model
+    Failed = true;
+    return;
+  }
+  double D = 0.0;
+  for (int k = 1; k <= c; ++k) {
+    const int i = static_cast<int>(Data(k));
+    if (w.W(i) == 0.0) continue;  // a fraction below the smallest double adds nothing
+    w.V(i) = w.V(i) - ws.ss.LiqG0(i) + Data(c + k);
+    D += w.W(i) * w.V(i);
+  }
+  F = Finite(D);
+  if (FirstCall) return;
+  for (int k = 1; k <= c; ++k) {
+    const int i = static_cast<int>(Data(k));
+    Grad(k) = w.W(i) == 0.0 ? 0.0 : Finite(w.W(i) * (w.V(i) - F));
+  }
+}
+
+constexpr int kDescentSteps = 200;    // of one trial's descent
+constexpr double kLargestStep = 4.0;  // in log amounts: a factor of about 55
+
+// The squared distance of the last composition evaluated from the liquid's
+// own, Liquid(1..15).
+double FromLiquid(const Workspace& ws, const Array1<double>& Liquid) {
+  const Array1<double>& Y = ws.satWork.minGrad.W;
+  double d = 0.0;
+  for (int j = 1; j <= kMaxEndMembers; ++j) d += (Y(j) - Liquid(j)) * (Y(j) - Liquid(j));
+  return d;
+}
+
+// Lowers the height of the trial z(1..c) by quasi-Newton steps (full steps
+// first, halved until the height falls enough), until no log amount moves by
+// 1e-6, the gradient vanishes or the trial is back at the liquid's own
+// composition Liquid(1..15). F (out) is the height at z. False when the
+// height cannot be evaluated at the start.
+bool DescendHeight(Workspace& ws, double T, double P, int c, Array1<double>& z, double& F,
+                   const Array1<double>& Data, const Array1<double>& Liquid) {
+  UnmixingWork& w = ws.satWork.unmix;
+  for (Array1<double>* v : {&w.g, &w.gNew, &w.zNew, &w.d, &w.dz, &w.dg, &w.Bdg}) v->Resize(Bounds(1, c));
+  w.B.Resize(Bounds(1, c), Bounds(1, c));
+  if (!z.InBounds(1) || !z.InBounds(c)) ThrowSysError(SysErrorKind::SubscriptOutOfRange);
+  // The vectors of the descent, sized to c above, reached directly
+  // (index 0..c-1); B row by row.
+  double *x = &z(1), *g = &w.g(1), *gNew = &w.gNew(1), *d = &w.d(1), *dz = &w.dz(1), *dg = &w.dg(1),
+         *Bdg = &w.Bdg(1), *B = w.B.Data(), *xNew = &w.zNew(1);
+  bool failed = false;
+  SecondLiquidHeight(ws, T, P, c, z, F, w.g, Data, false, failed);
+  if (failed) return false;
+  // The first metric is that of ideal mixing at z, whose step is a step of
+  // successive substitution: the log amount of a component moves by the
+  // difference of its affinity from the height, in units of RT.
+  const double RT = kR * T;
+  auto reset = [&] {
+    double top = x[0], sum = 0.0;
+    for (int i = 1; i < c; ++i) top = std::max(top, x[i]);
+    for (int i = 0; i < c; ++i) sum += std::exp(x[i] - top);
+    std::fill_n(B, c * c, 0.0);
+    for (int i = 0; i < c; ++i) B[i * c + i] = sum / (RT * std::exp(x[i] - top));
+  };
+  reset();
+  bool fresh = true;  // B is the first metric
+  for (int step = 0; step < kDescentSteps; ++step) {
+    double slope = 0.0, longest = 0.0, steepest = 0.0;
+    for (int i = 0; i < c; ++i) {
+      double sum = 0.0;
+      for (int j = 0; j < c; ++j) sum += B[i * c + j] * g[j];
+      d[i] = -sum;
+      slope += d[i] * g[i];
+      longest = std::max(longest, std::abs(d[i]));
+      steepest = std::max(steepest, std::abs(g[i]));
+    }
+    if (steepest <= 1e-9 * RT) return true;
+    if (!(slope < 0.0)) {  // no descent along the estimate: start it afresh
+      if (fresh) return true;
+      reset();
+      fresh = true;
+      continue;
+    }
+    double s = longest > kLargestStep ? kLargestStep / longest : 1.0, Fnew = F;
+    bool accepted = false;
+    while (!accepted && s * longest >= 1e-6) {
+      for (int i = 0; i < c; ++i) xNew[i] = x[i] + s * d[i];
+      failed = false;
+      SecondLiquidHeight(ws, T, P, c, w.zNew, Fnew, w.gNew, Data, false, failed);
+      accepted = !failed && Fnew <= F + 1e-4 * s * slope;
+      if (!accepted) s *= 0.5;
+    }
+    if (!accepted) return true;  // no step lowers the height: a minimum
+    double dzdg = 0.0;
+    for (int i = 0; i < c; ++i) {
+      dz[i] = xNew[i] - x[i];
+      dg[i] = gNew[i] - g[i];
+      dzdg += dz[i] * dg[i];
+      x[i] = xNew[i];
+      g[i] = gNew[i];
+    }
+    F = Fnew;
+    if (FromLiquid(ws, Liquid) < kSameLiquid || s * longest < 1e-6) return true;
+    fresh = false;
+    if (dzdg > 0.0) {  // BFGS update of the inverse-Hessian estimate
+      double dgBdg = 0.0;
+      for (int i = 0; i < c; ++i) {
+        double sum = 0.0;
+        for (int j = 0; j < c; ++j) sum += B[i * c + j] * dg[j];
+        Bdg[i] = sum;
+        dgBdg += dg[i] * sum;
+      }
+      const double f = (1.0 + dgBdg / dzdg) / dzdg;
+      for (int i = 0; i < c; ++i)
+        for (int j = 0; j < c; ++j)
+          B[i * c + j] += f * dz[i] * dz[j] - (Bdg[i] * dz[j] + dz[i] * Bdg[j]) / dzdg;
+    }
+  }
+  return true;  // the height at the last point is still an upper bound of the lowest
+}
 
 }  // namespace
 
@@ -117,18 +271,130 @@ void MinGrad(Workspace& ws, int Phase, double T, double P, int N, Array1<double>
   }
 }
 
+namespace {
+
+// The reference X0(1..N) from the fractions X(1..NComp), the dependent
+// fraction NComp+1 taking the rest (0 within 1e-8), the others 0. Returns M,
+// the count of independent fractions without the trailing absent
+// end-members.
+int Reference(const Array1<double>& X, int NComp, int N, Array1<double>& X0) {
+  if (NComp < 1 || NComp > N - 1) ThrowSysError(SysErrorKind::SubscriptOutOfRange);
+  X0.Resize(Bounds(1, N));
+  double sum = 0.0;
+  for (int i = 1; i <= NComp; ++i) {
+    X0(i) = X(i);
+    sum += X(i);
+  }
+  X0(NComp + 1) = 1.0 - sum;
+  if (std::abs(X0(NComp + 1)) < 1e-8) X0(NComp + 1) = 0.0;
+  int last = N;
+  while (last >= 1 && X0(last) == 0.0) --last;
+  if (last < 1) ThrowSysError(SysErrorKind::SubscriptOutOfRange);
+  return last - 1;
+}
+
+void ReportUnmixing(Workspace& ws, const std::string& text) {
+  ws.sink.ErrorReport(text + " error in subroutine PhaseUnmixing.", false);
+}
+
+// The second liquid. The reference X is the liquid's own composition and
+// Mu holds the liquid's potentials (Mu(i) = G0(i) less the liquid's
+// potential of component i), which give its tangent plane exactly. From a
+// start near each component present, the minimiser lowers the height of a
+// trial composition above that plane. A trial that ends back at the liquid
+// (within kSameLiquid) has found nothing; of the others, the lowest is the
+// second liquid, its height the affinity of Liquid2 (where all components
+// have one affinity, as at the end of a converged trial, this is the
+// affinity of each of them), and the first that ends on or below the plane
+// ends the search. When every trial ends back at the liquid, the liquid is
+// homogeneous and Liquid2 keeps the state the caller gave it.
+void SecondLiquid(Workspace& ws, double T, double P, const Array1<double>& X, Array1<double>& X2,
+                  double& FBest, int& NComp, double& Dist, const Array1<double>& G0, const Array1<double>& Mu,
+                  bool& Failed) {
+  constexpr int N = kMaxEndMembers;
+  UnmixingWork& w = ws.satWork.unmix;
+  NComp = Reference(X, NComp, N, w.X0);
+  w.Best.Resize(Bounds(1, N));
+  w.a.Resize(Bounds(1, N));
+  w.z.Resize(Bounds(1, N));
+  w.dG.Resize(Bounds(1, N));
+  w.Data.Resize(Bounds(1, 2 * N));
+  X2.Resize(Bounds(1, N));
+  FBest = kNoTrial;
+  Dist = 0.0;
+  int c = 0;
+  for (int i = 1; i <= N; ++i) {
+    X2(i) = w.X0(i);
+    if (!(w.X0(i) >= 0.0 && w.X0(i) <= 1.0)) ThrowSysError(SysErrorKind::InvalidCall);  // not a composition
+    if (w.X0(i) > 0.0) w.Data(++c) = i;
+  }
+  for (int k = 1; k <= c; ++k) w.Data(c + k) = Finite(Mu(static_cast<int>(w.Data(k))));
+  if (c < 2) return;  // a liquid of one component has nothing to unmix into
+
+  const double start = 1.0 / (10.0 * N + NComp);
+  bool found = false;
+  for (int k = 1; k <= c; ++k) {
+    for (int j = 1; j <= c; ++j) w.z(j) = j == k ? Log(1.0 - (c - 1) * start) : Log(start);
+    double F = 0.0;
+    bool failed = !DescendHeight(ws, T, P, c, w.z, F, w.Data, w.X0);
+    if (!failed) SecondLiquidHeight(ws, T, P, c, w.z, F, w.dG, w.Data, true, failed);  // its composition
+    if (failed) {
+      Failed = true;
+      ReportUnmixing(ws, "");
+      return;
+    }
+    const Array1<double>& Y = ws.satWork.minGrad.W;
+    Dist = FromLiquid(ws, w.X0);
+    if (Dist > kSameLiquid && F < FBest) {
+      FBest = F;
+      for (int j = 1; j <= N; ++j) w.Best(j) = Y(j);
+      found = true;
+      if (F <= kStopHeight) break;  // below the plane: the liquid unmixes
+    }
+  }
+  Failed = false;
+  if (!found) return;
+
+  // The state of Liquid2 at the second composition.
+  for (int j = 1; j <= N; ++j) X2(j) = w.Best(j);
+  const double RT = kR * T;
+  w.mu.Resize(Bounds(1, N));
+  w.S.Resize(Bounds(1, N));
+  w.H.Resize(Bounds(1, N));
+  u_Liquid(ws, 0, X2, w.mu, w.S, w.H, T, P);
+  w.a.Fill(0.0);
+  int refused = 0;
+  GetActivity(ws, kLiquid2, T, P, X2, N, w.a, refused);
+  Failed = refused != 0;
+  PhaseState& ps = ws.phase;
+  ps.PhaseAffinity(kLiquid2) = FBest;
+  for (int i = 1; i <= NumEndMembers(ws, kLiquid2); ++i) {
+    const double a = Finite(w.a(i));
+    ps.PhaseMu(kLiquid2, i) = a <= kActivityFloor || w.X0(i) <= 0.0 ? 0.0 : RT * Log(a) + G0(i);
+    ps.PhaseX(kLiquid2, i) = X2(i);
+    ps.PhaseH(kLiquid2, i) = w.H(i);
+    ps.PhaseS(kLiquid2, i) = w.S(i);
+    ps.PhaseV(kLiquid2, i) = ws.ss.SpeciesV(kNumDbSpecies + i);
+    ps.PhaseCpEM(kLiquid2, i) = ws.ss.SpeciesCp(kNumDbSpecies + i);
+    ps.PhaseG0(kLiquid2, i) = G0(i);
+  }
+}
+
+}  // namespace
+
 void PhaseUnmixing(Workspace& ws, int Phase, double T, double P, const Array1<double>& X, Array1<double>& X2,
                    double& FBest, int& NComp, double& Dist, const Array1<double>& G0,
                    const Array1<double>& Mu, bool& Failed) {
-  auto report = [&](const std::string& text) {
-    ws.sink.ErrorReport(text + " error in subroutine PhaseUnmixing.", false);
-  };
+  auto report = [&](const std::string& text) { ReportUnmixing(ws, text); };
   try {
+    if (Phase == kLiquid2) {
+      SecondLiquid(ws, T, P, X, X2, FBest, NComp, Dist, G0, Mu, Failed);
+      return;
+    }
     UnmixingWork& w = ws.satWork.unmix;
-    const int N = Phase == kLiquid2 ? kMaxEndMembers : NumEndMembers(ws, Phase);
+    const int N = NumEndMembers(ws, Phase);
     if (NComp < 1 || NComp > N - 1) ThrowSysError(SysErrorKind::SubscriptOutOfRange);
     w.dG.Resize(Bounds(1, NComp));
-    w.X0.Resize(Bounds(1, N));
     w.Best.Resize(Bounds(1, N));
     w.Y.Resize(Bounds(1, N));
     w.a.Resize(Bounds(1, kMaxEndMembers));
@@ -136,18 +402,8 @@ void PhaseUnmixing(Workspace& ws, int Phase, double T, double P, const Array1<do
     w.Data.Resize(Bounds(1, 2 * NComp + 1));
 
     // The reference, without trailing absent end-members.
-    double sum = 0.0;
-    for (int i = 1; i <= NComp; ++i) {
-      w.X0(i) = X(i);
-      sum += X(i);
-    }
-    w.X0(NComp + 1) = 1.0 - sum;
-    if (std::abs(w.X0(NComp + 1)) < 1e-8) w.X0(NComp + 1) = 0.0;
+    const int M = Reference(X, NComp, N, w.X0);
     FBest = kNoTrial;
-    int last = N;
-    while (last >= 1 && w.X0(last) == 0.0) --last;
-    if (last < 1) ThrowSysError(SysErrorKind::SubscriptOutOfRange);
-    const int M = last - 1;
     NComp = M;
 
     // The tangent plane at the reference: its Gibbs energy of mixing and its
@@ -224,34 +480,6 @@ void PhaseUnmixing(Workspace& ws, int Phase, double T, double P, const Array1<do
       for (int j = 1; j <= N; ++j) X2(j) = w.Best(j);
 
     const double RT = kR * T;
-    if (Phase == kLiquid2) {
-      if (!second) {  // no second liquid: Liquid2 stays as it was
-        Failed = true;
-        report("");
-        return;
-      }
-      w.mu.Resize(Bounds(1, kMaxEndMembers));
-      w.S.Resize(Bounds(1, kMaxEndMembers));
-      w.H.Resize(Bounds(1, kMaxEndMembers));
-      u_Liquid(ws, 0, X2, w.mu, w.S, w.H, T, P);
-      w.a.Fill(0.0);
-      int refused = 0;
-      GetActivity(ws, kLiquid2, T, P, X2, N, w.a, refused);
-      Failed = refused != 0;
-      PhaseState& ps = ws.phase;
-      ps.PhaseAffinity(kLiquid2) = Finite(RT * Log(Finite(w.a(1))) + Mu(1));
-      for (int i = 1; i <= NumEndMembers(ws, kLiquid2); ++i) {
-        const double a = Finite(w.a(i));
-        ps.PhaseMu(kLiquid2, i) = a <= kActivityFloor || w.X0(i) <= 0.0 ? 0.0 : RT * Log(a) + G0(i);
-        ps.PhaseX(kLiquid2, i) = X2(i);
-        ps.PhaseH(kLiquid2, i) = w.H(i);
-        ps.PhaseS(kLiquid2, i) = w.S(i);
-        ps.PhaseV(kLiquid2, i) = ws.ss.SpeciesV(kNumDbSpecies + i);
-        ps.PhaseCpEM(kLiquid2, i) = ws.ss.SpeciesCp(kNumDbSpecies + i);
-        ps.PhaseG0(kLiquid2, i) = G0(i);
-      }
-      return;
-    }
 
     // A pair: the saturation state of member Q at composition Y. The
     // standard energies and affinities are those of the tested phase's

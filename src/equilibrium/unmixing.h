@@ -37,7 +37,18 @@ struct Workspace;
 //
 // When no trial gives a second composition (no trial was accepted and
 // end-member 1 is absent from the reference), the member that would take it
-// (or Liquid2) keeps its state, and the case is reported.
+// keeps its state, and the case is reported.
+//
+// The second liquid (Phase 38) is tested against the liquid itself: X is
+// the liquid's own composition and Mu(i) = G0(i) less the liquid's
+// potential of component i, which is the liquid's tangent plane. From near
+// each component present, a quasi-Newton descent in log amounts lowers the
+// height D(Y) = sum of Y(i) (mu(i) at Y less the liquid's mu(i)). A trial
+// that comes back within a squared distance of 1e-4 of the liquid has found
+// the liquid again; the lowest other one is the second liquid (the first on
+// or below the plane ends the search), and Liquid2 gets the state of the
+// liquid model there with D as its affinity. When every trial finds the
+// liquid again, Liquid2 keeps its state and nothing is reported.
 void PhaseUnmixing(Workspace& ws, int Phase, double T, double P, const Array1<double>& X, Array1<double>& X2,
                    double& FBest, int& NComp, double& Dist, const Array1<double>& G0,
                    const Array1<double>& Mu, bool& Failed);

@@ -23,11 +23,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The basalt of the minimiser's tests (wt%) and the phases a user would
-// exclude beside it.
+// The basalt of the minimiser's tests (wt%). The phases are those of a
+// first start (the nepheline and leucite solid solutions always excluded,
+// the Fe-Ti oxides in) but the second liquid, excluded by hand: the liquid
+// model forms a ferric second liquid in this basalt, and a column holding it
+// does not yet reload and go on (the first pass after the reload fails at
+// every node).
 constexpr double kBasalt[15] = {49.5, 1.5, 15.5, 1.2,  0.05, 8.5, 0.17, 8.0,
                                 11.0, 2.6, 0.3,  0.15, 0.2,  0.0, 0.0};
-constexpr int kExcluded[] = {8, 9, 12, 13, 17, 38};
+constexpr int kLiquid2 = 38;
 constexpr int kNodes = 20;
 
 using zelvane::testing::Numbers;
@@ -75,7 +79,7 @@ class EndToEndTest : public ::testing::TestWithParam<bool> {
     Model& m = p.model;
     ASSERT_TRUE(StartUp(m, folder));
     m.settings.thermo.PyxModel = 1;
-    for (int ph : kExcluded) SetExcludeCheck(m, ph, kChecked);
+    SetExcludeCheck(m, kLiquid2, kChecked);
     SetOption(m, compaction ? RunConstraintOption::Compact : RunConstraintOption::Infiltrate, true);
     auto& misc = m.fields.MiscForm.tbInput;
     misc(8).Set("50");  // entropy error limit
@@ -117,7 +121,8 @@ TEST_P(EndToEndTest, FindInitialStartReloadAndStartAgain) {
   ASSERT_EQ(m.col.NumNodes, kNodes);
   EXPECT_EQ(m.fields.MainForm.lblSteps, "20");
   EXPECT_EQ(m.fields.MainForm.optionCompact, compaction);
-  EXPECT_TRUE(m.settings.thermo.Excluded(38));
+  for (int ph = 1; ph <= kNumPhases; ++ph)
+    EXPECT_EQ(m.settings.thermo.Excluded(ph), ph == 8 || ph == 9 || ph == kLiquid2) << ph;
 
   // Find Init. Eq. writes block 0.
   const FindInitialResult f = CmdFindInitial(m);

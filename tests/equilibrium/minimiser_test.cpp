@@ -18,9 +18,11 @@ namespace {
 constexpr double kBasalt[15] = {49.5, 1.5, 15.5, 1.2,  0.05, 8.5, 0.17, 8.0,
                                 11.0, 2.6, 0.3,  0.15, 0.2,  0.0, 0.0};
 
-// Excluded as a user would: nepheline and leucite solid solutions (always),
-// Mt-Usp beside the spinel, Hem-Ilm and ilmenite beside the rhombohedral
-// oxide, and the second liquid.
+// Excluded: nepheline and leucite solid solutions (always), Mt-Usp beside
+// the spinel, Hem-Ilm and ilmenite beside the rhombohedral oxide, and the
+// second liquid, so that the assemblages are those of the solids (the liquid
+// model puts a ferric second liquid below this basalt's tangent plane; the
+// first start's phase set is followed in its own test).
 constexpr int kExcluded[] = {8, 9, 12, 13, 17, 38};
 
 class MinimiserTest : public EquilibriumTest {
@@ -86,6 +88,12 @@ class MinimiserTest : public EquilibriumTest {
         EXPECT_GE(ws.phase.PhaseAffinity(p), -10.0) << where << " phase " << p;
       }
     }
+  }
+
+  bool InAssemblage(int p) const {
+    for (int i = 1; i <= eq.NumStable; ++i)
+      if (eq.StablePhase(i) == p) return true;
+    return false;
   }
 
   std::vector<int> Assemblage() const {
@@ -167,6 +175,51 @@ TEST_F(MinimiserTest, CoolingInSmallStepsStaysInEquilibrium) {
       if (HasFailure()) return;
     }
     EXPECT_EQ(Assemblage(), path.phases) << path.P;
+  }
+}
+
+// The phase set of a first start: every phase but the nepheline and leucite
+// solid solutions, the second liquid and the Fe-Ti oxides included. Cooling
+// paths from just above the liquidus (spinel first at 1584.6, 1592.0 and
+// 1625.8 K with the tests' set) down 200 K in steps of 5 K, each point
+// warm-started from the one before. The liquid model puts a ferric liquid
+// (Fe2O3 with Fe2SiO4) below the basalt's tangent plane all along: Liquid2
+// enters at the first point and stays, at equilibrium with the liquid and
+// never at the liquid's own composition.
+TEST_F(MinimiserTest, FirstStartPhaseSetFollowsCoolingPaths) {
+  for (int p = 1; p <= kNumPhases; ++p) m.settings.thermo.Excluded(p) = p == 8 || p == 9;
+  struct Path {
+    double P, from;
+  };
+  for (const Path& path : {Path{1.0, 1585.0}, Path{1000.0, 1595.0}, Path{5000.0, 1630.0}}) {
+    ColdStart();
+    FixedT();
+    int converged = 0, points = 0;
+    for (double T0 = path.from; T0 >= path.from - 200.0 - 1e-9; T0 -= 5.0, ++points) {
+      const std::string where = std::to_string(T0) + " K, " + std::to_string(path.P) + " bar";
+      tm.host.eventLog.clear();
+      double T = T0;
+      Minimise(T, path.P);
+      EXPECT_EQ(Log().find("Invalid procedure call"), std::string::npos) << where << Log();
+      if (m.flags.ErrorFlag) continue;
+      bool ok = true;
+      for (int c = 1; c <= 15; ++c)
+        ok = ok && std::abs(eq.Nsave(c) + eq.SolidMoles(c) - eq.BulkMoles(c)) < 1e-8;
+      for (int p = 1; p <= kNumPhases; ++p) {
+        const double a = ws.phase.PhaseAffinity(p);
+        if (InAssemblage(p))
+          ok = ok && std::abs(a) < 100.0;
+        else if (!m.settings.thermo.Excluded(p) && p != ws.gmin.LastRemoved)
+          ok = ok && a >= -10.0;
+      }
+      converged += ok;
+      if (InAssemblage(38)) {
+        double d = 0.0;
+        for (int i = 1; i <= 15; ++i) d += std::pow(ws.phase.PhaseX(38, i) - ws.liq.XLiq(i), 2);
+        EXPECT_GT(d, 0.1) << where;  // the ferric liquid, far from the basalt
+      }
+    }
+    EXPECT_GE(converged, 0.95 * points) << path.P;
   }
 }
 

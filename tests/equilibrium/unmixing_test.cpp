@@ -1,7 +1,11 @@
 #include "equilibrium/unmixing.h"
 
+#include <array>
 #include <cmath>
+#include <string>
+#include <vector>
 
+#include "equilibrium/phase_compositions.h"
 #include "equilibrium_fixture.h"
 #include "phasemodels/activity.h"
 #include "state/workspace.h"
@@ -114,40 +118,159 @@ TEST_F(UnmixingTest, FailuresAreReportedAndWriteNothing) {
   EXPECT_EQ(ws.phase.PhaseAffinity(3), 7.0);
 }
 
-// The second liquid: its state at the second composition, with the
-// enthalpies and entropies of the liquid model there.
-TEST_F(UnmixingTest, Liquid2StateAtTheSecondComposition) {
-  const double T = 1700.0;
-  SetLiquid(testing::kPicrite, T, 1000.0);
-  Array1<double> Xl(Bounds(1, 15)), G(Bounds(1, 15)), M(Bounds(1, 15)), Y;
-  for (int j = 1; j <= 15; ++j) {
-    Xl(j) = ws.liq.XLiq(j);
-    G(j) = ws.ss.SpeciesG(76 + j);
-    M(j) = G(j) - ws.liq.MuLiq(j);
+// The second liquid is tested against a liquid of composition Xl(1..15):
+// its tangent plane is that of the liquid's own potentials (Mu = G0 less
+// the liquid's potential of each component, as the saturation state gives
+// them).
+class SecondLiquidTest : public UnmixingTest {
+ protected:
+  void Test(const Array1<double>& Xl, double T, double P) {
+    ASSERT_TRUE(Gibbs(ws, T, P, P));
+    Array1<double> S(Bounds(1, 15)), H(Bounds(1, 15));
+    mu.Resize(Bounds(1, 15));
+    G0.Resize(Bounds(1, 15));
+    Mu.Resize(Bounds(1, 15));
+    u_Liquid(ws, 0, Xl, mu, S, H, T, P);
+    for (int j = 1; j <= 15; ++j) {
+      G0(j) = ws.ss.SpeciesG(76 + j);
+      Mu(j) = Xl(j) > 0.0 ? G0(j) - mu(j) : 0.0;
+    }
+    X = Xl;
+    NComp = 14;
+    ws.phase.PhaseAffinity(38) = 1e6;  // as the saturation state leaves it before the test
+    PhaseUnmixing(ws, 38, T, P, X, X2, FBest, NComp, Dist, G0, Mu, failed);
   }
-  double fb = 0, d = 0;
-  int n = 14;
-  bool f = false;
-  PhaseUnmixing(ws, 38, T, 1000.0, Xl, Y, fb, n, d, G, M, f);
-  EXPECT_EQ(n, 12);  // CO2 and FeS absent
-  Array1<double> mu(Bounds(1, 15)), S(Bounds(1, 15)), H(Bounds(1, 15));
-  u_Liquid(ws, 0, Y, mu, S, H, T, 1000.0);
+
+  // The affinity of each component of the second liquid against the
+  // liquid, mu(i) at X2 less mu(i) of the liquid, by the liquid model.
+  std::vector<double> ComponentAffinities(const Array1<double>& Xl, double T, double P) {
+    Array1<double> mu2(Bounds(1, 15)), S(Bounds(1, 15)), H(Bounds(1, 15)), Y(Bounds(1, 15));
+    for (int j = 1; j <= 15; ++j) Y(j) = ws.phase.PhaseX(38, j);
+    u_Liquid(ws, 0, Y, mu2, S, H, T, P);
+    std::vector<double> a;
+    for (int j = 1; j <= 15; ++j)
+      if (Xl(j) > 0.0 && Y(j) > 0.0) a.push_back(mu2(j) - mu(j));
+    return a;
+  }
+
+  Array1<double> mu;
+};
+
+// Binary liquids of silica (1) and a second component k: symmetric regular
+// solutions, ln a_Si = ln(1-y) + w y^2 and ln a_k = ln y + w (1-y)^2 with
+// w = W/RT, y the fraction of k. The height of y above the plane of the
+// liquid x is D(y) = RT [(1-y) ln(a_Si(y)/a_Si(x)) + y ln(a_k(y)/a_k(x))],
+// and its minima, by hand at 1500 K:
+// - calcium phosphate (k = 12), W = 61892 J/mol, w = 4.9627: a gap at every
+//   temperature the run allows (W > 2RT below 3722 K), binodal x = 0.0074765,
+//   spinodal 0.11367.
+//   x = 0.05 (metastable): the phosphate liquid y = 0.998452, D = -18515.6;
+//   x = 0.2 (unstable): minima at y = 0.057045 (D = -223.9) and 0.998557
+//     (D = -19556.7); the search ends at the first trial below the plane;
+//   x at the binodal: the conjugate liquid y = 0.992524 on the plane, D = 0;
+//   x = 0.002 (stable): only a metastable phosphate liquid, y = 0.966419 at
+//     D = +15504.3, which Liquid2 takes with that positive affinity.
+// - alumina (k = 3), W = -39120 J/mol: no gap (G of mixing convex); every
+//   trial finds the liquid again and Liquid2 keeps the state it had.
+TEST_F(SecondLiquidTest, BinaryGaps) {
+  const double T = 1500.0, P = 1000.0;
+  struct Case {
+    int k;
+    double x;
+    std::vector<std::array<double, 2>> minima;  // (y, D); none: no second liquid
+  };
+  const Case cases[] = {{12, 0.05, {{0.998452, -18515.6}}},
+                        {12, 0.2, {{0.057045, -223.9}, {0.998557, -19556.7}}},
+                        {12, 0.0074764864, {{0.992524, 0.0}}},
+                        {12, 0.002, {{0.966419, 15504.3}}},
+                        {3, 0.3, {}}};
+  for (const Case& c : cases) {
+    const std::string where = std::to_string(c.k) + " at " + std::to_string(c.x);
+    ws.phase.PhaseX(38, c.k) = 0.0;
+    Array1<double> Xl(Bounds(1, 15));
+    Xl(1) = 1.0 - c.x;
+    Xl(c.k) = c.x;
+    Test(Xl, T, P);
+    EXPECT_FALSE(failed) << where;
+    EXPECT_EQ(Log(), "") << where;
+    EXPECT_EQ(NComp, c.k - 1) << where;  // the components after k are absent
+    if (c.minima.empty()) {
+      EXPECT_EQ(ws.phase.PhaseAffinity(38), 1e6) << where;
+      EXPECT_EQ(ws.phase.PhaseX(38, c.k), 0.0) << where;
+      continue;
+    }
+    const double y = ws.phase.PhaseX(38, c.k);
+    const auto& m = std::abs(y - c.minima.front()[0]) < 1e-3 ? c.minima.front() : c.minima.back();
+    EXPECT_NEAR(y, m[0], 2e-5) << where;
+    EXPECT_NEAR(ws.phase.PhaseX(38, 1), 1.0 - m[0], 2e-5) << where;
+    EXPECT_NEAR(ws.phase.PhaseAffinity(38), m[1], 0.5) << where;
+    EXPECT_EQ(ws.phase.PhaseAffinity(38), FBest) << where;
+    for (double a : ComponentAffinities(Xl, T, P)) EXPECT_NEAR(a, m[1], 0.5) << where;
+  }
+}
+
+// The benchmark basalt at 1473.15 K and 1 kbar. Its liquid is unstable in
+// the liquid model: a ferric liquid (Fe2O3 with Fe2SiO4, W = -179065 J/mol)
+// lies 4361 J/mol below its tangent plane (an independent search by many
+// starts finds the same point). The test, started from the liquid's own
+// composition and near the edges, finds that liquid: every component has
+// the same affinity there, the affinity of Liquid2, and its state is that
+// of the liquid model at the second composition. (From the ideal start
+// composition, 9.6 % phosphate against the liquid's 0.1 %, the old test
+// reported +6408 J/mol here, and anything from -20 to +19 kJ/mol between
+// 1450 and 1750 K.)
+TEST_F(SecondLiquidTest, BasaltFindsTheFerricLiquid) {
+  const double T = 1473.15, P = 1000.0;
+  SetLiquid({49.5, 1.5, 15.5, 1.2, 0.05, 8.5, 0.17, 8.0, 11.0, 2.6, 0.3, 0.15, 0.2, 0.0, 0.0}, T, P);
+  const Array1<double> Xl = ws.liq.XLiq;
+  Test(Xl, T, P);
+  EXPECT_FALSE(failed);
+  EXPECT_EQ(Log(), "");
+  EXPECT_NEAR(ws.phase.PhaseAffinity(38), -4361.0, 1.0);
+  EXPECT_GT(ws.phase.PhaseX(38, 4), 0.3);  // Fe2O3
+  EXPECT_GT(ws.phase.PhaseX(38, 6), 0.5);  // Fe2SiO4
+  EXPECT_GT(Dist, 0.1);
+  for (double a : ComponentAffinities(Xl, T, P)) EXPECT_NEAR(a, ws.phase.PhaseAffinity(38), 1.0);
+
+  Array1<double> mu2(Bounds(1, 15)), S(Bounds(1, 15)), H(Bounds(1, 15)), Y(Bounds(1, 15));
   double sum = 0.0;
   for (int i = 1; i <= 15; ++i) {
-    sum += ws.phase.PhaseX(38, i);
-    EXPECT_EQ(ws.phase.PhaseX(38, i), Y(i));
+    Y(i) = ws.phase.PhaseX(38, i);
+    sum += Y(i);
+  }
+  EXPECT_NEAR(sum, 1.0, 1e-12);
+  u_Liquid(ws, 0, Y, mu2, S, H, T, P);
+  for (int i = 1; i <= 15; ++i) {
     EXPECT_EQ(ws.phase.PhaseH(38, i), H(i));
     EXPECT_EQ(ws.phase.PhaseS(38, i), S(i));
     EXPECT_EQ(ws.phase.PhaseV(38, i), ws.ss.LiqV(i));
-    EXPECT_EQ(ws.phase.PhaseG0(38, i), G(i));
+    EXPECT_EQ(ws.phase.PhaseG0(38, i), G0(i));
     if (Xl(i) > 0.0) {
-      EXPECT_NEAR(ws.phase.PhaseMu(38, i), mu(i), 1e-6 * std::abs(mu(i)));
+      EXPECT_NEAR(ws.phase.PhaseMu(38, i), mu2(i), 1e-9 * std::abs(mu2(i)));
     } else {
       EXPECT_EQ(ws.phase.PhaseMu(38, i), 0.0);
     }
   }
-  EXPECT_NEAR(sum, 1.0, 1e-12);
-  EXPECT_NEAR(ws.phase.PhaseAffinity(38), mu(1) - ws.liq.MuLiq(1), 1e-6 * std::abs(mu(1)));
+}
+
+// A liquid the minimiser reached with the second liquid holding most of the
+// basalt (1562 K, 1 kbar): no silica left but the floor of 1e-8 mol. Taken
+// from the ideal composition (the liquid's activities, normalised), the
+// reference dropped silica, and the affinity, taken from the silica
+// activity of the second composition, was the log of 0 ("Invalid procedure
+// call"). The liquid itself is the reference now: no log outside its domain.
+TEST_F(SecondLiquidTest, NoLogOutsideItsDomain) {
+  const double T = 1562.0, P = 1000.0;
+  SetLiquid({49.5, 1.5, 15.5, 1.2, 0.05, 8.5, 0.17, 8.0, 11.0, 2.6, 0.3, 0.15, 0.2, 0.0, 0.0}, T, P);
+  const double floor = 1.7712588770544625e-09;
+  ws.liq.XLiq = Vec({floor, floor, 0.0079300321026112026, floor, floor, 0.0078839684598054158, floor,
+                     0.51997944380606342, 0.45667600856917662, 0.0075305328922722677, floor, floor,
+                     1.7712589679940726e-09, 0.0, 0.0});
+  u_Liquid(ws, 0, ws.liq.XLiq, ws.liq.MuLiq, ws.liq.LiqS, ws.liq.LiqH, T, P);
+  PhaseCompositions(ws, 38, T, P, false);
+  EXPECT_FALSE(m.flags.ErrorFlag);
+  EXPECT_EQ(Log(), "");
+  EXPECT_TRUE(std::isfinite(ws.phase.PhaseAffinity(38)));
 }
 
 TEST_F(UnmixingTest, GmixingOfAnIdealSolution) {

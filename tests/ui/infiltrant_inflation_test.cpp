@@ -317,9 +317,12 @@ TEST_F(MagmaDialogsTest, InflationMissingSaturatedPhaseStoresNothing) {
 }
 
 // With the real minimiser: a dry basalt above its liquidus has the liquid's
-// properties; partly crystalline, a density between the liquid's and the solids'.
+// properties; partly crystalline, a density between the liquid's and the
+// solids'. The second liquid is excluded in both: the liquid model forms a
+// ferric second liquid in this basalt below about 1710 K.
 TEST_F(MagmaDialogsTest, InflationPropertiesOfLiquidMagma) {
   Column(5, 10, 1673.15);
+  M().settings.thermo.Excluded(38) = true;
   InflationSettings& r = M().settings.inflation;
   for (int i = 1; i <= kNumOxides; ++i) r.InflationOxide(i) = zelvane::testing::kBasalt[i - 1];
   r.InflationOxide(13) = r.InflationOxide(14) = 0;
@@ -344,6 +347,7 @@ namespace {
 // the solids'.
 TEST_F(MagmaDialogsTest, InflationDensityOfCrystallineMagma) {
   Column(5, 10, 1423.15);
+  M().settings.thermo.Excluded(38) = true;
   InflationSettings& r = M().settings.inflation;
   for (int i = 1; i <= kNumOxides; ++i) r.InflationOxide(i) = zelvane::testing::kBasalt[i - 1];
   r.TInflate = 1423.15;
