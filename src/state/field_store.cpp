@@ -84,6 +84,7 @@ OptionsFormFields::OptionsFormFields()
 ExcludeFormFields::ExcludeFormFields() : Check(Bounds(1, kNumPhases)) {
   Check(8) = kGreyed;  // NephelineSS and LeuciteSS are always excluded
   Check(9) = kGreyed;
+  Check(38) = kChecked;  // the second liquid, until the user allows it
 }
 
 FarfieldFields MiscFarfield(const FieldStore& fields) {

@@ -61,8 +61,11 @@ struct ThermoOptions {
   // NephelineSS (8) and LeuciteSS (9) are always excluded: the excluded-phases
   // dialog shows them greyed from the start, and the setup-file reader sets
   // them again, so a program started without a setup file excludes them too.
+  // The second liquid (38) starts excluded as well, a choice the user may
+  // undo: the liquid model puts a ferric (Fe2O3-Fe2SiO4) liquid below the
+  // tangent plane of ordinary basalts, which no basaltic magma forms.
   ThermoOptions() : SimpleModel(Bounds(1, kNumPhases)), Excluded(Bounds(1, kNumPhases)) {
-    Excluded(8) = Excluded(9) = true;
+    Excluded(8) = Excluded(9) = Excluded(38) = true;
   }
   bool operator==(const ThermoOptions&) const = default;
   double SilicaLiqSlope = 0.0;  // J/(mol K)

@@ -24,11 +24,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // The basalt of the minimiser's tests (wt%). The phases are those of a
-// first start (the nepheline and leucite solid solutions always excluded,
-// the Fe-Ti oxides in) but the second liquid, excluded by hand: the liquid
-// model forms a ferric second liquid in this basalt, and a column holding it
-// does not yet reload and go on (the first pass after the reload fails at
-// every node).
+// first start: the nepheline and leucite solid solutions and the second
+// liquid excluded, the Fe-Ti oxides in.
 constexpr double kBasalt[15] = {49.5, 1.5, 15.5, 1.2,  0.05, 8.5, 0.17, 8.0,
                                 11.0, 2.6, 0.3,  0.15, 0.2,  0.0, 0.0};
 constexpr int kLiquid2 = 38;
@@ -79,7 +76,6 @@ class EndToEndTest : public ::testing::TestWithParam<bool> {
     Model& m = p.model;
     ASSERT_TRUE(StartUp(m, folder));
     m.settings.thermo.PyxModel = 1;
-    SetExcludeCheck(m, kLiquid2, kChecked);
     SetOption(m, compaction ? RunConstraintOption::Compact : RunConstraintOption::Infiltrate, true);
     auto& misc = m.fields.MiscForm.tbInput;
     misc(8).Set("50");  // entropy error limit

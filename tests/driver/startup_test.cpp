@@ -56,8 +56,11 @@ TEST_F(StartUpTest, WithoutASetupFileTheDefaultsStand) {
   EXPECT_EQ(m.fields.MainForm.GraphSelect(4).Text(), "Oxide wt % - Bulk");
   EXPECT_GT(m.program.MachEps, 0.0);
   // The two always excluded solid solutions are excluded without a setup
-  // file too, as the excluded-phases dialog shows them; no other phase is.
-  for (int p = 1; p <= kNumPhases; ++p) EXPECT_EQ(m.settings.thermo.Excluded(p), p == 8 || p == 9) << p;
+  // file too, as the excluded-phases dialog shows them, and so is the second
+  // liquid (checked, not greyed); no other phase is.
+  for (int p = 1; p <= kNumPhases; ++p)
+    EXPECT_EQ(m.settings.thermo.Excluded(p), p == 8 || p == 9 || p == 38) << p;
+  EXPECT_EQ(m.fields.ExcludeForm.Check(38), kChecked);
   // The event log is neither opened nor created at start-up.
   EXPECT_FALSE(m.log.IsOpen());
   EXPECT_FALSE(fs::exists(folder / "ZVlog.txt"));

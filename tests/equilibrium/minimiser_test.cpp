@@ -178,15 +178,15 @@ TEST_F(MinimiserTest, CoolingInSmallStepsStaysInEquilibrium) {
   }
 }
 
-// The phase set of a first start: every phase but the nepheline and leucite
-// solid solutions, the second liquid and the Fe-Ti oxides included. Cooling
+// Every phase but the nepheline and leucite solid solutions: the second
+// liquid (which a first start excludes) and the Fe-Ti oxides included. Cooling
 // paths from just above the liquidus (spinel first at 1584.6, 1592.0 and
 // 1625.8 K with the tests' set) down 200 K in steps of 5 K, each point
 // warm-started from the one before. The liquid model puts a ferric liquid
 // (Fe2O3 with Fe2SiO4) below the basalt's tangent plane all along: Liquid2
 // enters at the first point and stays, at equilibrium with the liquid and
 // never at the liquid's own composition.
-TEST_F(MinimiserTest, FirstStartPhaseSetFollowsCoolingPaths) {
+TEST_F(MinimiserTest, SecondLiquidAllowedFollowsCoolingPaths) {
   for (int p = 1; p <= kNumPhases; ++p) m.settings.thermo.Excluded(p) = p == 8 || p == 9;
   struct Path {
     double P, from;

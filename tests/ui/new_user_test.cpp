@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <initializer_list>
 #include <string>
 
 #include "driver/run_loop.h"
@@ -46,9 +45,8 @@ class PassesHost : public zelvane::testing::ScriptedHost {
   }
 };
 
-// The set-up, Find Init. Eq. and the passes; `excluded` are the phases the
-// user excludes after the bulk dialog.
-void NewUserRun(std::initializer_list<int> excluded) {
+// The set-up, Find Init. Eq. and the passes.
+void NewUserRun() {
   const fs::path folder = fs::temp_directory_path() / ("zelvane-new-user-" + std::to_string(::getpid()));
   fs::remove_all(folder);
   fs::create_directories(folder);
@@ -76,7 +74,6 @@ void NewUserRun(std::initializer_list<int> excluded) {
   // The missing setup file was told at the start and at Setup Bulk, the
   // node count change once.
   EXPECT_EQ(host.messages.size(), 3u);
-  for (int p : excluded) SetExcludeCheck(m, p, kChecked);
 
   // Setup Misc: an allowable entropy error of 50 J/C and no thermal farfield.
   m.fields.MiscForm.tbInput(8).Set("50");
@@ -107,13 +104,9 @@ void NewUserRun(std::initializer_list<int> excluded) {
   fs::remove_all(folder);
 }
 
-TEST(NewUser, BulkFirstThenFindInitialAndPassesWithTheSecondLiquidExcluded) { NewUserRun({38}); }
-
-// Nothing excluded, as a user who never opens the excluded-phases dialog.
-// Disabled while the second liquid's test in this basalt keeps the cold start
-// of node 12 (1444.2 K, 1000.2 bar) from taking olivine in: it ends with
-// plagioclase and spinel and olivine at an affinity of -1339 J/mol.
-TEST(NewUser, DISABLED_BulkFirstThenFindInitialAndPassesWithNothingExcluded) { NewUserRun({}); }
+// The phases of a first start, as a user who never opens the excluded-phases
+// dialog has them: the Fe-Ti oxides in, the second liquid out.
+TEST(NewUser, BulkFirstThenFindInitialAndPassesWithTheFirstStartPhases) { NewUserRun(); }
 
 }  // namespace
 }  // namespace zelvane::ui

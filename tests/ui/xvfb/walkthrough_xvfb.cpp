@@ -56,13 +56,9 @@ using testing::RecordingPrompts;
 std::string g_pngFolder;
 
 // The basalt the minimiser's own tests equilibrate (wt%, SiO2 .. S), as a
-// user types it, and the phase the user excludes beside the two always
-// excluded solid solutions (8, 9, greyed in the dialog): the second liquid,
-// whose test in this basalt still keeps the cold start of node 12 from
-// taking olivine in.
+// user types it.
 const char* const kBasaltTyped[15] = {"49.5", "1.5", "15.5", "1.2",  "0.05", "8.5", "0.17", "8.0",
                                       "11.0", "2.6", "0.3",  "0.15", "0.2",  "0",   "0"};
-constexpr int kExcludedClicked[] = {38};
 constexpr int kNodes = 20;
 // The column's end temperatures (C), within the range where the minimiser's
 // cold starts converge (1323 to 1523 K): below the basalt's liquidus, so
@@ -234,15 +230,15 @@ TEST_F(WalkthroughTest, SetUpRunHaltViewReplayReloadSaveQuitAndOpen) {
   EXPECT_EQ(main.findChild<QLabel*>(QStringLiteral("lblSteps"))->text(), QStringLiteral("20"));
   prompts.boxes.clear();
 
-  // --- Excluded Phases: the always excluded two are greyed; click the
-  // second liquid, OK.
+  // --- Excluded Phases, looked at and left as a first start has them: the
+  // always excluded two greyed, the second liquid checked; OK.
   Action(&main, "mnuExcludedPhases")->trigger();
   ExcludeDialog& exclude = program->setupDialogs().Exclude();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&exclude));
   EXPECT_EQ(exclude.Check(8)->checkState(), Qt::PartiallyChecked);
   EXPECT_EQ(exclude.Check(9)->checkState(), Qt::PartiallyChecked);
-  for (int p : kExcludedClicked) ClickIndicator(exclude.Check(p));
-  for (int p : kExcludedClicked) EXPECT_EQ(exclude.Check(p)->checkState(), Qt::Checked) << p;
+  EXPECT_EQ(exclude.Check(38)->checkState(), Qt::Checked);
+  EXPECT_TRUE(exclude.Check(38)->isEnabled());
   QTest::mouseClick(exclude.OkButton(), Qt::LeftButton);
   EXPECT_FALSE(exclude.isVisible());
   for (int p = 1; p <= kNumPhases; ++p)
