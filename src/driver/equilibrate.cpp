@@ -199,8 +199,7 @@ void BookNode(Model& m, PassState& pass, const NodeSolveInput& in) {
   c.LiqDensity(n) = Div(c.MassLiq(n), eq.SysV);
   c.SLiq(n) = Div(eq.SysS, c.MassLiq(n));
   if (c.MassSolid(n) > 0.0001) {
-    c.SolidDensity(n) = Div(c.MassSolid(n), eq.TargetV - eq.SysV - c.MassGas(n) / c.RhoGas(n));
-    c.SSolid(n) = Div(eq.TargetS - eq.SysS - c.SGas(n), c.MassSolid(n));
+    BookSolidDensityAndEntropy(m, n);
   } else {
     c.MassLiq(n) += c.MassSolid(n);
     c.SolidDensity(n) = 1.0;
