@@ -143,8 +143,9 @@ void BookPhases(Model& m, int Node) {
       if (-v <= kSubtractionRounding * (std::fabs(before) + std::fabs(gas))) {
         eq.SolidMoles(comp) = 0.0;
       } else {
-        m.sink.ErrorReport("N: " + std::to_string(Node) + ": the gas holds " + FormatNumber(-v, "scientific") +
-                               " mol " + Trimmed(m.db.species.LiqComponentName(comp)) +
+        m.sink.ErrorReport("N: " + std::to_string(Node) + ": the gas holds " +
+                               FormatNumber(-v, "scientific") + " mol " +
+                               Trimmed(m.db.species.LiqComponentName(comp)) +
                                " more than the result's solids; left negative in UpdatePhases.",
                            false);
       }

@@ -22,7 +22,7 @@ constexpr double kLeaveAffinity = 100.0;  // J/mol: a phase this far from equili
 constexpr double kLeaveAmount = 1e-7;     // mol: a phase with less leaves
 constexpr int kRemovalPasses = 20;        // assemblage passes in which phases may leave
 constexpr int kTemperatureSteps = 14;
-constexpr double kEntropyTolerance = 1e-4;      // J/K
+constexpr double kEntropyTolerance = 1e-4;  // J/K
 // J/K: a fixed-entropy call that ends further than this from its target
 // failed. The iteration aims at kEntropyTolerance, but with phases present
 // the entropy of the minimised system scatters by about 1e-3 J/K from one
@@ -127,7 +127,8 @@ TemperatureOutcome TemperatureStep(Workspace& ws, double& T, double P, bool SetE
   // With no step taken yet (an assemblage that the first pass left as it
   // was, or none) nothing has evaluated the system: evaluate it at the
   // start temperature, so that the first residual is that of the start.
-  if (w.StateSteps == 0 && w.Passes == 1) Make_Gv(ws, T, P, w.Gv, w.Nhat, w.V, w.S, w.H, w.Cp, true, SetErrorFlag);
+  if (w.StateSteps == 0 && w.Passes == 1)
+    Make_Gv(ws, T, P, w.Gv, w.Nhat, w.V, w.S, w.H, w.Cp, true, SetErrorFlag);
   const double r = StateResidual(ws, w.S);
   if (std::abs(r) <= kEntropyTolerance) return TemperatureOutcome::Close;
 

@@ -44,7 +44,8 @@ class PhaseBooking : public ::testing::Test {
       const int n = p == kLiquid2 ? 15 : NumEndMembers(ws, p);
       for (int j = 1; j <= n; ++j) {
         eq.Nsave(k + j) = j <= static_cast<int>(moles.size()) ? moles[static_cast<std::size_t>(j - 1)] : 0.0;
-        for (int c = 1; c <= 15; ++c) eq.SolidMoles(c) += m.db.phases.EndMemberStoich(p, j, c) * eq.Nsave(k + j);
+        for (int c = 1; c <= 15; ++c)
+          eq.SolidMoles(c) += m.db.phases.EndMemberStoich(p, j, c) * eq.Nsave(k + j);
       }
       k += n;
     }
