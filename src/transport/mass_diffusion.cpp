@@ -11,6 +11,7 @@
 #include "state/model.h"
 #include "state/sys_error.h"
 #include "transport/bulk_properties.h"
+#include "transport/column_budget.h"
 #include "transport/tridiagonal.h"
 
 namespace zelvane {
@@ -36,8 +37,10 @@ namespace {
 
 // The working state of one call; every vector is 1-based over the nodes.
 struct DiffusionWork {
-  explicit DiffusionWork(int N) : y(static_cast<std::size_t>(N) + 1), cold(y.size()), fgas(y.size()) {}
+  explicit DiffusionWork(int N)
+      : y(static_cast<std::size_t>(N) + 1), cold(y.size()), fgas(y.size()), liquidMass(y.size()) {}
   std::vector<double> y, cold, fgas;
+  std::vector<double> liquidMass;  // g/cm2 of each node's liquid
   TridiagonalSystem rows;
 };
 
@@ -94,15 +97,21 @@ void MassDiffusion(Model& model, int& BottomNode, const Array2<double>& MassD,
     auto rho = [&](int i) { return col.LiqDensity(i); };
     auto cold = [&](int i) { return w.cold[static_cast<std::size_t>(i)]; };
 
-    // Column totals of the liquid oxides.
+    // Column totals of the liquid oxides, as the liquid-mass weighted mean
+    // of each oxide: every node's liquid weighs with its mass per unit area.
+    std::vector<double>& liquidMass = w.liquidMass;
     double SR = 0.0;
-    for (int i = 1; i <= N; ++i) SR += col.LiqDensity(i);
-    std::array<double, kNumOxides + 1> W0{};
-    for (int k = 1; k <= kNumOxides; ++k) {
-      double sum = 0.0;
-      for (int i = 1; i <= N; ++i) sum += col.MassLiq(i) / 100.0 * col.LiqDensity(i) * ox(i, k);
-      W0[k] = Div(sum, SR);
+    for (int i = 1; i <= N; ++i) {
+      liquidMass[static_cast<std::size_t>(i)] = col.MassLiq(i) * MassPerAreaPerGram(col, i);
+      SR += liquidMass[static_cast<std::size_t>(i)];
     }
+    auto columnMean = [&](int k) {
+      double sum = 0.0;
+      for (int i = 1; i <= N; ++i) sum += liquidMass[static_cast<std::size_t>(i)] * ox(i, k);
+      return Div(sum, SR);
+    };
+    std::array<double, kNumOxides + 1> W0{};
+    for (int k = 1; k <= kNumOxides; ++k) W0[k] = columnMean(k);
 
     const int MB = model.settings.diffusion.MBOxide;
     const bool soret = model.fields.SetupDiffusionForm.chkUseSoret == kChecked;
@@ -144,9 +153,7 @@ void MassDiffusion(Model& model, int& BottomNode, const Array2<double>& MassD,
     // Column totals restored, every liquid closed by the mass-balance oxide.
     for (int k = 1; k <= kNumOxides; ++k) {
       if (!diffused[k]) continue;
-      double sum = 0.0;
-      for (int i = 1; i <= N; ++i) sum += col.MassLiq(i) / 100.0 * col.LiqDensity(i) * ox(i, k);
-      const double W1 = Div(sum, SR);
+      const double W1 = columnMean(k);
       if (W1 > 0.0001) {
         const double f = W0[k] / W1;
         for (int i = 1; i <= N; ++i) ox(i, k) *= f;
@@ -275,6 +282,13 @@ void MassDiffusion(Model& model, int& BottomNode, const Array2<double>& MassD,
         eq.LiqCp += ws.ss.LiqCp0(j) * n;
       }
       const double newRho = Div(100.0, eq.SysV);
+      // The node's volume follows its liquid's; its thickness will follow
+      // at the next regridding.
+      const double others =
+          col.MassSolid(i) / col.SolidDensity(i) + std::max(0.0, col.MassGas(i)) / col.RhoGas(i);
+      const double before = others + Div(col.MassLiq(i), col.LiqDensity(i));
+      const double after = others + Div(col.MassLiq(i), newRho);
+      if (before > 0.0) col.PendingThickness(i) = ThicknessFactor(col, i) * after / before;
       const double f = col.FLiq(i);
       for (int e = 1; e <= kNumTrace; ++e)
         col.TraceLiq(i, e) = f > 0.0 ? Div(col.TraceLiq(i, e) * col.LiqDensity(i) * f, newRho * f) : 0.0;

@@ -15,6 +15,7 @@
 #include "files/setup_file.h"
 #include "files/text_forms.h"
 #include "state/field_rules.h"
+#include "support/basalt_column.h"
 #include "support/file_text.h"
 #include "support/test_model.h"
 
@@ -23,11 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The basalt of the minimiser's tests (wt%) and the phases a user would
-// exclude beside it.
-constexpr double kBasalt[15] = {49.5, 1.5, 15.5, 1.2,  0.05, 8.5, 0.17, 8.0,
-                                11.0, 2.6, 0.3,  0.15, 0.2,  0.0, 0.0};
-constexpr int kExcluded[] = {8, 9, 12, 13, 17, 38};
 constexpr int kNodes = 20;
 
 using zelvane::testing::Numbers;
@@ -74,27 +70,7 @@ class EndToEndTest : public ::testing::TestWithParam<bool> {
     Program p;
     Model& m = p.model;
     ASSERT_TRUE(StartUp(m, folder));
-    m.settings.thermo.PyxModel = 1;
-    for (int ph : kExcluded) SetExcludeCheck(m, ph, kChecked);
-    SetOption(m, compaction ? RunConstraintOption::Compact : RunConstraintOption::Infiltrate, true);
-    auto& misc = m.fields.MiscForm.tbInput;
-    misc(8).Set("50");  // entropy error limit
-    misc(11).Set("2");  // save interval
-    misc(14).Set("0");  // no farfield
-    misc(15).Set(GeneralText(1475.5 - kKelvin));
-    misc(16).Set(GeneralText(1523.0 - kKelvin));
-    m.settings.boundary.PressureTop = 1000.0;
-    m.settings.infiltration.FluxRate = 1e-7;
-    m.col.NumNodes = kNodes;
-    m.col.ColumnLengthV = 10.0 * kNodes;
-    m.col.ColumnLength = 10.0 * kNodes;
-    DimensionArrays(m);
-    m.col.NodeSpacing = 10.0;
-    for (int n = 1; n <= kNodes; ++n) {
-      m.col.InitialTemperature(n) = m.col.Temperature(n) = 1523.0 - 2.5 * (n - 1);
-      for (int k = 1; k <= kNumOxides; ++k) m.col.InputBulkOxide(n, k) = kBasalt[k - 1];
-      for (int e = 1; e <= kNumTrace; ++e) m.col.TraceBulkInit(n, e) = 1.0;
-    }
+    testing::SetUpBasaltColumn(m, kNodes, compaction, 1523.0, 1475.5);
     WriteSetupFile(m, folder);
   }
 
