@@ -30,10 +30,6 @@ constexpr double kSubtractionRounding = 1e-12;
 struct BookingWork {
   std::array<std::array<double, kMaxSolutionEndMembers + 1>, kNumCompIndex + 1> endMemberMoles{};
   std::array<double, kMaxGasSpecies + 1> gasMoles{};
-  // Moles of each liquid component held by the phases other than the gas
-  // (negative where a phase written in liquid components holds less than
-  // none, as spinel holds SiO2).
-  std::array<double, kNumOxides + 1> solidsOwn{};
   double gasVolume = 0.0;
 
   double& EndMember(int p, int j) {
@@ -46,6 +42,30 @@ struct BookingWork {
     return gasMoles[static_cast<std::size_t>(j)];
   }
 };
+
+// Moles of liquid component `comp` that the phases of the last result other
+// than the gas hold (negative where a phase written in liquid components
+// holds less than none, as spinel holds SiO2), walking Nsave as the booking
+// does; Liquid2 holds only positive amounts and is passed over.
+double SolidsOwn(const Workspace& ws, int comp) {
+  const EquilibriumState& eq = ws.eq;
+  const PhaseTable& pt = ws.db.phases;
+  double own = 0.0;
+  int k = kNumOxides;
+  for (int i = 1; i <= eq.NumStable; ++i) {
+    const int p = eq.StablePhase(i);
+    if (p == kLiquid2) {
+      k += kNumOxides;
+      continue;
+    }
+    const int n = NumEndMembers(ws, p);
+    for (int j = 1; j <= n; ++j) {
+      ++k;
+      if (p != kGas) own += pt.EndMemberStoich(p, j, comp) * eq.Nsave(k);
+    }
+  }
+  return own;
+}
 
 std::string Trimmed(const std::string& text) {
   const auto end = text.find_last_not_of(' ');
@@ -87,8 +107,6 @@ void BookPhases(Model& m, int Node) {
         if (p != kGas) {
           eq.PhaseWt(p) += pt.EndMemberMW(p, j) * x;
           if (p <= kNumCompIndex) w.EndMember(p, j) = x;
-          for (int comp = 1; comp <= kNumOxides; ++comp)
-            w.solidsOwn[static_cast<std::size_t>(comp)] += pt.EndMemberStoich(p, j, comp) * x;
         } else {
           w.Gas(j) = x;
           // A species present needs its column of GasCompMass (a missing
@@ -139,7 +157,7 @@ void BookPhases(Model& m, int Node) {
       // The solids' own negative entries stay (clearing them would add
       // matter); a residue of the subtraction where the solids hold none
       // is rounding, anything more is reported.
-      if (v >= 0.0 || w.solidsOwn[static_cast<std::size_t>(comp)] < 0.0) continue;
+      if (v >= 0.0 || SolidsOwn(ws, comp) < 0.0) continue;
       if (-v <= kSubtractionRounding * (std::fabs(before) + std::fabs(gas))) {
         eq.SolidMoles(comp) = 0.0;
       } else {

@@ -144,15 +144,17 @@ void Advection::Prepare(double VGas) {
   }
 }
 
-// What the liquid pass of one sub-step moves across the ends: under
-// infiltration the liquid that enters node 1 (the listed infiltrant, or else
-// node 1's own liquid, which the pass does not change), and the liquid that
-// leaves the top node, each at the node's liquid flux FLiq x net velocity.
+// What the liquid pass of one sub-step moves across the ends under
+// infiltration: the liquid that enters node 1 (the listed infiltrant, or
+// else node 1's own liquid, which the pass does not change) and the liquid
+// that leaves the top node, each at the node's liquid flux FLiq x net
+// velocity. Under compaction no liquid crosses the ends (the base is rigid,
+// the magma above the pile holds still).
 void Advection::RecordLiquidFlows() {
+  if (!set.infiltrate) return;
   BoundaryFlows& b = m.budget.advection;
   const double in = w.ts * Net(1) * col.FLiq(1) / 10.0;
-  if (!set.infiltrate) {
-  } else if (set.listedInfiltrant) {
+  if (set.listedInfiltrant) {
     const InfiltrationSettings& inf = m.settings.infiltration;
     AddParcel(
         b.entered, in * inf.RhoInfiltrant, [&](int k) { return inf.InfiltrantOxide(k); },
