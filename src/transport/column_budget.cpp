@@ -38,10 +38,16 @@ double ThicknessFactor(const ColumnState& c, int n) {
   return f == 0.0 ? 1.0 : f;
 }
 
-double MassPerAreaPerGram(const ColumnState& c, int n) {
+double NodeVolume(const ColumnState& c, int n, double liquidDensity) {
   const double Mg = c.MassGas(n) > 0.0 ? c.MassGas(n) : 0.0;
-  const double V = c.MassSolid(n) / Density(c.SolidDensity(n)) + c.MassLiq(n) / Density(c.LiqDensity(n)) +
-                   Mg / Density(c.RhoGas(n));
+  return c.MassSolid(n) / Density(c.SolidDensity(n)) + c.MassLiq(n) / Density(liquidDensity) +
+         Mg / Density(c.RhoGas(n));
+}
+
+double NodeVolume(const ColumnState& c, int n) { return NodeVolume(c, n, c.LiqDensity(n)); }
+
+double MassPerAreaPerGram(const ColumnState& c, int n) {
+  const double V = NodeVolume(c, n);
   return V > 0.0 ? c.NodeSpacing * ThicknessFactor(c, n) / (10.0 * V) : 0.0;
 }
 

@@ -26,6 +26,12 @@ double MassPerAreaPerGram(const ColumnState& c, int n);
 // Node n's thickness over NodeSpacing: PendingThickness(n), 1 where unset.
 double ThicknessFactor(const ColumnState& c, int n);
 
+// The volume (J/bar) of node n's masses at their densities, a density at or
+// below 0.0001 counting as 1.0; the second form with its liquid at density
+// `liquidDensity`.
+double NodeVolume(const ColumnState& c, int n);
+double NodeVolume(const ColumnState& c, int n, double liquidDensity);
+
 // Adds a parcel of one phase to `inv`: `mass` g/cm2 of composition
 // oxide(k) (wt%, k = 1..15), trace elements trace(e) (ppm, e = 1..40) and
 // entropy S (J/K per g).

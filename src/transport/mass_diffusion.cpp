@@ -284,10 +284,7 @@ void MassDiffusion(Model& model, int& BottomNode, const Array2<double>& MassD,
       const double newRho = Div(100.0, eq.SysV);
       // The node's volume follows its liquid's; its thickness will follow
       // at the next regridding.
-      const double others =
-          col.MassSolid(i) / col.SolidDensity(i) + std::max(0.0, col.MassGas(i)) / col.RhoGas(i);
-      const double before = others + Div(col.MassLiq(i), col.LiqDensity(i));
-      const double after = others + Div(col.MassLiq(i), newRho);
+      const double before = NodeVolume(col, i), after = NodeVolume(col, i, newRho);
       if (before > 0.0) col.PendingThickness(i) = ThicknessFactor(col, i) * after / before;
       const double f = col.FLiq(i);
       for (int e = 1; e <= kNumTrace; ++e)
