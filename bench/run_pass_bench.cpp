@@ -18,14 +18,12 @@
 #include "files/text_forms.h"
 #include "state/field_rules.h"
 #include "state/model.h"
+#include "support/basalt_column.h"
 
 namespace zelvane {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr double kBasalt[15] = {49.5, 1.5, 15.5, 1.2,  0.05, 8.5, 0.17, 8.0,
-                                11.0, 2.6, 0.3,  0.15, 0.2,  0.0, 0.0};
 
 // A column of N nodes of 10 cm from 1523 K at the bottom to 1478 K at the
 // top, under infiltration, in its initial state.
@@ -36,26 +34,7 @@ struct Column {
     fs::create_directories(folder);
     Model& m = model;
     StartUp(m, folder);
-    m.settings.thermo.PyxModel = 1;
-    for (int p : {8, 9, 12, 13, 17, 38}) SetExcludeCheck(m, p, kChecked);
-    SetOption(m, RunConstraintOption::Infiltrate, true);
-    auto& misc = m.fields.MiscForm.tbInput;
-    misc(8).Set("50");
-    misc(14).Set("0");
-    misc(15).Set(GeneralText(1478.0 - kKelvin));
-    misc(16).Set(GeneralText(1523.0 - kKelvin));
-    m.settings.boundary.PressureTop = 1000.0;
-    m.settings.infiltration.FluxRate = 1e-7;
-    m.col.NumNodes = N;
-    m.col.ColumnLengthV = 10.0 * N;
-    m.col.ColumnLength = 10.0 * N;
-    DimensionArrays(m);
-    m.col.NodeSpacing = 10.0;
-    for (int n = 1; n <= N; ++n) {
-      m.col.InitialTemperature(n) = m.col.Temperature(n) = 1523.0 - 45.0 * (n - 1) / std::max(1, N - 1);
-      for (int k = 1; k <= kNumOxides; ++k) m.col.InputBulkOxide(n, k) = kBasalt[k - 1];
-      for (int e = 1; e <= kNumTrace; ++e) m.col.TraceBulkInit(n, e) = 1.0;
-    }
+    testing::SetUpBasaltColumn(m, N, false, 1523.0, 1478.0);
     services = DefaultRunServices();
     auto real = m.ws.stablePhases;
     m.ws.stablePhases = [this, real](Workspace& ws, double& T, double P, bool f) {

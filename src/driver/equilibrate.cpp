@@ -14,6 +14,7 @@
 #include "state/field_store.h"
 #include "state/model.h"
 #include "state/sys_error.h"
+#include "transport/column_budget.h"
 #include "transport/regrid.h"
 #include "transport/trace_update.h"
 
@@ -37,10 +38,6 @@ bool ReportWithPrompt(Model& m, const std::string& message) {
 std::string Itr(const Model& m, int n) {
   return "Itr: " + std::to_string(m.run.Iteration) + " Node: " + std::to_string(n);
 }
-
-// The thickness factor of a volume ratio (seven threes, as the grid has
-// always used).
-double ThicknessFactor(double ratio) { return Pow(ratio, 0.3333333); }
 
 }  // namespace
 
@@ -199,8 +196,7 @@ void BookNode(Model& m, PassState& pass, const NodeSolveInput& in) {
   c.LiqDensity(n) = Div(c.MassLiq(n), eq.SysV);
   c.SLiq(n) = Div(eq.SysS, c.MassLiq(n));
   if (c.MassSolid(n) > 0.0001) {
-    c.SolidDensity(n) = Div(c.MassSolid(n), eq.TargetV - eq.SysV - c.MassGas(n) / c.RhoGas(n));
-    c.SSolid(n) = Div(eq.TargetS - eq.SysS - c.SGas(n), c.MassSolid(n));
+    BookSolidDensityAndEntropy(m, n);
   } else {
     c.MassLiq(n) += c.MassSolid(n);
     c.SolidDensity(n) = 1.0;
@@ -210,12 +206,13 @@ void BookNode(Model& m, PassState& pass, const NodeSolveInput& in) {
     for (int k = 1; k <= kNumOxides; ++k) c.LiqOxide(n, k) = c.BulkOxide(n, k);
   }
 
-  // 13. The node's thickness follows its volume.
-  if (in.VolumeBefore != 0.0) c.dVCorrection(n) = ThicknessFactor(Div(eq.TargetV, in.VolumeBefore));
-
-  // 14. A node of 100 g.
+  // 13, 14. A node of 100 g, whose thickness takes the whole change of its
+  //         volume: a column of fixed cross-section, so that the node keeps
+  //         its mass per unit area.
   eq.SysMass = c.MassLiq(n) + c.MassGas(n) + c.MassSolid(n);
   const double scale = Div(100.0, eq.SysMass);
+  if (in.VolumeBefore != 0.0) c.dVCorrection(n) *= Div(eq.TargetV * scale, in.VolumeBefore);
+  c.PendingThickness(n) = c.dVCorrection(n);
   c.MassGas(n) *= scale;
   c.MassLiq(n) *= scale;
   c.MassSolid(n) *= scale;
@@ -281,7 +278,9 @@ void Equilibrate(Model& m, const PileTopProcesses& processes) {
     pass.ProblemNode.assign(static_cast<std::size_t>(c.NumNodes) + 1, false);
     pass.LiquidWt.Resize(Bounds(1, kNumOxides));
     pass.SolidWt.Resize(Bounds(1, kNumOxides));
-    for (int i = 1; i <= c.NumNodes; ++i) c.dVCorrection(i) = 1.0;
+    // Each node's thickness factor starts from the volume change its node
+    // has had since the grid was last cut (1.0 for none).
+    for (int i = 1; i <= c.NumNodes; ++i) c.dVCorrection(i) = ThicknessFactor(c, i);
 
     const int last = c.NumNodes;
     for (int Node = m.run.BottomNode; Node <= last; ++Node) {
@@ -326,6 +325,9 @@ void Equilibrate(Model& m, const PileTopProcesses& processes) {
     if (Unchecked(mf.chkSkipInterpolate) && c.NumNodes > 3) RepairNodes(m, pass);
     AdvanceBottom(m);
     if (Unchecked(mf.chkSkipVolumeCorrection)) AdjustNodes(m, c.dVCorrection, c.TopNode);
+    // The grid is cut again (or, with the correction skipped, stays as it
+    // was): no change of thickness is pending any more.
+    for (int i = 1; i <= c.NumNodes; ++i) c.PendingThickness(i) = 1.0;
   } catch (const std::exception& e) {
     m.sink.ErrorReport(SubroutineError(e, "Equilibrate"), false);
   }

@@ -190,8 +190,7 @@ bool BookInitialNode(Model& m, const PileTopProcesses& p, int n, Array1<double>&
   c.LiqDensity(n) = Div(c.MassLiq(n), eq.SysV);
   c.SLiq(n) = Div(eq.SysS, c.MassLiq(n));
   if (c.MassSolid(n) > 0.0001) {
-    c.SolidDensity(n) = Div(c.MassSolid(n), eq.TargetV - eq.SysV - c.MassGas(n) / c.RhoGas(n));
-    c.SSolid(n) = Div(eq.TargetS - eq.SysS - c.SGas(n), c.MassSolid(n));
+    BookSolidDensityAndEntropy(m, n);
   } else {
     c.SolidDensity(n) = 1.0;
     c.SSolid(n) = 0.0;

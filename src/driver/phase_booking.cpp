@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <string>
 
+#include "files/text_forms.h"
 #include "phasemodels/liquid_composition.h"
 #include "state/active_phase_set.h"
 #include "state/model.h"
@@ -21,6 +23,9 @@ constexpr int kMaxSolutionEndMembers = 8;  // end-members of the solid solutions
 // Spinel end-members: spn, cmt, usp, mt, hrcn, mgtnt, mgfer, mgcmt.
 constexpr int kSpn = 1, kCmt = 2, kHrcn = 5, kMgCmt = 8;
 
+// Relative rounding of the gas's components taken out of the solids.
+constexpr double kSubtractionRounding = 1e-12;
+
 // Working sets of one booking, on the stack and zero at every call.
 struct BookingWork {
   std::array<std::array<double, kMaxSolutionEndMembers + 1>, kNumCompIndex + 1> endMemberMoles{};
@@ -37,6 +42,30 @@ struct BookingWork {
     return gasMoles[static_cast<std::size_t>(j)];
   }
 };
+
+// Moles of liquid component `comp` that the phases of the last result other
+// than the gas hold (negative where a phase written in liquid components
+// holds less than none, as spinel holds SiO2), walking Nsave as the booking
+// does; Liquid2 holds only positive amounts and is passed over.
+double SolidsOwn(const Workspace& ws, int comp) {
+  const EquilibriumState& eq = ws.eq;
+  const PhaseTable& pt = ws.db.phases;
+  double own = 0.0;
+  int k = kNumOxides;
+  for (int i = 1; i <= eq.NumStable; ++i) {
+    const int p = eq.StablePhase(i);
+    if (p == kLiquid2) {
+      k += kNumOxides;
+      continue;
+    }
+    const int n = NumEndMembers(ws, p);
+    for (int j = 1; j <= n; ++j) {
+      ++k;
+      if (p != kGas) own += pt.EndMemberStoich(p, j, comp) * eq.Nsave(k);
+    }
+  }
+  return own;
+}
 
 std::string Trimmed(const std::string& text) {
   const auto end = text.find_last_not_of(' ');
@@ -120,9 +149,24 @@ void BookPhases(Model& m, int Node) {
     if (w.gasVolume != 0.0) c.RhoGas(Node) = Finite(massGas / w.gasVolume);
     c.SGas(Node) = c.SGas(Node) / massGas;
     for (int comp = 1; comp <= kNumOxides; ++comp) {
-      double v = eq.SolidMoles(comp);
-      for (int j = 1; j <= nGas; ++j) v -= pt.EndMemberStoich(kGas, j, comp) * w.Gas(j);
-      eq.SolidMoles(comp) = v < 0.0 ? 0.0 : v;
+      double gas = 0.0;
+      for (int j = 1; j <= nGas; ++j) gas += pt.EndMemberStoich(kGas, j, comp) * w.Gas(j);
+      const double before = eq.SolidMoles(comp);
+      const double v = before - gas;
+      eq.SolidMoles(comp) = v;
+      // The solids' own negative entries stay (clearing them would add
+      // matter); a residue of the subtraction where the solids hold none
+      // is rounding, anything more is reported.
+      if (v >= 0.0 || SolidsOwn(ws, comp) < 0.0) continue;
+      if (-v <= kSubtractionRounding * (std::fabs(before) + std::fabs(gas))) {
+        eq.SolidMoles(comp) = 0.0;
+      } else {
+        m.sink.ErrorReport("N: " + std::to_string(Node) + ": the gas holds " +
+                               FormatNumber(-v, "scientific") + " mol " +
+                               Trimmed(m.db.species.LiqComponentName(comp)) +
+                               " more than the result's solids; left negative in UpdatePhases.",
+                           false);
+      }
     }
   }
 
@@ -184,6 +228,14 @@ void BookLiquidAndSolid(Model& m, int Node, Array1<double>& liquid, Array1<doubl
     c.MassLiq(Node) += eq.Nsave(k) * mw(k);
     c.MassSolid(Node) += eq.SolidMoles(k) * mw(k);
   }
+}
+
+void BookSolidDensityAndEntropy(Model& m, int Node) {
+  const EquilibriumState& eq = m.ws.eq;
+  ColumnState& c = m.col;
+  const double gasVolume = c.MassGas(Node) / c.RhoGas(Node);
+  c.SolidDensity(Node) = Div(c.MassSolid(Node), eq.TargetV - eq.SysV - gasVolume);
+  c.SSolid(Node) = Div(eq.TargetS - eq.SysS - c.SGas(Node) * c.MassGas(Node), c.MassSolid(Node));
 }
 
 double SlotMass(const ColumnState& col, int n, int s) {

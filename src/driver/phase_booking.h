@@ -39,6 +39,14 @@ void UpdatePhases(Model& m, int Node);
 // MassSolid are their masses in g.
 void BookLiquidAndSolid(Model& m, int Node, Array1<double>& liquid, Array1<double>& solid);
 
+// The density and entropy of the solids of node `Node` from the last
+// minimisation, once its liquid, solids and gas are booked (masses in the
+// frame of the minimised system): the solids take what the system's volume
+// and entropy (TargetV, TargetS) hold beyond the liquid's (SysV, SysS) and
+// the gas's (MassGas / RhoGas, and SGas x MassGas, SGas being per gram of
+// gas).
+void BookSolidDensityAndEntropy(Model& m, int Node);
+
 // The mass of slot s alone of node n (g per 100 g): PhaseMass(n, s) minus
 // PhaseMass(n, s - 1), or PhaseMass(n, 1) for slot 1.
 double SlotMass(const ColumnState& col, int n, int s);

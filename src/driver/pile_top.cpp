@@ -21,14 +21,17 @@ void ShowPileTop(Model& m) {
   m.host().RefreshRunLabels();
 }
 
-// Mixes the magma nodes above `from` at SMix; their thickness follows the
-// change of their liquid density.
+// Mixes the magma nodes above `from` at SMix; their thickness takes the
+// whole change of their liquid density (old over new), so that each keeps
+// the mass per unit area the mixing gave it.
 bool MixWithDensityFactors(Model& m, const PileTopProcesses& p, int from, double& SMix) {
   ColumnState& c = m.col;
   for (int i = from; i <= c.NumNodes; ++i) c.dVCorrection(i) = c.LiqDensity(i);
   if (!MixAbovePile(m, p, SMix)) return false;
-  for (int i = from; i <= c.NumNodes; ++i)
-    c.dVCorrection(i) = Pow(Div(c.dVCorrection(i), c.LiqDensity(i)), 0.3333333);
+  for (int i = from; i <= c.NumNodes; ++i) {
+    c.dVCorrection(i) = Div(c.dVCorrection(i), c.LiqDensity(i));
+    c.PendingThickness(i) = c.dVCorrection(i);
+  }
   return true;
 }
 

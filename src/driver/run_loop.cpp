@@ -226,6 +226,7 @@ RunOutcome Passes(RunState& r, const RunServices& s) {
     ++m.run.Iteration;
     const std::int32_t it = m.run.Iteration;
     LogBeginIteration(m, it);
+    m.budget.Clear();
     m.fields.MainForm.lblIteration = std::to_string(it) + "/" + std::to_string(it > 5 ? r.NextSave : it);
     m.host().RefreshRunLabels();
     f.PauseOnError = PauseOnErrorBox(m);

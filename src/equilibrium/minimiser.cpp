@@ -22,7 +22,14 @@ constexpr double kLeaveAffinity = 100.0;  // J/mol: a phase this far from equili
 constexpr double kLeaveAmount = 1e-7;     // mol: a phase with less leaves
 constexpr int kRemovalPasses = 20;        // assemblage passes in which phases may leave
 constexpr int kTemperatureSteps = 14;
-constexpr double kEntropyTolerance = 1e-4;      // J/K
+constexpr double kEntropyTolerance = 1e-4;  // J/K
+// J/K: a fixed-entropy call that ends further than this from its target
+// failed. The iteration aims at kEntropyTolerance, but with phases present
+// the entropy of the minimised system scatters by about 1e-3 J/K from one
+// temperature step to the next (the minimisation at each temperature ends
+// within its own tolerance), so a call can end its 14 steps a little
+// outside kEntropyTolerance (0.01 J/K is 0.1 K in a node of 100 g).
+constexpr double kEntropyFailure = 0.01;
 constexpr double kMaxTemperatureChange = 10.0;  // K per temperature step
 constexpr double kLowestT = 773.15, kHighestT = 2000.0;
 constexpr int kSilica = 16, kIlmenite = 17, kBiotite = 18;
@@ -112,7 +119,16 @@ TemperatureOutcome TemperatureStep(Workspace& ws, double& T, double P, bool SetE
   w.LastRemoved = 0;
   w.ChangeCount = 0;
   for (int i = 1; i <= w.N; ++i) w.Nhat(i) = eq.Nsave(i);
+  // Without phases the system is the bulk as a liquid (the last solution's
+  // liquid lacks what a phase that left held).
+  if (eq.NumStable == 0)
+    for (int i = 1; i <= kNumOxides; ++i) w.Nhat(i) = eq.BulkMoles(i);
   if (w.StateSteps == 0 && eq.TargetS == 0.0) return TemperatureOutcome::Close;
+  // With no step taken yet (an assemblage that the first pass left as it
+  // was, or none) nothing has evaluated the system: evaluate it at the
+  // start temperature, so that the first residual is that of the start.
+  if (w.StateSteps == 0 && w.Passes == 1)
+    Make_Gv(ws, T, P, w.Gv, w.Nhat, w.V, w.S, w.H, w.Cp, true, SetErrorFlag);
   const double r = StateResidual(ws, w.S);
   if (std::abs(r) <= kEntropyTolerance) return TemperatureOutcome::Close;
 
@@ -316,6 +332,16 @@ bool CheckMinimiserResult(Workspace& ws) {
   return false;
 }
 
+bool CheckEntropyReached(Workspace& ws, double targetS) {
+  const double off = ws.eq.TargetS - targetS;
+  if (std::abs(off) <= kEntropyFailure) return true;
+  ws.flags.ErrorFlag = true;
+  ws.sink.ErrorReport("Entropy target not reached in computation: off by " + FormatNumber(off, "scientific") +
+                          " J/K!\r\nAt exit of subroutine MimimizeG.",
+                      false);
+  return false;
+}
+
 double StateResidual(const Workspace& ws, double S) { return ws.eq.FixedSMode ? S - ws.eq.TargetS : 0.0; }
 
 void CalcStablePhases(Workspace& ws, double& T, double P, bool SetErrorFlag) {
@@ -329,6 +355,8 @@ void CalcStablePhases(Workspace& ws, double& T, double P, bool SetErrorFlag) {
     w.StepNorm = w.NsaveNorm = w.StepLength = 0.0;
     w.RNorm(1) = 0.0;
     w.V = w.S = w.H = w.Cp = 0.0;
+    const double targetS = eq.TargetS;
+    const bool iterated = !eq.HoldTP && eq.FixedSMode && targetS != 0.0;
     EvaluateStandardStates(ws, T, P);
 
     if (eq.NumStable >= 1) {  // warm start: a step with the given assemblage first
@@ -364,6 +392,7 @@ void CalcStablePhases(Workspace& ws, double& T, double P, bool SetErrorFlag) {
       MinimisationStep(ws, T, P, SetErrorFlag);
     }
     ClosingEvaluation(ws, T, P, SetErrorFlag);
+    if (iterated && !ws.flags.ErrorFlag) CheckEntropyReached(ws, targetS);
   } catch (const std::exception& e) {
     if (!ws.flags.TrapErrors) throw;
     ws.flags.ErrorFlag = true;

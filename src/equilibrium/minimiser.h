@@ -11,7 +11,10 @@ struct Workspace;
 // liquid-component moles, a node of 100 g) at T (K) and P (bar), or, with
 // FixedSMode set and HoldTP clear, at the system entropy TargetS by
 // adjusting T (changed in place; at most 14 temperature steps of at most
-// 10 K, T kept within 773.15..2000 K).
+// 10 K, T kept within 773.15..2000 K). The first residual is that of the
+// system at the start temperature (evaluated there when no step came
+// before it); a call that ends further than 0.01 J/K from the target is
+// flagged (CheckEntropyReached).
 //
 // Before the call: BulkMoles, HoldTP, FixedSMode (and TargetS), CurrentNode
 // and either a warm start (NumStable >= 1, StablePhase(1..NumStable),
@@ -73,6 +76,16 @@ bool AssemblageHasRoom(const Workspace& ws, int p);
 // mol!", followed by a line break and "At exit of subroutine MimimizeG.",
 // and sets ErrorFlag; false then.
 bool CheckMinimiserResult(Workspace& ws);
+
+// The closing check of a fixed-entropy call (run by CalcStablePhases when it
+// iterated T towards a target other than 0): the system entropy of the
+// result (TargetS after the closing) within 0.01 J/K of `targetS`, the
+// target the call began with (the iteration itself aims at 1e-4 J/K; with
+// phases present the minimised entropy scatters by about 1e-3 J/K, so a
+// call may end its 14 steps a little outside that without failing). Otherwise reported as "Entropy target not
+// reached in computation: off by <J/K> J/K!", a line break and "At exit of
+// subroutine MimimizeG.", and ErrorFlag set; false then.
+bool CheckEntropyReached(Workspace& ws, double targetS);
 
 // S - TargetS in fixed-entropy mode, else 0.
 double StateResidual(const Workspace& ws, double S);

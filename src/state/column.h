@@ -44,6 +44,12 @@ struct ColumnState {
   Array2<double> PhaseComp;        // (n, 1..13) mol%
   Array1<double> FluidizationRatio;
   Array1<double> dVCorrection;
+  // The factor by which each node's volume has changed, its matter held,
+  // since the grid was last cut by an equilibration pass (the liquid
+  // re-evaluated by chemical diffusion at a new temperature, say): the
+  // node's thickness is NodeSpacing times it until the next regridding
+  // applies it. 0 reads as 1.
+  Array1<double> PendingThickness;
 
   // --- temperatures: (1..N), or (-cN .. (c+1)N) with a farfield of c slabs
   Array1<double> Temperature;

@@ -79,6 +79,7 @@ void DimensionArrays(ColumnState& col, NodeAssemblage& nodes, InitProfile& init,
   for (auto* a : {&init.InitMassGas, &init.InitRhoGas, &init.InitLogFO2}) a->Resize(nodesB);
 
   col.dVCorrection.Resize(nodesB);
+  col.PendingThickness.Resize(nodesB);
 }
 
 void DimensionFarfield(ColumnState& col, RunVariables& run, const FarfieldFields& farfield) {

@@ -40,6 +40,7 @@ void ForEachNodeArray(Col& c, Nodes& n, One&& one, Two&& two) {
                   &c.GridPoint,
                   &c.FluidizationRatio,
                   &c.dVCorrection,
+                  &c.PendingThickness,
                   &c.Temperature})
     one(*a);
   one(n.PhaseCount);

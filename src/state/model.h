@@ -3,6 +3,7 @@
 
 #include "files/event_log_file.h"
 #include "state/column.h"
+#include "state/column_budget.h"
 #include "state/column_snapshot.h"
 #include "state/event_sink.h"
 #include "state/field_store.h"
@@ -33,6 +34,9 @@ struct Model {
   // began, put back when the step fails; kept to reuse its storage.
   ColumnSnapshot pileTopSnapshot;
   RunVariables run;
+  // What the steps moved across the ends of the column since the run's last
+  // Clear (at the start of every pass), for the budget of the column.
+  ColumnBudget budget;
   FieldStore fields;  // the dialogs' fields: texts, check boxes, option buttons
   // The program's one event log "ZVlog.txt", attached to the sink: closed
   // until a run (or the event-log window) opens it. Its folder is set with

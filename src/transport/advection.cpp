@@ -10,6 +10,7 @@
 #include "state/model.h"
 #include "state/sys_error.h"
 #include "transport/bulk_properties.h"
+#include "transport/column_budget.h"
 #include "transport/trace_update.h"
 
 namespace zelvane {
@@ -94,6 +95,7 @@ struct Advection {
   double& Net(int i) { return w.NetLiquidVelocity[static_cast<std::size_t>(i)]; }
 
   void Prepare(double VGas);
+  void RecordLiquidFlows();
   void Infiltrate();
   void LiquidPass();
   void SolidPass();
@@ -140,6 +142,31 @@ void Advection::Prepare(double VGas) {
       Net(i) = VLiquid(i);
     }
   }
+}
+
+// What the liquid pass of one sub-step moves across the ends under
+// infiltration: the liquid that enters node 1 (the listed infiltrant, or
+// else node 1's own liquid, which the pass does not change) and the liquid
+// that leaves the top node, each at the node's liquid flux FLiq x net
+// velocity. Under compaction no liquid crosses the ends (the base is rigid,
+// the magma above the pile holds still).
+void Advection::RecordLiquidFlows() {
+  if (!set.infiltrate) return;
+  BoundaryFlows& b = m.budget.advection;
+  const double in = w.ts * Net(1) * col.FLiq(1) / 10.0;
+  if (set.listedInfiltrant) {
+    const InfiltrationSettings& inf = m.settings.infiltration;
+    AddParcel(
+        b.entered, in * inf.RhoInfiltrant, [&](int k) { return inf.InfiltrantOxide(k); },
+        [&](int e) { return inf.InfiltrantTrace(e); }, inf.InfilEntropy);
+  } else {
+    AddParcel(
+        b.entered, in * col.LiqDensity(1), [&](int k) { return col.LiqOxide(1, k); },
+        [&](int e) { return col.TraceLiq(1, e); }, col.SLiq(1));
+  }
+  AddParcel(
+      b.left, w.ts * Net(N) * col.FLiq(N) * col.LiqDensity(N) / 10.0,
+      [&](int k) { return col.LiqOxide(N, k); }, [&](int e) { return col.TraceLiq(N, e); }, col.SLiq(N));
 }
 
 void Advection::Infiltrate() {
@@ -419,6 +446,15 @@ void Advection::GasPass() {
   const int G = NumEndMembers(m.ws, 29);
   auto& GT = w.GasTemperature;
   for (long step = 1; step <= count; ++step) {
+    // The gas that leaves the top node.
+    if (col.MassGas(N) > 0.0) {
+      const OxideWeights gas = GasAsOxides(m.ws, col, N);
+      AddParcel(
+          m.budget.advection.left,
+          c * w.GasVelocity[static_cast<std::size_t>(N)] * col.MassGas(N) * MassPerAreaPerGram(col, N),
+          [&](int k) { return gas[static_cast<std::size_t>(k)]; }, [&](int e) { return col.TraceGas(N, e); },
+          col.SGas(N));
+    }
     for (int i = N; i >= 2; --i) {
       const double cv = c * w.GasVelocity[static_cast<std::size_t>(i)];
       col.MassGas(i) = col.MassGas(i) - cv * (col.MassGas(i) - col.MassGas(i - 1));
@@ -540,6 +576,7 @@ void Advect(Model& model, Array1<double>& VLiquid, Array1<double>& VSolid, const
     a.w.c = Div(a.w.ts, a.dz);
     for (long s = 1; s <= subSteps; ++s) {
       a.Prepare(VGas);
+      a.RecordLiquidFlows();
       if (a.set.infiltrate && a.set.listedInfiltrant) a.Infiltrate();
       a.LiquidPass();
       if (TopNode > 1 && !a.set.skipCompaction && a.set.compact && col.PileTop > 0.0) a.SolidPass();

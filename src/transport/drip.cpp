@@ -8,6 +8,7 @@
 #include "state/model.h"
 #include "state/sys_error.h"
 #include "transport/bulk_properties.h"
+#include "transport/column_budget.h"
 
 namespace zelvane {
 
@@ -81,7 +82,15 @@ void DoDrip(Model& m, int& TopNode) {
   const int T = TopNode;
   const double dz = c.NodeSpacing;
 
-  // 2, 3. Save the top node, shift the magma up by one node.
+  // 2, 3. Save the top node, shift the magma up by one node. The top node's
+  //       gas leaves the column.
+  if (c.MassGas(N) > 0.0) {
+    const OxideWeights gas = GasAsOxides(m.ws, c, N);
+    AddParcel(
+        m.budget.drip.left, c.MassGas(N) * MassPerAreaPerGram(c, N),
+        [&](int k) { return gas[static_cast<std::size_t>(k)]; }, [&](int e) { return c.TraceGas(N, e); },
+        c.SGas(N));
+  }
   const TopValues top = SaveTop(c, N);
   for (int i = N; i >= T + 2; --i) ShiftUp(c, i);
 

@@ -12,6 +12,7 @@
 #include "state/model.h"
 #include "state/sys_error.h"
 #include "transport/bulk_properties.h"
+#include "transport/column_budget.h"
 #include "transport/tridiagonal.h"
 
 namespace zelvane {
@@ -75,8 +76,9 @@ namespace {
 // The working state of one call; every vector is 1-based over the nodes.
 struct DiffusionWork {
   explicit DiffusionWork(int N)
-      : y(static_cast<std::size_t>(N) + 1), cold(y.size()), fgas(y.size()), wliq(y.size()) {}
+      : y(static_cast<std::size_t>(N) + 1), cold(y.size()), fgas(y.size()), wliq(y.size()), liquidMass(y.size()) {}
   std::vector<double> y, cold, fgas, wliq;
+  std::vector<double> liquidMass;  // g/cm2 of each node's liquid
   TridiagonalSystem rows;
 };
 
@@ -133,15 +135,21 @@ void MassDiffusion(Model& model, int& BottomNode, const Array2<double>& MassD,
     auto rho = [&](int i) { return col.LiqDensity(i); };
     auto cold = [&](int i) { return w.cold[static_cast<std::size_t>(i)]; };
 
-    // Column totals of the liquid oxides.
+    // Column totals of the liquid oxides, as the liquid-mass weighted mean
+    // of each oxide: every node's liquid weighs with its mass per unit area.
+    std::vector<double>& liquidMass = w.liquidMass;
     double SR = 0.0;
-    for (int i = 1; i <= N; ++i) SR += col.LiqDensity(i);
-    std::array<double, kNumOxides + 1> W0{};
-    for (int k = 1; k <= kNumOxides; ++k) {
-      double sum = 0.0;
-      for (int i = 1; i <= N; ++i) sum += col.MassLiq(i) / 100.0 * col.LiqDensity(i) * ox(i, k);
-      W0[k] = Div(sum, SR);
+    for (int i = 1; i <= N; ++i) {
+      liquidMass[static_cast<std::size_t>(i)] = col.MassLiq(i) * MassPerAreaPerGram(col, i);
+      SR += liquidMass[static_cast<std::size_t>(i)];
     }
+    auto columnMean = [&](int k) {
+      double sum = 0.0;
+      for (int i = 1; i <= N; ++i) sum += liquidMass[static_cast<std::size_t>(i)] * ox(i, k);
+      return Div(sum, SR);
+    };
+    std::array<double, kNumOxides + 1> W0{};
+    for (int k = 1; k <= kNumOxides; ++k) W0[k] = columnMean(k);
 
     const int MB = model.settings.diffusion.MBOxide;
     const bool soret = model.fields.SetupDiffusionForm.chkUseSoret == kChecked;
@@ -183,9 +191,7 @@ void MassDiffusion(Model& model, int& BottomNode, const Array2<double>& MassD,
     // Column totals restored, every liquid closed by the mass-balance oxide.
     for (int k = 1; k <= kNumOxides; ++k) {
       if (!diffused[k]) continue;
-      double sum = 0.0;
-      for (int i = 1; i <= N; ++i) sum += col.MassLiq(i) / 100.0 * col.LiqDensity(i) * ox(i, k);
-      const double W1 = Div(sum, SR);
+      const double W1 = columnMean(k);
       if (W1 > 0.0001) {
         const double f = W0[k] / W1;
         for (int i = 1; i <= N; ++i) ox(i, k) *= f;
@@ -311,6 +317,10 @@ void MassDiffusion(Model& model, int& BottomNode, const Array2<double>& MassD,
         eq.LiqCp += ws.ss.LiqCp0(j) * n;
       }
       const double newRho = Div(100.0, eq.SysV);
+      // The node's volume follows its liquid's; its thickness will follow
+      // at the next regridding.
+      const double before = NodeVolume(col, i), after = NodeVolume(col, i, newRho);
+      if (before > 0.0) col.PendingThickness(i) = ThicknessFactor(col, i) * after / before;
       const double f = col.FLiq(i);
       for (int e = 1; e <= kNumTrace; ++e)
         col.TraceLiq(i, e) = f > 0.0 ? Div(col.TraceLiq(i, e) * col.LiqDensity(i) * f, newRho * f) : 0.0;

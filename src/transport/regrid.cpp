@@ -176,8 +176,7 @@ void AdjustNodes(Model& m, Array1<double>& dVCorrection, int& TopNode) {
                            Div(o.MassLiq(n), o.LiqDensity(n));
           s.G = Div(o.MassGas(n) / o.RhoGas(n), V);
         }
-        // Nodes below i already hold their new liquid fraction.
-        s.F = n < i ? c.FLiq(n) : o.FLiq(n);
+        s.F = o.FLiq(n);
         s.S = 1.0 - s.F - s.G;
         sumS += s.w * s.S;
         sumF += s.w * s.F;
@@ -201,11 +200,14 @@ void AdjustNodes(Model& m, Array1<double>& dVCorrection, int& TopNode) {
       c.Temperature(i) = Finite(plain(o.Temperature));
       c.Pressure(i) = Finite(plain(o.Pressure));
 
+      // The new node holds the overlapped solids, liquid and gas as they
+      // were: Ws, Wl, Wg per unit volume, so its masses are in that ratio.
+      const double W = Ws + Wl + Wg;
       bool solidGone = false;
       if (Ws > 0.0) {
         c.SolidDensity(i) = Div(Ws, sumS);
         c.SSolid(i) = solid(o.SSolid);
-        c.MassSolid(i) = solid(o.MassSolid);
+        c.MassSolid(i) = Div(100.0 * Ws, W);
         if (c.MassSolid(i) < 0.0001) {
           c.MassSolid(i) = 0.0;
           solidGone = true;
@@ -225,7 +227,7 @@ void AdjustNodes(Model& m, Array1<double>& dVCorrection, int& TopNode) {
       c.FLiq(i) = Finite(plain(o.FLiq));
       c.LiqDensity(i) = Div(Wl, sumF);
       c.SLiq(i) = liquid(o.SLiq);
-      c.MassLiq(i) = liquid(o.MassLiq);
+      c.MassLiq(i) = Div(100.0 * Wl, W);
       if (c.MassLiq(i) < 1e-6) c.MassLiq(i) = 1e-6;
       c.LiqViscosity(i) = Finite(plain(o.LiqViscosity));
       c.LogFO2(i) = Finite(plain(o.LogFO2));
@@ -235,10 +237,10 @@ void AdjustNodes(Model& m, Array1<double>& dVCorrection, int& TopNode) {
       }
       for (int e = 1; e <= kNumTrace; ++e) c.TraceLiq(i, e) = liquid(o.TraceLiq, e);
 
-      // Gas only where the old node held gas, and only from overlapped gas.
-      if (o.MassGas(i) > 1e-6 && Wg > 0.0) {
+      // The overlapped gas.
+      if (Wg > 0.0) {
         c.RhoGas(i) = Div(Wg, sumG);
-        c.MassGas(i) = gas(o.MassGas);
+        c.MassGas(i) = Div(100.0 * Wg, W);
         if (c.MassGas(i) < 1e-8) c.MassGas(i) = 0.0;
         c.SGas(i) = gas(o.SGas);
         for (int e = 1; e <= kNumTrace; ++e) c.TraceGas(i, e) = gas(o.TraceGas, e);

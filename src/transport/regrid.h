@@ -19,6 +19,10 @@ struct Model;
 // weighted means; the solid quantities are weighted by w S(n) SolidDensity(n),
 // the liquid ones by w F(n) LiqDensity(n), the gas ones by w G(n) RhoGas(n),
 // with F, S, G the volume fractions of liquid, solid and gas of the old node.
+// The new node's masses are in the ratio of the solids, liquid and gas per
+// unit volume it overlaps (the sums of those weights), and every new node
+// that overlaps gas takes its share: the column keeps its matter and
+// entropy per unit area.
 // Where each new node overlaps only old nodes i - 1, i and i + 1 these are
 // the weights wlo = (B(i) - (i - 1) dz') / dz', whi = (i dz' - B(i + 1)) /
 // dz' (each when positive) and wi = 1 - wlo - whi; a node that swells or

@@ -15,6 +15,7 @@
 #include "files/setup_file.h"
 #include "files/text_forms.h"
 #include "state/field_rules.h"
+#include "support/basalt_column.h"
 #include "support/file_text.h"
 #include "support/test_model.h"
 
@@ -23,12 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The basalt of the minimiser's tests (wt%). The phases are those of a
-// first start: the nepheline and leucite solid solutions and the second
-// liquid excluded, the Fe-Ti oxides in.
-constexpr double kBasalt[15] = {49.5, 1.5, 15.5, 1.2,  0.05, 8.5, 0.17, 8.0,
-                                11.0, 2.6, 0.3,  0.15, 0.2,  0.0, 0.0};
-constexpr int kLiquid2 = 38;
 constexpr int kNodes = 20;
 
 using zelvane::testing::Numbers;
@@ -69,35 +64,19 @@ class EndToEndTest : public ::testing::TestWithParam<bool> {
   }
   ~EndToEndTest() override { fs::remove_all(folder); }
 
-  // The setup file of a 20-node column of basalt from 1523 K at the bottom
-  // to 1475.5 K at the top, written by a program started in the folder.
+  // The setup file of a column of basalt, 20 nodes from 1523 K at the bottom
+  // to 1475.5 K at the top, written by a program started in the folder. The
+  // phases are those of a first start: the nepheline and leucite solid
+  // solutions and the second liquid excluded, the Fe-Ti oxides in.
   void WriteSetup(bool compaction, int nodes = kNodes, bool cooling = true) {
     Program p;
     Model& m = p.model;
     ASSERT_TRUE(StartUp(m, folder));
-    m.settings.thermo.PyxModel = 1;
-    SetOption(m, compaction ? RunConstraintOption::Compact : RunConstraintOption::Infiltrate, true);
-    auto& misc = m.fields.MiscForm.tbInput;
-    misc(8).Set("50");  // entropy error limit
-    misc(11).Set("2");  // save interval
-    misc(14).Set("0");  // no farfield
-    misc(15).Set(GeneralText(1475.5 - kKelvin));
-    misc(16).Set(GeneralText(1523.0 - kKelvin));
+    testing::SetUpBasaltColumn(m, nodes, compaction, 1523.0, 1523.0 - 2.5 * (nodes - 1),
+                               testing::kColumnBasalt, {});
     if (!cooling) {
-      misc(6).Set("0");
-      misc(7).Set("0");
-    }
-    m.settings.boundary.PressureTop = 1000.0;
-    m.settings.infiltration.FluxRate = 1e-7;
-    m.col.NumNodes = nodes;
-    m.col.ColumnLengthV = 10.0 * nodes;
-    m.col.ColumnLength = 10.0 * nodes;
-    DimensionArrays(m);
-    m.col.NodeSpacing = 10.0;
-    for (int n = 1; n <= nodes; ++n) {
-      m.col.InitialTemperature(n) = m.col.Temperature(n) = 1523.0 - 2.5 * (n - 1);
-      for (int k = 1; k <= kNumOxides; ++k) m.col.InputBulkOxide(n, k) = kBasalt[k - 1];
-      for (int e = 1; e <= kNumTrace; ++e) m.col.TraceBulkInit(n, e) = 1.0;
+      m.fields.MiscForm.tbInput(6).Set("0");
+      m.fields.MiscForm.tbInput(7).Set("0");
     }
     WriteSetupFile(m, folder);
   }
@@ -118,7 +97,7 @@ TEST_P(EndToEndTest, FindInitialStartReloadAndStartAgain) {
   EXPECT_EQ(m.fields.MainForm.lblSteps, "20");
   EXPECT_EQ(m.fields.MainForm.optionCompact, compaction);
   for (int ph = 1; ph <= kNumPhases; ++ph)
-    EXPECT_EQ(m.settings.thermo.Excluded(ph), ph == 8 || ph == 9 || ph == kLiquid2) << ph;
+    EXPECT_EQ(m.settings.thermo.Excluded(ph), ph == 8 || ph == 9 || ph == 38) << ph;
 
   // Find Init. Eq. writes block 0.
   const FindInitialResult f = CmdFindInitial(m);

@@ -109,18 +109,19 @@ TEST_F(EquilibrateTest, AcceptedNodesAreBookedAsTheirResult) {
   EXPECT_FALSE(m.flags.ErrorFlag);
   EXPECT_EQ(Log().find("error in subroutine"), std::string::npos) << Log();
   // Each node went from 100 g in 100 / 28.125 J/bar (FLiq 0.625 at 27, the
-  // rest at 30) to 100 / 27 J/bar; the grid follows the thickness factor.
-  EXPECT_NEAR(c.NodeSpacing, 10.0 * std::pow(28.125 / 27.0, 0.3333333), 1e-9);
+  // rest at 30) to 100 / 27 J/bar; its thickness takes the whole change, so
+  // that it keeps its mass per unit area (28.125 x 10 = 27 x 10.4167).
+  EXPECT_NEAR(c.NodeSpacing, 10.0 * 28.125 / 27.0, 1e-7);
 }
 
-// A node swelling by 1.331 in volume gets a thickness factor close to 1.1;
-// a node that gains solids for the first time gets its grid point.
+// A node swelling by 1.331 in volume gets a thickness factor of 1.331; a
+// node that gains solids for the first time gets its grid point.
 TEST_F(EquilibrateTest, VolumeFactorAndFirstSolids) {
   m.fields.MainForm.chkSkipVolumeCorrection = kChecked;
   volume = 1.331 * 100.0 / 28.125;  // the node held 100 g in 100 / 28.125 J/bar
   Equilibrate(m);
   for (int n = 1; n <= 8; ++n) {
-    EXPECT_NEAR(c.dVCorrection(n), 1.1, 1e-6) << n;
+    EXPECT_NEAR(c.dVCorrection(n), 1.331, 1e-8) << n;
     EXPECT_EQ(c.GridPoint(n), 0.0) << n;  // all liquid
   }
   solidFraction = 0.3;
@@ -434,9 +435,10 @@ TEST_F(PileTopTest, SettlingAndMixingSetTheDensityFactors) {
   EXPECT_EQ(m.fields.MainForm.lblLastAddition, "42");
   EXPECT_EQ(c.TopNode, 11);
   EXPECT_DOUBLE_EQ(mixedAt, c.STotal(20));
-  // Node 11, above the old pile top, keeps its density: factor 1.
-  EXPECT_NEAR(c.dVCorrection(11), 1.0, 1e-6);
-  for (int i = 12; i <= 20; ++i) EXPECT_NEAR(c.dVCorrection(i), 1.1, 1e-6) << i;
+  // Node 11, above the old pile top, keeps its density: factor 1. The
+  // others take the whole change of their volume, old density over new.
+  EXPECT_NEAR(c.dVCorrection(11), 1.0, 1e-12);
+  for (int i = 12; i <= 20; ++i) EXPECT_NEAR(c.dVCorrection(i), 1.331, 1e-12) << i;
 
   // No solid in the top node: no cumulate, but label and factors all the same.
   c.TopNode = 10;

@@ -29,20 +29,33 @@ class PhaseBooking : public ::testing::Test {
   }
 
   // A result: the liquid moles 1..15 = 0.01 each, then the listed phases
-  // with their end-member moles (missing end-members 0).
+  // with their end-member moles (missing end-members 0); SolidMoles holds
+  // the phases' liquid components, the gas's among them, as the minimiser
+  // leaves them.
   void SetResult(const std::vector<std::pair<int, std::vector<double>>>& phases) {
     eq.Nsave.Fill(0.0);
     eq.StablePhase.Fill(0);
+    eq.SolidMoles.Fill(0.0);
     for (int c = 1; c <= 15; ++c) eq.Nsave(c) = 0.01;
     int k = 15;
     eq.NumStable = 0;
     for (const auto& [p, moles] : phases) {
       eq.StablePhase(++eq.NumStable) = p;
       const int n = p == kLiquid2 ? 15 : NumEndMembers(ws, p);
-      for (int j = 1; j <= n; ++j)
+      for (int j = 1; j <= n; ++j) {
         eq.Nsave(k + j) = j <= static_cast<int>(moles.size()) ? moles[static_cast<std::size_t>(j - 1)] : 0.0;
+        for (int c = 1; c <= 15; ++c)
+          eq.SolidMoles(c) += m.db.phases.EndMemberStoich(p, j, c) * eq.Nsave(k + j);
+      }
       k += n;
     }
+  }
+  // The liquid components of phase p's end-member moles.
+  double Components(int p, const std::vector<double>& moles, int c) const {
+    double s = 0.0;
+    for (std::size_t j = 0; j < moles.size(); ++j)
+      s += m.db.phases.EndMemberStoich(p, static_cast<int>(j) + 1, c) * moles[j];
+    return s;
   }
   // The mass of phase p for the given end-member moles.
   double Mass(int p, const std::vector<double>& moles) const {
@@ -140,10 +153,7 @@ TEST_F(PhaseBooking, TheGasIsBookedAndTakenOutOfTheSolids) {
   ws.phase.PhaseS(kGas, 2) = 300.0;
   ws.phase.PhaseV(kGas, 1) = 2000.0;
   ws.phase.PhaseV(kGas, 2) = 4000.0;
-  eq.SolidMoles.Fill(0.0);
-  eq.SolidMoles(kH2O) = nH2O + 0.1;
-  eq.SolidMoles(kCO2) = nCO2 - 0.01;  // would turn negative
-  eq.SolidMoles(kSiO2) = 0.5;
+  eq.SolidMoles(kH2O) -= 1e-17;  // a rounding residue of the minimiser's sum
   UpdatePhases(m, 2);
   EXPECT_DOUBLE_EQ(c.GasCompMass(2, 1), 50.0);
   EXPECT_DOUBLE_EQ(c.GasCompMass(2, 2), 50.0);
@@ -151,13 +161,42 @@ TEST_F(PhaseBooking, TheGasIsBookedAndTakenOutOfTheSolids) {
   EXPECT_DOUBLE_EQ(c.MassGas(2), 2.0);
   EXPECT_DOUBLE_EQ(c.SGas(2), (200.0 * nH2O + 300.0 * nCO2) / 2.0);
   EXPECT_DOUBLE_EQ(c.RhoGas(2), 2.0 / (2000.0 * nH2O + 4000.0 * nCO2));
-  EXPECT_NEAR(eq.SolidMoles(kH2O), 0.1, 1e-15);
-  EXPECT_EQ(eq.SolidMoles(kCO2), 0.0);
-  EXPECT_EQ(eq.SolidMoles(kSiO2), 0.5);
+  // The olivine's own components are left; what the gas held is gone, its
+  // rounding residue cleared.
+  EXPECT_EQ(eq.SolidMoles(kH2O), 0.0);
+  EXPECT_NEAR(eq.SolidMoles(kCO2), 0.0, 1e-17);
+  for (int k = 1; k <= 15; ++k) {
+    if (k == kH2O || k == kCO2) continue;
+    EXPECT_NEAR(eq.SolidMoles(k), Components(kOlivine, {0.2, 0.1}, k), 1e-15) << k;
+  }
+  EXPECT_EQ(tm.host.eventLog, "");
   // The gas positions of the solution vector are emptied, the olivine's kept.
   const int first = 15 + NumEndMembers(ws, kOlivine);
   for (int j = 1; j <= NumEndMembers(ws, kGas); ++j) EXPECT_EQ(eq.Nsave(first + j), 0.0);
   EXPECT_EQ(eq.Nsave(16), 0.2);
+}
+
+// Spinel written in liquid components holds less than no SiO2: with gas in
+// the result its SiO2 stays negative (clearing it would add silica that
+// does not exist). A gas that takes more of a component than the solids and
+// gas hold is reported, and the entry left as the subtraction gives it.
+TEST_F(PhaseBooking, TheSolidsKeepTheirOwnNegativeEntries) {
+  const std::vector<double> spinel = {0.05, 0.0, 0.0, 0.02};
+  const double silica = Components(kSpinel, spinel, kSiO2);
+  ASSERT_LT(silica, 0.0);
+  SetResult({{kSpinel, spinel}, {kGas, {0.02, 0.01}}});
+  UpdatePhases(m, 1);
+  EXPECT_NEAR(eq.SolidMoles(kSiO2), silica, 1e-15);
+  EXPECT_NEAR(eq.SolidMoles(kH2O), 0.0, 1e-15);
+  EXPECT_EQ(tm.host.eventLog, "");
+
+  SetResult({{kOlivine, {0.2}}, {kGas, {0.02, 0.01}}});
+  eq.SolidMoles(kCO2) -= 0.005;
+  UpdatePhases(m, 1);
+  EXPECT_NEAR(eq.SolidMoles(kCO2), -0.005, 1e-15);
+  EXPECT_EQ(tm.host.eventLog,
+            "\r\nN: 1: the gas holds 5.00E-03 mol CO2 more than the result's solids; left negative in "
+            "UpdatePhases.");
 }
 
 TEST_F(PhaseBooking, WithoutGasTheNodeHoldsNone) {

@@ -271,8 +271,8 @@ TEST_F(MinimiserTest, FixedEntropyFindsTheTemperatureOfItsTarget) {
 }
 
 // Far from the target: steps of at most 10 K within 773.15..2000 K, and
-// the call closes after the 14th (a liquid alone, so that only the
-// temperature moves).
+// the call closes after the 14th, flagged as short of its target (a liquid
+// alone, so that only the temperature moves).
 TEST_F(MinimiserTest, FixedEntropyFarFromTheTarget) {
   OnlyLiquid();
   std::vector<double> temperatures;  // of every evaluation of the standard states
@@ -290,8 +290,10 @@ TEST_F(MinimiserTest, FixedEntropyFarFromTheTarget) {
       FixedS(eq.TargetS + shift);
       ColdStart();
       temperatures.clear();
+      tm.host.eventLog.clear();
       Minimise(T, 1000.0);
-      ASSERT_FALSE(m.flags.ErrorFlag) << Log();
+      EXPECT_TRUE(m.flags.ErrorFlag);
+      EXPECT_NE(Log().find("Entropy target not reached in computation: off by "), std::string::npos) << Log();
       EXPECT_GE(T, 773.15);
       EXPECT_LE(T, 2000.0);
       ASSERT_EQ(tm.host.progress.size(), 1u);
@@ -307,6 +309,30 @@ TEST_F(MinimiserTest, FixedEntropyFarFromTheTarget) {
         last = t;
       }
     }
+  }
+}
+
+// An all-liquid call takes no step before its first temperature step: the
+// iteration starts from the entropy of the liquid at the start temperature
+// (from 0 it stopped 20 K short of the target, unflagged). Basalt at 1 kbar,
+// target the entropy at 1600 K; from 1560 K a phase appears on the way and
+// leaves again, and the steps after it evaluate the bulk as the liquid.
+TEST_F(MinimiserTest, AllLiquidAtFixedEntropyHeadsForItsTarget) {
+  ColdStart();
+  FixedT();
+  double T = 1600.0;
+  Minimise(T, 1000.0);
+  ASSERT_FALSE(m.flags.ErrorFlag) << Log();
+  ASSERT_EQ(eq.NumStable, 0);
+  const double target = eq.TargetS;
+  for (double T0 : {1650.0, 1700.0, 1560.0}) {
+    ColdStart();
+    FixedS(target);
+    T = T0;
+    Minimise(T, 1000.0);
+    ASSERT_FALSE(m.flags.ErrorFlag) << T0 << "\n" << Log();
+    EXPECT_NEAR(eq.TargetS, target, 1e-4) << T0;
+    EXPECT_NEAR(T, 1600.0, 1e-3) << T0;
   }
 }
 

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "support/pile_column.h"
+#include "transport/column_budget.h"
 
 namespace zelvane::testing {
 namespace {
@@ -106,6 +107,21 @@ TEST_F(DripTest, TopNodeFallsOntoThePile) {
   EXPECT_EQ(m.nodes.PhaseCount(4), savedNodes.PhaseCount(3));
 
   ExpectMatterKept();
+}
+
+// The top node's gas leaves the column: the drip's budget records it, per
+// unit area the gas the column lost (its fraction x density x 10 cm).
+TEST_F(DripTest, TheTopNodesGasLeavesTheColumn) {
+  Build();
+  SetNode(7, {0.6, 0.03, 32.0, 26.0, 2.0});
+  Settle();
+  SaveTotals();
+  m.budget.Clear();
+  Drip(m, c.TopNode);
+  const ColumnInventory& left = m.budget.drip.left;
+  EXPECT_NEAR(left.mass, (gasTotal - GasTotal()) * 10.0 / 10.0, 1e-12);
+  EXPECT_NEAR(left.mass, 0.03 * 2.0 * 10.0 / 10.0, 1e-12);
+  EXPECT_NEAR(left.oxide[kCO2], 0.2 * left.mass, 1e-12);  // 20 % of the test gas
 }
 
 // A pile-top node whose solid (0.6) does not fit below the pile top (0.5):

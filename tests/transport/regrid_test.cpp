@@ -7,6 +7,7 @@
 
 #include "support/test_column.h"
 #include "support/test_model.h"
+#include "transport/column_budget.h"
 
 namespace zelvane {
 namespace {
@@ -167,15 +168,38 @@ TEST_F(RegridTest, SettlingUnderCompactionClearsTheNodeAboveThePile) {
   EXPECT_NEAR(c.MassSolid(5), 40.0, 1e-9);  // only the node right above
 }
 
-TEST_F(RegridTest, GasStaysWithTheNodesThatHadIt) {
-  Fill(5, 10.0);
+// The column per unit area keeps every oxide, trace element and its entropy
+// through the regridding: each stretched node holds its matter, and every
+// new node takes the solids, liquid and gas of the parts it overlaps. Nodes
+// of different proportions and densities, one with gas; the stretched
+// column is the one the inventory sees with the factors pending.
+TEST_F(RegridTest, TheColumnKeepsItsMatterPerUnitArea) {
+  Fill(6, 10.0);
+  c.MassSolid(2) = 70.0;
+  c.MassLiq(2) = 30.0;
+  for (int s = 2; s <= kNumSlots; ++s) c.PhaseMass(2, s) = 70.0;
+  c.SolidDensity(4) = 33.0;
+  c.LiqDensity(5) = 26.0;
+  c.SolidOxide(5, kMgO) += 5.0;
+  c.SolidOxide(5, kSiO2) -= 5.0;
+  c.TraceLiq(3, 7) = 9.0;
+  UpdateBulk(m, 1, 6);
   testing::AddGas(m, 3, 1.0);
-  Regrid({1.0, 1.0, 1.5, 1.0, 1.0});
-  // New node 4 overlaps old node 3 and its gas, but old node 4 had none.
-  EXPECT_EQ(c.MassGas(4), 0.0);
-  EXPECT_GT(c.MassGas(3), 0.0);
-  EXPECT_NEAR(c.GasCompMass(3, 1), 80.0, 1e-9);
-  EXPECT_NEAR(c.GasCompMass(3, 2), 20.0, 1e-9);
+  const std::vector<double> f = {0.9, 1.2, 1.5, 0.8, 1.1, 1.0};
+  for (int n = 1; n <= 6; ++n) c.PendingThickness(n) = f[static_cast<std::size_t>(n - 1)];
+  const ColumnInventory before = TakeInventory(m);
+  Regrid(f);
+  ASSERT_EQ(tm.host.eventLog.find("AdjustNodes"), std::string::npos) << tm.host.eventLog;
+  for (int n = 1; n <= 6; ++n) c.PendingThickness(n) = 1.0;
+  const ColumnInventory after = TakeInventory(m);
+  for (int k = 1; k <= kNumOxides; ++k)
+    EXPECT_NEAR(after.oxide[k], before.oxide[k], 1e-12 * before.mass) << k;
+  for (int e = 1; e <= kNumTrace; ++e) EXPECT_NEAR(after.trace[e], before.trace[e], 1e-12 * before.mass) << e;
+  EXPECT_NEAR(after.entropy, before.entropy, 1e-12 * before.entropy);
+  // New node 4 (33.6..44.8 cm) overlaps 1.4 cm of old node 3 (20..35) and
+  // takes its share of that node's gas.
+  EXPECT_GT(c.MassGas(4), 0.0);
+  EXPECT_NEAR(c.GasCompMass(4, 1), 80.0, 1e-9);
 }
 
 TEST_F(RegridTest, NoLiquidInTheOverlappedNodesIsReported) {
