@@ -32,4 +32,19 @@ struct Workspace;
 void FindComponents(Workspace& ws, int Phase, double T, double P, int& NComp, const Array1<double>& Mu,
                     Array1<double>& X, Array1<double>& XOut, bool SetErrorFlag);
 
+// While one lives, FindComponents asks its question at most once: a
+// minimisation runs hundreds of searches, and the user who chose to go on
+// has answered for all of them. (Outside it every failed search asks.)
+class ContinueQuestionOnce {
+ public:
+  explicit ContinueQuestionOnce(Workspace& ws);
+  ~ContinueQuestionOnce();
+  ContinueQuestionOnce(const ContinueQuestionOnce&) = delete;
+  ContinueQuestionOnce& operator=(const ContinueQuestionOnce&) = delete;
+
+ private:
+  Workspace& ws_;
+  bool outer_;
+};
+
 }  // namespace zelvane
