@@ -11,15 +11,24 @@ namespace {
 // when a failed spinel search left the count at 8 while the minimiser held
 // 5 variables, and then at 14 through fits that started and searched
 // outside the model's range).
+// With "Show All Errors" checked and Yes to every question, a failed
+// composition search asks at most once per minimisation (the low-Ca
+// pyroxene's searches fail below 1320 K; one minimisation asked up to 540
+// times).
 TEST_F(EdgeModelsPath, NonSimpleSpinelWarmPath) {
   Use(1, false);
+  m.flags.PauseOnError = true;
+  tm.host.defaultAnswer = true;
   double spinelFrom = 0.0;
   const int failed = Path(1500.0, 10.0, 26, 1000.0, [&](double T, bool ok) {
     if (ok && spinelFrom == 0.0 && Present(7)) spinelFrom = T;
+    EXPECT_LE(tm.host.questions.size(), 1u) << T;
+    tm.host.questions.clear();
   });
   EXPECT_LE(failed, 1);
   EXPECT_GE(spinelFrom, 1470.0);
   EXPECT_TRUE(Present(7));
+  EXPECT_FALSE(m.flags.AbortRun);
 }
 
 // The cold start at 1325 K converges with spinel.

@@ -34,10 +34,12 @@ TEST_F(EdgeModelsPath, EightComponentPyroxenePath) {
 }
 
 // The quadrilateral pyroxene on the pyroxene benchmark's path, 1473.15 K
-// down in 20 steps of 5 K at 5 kbar: every point converges (it failed at
-// 1398.15 K through a negative amount of high-Ca pyroxene).
+// down in 20 steps of 5 K at 5 kbar: every point converges, no flag and the
+// bulk held (it failed at 1398.15 K through a negative amount of high-Ca
+// pyroxene).
 TEST_F(EdgeModelsPath, QuadrilateralPyroxenePath) {
   Use(2, true);
+  band = false;
   EXPECT_EQ(Path(1473.15, 5.0, 20, 5000.0, [](double, bool) {}), 0);
 }
 
