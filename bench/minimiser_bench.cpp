@@ -4,6 +4,7 @@
 // evaluations of the standard states per minimisation.
 #include <benchmark/benchmark.h>
 
+#include "basalt_node.h"
 #include "database/database.h"
 #include "equilibrium/minimiser.h"
 #include "phasemodels/liquid_composition.h"
@@ -36,21 +37,10 @@ struct Node {
       ++gibbsCalls;
       Gibbs(w, T, P, Ps);
     };
-    const double wt[] = {49.5, 1.5, 15.5, 1.2, 0.05, 8.5, 0.17, 8.0, 11.0, 2.6, 0.3, 0.15, 0.2, 0.0, 0.0};
-    Array1<double> oxides(Bounds(1, kNumOxides)), moles(Bounds(1, kNumOxides));
-    for (int i = 1; i <= kNumOxides; ++i) oxides(i) = wt[i - 1];
-    NormalizeOxides(ws, oxides);
-    OxideMoles(ws, oxides, moles);
-    MolesComponents(ws, moles, ws.eq.BulkMoles);
+    bench::SetBasaltBulk(ws);
   }
 
-  void ColdStart() {
-    EquilibriumState& eq = model.ws.eq;
-    eq.NumStable = 0;
-    eq.StablePhase.Fill(0);
-    eq.Nsave.Fill(0.0);
-    for (int i = 1; i <= kNumOxides; ++i) eq.Nsave(i) = eq.BulkMoles(i);
-  }
+  void ColdStart() { bench::SetColdStart(model.ws); }
   void Mode(bool fixedS, double targetS = 0.0) {
     model.ws.eq.HoldTP = !fixedS;
     model.ws.eq.FixedSMode = fixedS;
@@ -71,20 +61,7 @@ struct Node {
 
 // A saved start: the assemblage and the solution of a minimisation, and the
 // saturation state it left (the start amounts of the phases follow it).
-struct Start {
-  explicit Start(const Workspace& ws)
-      : NumStable(ws.eq.NumStable), StablePhase(ws.eq.StablePhase), Nsave(ws.eq.Nsave), phase(ws.phase) {}
-  void Restore(Workspace& ws) const {
-    ws.eq.NumStable = NumStable;
-    ws.eq.StablePhase = StablePhase;
-    ws.eq.Nsave = Nsave;
-    ws.phase = phase;
-  }
-  int NumStable;
-  Array1<int> StablePhase;
-  Array1<double> Nsave;
-  PhaseState phase;
-};
+using Start = bench::SavedStart;
 
 void Report(benchmark::State& state, const Node& node, long passes0, long steps0, long gibbs0) {
   const double n = static_cast<double>(state.iterations());

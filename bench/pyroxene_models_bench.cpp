@@ -14,18 +14,16 @@
 // the label as it was.
 #include <benchmark/benchmark.h>
 
-#include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
-#include "database/database.h"
-#include "equilibrium/minimiser.h"
-#include "phasemodels/liquid_composition.h"
-#include "state/model.h"
+#include "basalt_node.h"
 
 namespace zelvane {
 namespace {
+
+using bench::Hash;
+using bench::HashResult;
 
 constexpr double kT = 1473.15;  // K
 constexpr double kP = 5000.0;   // bar
@@ -33,77 +31,13 @@ constexpr int kPathPoints = 20;
 constexpr int kHashPoints = 8;     // the hash's paths are shorter: the quadrilateral model is slow
 constexpr double kPathStep = 5.0;  // K
 
-struct Node {
-  Node(int pyxModel, bool liquid2) : model(host) {
-    model.flags.TrapErrors = true;
-    ThermoOptions& o = model.settings.thermo;
-    o.PyxModel = pyxModel;
-    LoadDatabase(model);
-    // As the options dialog sets them: the high-Ca pyroxene has the model
-    // of the low-Ca one unless the simple model is chosen.
-    o.SimpleModel(5) = pyxModel == 1;
-    for (int p : {8, 9, 12, 13, 17}) o.Excluded(p) = true;
-    o.Excluded(38) = !liquid2;
-    UpdatePhaseConstants(model.db, o);
-    Workspace& ws = model.ws;
-    const double wt[] = {49.5, 1.5, 15.5, 1.2, 0.05, 8.5, 0.17, 8.0, 11.0, 2.6, 0.3, 0.15, 0.2, 0.0, 0.0};
-    Array1<double> oxides(Bounds(1, kNumOxides)), moles(Bounds(1, kNumOxides));
-    for (int i = 1; i <= kNumOxides; ++i) oxides(i) = wt[i - 1];
-    NormalizeOxides(ws, oxides);
-    OxideMoles(ws, oxides, moles);
-    MolesComponents(ws, moles, ws.eq.BulkMoles);
-    ws.eq.HoldTP = true;
-    ws.eq.FixedSMode = false;
-  }
-
-  void ColdStart() {
-    EquilibriumState& eq = model.ws.eq;
-    eq.NumStable = 0;
-    eq.StablePhase.Fill(0);
-    eq.Nsave.Fill(0.0);
-    for (int i = 1; i <= kNumOxides; ++i) eq.Nsave(i) = eq.BulkMoles(i);
-  }
-  // Minimises at T from the current start; false when the result failed.
-  bool Run(double T) {
-    model.flags.ErrorFlag = false;
-    CalcStablePhases(model.ws, T, kP, false);
-    passes += model.ws.gmin.Passes;
-    ++runs;
-    const bool ok = !model.flags.ErrorFlag;
-    if (!ok) ++failures;
-    return ok;
-  }
-  bool Stable(int p) const {
-    for (int i = 1; i <= model.ws.eq.NumStable; ++i)
-      if (model.ws.eq.StablePhase(i) == p) return true;
-    return false;
-  }
-
-  // The cooling path; each point calls `each` after its minimisation.
+struct Node : bench::BasaltNode {
+  Node(int pyxModel, bool liquid2) : BasaltNode(pyxModel, kP, true, liquid2) {}
   template <class F>
   void Path(F each, int points = kPathPoints) {
-    bool warm = false;
-    for (int k = 0; k < points; ++k) {
-      const double T = kT - kPathStep * k;
-      if (!warm) ColdStart();
-      warm = Run(T);
-      if (warm && T4 == 0.0 && Stable(4)) T4 = T;
-      if (warm && T5 == 0.0 && Stable(5)) T5 = T;
-      each();
-    }
+    BasaltNode::Path(kT, kPathStep, points, each);
   }
-
-  NullHost host;
-  Model model;
-  long passes = 0, runs = 0, failures = 0;
-  double T4 = 0.0, T5 = 0.0;
 };
-
-void Report(benchmark::State& state, const Node& node) {
-  state.counters["passes"] =
-      node.runs ? static_cast<double>(node.passes) / static_cast<double>(node.runs) : 0;
-  state.counters["failed"] = static_cast<double>(node.failures);
-}
 
 void BM_Cold(benchmark::State& state) {
   Node node(static_cast<int>(state.range(0)), false);
@@ -111,27 +45,12 @@ void BM_Cold(benchmark::State& state) {
     node.ColdStart();
     node.Run(kT);
   }
-  Report(state, node);
+  bench::ReportRuns(state, node);
 }
 
 void BM_Warm5KLower(benchmark::State& state) {
   Node node(static_cast<int>(state.range(0)), false);
-  node.ColdStart();
-  node.Run(kT);
-  // The start: the cold result and the saturation state it left.
-  const int numStable = node.model.ws.eq.NumStable;
-  const Array1<int> stable = node.model.ws.eq.StablePhase;
-  const Array1<double> nsave = node.model.ws.eq.Nsave;
-  const PhaseState phase = node.model.ws.phase;
-  node.passes = node.runs = node.failures = 0;
-  for (auto _ : state) {
-    node.model.ws.eq.NumStable = numStable;
-    node.model.ws.eq.StablePhase = stable;
-    node.model.ws.eq.Nsave = nsave;
-    node.model.ws.phase = phase;
-    node.Run(kT - kPathStep);
-  }
-  Report(state, node);
+  bench::WarmBelow(state, node, kT, kPathStep);
 }
 
 // Time per point of the path.
@@ -142,8 +61,8 @@ void BM_PathPerPoint(benchmark::State& state) {
   for (auto _ : state) {
     Node node(pyx, false);
     node.Path([] {});
-    T4 = node.T4;
-    T5 = node.T5;
+    T4 = node.entered[4];
+    T5 = node.entered[5];
     passes += node.passes;
     runs += node.runs;
     failures += node.failures;
@@ -155,44 +74,6 @@ void BM_PathPerPoint(benchmark::State& state) {
   state.counters["s_per_point"] =
       benchmark::Counter(static_cast<double>(kPathPoints) * static_cast<double>(state.iterations()),
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
-
-// FNV-1a over the bytes of the doubles.
-struct Hash {
-  std::uint64_t h = 1469598103934665603ull;
-  void Add(double v) {
-    unsigned char b[sizeof v];
-    std::memcpy(b, &v, sizeof v);
-    for (unsigned char c : b) {
-      h ^= c;
-      h *= 1099511628211ull;
-    }
-  }
-  template <class A>
-  void AddAll(const A& a) {
-    for (int i = a.Lower(); i <= a.Upper(); ++i) Add(a(i));
-  }
-};
-
-void HashResult(Hash& h, const Node& node) {
-  const Workspace& ws = node.model.ws;
-  h.Add(node.model.flags.ErrorFlag ? 1.0 : 0.0);
-  h.Add(ws.eq.NumStable);
-  for (int i = 1; i <= ws.eq.NumStable; ++i) h.Add(ws.eq.StablePhase(i));
-  h.AddAll(ws.eq.Nsave);
-  h.Add(ws.eq.SysG);
-  h.Add(ws.eq.SysH);
-  h.Add(ws.eq.SysS);
-  h.Add(ws.eq.SysV);
-  const PhaseState& ps = ws.phase;
-  for (int p = 1; p <= kNumPhases; ++p) {
-    h.Add(ps.PhaseAffinity(p));
-    for (int j = 1; j <= kMaxEndMembers; ++j) {
-      h.Add(ps.PhaseX(p, j));
-      h.Add(ps.PhaseMu(p, j));
-      h.Add(ps.PhaseS(p, j));
-    }
-  }
 }
 
 void BM_ResultHash(benchmark::State& state) {

@@ -21,12 +21,23 @@ constexpr double kStep = 1e-6;           // difference step of the direction mat
 constexpr double kMisfitLimit = 10.0;    // (J/mol)^2, summed over the end-members
 constexpr double kFailedAffinity = 1e6;  // far from saturation
 constexpr double kSearchTol = 1e-4;
+constexpr double kSpinelStartSum = 1.9;  // the largest sum of the spinel's four variables at the start
+
+// The range of the remainder 1 - (sum of the fit's variables): the fraction
+// of the last end-member, or for the spinel the variable of hercynite,
+// which its model takes from -1 to 1.
+double LowestRemainder(int Phase) { return Phase == 7 ? -1.0 : 0.0; }
 
 }  // namespace
 
 void FindComponents(Workspace& ws, int Phase, double T, double P, int& NComp, const Array1<double>& Mu,
                     Array1<double>& X, Array1<double>& XOut, bool SetErrorFlag) {
+  // No composition was found: the phase is marked far from saturation, as
+  // after two failed searches, so that no caller takes the last point of
+  // the search for the phase's composition and its start affinity for the
+  // phase's affinity.
   auto errorExit = [&](const std::string& text) {
+    ws.phase.PhaseAffinity(Phase) = kFailedAffinity;
     if (SetErrorFlag) ws.flags.ErrorFlag = true;
     if (ws.flags.PauseOnError) ws.sink.ErrorReport(text + " error in subroutine FindComponents.", false);
   };
@@ -92,21 +103,38 @@ void FindComponents(Workspace& ws, int Phase, double T, double P, int& NComp, co
       Bnd(2, 3) = X(2) != 0.0 || X(8) != 0.0 ? 1.0 : 0.0;
       Bnd(3, 3) = X(3) != 0.0 || X(6) != 0.0 ? 1.0 : 0.0;
       X(6) = X(7) = X(8) = 0.0;
+      // Folded from an ideal start rich in Mg2TiO4, the sum of the four can
+      // pass 2 (hercynite's variable 1 - sum below -1), beyond the range of
+      // the spinel model, which refuses it: the fits would start from a
+      // point without activities. Such a start is scaled back to the sum
+      // 1.9, which keeps every site fraction inside 0..1.
+      const double sum = w.X0(1) + w.X0(2) + w.X0(3) + w.X0(4);
+      if (sum > kSpinelStartSum)
+        for (int i = 1; i <= 4; ++i) w.X0(i) = w.X0(i) * Div(kSpinelStartSum, sum);
     }
 
     // Activities start as the composition; entries the model does not write
     // keep their values.
     w.a.Resize(Bounds(1, kMaxEndMembers));
     for (int j = 1; j <= numEnd; ++j) w.a(j) = X(j);
+    // The misfit counts the end-members as the fit does: one at its bound
+    // that should enter keeps its residual, so a fit that drove it out of
+    // the phase is no fit.
     auto misfit = [&] {
       const double A = ws.phase.PhaseAffinity(Phase);
       double sum = 0.0;
       for (int k = 1; k <= N; ++k) {
-        if (Finite(w.a(k)) <= kActivityFloor) continue;
-        const double r = RT * Log(w.a(k)) - A + Mu(k);
+        const double r = FitResidual(k, N, w.a(k), Mu(k), A, T, XOut, &Bnd);
         sum += r * r;
       }
       return sum;
+    };
+    // A composition found: an end-member held at its lower bound would not
+    // enter the phase (else the misfit would show it), so it is absent, and
+    // its fraction 0 rather than the bound that stands in for 0 in the fit.
+    auto found = [&] {
+      for (int i = 1; i <= NComp; ++i)
+        if (Bnd(i, 1) >= 0.0 && XOut(i) <= Bnd(i, 1)) XOut(i) = 0.0;
     };
     auto fit = [&] {
       int count = 0;
@@ -126,7 +154,7 @@ void FindComponents(Workspace& ws, int Phase, double T, double P, int& NComp, co
     int refused = 0;
     GetActivity(ws, Phase, T, P, XOut, NComp, w.a, refused);
     ws.phase.PhaseAffinity(Phase) = Finite(w.XV(N));
-    if (misfit() < kMisfitLimit && !refused) return;
+    if (misfit() < kMisfitLimit && !refused) return found();
 
     // The direction of least curvature: the smallest eigenvector of the
     // derivatives of X0(i) RT ln a_i with respect to the fractions.
@@ -159,8 +187,9 @@ void FindComponents(Workspace& ws, int Phase, double T, double P, int& NComp, co
     int limit = 4 * NComp * NComp;
     RQMinimization(ws, w.EV, w.B, w.I, RQ, NComp, limit);
 
-    // The interval of the search: fraction sums from 1e-7 to 0.9999, and
-    // every fraction inside its bounds.
+    // The interval of the search: fraction sums from 1e-7 to 0.9999 (for
+    // the spinel's variables to 1.9999), and every fraction inside its
+    // bounds.
     double SLow = 0.0, SHigh = 0.0;
     double SX = 0.0, SE = 0.0;
     for (int i = 1; i <= NComp; ++i) {
@@ -168,7 +197,7 @@ void FindComponents(Workspace& ws, int Phase, double T, double P, int& NComp, co
       SE += w.EV(i);
     }
     if (std::abs(SE) > 0.0) {
-      SHigh = Div(0.9999 - SX, SE);
+      SHigh = Div(0.9999 - LowestRemainder(Phase) - SX, SE);
       SLow = Div(1e-7 - SX, SE);
       if (SLow > SHigh) std::swap(SLow, SHigh);
     }
@@ -206,7 +235,7 @@ void FindComponents(Workspace& ws, int Phase, double T, double P, int& NComp, co
           L -= XOut(i);
           Gm += XOut(i) * Log(w.a(i));
         }
-        if (L > 1.0 || L < 0.0) {
+        if (L > 1.0 || L < LowestRemainder(Phase)) {
           errorExit("");
           return;
         }
@@ -252,12 +281,13 @@ void FindComponents(Workspace& ws, int Phase, double T, double P, int& NComp, co
       ws.phase.PhaseAffinity(Phase) = Finite(w.XV(N));
       // A composition the model refuses has no activities, hence no
       // residuals and a misfit of 0: that is no fit.
-      if (misfit() < kMisfitLimit && !refused) return;
+      if (misfit() < kMisfitLimit && !refused) return found();
 
       sign = -sign;
       if (sign == -1) continue;
       ws.phase.PhaseAffinity(Phase) = kFailedAffinity;
-      if (ws.flags.PauseOnError) {
+      if (ws.flags.PauseOnError && !(w.askOnce && w.asked)) {
+        w.asked = true;
         const std::string text =
             "Unable to find equilibrium components for the phase: " + ws.db.phases.PhaseName(Phase) +
             "\r\nTry selecting a simple activity model from the menu item 'Options: "
@@ -271,5 +301,12 @@ void FindComponents(Workspace& ws, int Phase, double T, double P, int& NComp, co
     errorExit(ErrorText(e));
   }
 }
+
+ContinueQuestionOnce::ContinueQuestionOnce(Workspace& ws) : ws_(ws), outer_(ws.satWork.find.askOnce) {
+  ws.satWork.find.askOnce = true;
+  if (!outer_) ws.satWork.find.asked = false;
+}
+
+ContinueQuestionOnce::~ContinueQuestionOnce() { ws_.satWork.find.askOnce = outer_; }
 
 }  // namespace zelvane

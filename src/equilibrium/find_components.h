@@ -26,10 +26,29 @@ struct Workspace;
 // system, after the first fit, and returns at once when the user has
 // stopped the run. When both searches fail the phase gets the affinity 1e6
 // and, while PauseOnError is set, the user is asked whether to go on (No
-// stops the run). A failed search or a run-time error leaves the affinity as
-// it was, reports while PauseOnError is set and, with SetErrorFlag, sets
-// ErrorFlag.
+// stops the run). A failed line search or a run-time error marks the phase
+// the same way (affinity 1e6), reports while PauseOnError is set and, with
+// SetErrorFlag, sets ErrorFlag.
+//
+// A bound is an inequality (FitResidual): a fit that leaves out an
+// end-member that should enter is no success, and an end-member held on its
+// bound at the found composition is returned absent (fraction 0).
 void FindComponents(Workspace& ws, int Phase, double T, double P, int& NComp, const Array1<double>& Mu,
                     Array1<double>& X, Array1<double>& XOut, bool SetErrorFlag);
+
+// While one lives, FindComponents asks its question at most once: a
+// minimisation runs hundreds of searches, and the user who chose to go on
+// has answered for all of them. (Outside it every failed search asks.)
+class ContinueQuestionOnce {
+ public:
+  explicit ContinueQuestionOnce(Workspace& ws);
+  ~ContinueQuestionOnce();
+  ContinueQuestionOnce(const ContinueQuestionOnce&) = delete;
+  ContinueQuestionOnce& operator=(const ContinueQuestionOnce&) = delete;
+
+ private:
+  Workspace& ws_;
+  bool outer_;
+};
 
 }  // namespace zelvane

@@ -37,6 +37,41 @@ bool InRange(int Phase, const Array1<double>& X, int n) {
 
 double LogOrZero(double a) { return Finite(a) > kActivityFloor ? Log(a) : 0.0; }
 
+constexpr double kVanishedActivity = 1e-300;  // an activity of 0 in a residual that counts
+
+// The log of an activity in a residual that counts although the activity
+// has vanished.
+double LogOfVanished(double a) { return Log(std::max(Finite(a), kVanishedActivity)); }
+
+// Fraction i is an end-member fraction the fit moves: free, with a lower
+// bound of 0 or more (not a site variable that may be negative).
+bool FreeFraction(const Array2<double>* B, int i, int N) {
+  return B && i < N && (*B)(i, 3) != 0.0 && (*B)(i, 1) >= 0.0;
+}
+
+// End-member k is at its lower bound: its fraction is on it (or, held by
+// the caller, below it).
+bool AtLowerBound(const Array2<double>* B, int k, int N, const Array1<double>& X) {
+  return B && k < N && X(k) <= (*B)(k, 1);
+}
+
+// FitResidual, and whether end-member k takes part in the fit at all.
+double Residual(int k, int N, double a, double Mu, double A, double T, const Array1<double>& X,
+                const Array2<double>* Bounds, bool& counts) {
+  const double RT = kR * T;
+  a = Finite(a);
+  if (a > kActivityFloor) {
+    const double r = Finite(RT * Log(a) - A + Mu);
+    counts = !(r >= 0.0 && AtLowerBound(Bounds, k, N, X));
+    return counts ? r : 0.0;
+  }
+  counts = false;
+  if (!FreeFraction(Bounds, k, N)) return 0.0;
+  const double r = Finite(RT * LogOfVanished(a) - A + Mu);
+  counts = r < 0.0;
+  return counts ? r : 0.0;
+}
+
 // Whether the activities of the last residual evaluation are those of the
 // Jacobian's centre X(1..n): the same phase, T, P and fractions, evaluated
 // without a failure. Only for the pyroxene models 2 and 3, whose activity
@@ -61,8 +96,14 @@ void Packed(Array1<double>& A, int N) { A.Resize(Span(1, N * (N + 1) / 2)); }
 
 }  // namespace
 
+double FitResidual(int k, int N, double a, double Mu, double A, double T, const Array1<double>& X,
+                   const Array2<double>* Bounds) {
+  bool counts = false;
+  return Residual(k, N, a, Mu, A, T, X, Bounds, counts);
+}
+
 void MarqResiduals(Workspace& ws, int M, int N, Array1<double>& R, const Array1<double>& X, bool& Fail,
-                   int Phase, const Array1<double>& Mu, double T, double P) {
+                   int Phase, const Array1<double>& Mu, double T, double P, const Array2<double>* Bounds) {
   Fail = false;
   MarqResidualsWork& w = ws.satWork.residuals;
   w.valid = false;
@@ -81,11 +122,7 @@ void MarqResiduals(Workspace& ws, int M, int N, Array1<double>& R, const Array1<
       Fail = true;
       return;
     }
-    const double RT = kR * T;
-    for (int k = 1; k <= M; ++k) {
-      const double a = Finite(w.a(k));
-      R(k) = a > kActivityFloor ? Finite(RT * Log(a) - X(N) + Mu(k)) : 0.0;
-    }
+    for (int k = 1; k <= M; ++k) R(k) = FitResidual(k, N, w.a(k), Mu(k), X(N), T, X, Bounds);
     // The activities of this point, for the Jacobian at the same point.
     w.valid = true;
     w.phase = Phase;
@@ -99,8 +136,7 @@ void MarqResiduals(Workspace& ws, int M, int N, Array1<double>& R, const Array1<
 }
 
 void MarqJacobian(Workspace& ws, int Phase, double T, double P, const Array1<double>& X, Array2<double>& J,
-                  const Array1<double>& Mu, int M, int N, bool& Fail) {
-  (void)Mu;
+                  const Array1<double>& Mu, int M, int N, bool& Fail, const Array2<double>* Bounds) {
   Fail = false;
   try {
     const int n = N - 1;
@@ -126,11 +162,20 @@ void MarqJacobian(Workspace& ws, int Phase, double T, double P, const Array1<dou
       if (refused) return;
     }
 
-    // The activities with fraction i moved down and up, all N fractions
-    // given (the last keeps its base value). They are the same for every
-    // residual, so each pair is evaluated once, when first needed.
-    auto evaluate = [&](int i) {
-      for (int side = 0; side < 2; ++side) {
+    // How each fraction is differenced: not at all within 2e-6 of zero,
+    // except one-sided into the composition space for a free fraction on
+    // (or just above) its lower bound; centrally otherwise.
+    enum Difference { kNone, kCentral, kForward };
+    auto difference = [&](int i) {
+      if (std::abs(X(i)) > 2.0 * kStep) return kCentral;
+      return FreeFraction(Bounds, i, N) && X(i) >= (*Bounds)(i, 1) ? kForward : kNone;
+    };
+
+    // The activities with fraction i moved down and up (up only, one-sided),
+    // all N fractions given (the last keeps its base value). They are the
+    // same for every residual, so each is evaluated once, when first needed.
+    auto evaluate = [&](int i, bool both) {
+      for (int side = both ? 0 : 1; side < 2; ++side) {
         Array2<double>& out = side == 0 ? w.aM : w.aP;
         w.W(i) = side == 0 ? X(i) - kStep : X(i) + kStep;
         w.a.Fill(0.0);
@@ -146,17 +191,23 @@ void MarqJacobian(Workspace& ws, int Phase, double T, double P, const Array1<dou
     const double RT = kR * T;
     for (int k = 1; k <= M; ++k) {
       const double a0 = Finite(w.a0(k));
+      // A row without a residual has no derivatives; one whose activity has
+      // vanished takes its logs as its residual does.
+      bool counts = a0 > kActivityFloor;
+      if (Bounds) Residual(k, N, a0, Mu(k), X(N), T, X, Bounds, counts);
+      const bool vanished = a0 <= kActivityFloor;
+      auto logOf = [&](double a) { return vanished ? LogOfVanished(a) : LogOrZero(a); };
       for (int i = 1; i <= n; ++i) {
-        if (a0 <= kActivityFloor || std::abs(X(i)) <= 2.0 * kStep) {
+        const Difference d = counts ? difference(i) : kNone;
+        if (d == kNone) {
           J(k, i) = 0.0;
           continue;
         }
-        if (!w.done(i) && !evaluate(i)) return;
-        const double L = LogOrZero(w.aM(i, k));
-        const double U = LogOrZero(w.aP(i, k));
-        J(k, i) = RT * (U - L) / (2.0 * kStep);
+        if (!w.done(i) && !evaluate(i, d == kCentral)) return;
+        const double U = logOf(w.aP(i, k));
+        J(k, i) = d == kCentral ? RT * (U - logOf(w.aM(i, k))) / (2.0 * kStep) : RT * (U - logOf(a0)) / kStep;
       }
-      J(k, N) = a0 > 1e-7 ? -1.0 : 0.0;
+      J(k, N) = counts && (a0 > 1e-7 || vanished) ? -1.0 : 0.0;
     }
   } catch (const std::exception&) {
     if (!ws.flags.TrapErrors) throw;
@@ -193,7 +244,7 @@ void Marquardt(Workspace& ws, Array1<double>& X, Array2<double>& Bounds, int N, 
     // The residuals at the start; a failure here is not examined: what was
     // not computed stays 0.
     bool evalFailed = false;
-    MarqResiduals(ws, M, N, w.R, X, evalFailed, Phase, Mu, T, P);
+    MarqResiduals(ws, M, N, w.R, X, evalFailed, Phase, Mu, T, P, &Bounds);
     double SS = sumOfSquares();
     const double eps = ws.program.MachEps;
     const double sqrtEps = std::sqrt(eps);
@@ -225,7 +276,7 @@ void Marquardt(Workspace& ws, Array1<double>& X, Array2<double>& Bounds, int N, 
       lambda = 0.4 * lambda;
       SumSq = SS;
       bool jacobianFailed = false;  // a failed Jacobian keeps its earlier entries
-      MarqJacobian(ws, Phase, T, P, X, w.J, Mu, M, N, jacobianFailed);
+      MarqJacobian(ws, Phase, T, P, X, w.J, Mu, M, N, jacobianFailed, &Bounds);
       for (int i = 1; i <= N; ++i) {
         double g = 0.0;
         for (int k = 1; k <= M; ++k) g += w.R(k) * w.J(k, i);
@@ -240,13 +291,19 @@ void Marquardt(Workspace& ws, Array1<double>& X, Array2<double>& Bounds, int N, 
 
       // A parameter held at a bound is released when the descent direction
       // -G points into its interval, and stays held, out of the step,
-      // otherwise. A released parameter whose step (computed with it free)
-      // points out of its interval is held again and the step solved anew,
-      // so that no released parameter blocks the step at its bound.
+      // otherwise. An end-member fraction held at its lower bound is
+      // released when its own affinity lies below the phase's (a residual
+      // below 0: it should enter), and stays held while the end-member would
+      // not enter (no residual). A released parameter whose step (computed
+      // with it free) points out of its interval is held again and the step
+      // solved anew, so that no released parameter blocks the step at its
+      // bound.
+      const Array2<double>* const bounds = &Bounds;
       for (int i = 1; i <= N; ++i) {
         w.released(i) = 0.0;
         if (code(i) != kLowerCode && code(i) != kUpperCode) continue;
-        const bool inward = code(i) == kLowerCode ? w.G(i) < 0.0 : w.G(i) > 0.0;
+        const bool endMember = code(i) == kLowerCode && FreeFraction(bounds, i, N) && i <= M;
+        const bool inward = endMember ? w.R(i) < 0.0 : code(i) == kLowerCode ? w.G(i) < 0.0 : w.G(i) > 0.0;
         if (inward && Bounds(i, 2) > Bounds(i, 1)) {
           w.released(i) = code(i);
           code(i) = kFreeCode;
@@ -294,12 +351,18 @@ void Marquardt(Workspace& ws, Array1<double>& X, Array2<double>& Bounds, int N, 
         }
 
         if (!failed) {
-          // The largest fraction of the step that stays inside the bounds.
+          // The largest fraction of the step that stays inside the bounds;
+          // the parameter that limits it lands on its bound.
           double s = 1.0;
+          int onBound = 0;
           for (int i = 1; i <= N; ++i) {
             if (std::abs(w.D(i)) <= 1e-10) continue;
             const double limit = w.D(i) > 0.0 ? Bounds(i, 2) : Bounds(i, 1);
-            s = std::min(s, Div(limit - w.XSave(i), w.D(i)));
+            const double si = Div(limit - w.XSave(i), w.D(i));
+            if (si < s) {
+              s = si;
+              onBound = i;
+            }
           }
           // End-member fractions: their sum stays below 1.
           if (!FitsSiteVariables(Phase)) {
@@ -309,13 +372,17 @@ void Marquardt(Workspace& ws, Array1<double>& X, Array2<double>& Bounds, int N, 
               SD += w.D(i);
             }
             SD = s * SD;
-            if (SX + SD > 0.999999 && SD != 0.0) s = Div(0.9 * s * (1.0 - SX), SD);
+            if (SX + SD > 0.999999 && SD != 0.0) {
+              s = Div(0.9 * s * (1.0 - SX), SD);
+              onBound = 0;
+            }
           }
           double stepLength = 0.0;
           int unchanged = 0;
           for (int i = 1; i <= N; ++i) {
             if (code(i) == 0.0) continue;
             X(i) = Finite(w.XSave(i) + s * w.D(i));
+            if (i == onBound) X(i) = w.D(i) > 0.0 ? Bounds(i, 2) : Bounds(i, 1);  // not a rounding beside it
             const double change = X(i) - w.XSave(i);
             stepLength += change * change;
             if (std::abs(change) < 1e-8) {
@@ -327,7 +394,7 @@ void Marquardt(Workspace& ws, Array1<double>& X, Array2<double>& Bounds, int N, 
           if (stepLength < sqrtEps && trial > 2) return;
           ++trial;
 
-          MarqResiduals(ws, M, N, w.R, X, evalFailed, Phase, Mu, T, P);
+          MarqResiduals(ws, M, N, w.R, X, evalFailed, Phase, Mu, T, P, &Bounds);
           if (evalFailed) {
             failed = true;
           } else {

@@ -32,17 +32,41 @@ struct Workspace;
 void Marquardt(Workspace& ws, Array1<double>& X, Array2<double>& Bounds, int N, int M, int& Count,
                double& SumSq, int Phase, const Array1<double>& Mu, double T, double P);
 
-// R(1..M) at X; Fail is set when the fractions are out of range for the
-// phase, when the activity model refuses them, or on a run-time error (no
-// report). An end-member whose activity is 1e-16 or less has residual 0.
+// The residual of end-member k in the fit: its affinity 8.3143 T ln a + Mu
+// less the phase affinity A, with a bound taken as the inequality it is.
+// Bounds (may be null) are those of the fit at the fractions X(1..N-1);
+// end-member k < N belongs to fraction k, end-member N is the dependent one.
+//  - An end-member at its lower bound (its fraction on the bound, as the
+//    caller's absent end-members are) whose affinity is at or above A would
+//    not enter the phase: it has no residual. One whose affinity is below A
+//    should enter, and keeps its residual.
+//  - An end-member with an activity of 1e-16 or less has no residual when it
+//    is held fixed or is the dependent one (it is absent). A free fraction
+//    whose activity has vanished keeps its residual while its affinity is
+//    below A (an activity of 0 reads as 1e-300): a fit that drives an
+//    end-member that should enter out of the phase has not found the
+//    composition.
+// Without bounds every end-member counts as inside the composition space.
+double FitResidual(int k, int N, double a, double Mu, double A, double T, const Array1<double>& X,
+                   const Array2<double>* Bounds);
+
+// R(1..M) at X, FitResidual of each end-member; Fail is set when the
+// fractions are out of range for the phase, when the activity model refuses
+// them, or on a run-time error (no report).
 void MarqResiduals(Workspace& ws, int M, int N, Array1<double>& R, const Array1<double>& X, bool& Fail,
-                   int Phase, const Array1<double>& Mu, double T, double P);
+                   int Phase, const Array1<double>& Mu, double T, double P,
+                   const Array2<double>* Bounds = nullptr);
 
 // J(1..M, 1..N) at X by central differences of step 1e-6 in the fractions;
-// column N is -1 for end-members whose activity exceeds 1e-7. An activity
-// refusal returns at once and leaves the entries not yet written as they
-// were; Fail is set only by a run-time error. Mu is not read.
+// column N is -1 for end-members whose activity exceeds 1e-7. A fraction
+// within 2e-6 of zero has no derivatives, except a free fraction on or just
+// above its lower bound (given Bounds), which has the one-sided derivatives
+// into the composition space. With Bounds, an end-member that has no
+// residual at X (FitResidual, which reads Mu) has a zero row, and a free
+// fraction whose activity has vanished has the derivatives of its residual.
+// An activity refusal returns at once and leaves the entries not yet written
+// as they were; Fail is set only by a run-time error.
 void MarqJacobian(Workspace& ws, int Phase, double T, double P, const Array1<double>& X, Array2<double>& J,
-                  const Array1<double>& Mu, int M, int N, bool& Fail);
+                  const Array1<double>& Mu, int M, int N, bool& Fail, const Array2<double>* Bounds = nullptr);
 
 }  // namespace zelvane

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "equilibrium/find_components.h"
 #include "equilibrium/minimiser_step.h"
 #include "equilibrium/phase_compositions.h"
 #include "files/text_forms.h"
@@ -345,6 +346,7 @@ bool CheckEntropyReached(Workspace& ws, double targetS) {
 double StateResidual(const Workspace& ws, double S) { return ws.eq.FixedSMode ? S - ws.eq.TargetS : 0.0; }
 
 void CalcStablePhases(Workspace& ws, double& T, double P, bool SetErrorFlag) {
+  const ContinueQuestionOnce oneQuestion(ws);
   MinimiserWork& w = ws.gmin;
   EquilibriumState& eq = ws.eq;
   LiquidState& liq = ws.liq;

@@ -71,6 +71,16 @@ void ReducePyroxenes(Workspace& ws) {
   ReduceCount(ws, 5, n);
 }
 
+// After a composition search of phase p: the pyroxenes keep their
+// independent end-members, the spinel its five cation end-members.
+void ReduceFittedCount(Workspace& ws, int p) {
+  if (p == 4 || p == 5) {
+    ReducePyroxenes(ws);
+  } else if (p == 7) {
+    ReduceCount(ws, 7, 5);
+  }
+}
+
 // The phases whose composition is fitted to their activity model.
 bool FitsComposition(const Workspace& ws, int p) {
   switch (p) {
@@ -236,10 +246,10 @@ Outcome EvaluatePhase(Workspace& ws, int p, double T, double P, bool SetErrorFla
     // saturation, and so it stays (an affinity taken at the composition the
     // search gave up at would mean nothing).
     if (ps.PhaseAffinity(p) == kNotEvaluated) {
-      // The pyroxenes keep the count a found composition gives them, so
-      // that a search that fails in one pass does not change the size of
-      // the minimiser's variables of a pyroxene in the assemblage.
-      if (p == 4 || p == 5) ReducePyroxenes(ws);
+      // The pyroxenes and the spinel keep the count a found composition
+      // gives them, so that a search that fails in one pass does not change
+      // the size of the minimiser's variables of a phase in the assemblage.
+      ReduceFittedCount(ws, p);
       return Outcome::Next;
     }
     double sum = 0.0;
@@ -248,19 +258,14 @@ Outcome EvaluatePhase(Workspace& ws, int p, double T, double P, bool SetErrorFla
       sum += X(m);
     }
     X(NComp + 1) = 1.0 - sum;
-    const int pyx = ws.options.PyxModel;
-    if ((p == 4 || p == 5) && (pyx == 2 || pyx == 3)) {
-      // Under PyxModel 2 the fit's site variables are the di and hd
-      // fractions of the model (di may be negative) with cen the rest; they
-      // stand for the composition as they are, as the seven fractions do
-      // under PyxModel 3. Ferrosilite stays folded into them: as a fourth
-      // variable it would be linearly dependent (fs = 2 hd + cen - 2 di, no
-      // oxide changes along that exchange, nor G), leaving the minimiser's
-      // step undetermined.
-      ReducePyroxenes(ws);
-    } else if (p == 7) {
-      ReduceCount(ws, 7, 5);
-    }
+    // Under PyxModel 2 the fit's site variables are the di and hd
+    // fractions of the model (di may be negative) with cen the rest; they
+    // stand for the composition as they are, as the seven fractions do
+    // under PyxModel 3. Ferrosilite stays folded into them: as a fourth
+    // variable it would be linearly dependent (fs = 2 hd + cen - 2 di, no
+    // oxide changes along that exchange, nor G), leaving the minimiser's
+    // step undetermined.
+    ReduceFittedCount(ws, p);
   }
 
   // The second liquid is tested against the liquid itself: its reference

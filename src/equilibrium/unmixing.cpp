@@ -176,6 +176,17 @@ bool DescendHeight(Workspace& ws, double T, double P, int c, Array1<double>& z, 
   return true;  // the height at the last point is still an upper bound of the lowest
 }
 
+// A fraction x of a feldspar or pyroxene, on (or within two steps of) its
+// bound of 0, whose end-member the reference holds (its fraction there is
+// `reference`): the composition space lies only on the side of larger x,
+// so its slope is taken one-sided, in that direction. (A slope of 0 there
+// tilts the tangent plane, and compositions that are no second phase fall
+// below it.) An end-member the reference lacks, and the second liquid, keep
+// the slope of 0.
+bool IntoTheSpace(int Phase, double x, double reference) {
+  return Phase != kLiquid2 && x >= 0.0 && reference > 0.0;
+}
+
 }  // namespace
 
 bool Gmixing(Workspace& ws, int Phase, double T, double P, Array1<double>& X, double& G, int N) {
@@ -241,9 +252,24 @@ void MinGrad(Workspace& ws, int Phase, double T, double P, int N, Array1<double>
 
     // Central differences of the height along fraction i, the dependent
     // fraction taking up the change (one-sided where it is nearly used up).
+    // A fraction of a solid on its bound that the reference holds is
+    // differenced one-sided, into the composition space.
     for (int i = 1; i <= N; ++i) {
       Grad(i) = 0.0;
-      if (X(i) <= 2.0 * kGradientStep) continue;
+      if (X(i) <= 2.0 * kGradientStep) {
+        if (IntoTheSpace(Phase, X(i), Data(i)) && w.W(N + 1) >= kGradientStep) {
+          for (int j = 1; j <= N + 1; ++j) w.V(j) = w.W(j);
+          w.V(i) = X(i) + kGradientStep;
+          w.V(N + 1) = w.W(N + 1) - kGradientStep;
+          double Fp = 0.0;
+          if (!height(w.V, Fp)) {
+            Failed = true;
+            return;
+          }
+          Grad(i) = Finite((Fp - F) / kGradientStep);
+        }
+        continue;
+      }
       const bool central = w.W(N + 1) > 2.0 * kGradientStep;
       double Fp = F, Fm = 0.0;
       for (int j = 1; j <= N + 1; ++j) w.V(j) = w.W(j);
@@ -414,7 +440,18 @@ void PhaseUnmixing(Workspace& ws, int Phase, double T, double P, const Array1<do
     for (int i = 1; i <= N; ++i) w.Y(i) = w.X0(i);
     for (int i = 1; i <= M; ++i) {
       w.dG(i) = 0.0;
-      if (std::abs(w.X0(i)) <= 2.0 * kSlopeStep) continue;
+      if (std::abs(w.X0(i)) <= 2.0 * kSlopeStep) {
+        if (!IntoTheSpace(Phase, w.X0(i), w.X0(i))) continue;
+        double Gp = 0.0;
+        w.Y(i) = w.X0(i) + kSlopeStep;
+        w.Y(M + 1) = w.X0(M + 1) - kSlopeStep;
+        const bool ok = Gmixing(ws, Phase, T, P, w.Y, Gp, N);
+        w.Y(i) = w.X0(i);
+        w.Y(M + 1) = w.X0(M + 1);
+        if (!ok) return;
+        w.dG(i) = Finite((Gp - G0mix) / kSlopeStep);
+        continue;
+      }
       double Gm = 0.0, Gp = 0.0;
       w.Y(i) = w.X0(i) - kSlopeStep;
       w.Y(M + 1) = w.X0(M + 1) + kSlopeStep;
@@ -437,6 +474,7 @@ void PhaseUnmixing(Workspace& ws, int Phase, double T, double P, const Array1<do
     const double start = 1.0 / (10.0 * N + M);
     const double minDist = std::pow(0.1, M);
     bool stopped = false, haveBest = false;
+    double height = 0.0;  // of the second composition above the tangent plane
     for (int k = 1; k <= N && !stopped; ++k) {
       if (w.X0(k) == 0.0) continue;
       double rest = 0.0;
@@ -451,12 +489,20 @@ void PhaseUnmixing(Workspace& ws, int Phase, double T, double P, const Array1<do
       double F = 0.0, tol = 1e-4;
       bool vmFailed = false;
       VarMet(ws, Phase, T, P, M, X2, F, w.Data, tol, vmFailed);
+      // The minimiser may end on its last trial point, unevaluated and up
+      // to its tolerance away from the last point it accepted: a fraction
+      // of a solid a hair below 0 is put back on its bound, so that the
+      // trial is a composition.
+      if (Phase != kLiquid2)
+        for (int j = 1; j <= M; ++j)
+          if (X2(j) < 0.0 && X2(j) > -tol) X2(j) = 0.0;
       double s = 0.0;
       for (int j = 1; j <= M; ++j) s += X2(j);
       X2(M + 1) = 1.0 - s;
       if (k == 1) {
         for (int j = 1; j <= M + 1; ++j) w.Best(j) = X2(j);
         haveBest = true;
+        height = F;
       }
       if (vmFailed) {
         Failed = true;
@@ -469,15 +515,24 @@ void PhaseUnmixing(Workspace& ws, int Phase, double T, double P, const Array1<do
         FBest = F;
         if (F <= kStopHeight) {
           stopped = true;
+          height = F;
         } else if (k > 1) {
           for (int j = 1; j <= M + 1; ++j) w.Best(j) = X2(j);
           haveBest = true;
+          height = F;
         }
       }
     }
     const bool second = stopped || haveBest;  // else X2 becomes all zeros
     if (!stopped)
       for (int j = 1; j <= N; ++j) X2(j) = w.Best(j);
+    // A pair whose best trial ends above the tangent plane is homogeneous:
+    // a composition above the plane is no second phase (one far above it
+    // can hold a minor end-member at a high activity, and read tens of
+    // kJ/mol below the reference's affinity, or lie where the model has no
+    // activities), so the partner takes the reference composition.
+    if (!stopped && Phase != kLiquid2 && height > kStopHeight)
+      for (int j = 1; j <= N; ++j) X2(j) = w.X0(j);
 
     const double RT = kR * T;
 

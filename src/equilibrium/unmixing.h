@@ -28,7 +28,10 @@ struct Workspace;
 // above the reference's tangent plane. The first trial that ends farther
 // than 0.1^M (squared distance over the M independent fractions) from the
 // reference at a height of at most 1e-7 is the second composition; failing
-// that, the last trial that lowered the height, or the first trial.
+// that, the last trial that lowered the height, or the first trial; but a
+// pair whose trial so chosen lies above the plane is homogeneous, and its
+// second composition is the reference itself. For a pair, a fraction on its
+// bound is differenced one-sided, into the composition space.
 // NComp (in and out) becomes M, the count without trailing absent
 // end-members. X2 (out, 1..N) is the second composition, FBest (out) the
 // lowest height accepted (1e12: none), Dist (out) the distance of the last

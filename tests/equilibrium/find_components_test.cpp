@@ -1,5 +1,6 @@
 #include "equilibrium/find_components.h"
 
+#include <array>
 #include <cmath>
 
 #include "equilibrium_fixture.h"
@@ -177,8 +178,10 @@ TEST_F(FailedSearchTest, SilentWithoutPauseOnError) {
 }
 
 // A run-time error (here a start composition shorter than the spinel's
-// eight end-members) takes the error exit: the affinity stays, ErrorFlag only
-// with SetErrorFlag, the report only with PauseOnError.
+// eight end-members) takes the error exit: no composition, so the phase is
+// marked far from saturation (never left with the affinity it started
+// from), ErrorFlag only with SetErrorFlag, the report only with
+// PauseOnError.
 TEST_F(FindComponentsTest, RunTimeErrorTakesTheErrorExit) {
   for (bool setFlag : {false, true}) {
     for (bool pause : {false, true}) {
@@ -190,7 +193,7 @@ TEST_F(FindComponentsTest, RunTimeErrorTakesTheErrorExit) {
       Array1<double> Mu(Bounds(1, 15)), X = Vec({0.5, 0.5}), XOut;
       int NComp = 0;
       FindComponents(ws, 7, 1300.0, 1.0, NComp, Mu, X, XOut, setFlag);
-      EXPECT_EQ(ws.phase.PhaseAffinity(7), 77.0);
+      EXPECT_EQ(ws.phase.PhaseAffinity(7), 1e6);
       EXPECT_EQ(m.flags.ErrorFlag, setFlag);
       EXPECT_EQ(Log(), pause ? "\r\nSubscript out of range error in subroutine FindComponents." : "");
     }
@@ -240,6 +243,122 @@ TEST_F(FindComponentsTest, TernaryFeldsparEqualAffinities) {
       EXPECT_NEAR(ws.phase.PhaseAffinity(2), A, 3.0);
     }
   }
+}
+
+}  // namespace
+}  // namespace zelvane
+
+namespace zelvane {
+namespace {
+
+// Constructed fits with an end-member at its bound. The offsets Mu are made
+// from the activities at a built composition X* so that every end-member
+// there shows the affinity A = -300 J/mol; the end-member `bound`, at its
+// lower bound in X*, is then moved by `shift`: by +5 kJ/mol it would not
+// enter the phase and X* is the answer; by -5 kJ/mol it should enter, and
+// X* is not. A fit may find the answer or fail (affinity 1e6), never report
+// a success at a composition where an end-member that should enter is
+// left out. (Before the bound was an inequality, the pyroxene with
+// buffonite at its bound was never found, and the spinel from an even start
+// read success with Cr at its bound and the affinity +895 J/mol.)
+struct BoundCase {
+  const char* name;
+  int phase;
+  std::array<double, 6> star;  // the built composition: fractions (pyroxene) or Mg, Cr, Ti, Fe3+ (spinel)
+  int bound;                   // the end-member at its bound in X*, 0 none
+  double shift;                // J/mol added to its offset
+  std::array<double, 8> start;
+};
+
+class BoundCasesTest : public FindComponentsTest {
+ protected:
+  void Setup(const BoundCase& c) {
+    ThermoOptions& o = m.settings.thermo;
+    o.PyxModel = c.phase == 7 ? 1 : 3;
+    o.SimpleModel(5) = c.phase == 7;
+    o.SimpleModel(7) = c.phase != 7;
+    UpdatePhaseConstants(m.db, o);
+    P = c.phase == 7 ? 1000.0 : 5000.0;
+    ASSERT_TRUE(Gibbs(ws, T, P, P));
+    n = c.phase == 7 ? 4 : 6;
+    Array1<double> x(Bounds(1, 15)), a(Bounds(1, 15));
+    for (int i = 1; i <= n; ++i) x(i) = c.star[i - 1] == 0.0 ? 1e-16 : c.star[i - 1];
+    int refused = 0;
+    GetActivity(ws, c.phase, T, P, x, n, a, refused);
+    ASSERT_EQ(refused, 0);
+    Mu.Resize(Bounds(1, 15));
+    for (int k = 1; k <= n + 1; ++k) Mu(k) = kA - kR * T * std::log(a(k)) + (k == c.bound ? c.shift : 0.0);
+  }
+  static constexpr double T = 1473.15, kA = -300.0;
+  double P = 1.0;
+  int n = 0;
+  Array1<double> Mu;
+};
+
+TEST_F(BoundCasesTest, FoundOrFailedNeverWrong) {
+  const std::array<double, 8> even{0.2, 0.2, 0.2, 0.2, 0.2, 0, 0, 0},
+      spread{0.1, 0.05, 0.1, 0.3, 0.15, 0.1, 0.1, 0.1}, nearStar{0.25, 0.02, 0.15, 0.35, 0.23, 0, 0, 0},
+      pyxEven{0.3, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1}, pyxNear{0.45, 0.2, 0.05, 1e-6, 0.1, 0.05, 0.15, 0};
+  const BoundCase cases[] = {
+      {"spinel, even start", 7, {0.3, 0.05, 0.2, 0.4}, 0, 0.0, even},
+      {"spinel, eight end-members", 7, {0.3, 0.05, 0.2, 0.4}, 0, 0.0, spread},
+      {"spinel, near X*", 7, {0.3, 0.05, 0.2, 0.4}, 0, 0.0, nearStar},
+      {"spinel, little Cr", 7, {0.3, 0.002, 0.2, 0.4}, 0, 0.0, even},
+      {"buffonite would not enter", 5, {0.4, 0.2, 0.05, 0, 0.1, 0.05}, 4, 5000.0, pyxEven},
+      {"buffonite would not enter, near", 5, {0.4, 0.2, 0.05, 0, 0.1, 0.05}, 4, 5000.0, pyxNear},
+      {"buffonite should enter", 5, {0.4, 0.2, 0.05, 0, 0.1, 0.05}, 4, -5000.0, pyxEven},
+      {"buffonite should enter, near", 5, {0.4, 0.2, 0.05, 0, 0.1, 0.05}, 4, -5000.0, pyxNear},
+      {"essenite would not enter", 5, {0.4, 0.2, 0.05, 0.05, 0, 0.05}, 5, 5000.0, pyxEven},
+  };
+  for (const BoundCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Setup(c);
+    Array1<double> X(Bounds(1, 15)), XOut;
+    for (int j = 1; j <= 8; ++j) X(j) = c.start[j - 1];
+    int NComp = 0;
+    m.flags.ErrorFlag = false;
+    FindComponents(ws, c.phase, T, P, NComp, Mu, X, XOut, false);
+    ASSERT_EQ(NComp, n);
+    EXPECT_FALSE(m.flags.ErrorFlag);
+    const double A = ws.phase.PhaseAffinity(c.phase);
+    if (A == 1e6) continue;  // a failure is an acceptable outcome
+    if (c.shift >= 0.0) {    // X* is the answer, the bound end-member absent
+      EXPECT_NEAR(A, kA, 50.0);
+      for (int i = 1; i <= n; ++i) EXPECT_NEAR(XOut(i), c.star[i - 1], 1e-3) << i;
+      if (c.bound) {
+        EXPECT_EQ(XOut(c.bound), 0.0);
+      }
+    } else {  // the end-member entered, and every end-member shows A
+      EXPECT_GT(XOut(c.bound), 1e-3);
+      EXPECT_LT(A, kA);
+      Array1<double> x(Bounds(1, 15)), a(Bounds(1, 15));
+      for (int i = 1; i <= n; ++i) x(i) = XOut(i);
+      int refused = 0;
+      GetActivity(ws, c.phase, T, P, x, n, a, refused);
+      for (int k = 1; k <= n + 1; ++k) EXPECT_NEAR(kR * T * std::log(a(k)) + Mu(k), A, 3.0) << k;
+    }
+  }
+}
+
+// Inside one minimisation the user is asked once whether to go on; outside
+// every failed search asks.
+TEST_F(FailedSearchTest, AsksOncePerMinimisation) {
+  m.flags.PauseOnError = true;
+  tm.host.answers = {true, true, true, true};
+  {
+    const ContinueQuestionOnce once(ws);
+    Run();
+    Run();
+    EXPECT_EQ(ws.phase.PhaseAffinity(1), 1e6);
+    EXPECT_EQ(tm.host.questions.size(), 1u);
+    const ContinueQuestionOnce inner(ws);  // a nested scope does not ask again
+    Run();
+    EXPECT_EQ(tm.host.questions.size(), 1u);
+  }
+  Run();
+  Run();
+  EXPECT_EQ(tm.host.questions.size(), 3u);
+  EXPECT_FALSE(m.flags.AbortRun);
 }
 
 }  // namespace

@@ -82,9 +82,14 @@ TEST_F(MarquardtTest, BoundCodes) {
     EXPECT_EQ(B(1, 3), c.codeEnd);
     EXPECT_EQ(Count, c.count);
     // The affinity fits the end-members as well as the fraction allows: the
-    // mean of their affinities.
+    // mean of their affinities; but an end-member held at its lower bound
+    // whose affinity lies above the other's would not enter and leaves the
+    // conditions (a bound is an inequality).
     const double a1 = RT * std::log(X(1)) + Mu(1), a2 = RT * std::log(1.0 - X(1)) + Mu(2);
-    EXPECT_NEAR(X(2), (a1 + a2) / 2.0, 1e-3);
+    EXPECT_NEAR(X(2), c.codeEnd == -2.0 ? a2 : (a1 + a2) / 2.0, 1e-3);
+    if (c.codeEnd == -2.0) {
+      EXPECT_GT(a1, a2);
+    }
   }
 }
 
@@ -207,6 +212,74 @@ TEST_F(MarquardtTest, JacobianColumnsOfSmallFractionsAndWeakActivities) {
   MarqJacobian(ws, 11, T, 1.0, Vec({5e-8, 0.5, 0.0}), J, Mu, 3, 3, fail);
   EXPECT_EQ(J(1, 3), 0.0);
   EXPECT_EQ(J(2, 3), -1.0);
+}
+
+}  // namespace
+}  // namespace zelvane
+
+namespace zelvane {
+namespace {
+
+// A bound is an inequality. Three fractions and the affinity (N = 4), at
+// 1000 K (RT = 8314.3 J/mol), with the phase affinity A = 0 and Mu = 0, so
+// that a residual is RT ln a. Fraction 1 is free inside, fraction 2 free on
+// its lower bound, fraction 3 held by the caller at 0; end-member 4 is the
+// dependent one.
+TEST_F(MarquardtTest, ResidualsOfEndMembersAtTheirBounds) {
+  const double T = 1000.0, RT = kR * T;
+  const Array1<double> X = Vec({0.3, 1e-16, 0.0, 0.0});
+  const Array2<double> B = BoundsOf({{1e-16, 1, 1}, {1e-16, 1, 1}, {0, 0, 0}, {-1e125, 1e125, 1}});
+  struct Case {
+    int k;
+    double a, Mu, expected;
+  } cases[] = {
+      {1, 0.5, 0.0, RT * std::log(0.5)},  // inside: its affinity less A, either sign
+      {1, 0.5, 9000.0, RT * std::log(0.5) + 9000.0},
+      {2, 0.2, 15000.0, 0.0},             // on its bound, above A: would not enter
+      {2, 0.2, 0.0, RT * std::log(0.2)},  // on its bound, below A: should enter
+      {3, 0.2, 15000.0, 0.0},             // held by the caller, likewise
+      {3, 0.2, 0.0, RT * std::log(0.2)},
+      {3, 1e-20, 0.0, 0.0},                   // held and without activity: absent
+      {2, 1e-20, 0.0, RT * std::log(1e-20)},  // free, its activity vanished: it should enter
+      {2, 0.0, 0.0, RT * std::log(1e-300)},   // an activity of 0 reads as 1e-300
+      {2, 1e-20, 1e6, 0.0},                   // ... unless it would not enter anyway
+      {4, 1e-20, 0.0, 0.0},                   // the dependent end-member without activity: absent
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "end-member " << c.k << ", a " << c.a << ", Mu " << c.Mu);
+    EXPECT_NEAR(FitResidual(c.k, 4, c.a, c.Mu, 0.0, T, X, &B), c.expected,
+                1e-6 * std::abs(c.expected) + 1e-9);
+  }
+  // Without bounds every end-member counts as inside, and one without
+  // activity is left out.
+  EXPECT_EQ(FitResidual(2, 4, 0.2, 9000.0, 0.0, T, X, nullptr), RT * std::log(0.2) + 9000.0);
+  EXPECT_EQ(FitResidual(2, 4, 1e-20, 0.0, 0.0, T, X, nullptr), 0.0);
+}
+
+}  // namespace
+}  // namespace zelvane
+
+namespace zelvane {
+namespace {
+
+// A free fraction on its lower bound has the one-sided derivatives into the
+// composition space (the ideal garnet: a1 = x1), and its end-member, whose
+// activity has vanished and whose affinity lies below the phase's, keeps its
+// row. Without bounds the column is 0, as for any fraction within 2e-6 of 0.
+TEST_F(MarquardtTest, JacobianIntoTheSpaceAtALowerBound) {
+  const double T = 1000.0, RT = kR * T;
+  const Array1<double> X = Vec({1e-16, 0.5, 0.0}), Mu = Vec({0.0, 0.0, 0.0});
+  const Array2<double> B = BoundsOf({{1e-16, 1, 1}, {1e-16, 1, 1}, {-1e125, 1e125, 1}});
+  Array2<double> J(Bounds(1, 3), Bounds(1, 3));
+  bool fail = true;
+  MarqJacobian(ws, 11, T, 1.0, X, J, Mu, 3, 3, fail, &B);
+  EXPECT_FALSE(fail);
+  EXPECT_NEAR(J(1, 1), RT * std::log((1e-6 + 1e-16) / 1e-16) / 1e-6, 1e-6 * J(1, 1));
+  EXPECT_EQ(J(1, 3), -1.0);
+  EXPECT_EQ(J(2, 1), 0.0);  // a2 does not move with x1
+  MarqJacobian(ws, 11, T, 1.0, X, J, Mu, 3, 3, fail);
+  for (int k = 1; k <= 3; ++k) EXPECT_EQ(J(k, 1), 0.0);
+  EXPECT_EQ(J(1, 3), 0.0);
 }
 
 }  // namespace

@@ -297,9 +297,12 @@ TEST_F(BasaltTest, HaltDuringAFitReturnsAtOnce) {
 
 // The eight-component pyroxene with standard states made so that a chosen
 // composition c* has every end-member at the affinity -500 J/mol against
-// the liquid: the fit finds it, and both pyroxenes then keep 7 end-members
-// until they are evaluated again. The spinel's sites are fitted as well and
-// keep 5.
+// the liquid: the fit finds a composition at which every end-member shows
+// one affinity (from the ideal start, another such composition, at -226
+// J/mol; no trial of the unmixing test ends below its tangent plane, so
+// both pyroxenes take it), and both pyroxenes then keep 7 end-members until
+// they are evaluated again. The spinel's sites are fitted as well and keep
+// 5.
 TEST_F(BasaltTest, FittedPyroxenesAndSpinelKeepReducedCounts) {
   UsePyxModel(3);
   const double RT = kR * T, A = -500.0;
@@ -317,7 +320,18 @@ TEST_F(BasaltTest, FittedPyroxenesAndSpinelKeepReducedCounts) {
   EXPECT_FALSE(m.flags.ErrorFlag);
   EXPECT_EQ(NumEndMembers(ws, 4), 7);
   EXPECT_EQ(NumEndMembers(ws, 5), 7);
-  EXPECT_LT(std::min(ws.phase.PhaseAffinity(4), ws.phase.PhaseAffinity(5)), A + 5.0);
+  const double found = ws.phase.PhaseAffinity(4);
+  EXPECT_LT(found, 0.0);
+  EXPECT_NEAR(ws.phase.PhaseAffinity(5), found, 5.0);  // the same composition, read from Al-buffonite
+  Array1<double> x(Bounds(1, 15));
+  for (int i = 1; i <= 6; ++i) x(i) = ws.phase.PhaseX(4, i);
+  GetActivity(ws, 4, T, P, x, 6, a, refused);
+  ASSERT_EQ(refused, 0);
+  for (int k = 1; k <= 7; ++k) {
+    double g = ws.ss.SpeciesG(EndMemberSpecies(ws, 4, k));
+    for (int l = 1; l <= kNumOxides; ++l) g -= m.db.phases.EndMemberStoich(4, k, l) * ws.liq.MuLiq(l);
+    EXPECT_NEAR(RT * std::log(a(k)) + g, found, 5.0) << k;
+  }
   // Evaluating the low-Ca pyroxene again starts from its full set.
   m.settings.thermo.Excluded(4) = true;
   PhaseCompositions(ws, 4, T, P, false);

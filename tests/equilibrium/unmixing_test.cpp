@@ -326,3 +326,41 @@ TEST_F(UnmixingTest, MinGradObjective) {
 
 }  // namespace
 }  // namespace zelvane
+
+namespace zelvane {
+namespace {
+
+// The eight-component pyroxene (both pyroxenes with their seven independent
+// end-members, as after a fit) at a reference with buffonite on its bound,
+// 1e-16: its slope is taken into the composition space, and no trial ends
+// below the tangent plane, so the pair is homogeneous and both members take
+// the reference. (With the slope 0 along buffonite the tilted plane let a
+// buffonite-rich trial end 3 kJ/mol below it, a second pyroxene that is
+// none.)
+TEST_F(UnmixingTest, PyroxeneWithAnEndMemberOnItsBoundDoesNotSplit) {
+  const double T = 1373.15, P = 5000.0;
+  m.settings.thermo.PyxModel = 3;
+  m.settings.thermo.SimpleModel(5) = false;
+  UpdatePhaseConstants(m.db, m.settings.thermo);
+  for (int p : {4, 5}) {
+    ws.phaseSet.ReducedCount(p) = 7;
+    ws.phaseSet.ReducedFrom(p) = 8;
+  }
+  ASSERT_TRUE(Gibbs(ws, T, P, P));
+  G0.Resize(Bounds(1, 15));
+  Mu.Resize(Bounds(1, 15));
+  for (int j = 1; j <= 7; ++j) G0(j) = ws.ss.SpeciesG(EndMemberSpecies(ws, 5, j));
+  X = Vec({0.4, 0.2, 0.05, 1e-16, 0.1, 0.05});
+  NComp = 6;
+  PhaseUnmixing(ws, 5, T, P, X, X2, FBest, NComp, Dist, G0, Mu, failed);
+  EXPECT_EQ(NComp, 6);
+  EXPECT_GT(FBest, 1e-7);
+  for (int p : {4, 5}) {
+    SCOPED_TRACE(p);
+    for (int j = 1; j <= 6; ++j) EXPECT_EQ(ws.phase.PhaseX(p, j), X(j)) << j;
+  }
+  EXPECT_EQ(Log(), "");
+}
+
+}  // namespace
+}  // namespace zelvane

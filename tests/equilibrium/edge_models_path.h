@@ -1,0 +1,79 @@
+// Cooling paths of the minimiser's basalt under the activity models whose
+// composition fits meet the edges of their composition space (the non-simple
+// spinel, the quadrilateral and eight-component pyroxenes), shared by the
+// default tests and the long ones.
+#pragma once
+
+#include <cmath>
+#include <string>
+
+#include "equilibrium/minimiser.h"
+#include "equilibrium_fixture.h"
+#include "state/workspace.h"
+
+namespace zelvane {
+
+class EdgeModelsPath : public EquilibriumTest {
+ protected:
+  // The options as the dialog sets them; phases 8, 9, 12, 13, 17 and 38
+  // excluded as in the minimiser's tests.
+  void Use(int pyxModel, bool simpleSpinel) {
+    ThermoOptions& o = m.settings.thermo;
+    o.PyxModel = pyxModel;
+    o.SimpleModel(5) = pyxModel == 1;
+    o.SimpleModel(7) = simpleSpinel;
+    for (int p : {8, 9, 12, 13, 17, 38}) o.Excluded(p) = true;
+    UpdatePhaseConstants(m.db, o);
+    const double wt[15] = {49.5, 1.5, 15.5, 1.2, 0.05, 8.5, 0.17, 8.0, 11.0, 2.6, 0.3, 0.15, 0.2, 0.0, 0.0};
+    Array1<double> oxides(Bounds(1, 15)), moles(Bounds(1, 15));
+    for (int i = 1; i <= 15; ++i) oxides(i) = wt[i - 1];
+    NormalizeOxides(ws, oxides);
+    OxideMoles(ws, oxides, moles);
+    MolesComponents(ws, moles, ws.eq.BulkMoles);
+    ws.eq.HoldTP = true;
+    ws.eq.FixedSMode = false;
+  }
+  void ColdStart() {
+    EquilibriumState& eq = ws.eq;
+    eq.NumStable = 0;
+    eq.StablePhase.Fill(0);
+    eq.Nsave.Fill(0.0);
+    for (int i = 1; i <= 15; ++i) eq.Nsave(i) = eq.BulkMoles(i);
+  }
+  bool Present(int p) const {
+    for (int i = 1; i <= ws.eq.NumStable; ++i)
+      if (ws.eq.StablePhase(i) == p) return true;
+    return false;
+  }
+  // Minimises at T (K) and P (bar) from the start in place; true when the
+  // result holds: no flag and the bulk held (with `band`, also every present
+  // phase within the band in which a phase stays, 100 J/mol).
+  bool Minimise(double T, double P) {
+    m.flags.ErrorFlag = false;
+    CalcStablePhases(ws, T, P, false);
+    if (m.flags.ErrorFlag) return false;
+    for (int c = 1; c <= 15; ++c)
+      if (!(std::abs(ws.eq.Nsave(c) + ws.eq.SolidMoles(c) - ws.eq.BulkMoles(c)) <= 1e-8)) return false;
+    for (int i = 1; i <= ws.eq.NumStable && band; ++i)
+      if (!(std::abs(ws.phase.PhaseAffinity(ws.eq.StablePhase(i))) < 100.0)) return false;
+    return true;
+  }
+  bool band = true;
+  // A cooling path, each point warm from the one before (cold after a
+  // failure); the number of points that failed.
+  template <class Each>
+  int Path(double from, double step, int points, double P, Each each) {
+    int failed = 0;
+    bool warm = false;
+    for (int k = 0; k < points; ++k) {
+      const double T = from - step * k;
+      if (!warm) ColdStart();
+      warm = Minimise(T, P);
+      if (!warm) ++failed;
+      each(T, warm);
+    }
+    return failed;
+  }
+};
+
+}  // namespace zelvane

@@ -1,0 +1,57 @@
+// Whole minimisations under the non-simple spinel and the eight-component
+// pyroxene: short paths; the long ones are in tests/equilibrium/long/.
+#include "edge_models_path.h"
+
+namespace zelvane {
+namespace {
+
+// The non-simple spinel at 1 kbar, warm from 1500 K down to 1250 K in steps
+// of 10 K: spinel enters within the first four points and the path
+// converges at every point but at most one (it failed at 20 of 26 points
+// when a failed spinel search left the count at 8 while the minimiser held
+// 5 variables, and then at 14 through fits that started and searched
+// outside the model's range).
+// With "Show All Errors" checked and Yes to every question, a failed
+// composition search asks at most once per minimisation (the low-Ca
+// pyroxene's searches fail below 1320 K; one minimisation asked up to 540
+// times).
+TEST_F(EdgeModelsPath, NonSimpleSpinelWarmPath) {
+  Use(1, false);
+  m.flags.PauseOnError = true;
+  tm.host.defaultAnswer = true;
+  double spinelFrom = 0.0;
+  const int failed = Path(1500.0, 10.0, 26, 1000.0, [&](double T, bool ok) {
+    if (ok && spinelFrom == 0.0 && Present(7)) spinelFrom = T;
+    EXPECT_LE(tm.host.questions.size(), 1u) << T;
+    tm.host.questions.clear();
+  });
+  EXPECT_LE(failed, 1);
+  EXPECT_GE(spinelFrom, 1470.0);
+  EXPECT_TRUE(Present(7));
+  EXPECT_FALSE(m.flags.AbortRun);
+}
+
+// The cold start at 1325 K converges with spinel.
+TEST_F(EdgeModelsPath, NonSimpleSpinelColdStart) {
+  Use(1, false);
+  ColdStart();
+  EXPECT_TRUE(Minimise(1325.0, 1000.0)) << Log();
+  EXPECT_TRUE(Present(7));
+}
+
+// The eight-component pyroxene at 5 kbar: supersaturated at 1550 K against
+// the liquid left by spinel at 1555 K, the pyroxene enters, and the next
+// point converges with it (no pyroxene ever entered while buffonite's
+// residual held every fit off its solution).
+TEST_F(EdgeModelsPath, EightComponentPyroxeneEnters) {
+  Use(3, true);
+  bool entered = false;
+  const int failed = Path(1555.0, 5.0, 3, 5000.0,
+                          [&](double, bool ok) { entered = entered || (ok && (Present(4) || Present(5))); });
+  EXPECT_EQ(failed, 0) << Log();
+  EXPECT_TRUE(entered);
+  EXPECT_TRUE(Present(4) || Present(5));
+}
+
+}  // namespace
+}  // namespace zelvane

@@ -1,0 +1,47 @@
+// The long cooling paths under the quadrilateral and eight-component
+// pyroxenes (minutes each). Built and registered only with
+// -DZELVANE_LONG_TESTS=ON (CTest label "long").
+#include <string>
+
+#include "edge_models_path.h"
+
+namespace zelvane {
+namespace {
+
+// The eight-component pyroxene at 5 kbar from above the liquidus (1630 K)
+// down 200 K in steps of 5 K: every point converges (no flag, the bulk
+// held), and no point leaves the pyroxene out where it is saturated
+// (affinity below -10 J/mol) unless it is the phase removed last. (The two
+// pyroxenes of a homogeneous pair share one composition; one of them
+// present is the pyroxene.)
+TEST_F(EdgeModelsPath, EightComponentPyroxenePath) {
+  Use(3, true);
+  band = false;  // the steps end on their length: a present pyroxene may read tens of J/mol off
+  double entered = 0.0;
+  const int failed = Path(1630.0, 5.0, 41, 5000.0, [&](double T, bool ok) {
+    if (!ok) return;
+    if (entered == 0.0 && (Present(4) || Present(5))) entered = T;
+    if (Present(4) || Present(5)) return;
+    for (int p : {4, 5}) {
+      if (p != ws.gmin.LastRemoved) {
+        EXPECT_GE(ws.phase.PhaseAffinity(p), -10.0) << T << " K, " << p;
+      }
+    }
+  });
+  EXPECT_EQ(failed, 0);
+  EXPECT_GT(entered, 0.0);
+  RecordProperty("PyroxeneEntersAt", std::to_string(entered));
+}
+
+// The quadrilateral pyroxene on the pyroxene benchmark's path, 1473.15 K
+// down in 20 steps of 5 K at 5 kbar: every point converges, no flag and the
+// bulk held (it failed at 1398.15 K through a negative amount of high-Ca
+// pyroxene).
+TEST_F(EdgeModelsPath, QuadrilateralPyroxenePath) {
+  Use(2, true);
+  band = false;
+  EXPECT_EQ(Path(1473.15, 5.0, 20, 5000.0, [](double, bool) {}), 0);
+}
+
+}  // namespace
+}  // namespace zelvane
