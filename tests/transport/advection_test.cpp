@@ -247,8 +247,9 @@ TEST(Advect, NodeOneGasFractionScalesLikeItsMass) {
   EXPECT_NEAR(col.MassSolid(1), ms, 1e-9);
 }
 
-// A compacting pile of nodes 1..top in a column of N, FLiq 0.3, solids of
-// one phase, sinking at 1 cm per step.
+// A compacting pile of nodes 1..top in a column of N, FLiq 0.3 (in the
+// pile-top node, below the pile top), solids of one phase, sinking at 1 cm
+// per step.
 struct PileAdvectColumn : AdvectColumn {
   PileAdvectColumn(int N, int top, double pileTop) : AdvectColumn(N, 1000.0) {
     Model& m = model;
@@ -257,7 +258,8 @@ struct PileAdvectColumn : AdvectColumn {
     m.fields.MainForm.optionCompact = true;
     c.PhaseOrder(1) = 1;
     for (int i = 1; i <= top; ++i) {
-      const double ml = 0.3 * 27.0, ms = 0.7 * 30.0;
+      const double fill = i < top ? 1.0 : (pileTop - (top - 1) * 10.0) / 10.0;
+      const double ml = (1.0 - 0.7 * fill) * 27.0, ms = 0.7 * fill * 30.0;
       c.MassLiq(i) = 100.0 * ml / (ml + ms);
       c.MassSolid(i) = 100.0 * ms / (ml + ms);
       for (int s = 1; s <= 10; ++s) c.PhaseMass(i, s) = c.MassSolid(i);
