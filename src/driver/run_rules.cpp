@@ -222,20 +222,19 @@ StepChoice ChooseTimeStep(Model& m) {
       m.sink.ErrorReport("Unable to set compaction time step, exiting...", true);
       return StepChoice::CompactionEnd;
     }
-  }
-
-  // Neither end of the temperature profile moves by more than m x 5 K in
-  // one step: a longer step cools an end by tens or hundreds of kelvin at
-  // once, faster than conduction and the equilibration of the nodes follow.
-  {
-    const ProfileEnds e = EndsOfProfile(m);
-    const EndLimits lim = LimitsOfEnds(m);
-    const double mult = TimeStepMultiplier(m);
-    const double bound = std::min(
-        EndStepBound(e.bottomDriven, ValueOf(b.BottomCoolRate), c.Temperature(e.lo), lim.minBottom,
-                     lim.maxBottom, mult),
-        EndStepBound(e.topDriven, ValueOf(b.TopCoolRate), c.Temperature(e.hi), lim.minTop, lim.maxTop, mult));
-    if (b.TimeStep > bound) b.TimeStep = bound;
+    // Neither end of the temperature profile moves by more than m x 5 K in
+    // one step: a longer step cools an end by tens or hundreds of kelvin at
+    // once, faster than conduction and the equilibration of the nodes follow.
+    {
+      const ProfileEnds e = EndsOfProfile(m);
+      const EndLimits lim = LimitsOfEnds(m);
+      const double mult = TimeStepMultiplier(m);
+      const double bound = std::min(EndStepBound(e.bottomDriven, ValueOf(b.BottomCoolRate),
+                                                 c.Temperature(e.lo), lim.minBottom, lim.maxBottom, mult),
+                                    EndStepBound(e.topDriven, ValueOf(b.TopCoolRate), c.Temperature(e.hi),
+                                                 lim.minTop, lim.maxTop, mult));
+      if (b.TimeStep > bound) b.TimeStep = bound;
+    }
   }
 
   // Column growth takes at most a tenth of the column's length per step.
