@@ -12,6 +12,7 @@
 #include "driver/run_loop.h"
 #include "state/field_rules.h"
 #include "support/basalt_column.h"
+#include "support/compaction_run.h"
 #include "support/scripted_host.h"
 
 namespace zelvane {
@@ -186,6 +187,16 @@ TEST(ColumnBudget, InfiltrationRunClosesItsBudgetStepByStep) {
     EXPECT_NEAR(change.oxide[k], entered.oxide[k] - left.oxide[k], 1e-3 * entered.oxide[k]) << "oxide " << k;
   }
 }
+
+// The end-to-end column under compaction, 40 passes (200 in the long
+// tests): no node rejected, no node with liquid at the minimiser's floor,
+// every oxide and trace element held to 1e-3. Before the pile's solids and
+// liquid were exchanged volume for volume the advection alone lost 0.37 %
+// of the column's MgO in the first pass; the pile-top node then packed more
+// solid than its pile part holds (pass 11: a porosity of -0.08), dried out
+// at pass 46, and from there its nodes were rejected pass after pass while
+// steps of up to 2700 K of end cooling took the column to 773.15 K.
+TEST(ColumnBudget, CompactingColumnKeepsItsMatter) { testing::RunCompactingColumn(40); }
 
 }  // namespace
 }  // namespace zelvane
