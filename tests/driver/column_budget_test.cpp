@@ -116,10 +116,11 @@ TEST(ColumnBudget, InfiltrationRunClosesItsBudgetStepByStep) {
   // liquid's wt% and density apart, which holds the column's matter only
   // where the liquid's density changes little from node to node); to 1e-5
   // of the column's entropy (each node's fixed-entropy minimisation ends
-  // within about 1e-3 J/K of its target). Trace elements are left out for
-  // the chemical diffusion, whose trace step keeps no inventory, and the
-  // entropy for the diffusions of matter and heat, which change it by their
-  // nature.
+  // within about 1e-3 J/K of its target). The entropy is left out for the
+  // diffusions of matter and heat, which change it by their nature. (The
+  // chemical diffusion lost 8e-6 of each trace element's inventory in the
+  // first pass while it scaled the liquid's trace elements by its change of
+  // density.)
   struct Checks {
     bool trace, entropy;
   };
@@ -160,7 +161,7 @@ TEST(ColumnBudget, InfiltrationRunClosesItsBudgetStepByStep) {
   };
   RunServices s = DefaultRunServices();
   s.Advect = wrap("advection", s.Advect, {true, true});
-  s.MassDiffusion = wrap("chemical diffusion", s.MassDiffusion, {false, false});
+  s.MassDiffusion = wrap("chemical diffusion", s.MassDiffusion, {true, false});
   s.TDiffusion = wrap("thermal diffusion", s.TDiffusion, {true, false});
   s.Equilibrate = wrap("equilibration", s.Equilibrate, {true, true});
   ASSERT_TRUE(CmdFindInitial(m, s).Succeeded) << p.host.eventLog;
