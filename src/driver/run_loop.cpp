@@ -199,6 +199,21 @@ void GrowColumn(Model& m, const RunServices& s) {
   m.host().RefreshRunLabels();
 }
 
+// The message for the lowest node that holds liquid at or below the lowest
+// equilibrium temperature, if any.
+std::optional<std::string> LiquidAtLowestTemperature(const Model& m) {
+  const ColumnState& c = m.col;
+  for (int n = 1; n <= c.NumNodes; ++n) {
+    if (!(c.MassLiq(n) > 0.0) || c.Temperature(n) > kLowestEquilibriumT) continue;
+    return "Node " + std::to_string(n) + " holds liquid at " +
+           FormatNumber(c.Temperature(n) - kKelvin, "fixed") +
+           " C, at or below the lowest equilibrium temperature (" +
+           FormatNumber(kLowestEquilibriumT - kKelvin, "fixed") + " C): the run stops at iteration " +
+           std::to_string(m.run.Iteration) + ".";
+  }
+  return std::nullopt;
+}
+
 // The passes of the run until one ends it.
 RunOutcome Passes(RunState& r, const RunServices& s) {
   Model& m = r.m;
@@ -294,6 +309,16 @@ RunOutcome Passes(RunState& r, const RunServices& s) {
       if (s.Equilibrate) s.Equilibrate(m);
       if (YieldB(m)) return RunOutcome::Halted;
       if (StepFailed(m, kEquilibrateText)) return RunOutcome::Halted;
+    }
+
+    // A node that holds liquid at the lowest temperature of the equilibrium
+    // calculation can no longer be equilibrated: its booked liquid is not
+    // what its temperature supports, and every further pass would reject
+    // it. The run stops and says why.
+    if (const std::optional<std::string> why = LiquidAtLowestTemperature(m)) {
+      m.sink.ErrorReport(*why, false);
+      m.host().ShowMessage(*why, MessageIcon::Exclamation);
+      return RunOutcome::ColumnTooCold;
     }
 
     // 19. Bulk properties and trace elements.
@@ -412,6 +437,7 @@ std::optional<std::string> StatusAfterStart(const Model& m, RunOutcome Outcome) 
   if (Outcome == RunOutcome::SaveFailed)
     return "Iteration " + std::to_string(m.run.Iteration) + " could not be saved: calculation stopped.";
   if (Outcome == RunOutcome::HandlerEnded) return std::nullopt;  // the handler's report stays
+  if (Outcome == RunOutcome::ColumnTooCold) return LiquidAtLowestTemperature(m);
   return std::string();
 }
 

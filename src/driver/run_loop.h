@@ -20,6 +20,7 @@ enum class RunOutcome {
   Halted,             // the user stopped the run (AbortRun; ErrorFlag too after a reported failure)
   IterationLimit,     // 1000 x the save interval reached
   CompactionStopped,  // no compaction time step could be set (message shown)
+  ColumnTooCold,      // a node holding liquid reached the lowest equilibrium temperature (message shown)
   SaveFailed,         // an iteration could not be saved (ErrorFlag set)
   HandlerEnded,       // a run-time error ended the run; its report is in the status box
 };

@@ -1,5 +1,6 @@
 #include "driver/run_rules.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -14,7 +15,8 @@ namespace zelvane {
 
 namespace {
 
-constexpr double kGravity = 980.0;  // cm/s^2
+constexpr double kGravity = 980.0;         // cm/s^2
+constexpr double kLargestEndChange = 5.0;  // K per step (times the multiplier)
 
 bool Infiltrating(const Model& m) { return m.fields.MainForm.optionInfiltrate; }
 
@@ -40,6 +42,48 @@ double CompactionLength(const Model& m) {
 // The compaction time scale tau (s) as the dialog shows it.
 double TimeScaleSeconds(const Model& m) {
   return ShownCompactionScales(m.fields.CompactForm).TimeScaleDays * 86400.0;
+}
+
+// The two ends of the temperature profile that the cooling rates drive:
+// the farfield ends, or nodes 1 and NumNodes with the farfield skipped; an
+// end of the column itself is driven only while it does not float.
+struct ProfileEnds {
+  int lo = 1, hi = 1;
+  bool bottomDriven = false, topDriven = false;
+};
+
+ProfileEnds EndsOfProfile(const Model& m) {
+  const auto& T = m.col.Temperature;
+  const auto& main = m.fields.MainForm;
+  ProfileEnds e{T.Lower(), T.Upper()};
+  if (main.chkSkipFarfield == kChecked) {
+    e.lo = 1;
+    e.hi = m.col.NumNodes;
+  }
+  e.bottomDriven = main.chkTBottom == kUnchecked || e.lo < 1;
+  e.topDriven = main.chkTTop == kUnchecked || e.hi > m.col.NumNodes;
+  return e;
+}
+
+// The end limits in K: MaxTBottom, MinTBottom, MaxTTop, MinTTop.
+struct EndLimits {
+  double maxBottom, minBottom, maxTop, minTop;
+};
+
+EndLimits LimitsOfEnds(const Model& m) {
+  const auto& box = m.fields.MiscForm.tbInput;
+  return {TextValue(box(3).Text()) + 273.15, TextValue(box(5).Text()) + 273.15,
+          TextValue(box(2).Text()) + 273.15, TextValue(box(4).Text()) + 273.15};
+}
+
+// The longest step (s) in which an end at temperature T, driven at `rate`
+// K/s within [lower, upper], moves by at most m x 5 K: the step of the
+// compaction rule's own fallback. An end not driven, not moving, or held at
+// the limit it moves towards sets no bound (infinity).
+double EndStepBound(bool driven, double rate, double T, double lower, double upper, double mult) {
+  if (!driven || rate == 0.0 || (rate < 0.0 && T <= lower) || (rate > 0.0 && T >= upper))
+    return std::numeric_limits<double>::infinity();
+  return mult * kLargestEndChange / std::fabs(rate);
 }
 
 void WriteGasLabel(Model& m, double threshold) {
@@ -178,6 +222,19 @@ StepChoice ChooseTimeStep(Model& m) {
       m.sink.ErrorReport("Unable to set compaction time step, exiting...", true);
       return StepChoice::CompactionEnd;
     }
+    // Neither end of the temperature profile moves by more than m x 5 K in
+    // one step: a longer step cools an end by tens or hundreds of kelvin at
+    // once, faster than conduction and the equilibration of the nodes follow.
+    {
+      const ProfileEnds e = EndsOfProfile(m);
+      const EndLimits lim = LimitsOfEnds(m);
+      const double mult = TimeStepMultiplier(m);
+      const double bound = std::min(EndStepBound(e.bottomDriven, ValueOf(b.BottomCoolRate),
+                                                 c.Temperature(e.lo), lim.minBottom, lim.maxBottom, mult),
+                                    EndStepBound(e.topDriven, ValueOf(b.TopCoolRate), c.Temperature(e.hi),
+                                                 lim.minTop, lim.maxTop, mult));
+      if (b.TimeStep > bound) b.TimeStep = bound;
+    }
   }
 
   // Column growth takes at most a tenth of the column's length per step.
@@ -223,29 +280,20 @@ void MoveMarkersAndGas(Model& m) {
 void CoolBoundaries(Model& m) {
   ColumnState& c = m.col;
   auto& T = c.Temperature;
-  const int N = c.NumNodes;
-  const auto& main = m.fields.MainForm;
-  const auto& box = m.fields.MiscForm.tbInput;
   const auto& b = m.settings.boundary;
   const double dt = b.TimeStep;
 
-  int lo = T.Lower(), hi = T.Upper();
-  if (main.chkSkipFarfield == kChecked) {
-    lo = 1;
-    hi = N;
-  }
   // A farfield end is always driven, even when its node end floats.
-  if (main.chkTBottom == kUnchecked || lo < 1) T(lo) += ValueOf(b.BottomCoolRate) * dt;
-  if (main.chkTTop == kUnchecked || hi > N) T(hi) += ValueOf(b.TopCoolRate) * dt;
+  const ProfileEnds e = EndsOfProfile(m);
+  const int lo = e.lo, hi = e.hi;
+  if (e.bottomDriven) T(lo) += ValueOf(b.BottomCoolRate) * dt;
+  if (e.topDriven) T(hi) += ValueOf(b.TopCoolRate) * dt;
 
-  const double maxBottom = TextValue(box(3).Text()) + 273.15;
-  const double minBottom = TextValue(box(5).Text()) + 273.15;
-  const double maxTop = TextValue(box(2).Text()) + 273.15;
-  const double minTop = TextValue(box(4).Text()) + 273.15;
-  if (maxBottom < T(lo)) T(lo) = maxBottom;
-  if (minBottom > T(lo)) T(lo) = minBottom;
-  if (maxTop < T(hi)) T(hi) = maxTop;
-  if (minTop > T(hi)) T(hi) = minTop;
+  const EndLimits lim = LimitsOfEnds(m);
+  if (lim.maxBottom < T(lo)) T(lo) = lim.maxBottom;
+  if (lim.minBottom > T(lo)) T(lo) = lim.minBottom;
+  if (lim.maxTop < T(hi)) T(hi) = lim.maxTop;
+  if (lim.minTop > T(hi)) T(hi) = lim.minTop;
 }
 
 void CorrectEntropies(Model& m, const Array1<double>& TempOld) {

@@ -1,5 +1,6 @@
 #include "transport/advection.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <exception>
@@ -58,6 +59,20 @@ struct AdvectSettings {
   double vaporVelocity, minLiquidFraction;
 };
 
+// What a node of the pile holds per unit volume while the solids and the
+// liquid are exchanged across its faces: the volume fractions, the masses
+// (fraction x density) and, for each quantity per gram (oxides, trace
+// elements, entropy, temperature, composition indices; viscosity of the
+// liquid), its mass-weighted sum.
+constexpr int kSolidSums = kNumOxides + kNumTrace + 2 + kNumCompIndex;
+constexpr int kLiquidSums = kNumOxides + kNumTrace + 3;
+struct PileNodeSums {
+  double sf = 0.0, fl = 0.0, ms = 0.0, ml = 0.0;
+  std::array<double, kSolidSums> xs{};
+  std::array<double, kLiquidSums> xl{};
+  bool changed = false;
+};
+
 // Working state of one call; the vectors are 1-based over the nodes.
 struct AdvectWork {
   explicit AdvectWork(int N)
@@ -75,6 +90,8 @@ struct AdvectWork {
   Array1<double> LiqComp;
   std::array<double, kNumSlots + 1> PrevPhaseMass{};
   double ts = 0.0, c = 0.0;
+  // The pile's exchange of one sub-step (see Advection::PileExchange).
+  std::vector<PileNodeSums> pile = std::vector<PileNodeSums>(GasFraction.size());
 };
 
 // The state of the pass: model, settings, arguments and working arrays.
@@ -97,8 +114,15 @@ struct Advection {
   void Prepare(double VGas);
   void RecordLiquidFlows();
   void Infiltrate();
-  void LiquidPass();
+  void LiquidPass(int lowest);
   void SolidPass();
+  void PhaseSlots(int P);
+  void LoadPile(int first, int last);
+  double SolidQuantity(int i, int q);
+  double LiquidQuantity(int i, int q);
+  double Exchange(int from, int to, double q);
+  void StorePile(int first, int last);
+  void MergeSolids(int from, int to);
   void GasPass();
   void EndOfSubStep();
   void WriteBack();
@@ -187,9 +211,9 @@ void Advection::Infiltrate() {
   }
 }
 
-void Advection::LiquidPass() {
+void Advection::LiquidPass(int lowest) {
   const double c = w.c, ts = w.ts;
-  for (int i = N; i >= 2; --i) {
+  for (int i = N; i >= lowest; --i) {
     const bool fromAbove = VLiquid(i) < 0.0 && i < N;
     const int a = fromAbove ? i + 1 : i;  // D(X) = X(a) - X(b)
     const int b = fromAbove ? i : i - 1;
@@ -229,94 +253,146 @@ void Advection::LiquidPass() {
   }
 }
 
-void Advection::SolidPass() {
-  const double c = w.c, ts = w.ts;
-  auto& PM = col.PhaseMass;
-  // 1. The pile-top node.
-  int P = TopNode;
-  const int NewTopNode = FloorIndex((ts * VSolid(TopNode) + col.PileTop) / dz + 1.0);
-  double TopFill = Div(col.PileTop - (P - 1) * dz, dz);
-  if (TopFill < 1e-5) {
-    VSolid(TopNode) = 0.0;
-    VLiquid(TopNode) = 0.0;
-    P = TopNode - 1;
-    TopFill = 1.0;
-  }
-  const double TopVelocity = VSolid(P);
-  SF(P) = Div(SF(P), TopFill);
-  col.FLiq(P) = 1.0 - SF(P) - TopFill * GF(P);
-  {
-    const double rho =
-        TopFill * GF(P) * col.RhoGas(P) + col.SolidDensity(P) * SF(P) + col.LiqDensity(P) * col.FLiq(P);
-    const double mass = Div(col.SolidDensity(P) * SF(P), rho) * 100.0;
-    const double ratio = Div(mass, PM(P, 10));
-    for (int s = 1; s <= kNumSlots; ++s) PM(P, s) = ratio * PM(P, s);
-    col.MassSolid(P) = std::min(ratio * col.MassSolid(P), 99.9);
-    col.MassLiq(P) = 100.0 - col.MassSolid(P) - TopFill * col.MassGas(P);
-  }
+// The quantities per gram that travel with a node's solids, by index in
+// PileNodeSums::xs: oxides, trace elements, entropy, temperature,
+// composition indices.
+double Advection::SolidQuantity(int i, int q) {
+  if (q < kNumOxides) return col.SolidOxide(i, q + 1);
+  q -= kNumOxides;
+  if (q < kNumTrace) return col.TraceSolid(i, q + 1);
+  q -= kNumTrace;
+  if (q == 0) return col.SSolid(i);
+  if (q == 1) return w.SolidTemperature[static_cast<std::size_t>(i)];
+  return PhaseComp(i, q - 1);
+}
 
-  // 2. Composition of the solids below the pile top.
-  for (int i = 1; i <= P - 1; ++i) {
-    const double s0 = SF(i), r0 = col.SolidDensity(i);
-    const double v = VSolid(i);
-    if (BaseNode(i) && SF(i + 1) > 0.0 && col.FLiq(i) > 0.01) {
-      const double f = -c * v * col.SolidDensity(i + 1) * SF(i + 1);
-      const double mm = SF(i) * col.SolidDensity(i);
-      for (int k = 1; k <= kNumOxides; ++k) {
-        double& x = col.SolidOxide(i, k);
-        x = Div(f * col.SolidOxide(i + 1, k) + mm * x, f + mm);
-        if (x < 0.0001) x = 0.0;
-      }
-      RenormaliseSolidOxides(i);
-      for (int k = 1; k <= kNumTrace; ++k) {
-        double& x = col.TraceSolid(i, k);
-        x = Div(f * col.TraceSolid(i + 1, k) + mm * x, f + mm);
-        if (x < 1e-7) x = 0.0;
-      }
-      const double q = c * v * SF(i + 1);
-      col.SolidDensity(i) = Div(s0 * r0 - q * col.SolidDensity(i + 1), s0 - q);
-      if (col.SolidDensity(i) <= 0.0) col.SolidDensity(i) = 1.0;
-      col.SSolid(i) = Div(s0 * col.SSolid(i) - q * col.SSolid(i + 1), s0 - q);
-      auto& ST = w.SolidTemperature;
-      ST[i] = Div(s0 * ST[i] - q * ST[i + 1], s0 - q);
-      for (int k = 1; k <= kNumCompIndex; ++k) {
-        double& x = PhaseComp(i, k);
-        x = Div(f * PhaseComp(i + 1, k) + mm * x, f + mm);
-        if (x < 0.0001) x = 0.0;
-      }
-    } else if (PoreNode(i)) {
-      const double dS = s0 - SF(i + 1);
-      const double dD = r0 - col.SolidDensity(i + 1);
-      for (int k = 1; k <= kNumOxides; ++k) {
-        double& x = col.SolidOxide(i, k);
-        x = x + c * v * (x - col.SolidOxide(i + 1, k));
-        if (x < 0.0001) x = 0.0;
-      }
-      RenormaliseSolidOxides(i);
-      for (int k = 1; k <= kNumTrace; ++k) {
-        double& x = col.TraceSolid(i, k);
-        const double dX = x - col.TraceSolid(i + 1, k);
-        x = Finite(x + c * v * dX + Div((dS / dz) * (dX / dz) * v * ts, s0) +
-                   Div((dD / dz) * (dX / dz) * v * ts, r0));
-        if (x < 1e-7) x = 0.0;
-      }
-      auto upwind = [&](double& x, double above) {
-        const double dX = x - above;
-        x = Finite(x + c * v * dX + Div((dS / dz) * (dX / dz) * v * ts, s0));
-      };
-      upwind(col.SolidDensity(i), col.SolidDensity(i + 1));
-      if (col.SolidDensity(i) <= 0.0) col.SolidDensity(i) = 1.0;
-      upwind(col.SSolid(i), col.SSolid(i + 1));
-      upwind(w.SolidTemperature[i], w.SolidTemperature[i + 1]);
-      for (int k = 1; k <= kNumCompIndex; ++k) {
-        double& x = PhaseComp(i, k);
-        x = x + c * v * (x - PhaseComp(i + 1, k));
-        if (x < 0.0001) x = 0.0;
-      }
+// Those that travel with its liquid, by index in PileNodeSums::xl: oxides,
+// trace elements, entropy, temperature, viscosity.
+double Advection::LiquidQuantity(int i, int q) {
+  if (q < kNumOxides) return col.LiqOxide(i, q + 1);
+  q -= kNumOxides;
+  if (q < kNumTrace) return col.TraceLiq(i, q + 1);
+  q -= kNumTrace;
+  if (q == 0) return col.SLiq(i);
+  if (q == 1) return w.LiquidTemperature[static_cast<std::size_t>(i)];
+  return col.LiqViscosity(i);
+}
+
+void Advection::LoadPile(int first, int last) {
+  for (int i = first; i <= last; ++i) {
+    PileNodeSums& p = w.pile[static_cast<std::size_t>(i)];
+    p.sf = SF(i);
+    p.fl = col.FLiq(i);
+    p.ms = p.sf * col.SolidDensity(i);
+    p.ml = p.fl * col.LiqDensity(i);
+    for (int q = 0; q < kSolidSums; ++q) p.xs[static_cast<std::size_t>(q)] = p.ms * SolidQuantity(i, q);
+    for (int q = 0; q < kLiquidSums; ++q) p.xl[static_cast<std::size_t>(q)] = p.ml * LiquidQuantity(i, q);
+    p.changed = false;
+  }
+}
+
+// Moves a volume fraction q (of a node's volume) of node `from`'s solids
+// into node `to`, and the same volume of node `to`'s liquid into node
+// `from`, each with the composition it had before the exchange, so the
+// two nodes keep their volumes and the column its matter. The volume is
+// limited to what `from` holds of solids and to what `to` holds of liquid
+// above a liquid fraction of 0.0099. Returns the volume moved.
+double Advection::Exchange(int from, int to, double q) {
+  PileNodeSums& a = w.pile[static_cast<std::size_t>(from)];
+  PileNodeSums& b = w.pile[static_cast<std::size_t>(to)];
+  q = std::min({q, a.sf, b.fl - 0.0099});
+  if (!(q > 0.0)) return 0.0;
+  const double solid = q * col.SolidDensity(from), liquid = q * col.LiqDensity(to);
+  if (q == a.sf) {
+    // All of it: the sums go whole, so nothing is left over by rounding.
+    for (int k = 0; k < kSolidSums; ++k) {
+      b.xs[static_cast<std::size_t>(k)] += a.xs[static_cast<std::size_t>(k)];
+      a.xs[static_cast<std::size_t>(k)] = 0.0;
     }
+    b.ms += a.ms;
+    a.ms = 0.0;
+  } else {
+    for (int k = 0; k < kSolidSums; ++k) {
+      const double x = solid * SolidQuantity(from, k);
+      a.xs[static_cast<std::size_t>(k)] -= x;
+      b.xs[static_cast<std::size_t>(k)] += x;
+    }
+    a.ms -= solid;
+    b.ms += solid;
   }
+  for (int k = 0; k < kLiquidSums; ++k) {
+    const double x = liquid * LiquidQuantity(to, k);
+    b.xl[static_cast<std::size_t>(k)] -= x;
+    a.xl[static_cast<std::size_t>(k)] += x;
+  }
+  b.ml -= liquid;
+  a.ml += liquid;
+  a.sf -= q;
+  b.sf += q;
+  b.fl -= q;
+  a.fl += q;
+  a.changed = b.changed = true;
+  return q;
+}
 
-  // 3. Phase-slot masses.
+// Writes the exchanged nodes back: fractions, densities, the quantities
+// per gram, and the masses of the node's 100 g from its parts per volume.
+void Advection::StorePile(int first, int last) {
+  for (int i = first; i <= last; ++i) {
+    const PileNodeSums& p = w.pile[static_cast<std::size_t>(i)];
+    if (!p.changed) continue;
+    if (p.sf > 0.0 && p.ms > 0.0) {
+      SF(i) = p.sf;
+      col.SolidDensity(i) = p.ms / p.sf;
+      col.SSolid(i) = p.xs[kNumOxides + kNumTrace] / p.ms;
+      w.SolidTemperature[static_cast<std::size_t>(i)] = p.xs[kNumOxides + kNumTrace + 1] / p.ms;
+      for (int k = 1; k <= kNumOxides; ++k)
+        col.SolidOxide(i, k) = p.xs[static_cast<std::size_t>(k - 1)] / p.ms;
+      for (int k = 1; k <= kNumTrace; ++k)
+        col.TraceSolid(i, k) = p.xs[static_cast<std::size_t>(kNumOxides + k - 1)] / p.ms;
+      for (int k = 1; k <= kNumCompIndex; ++k)
+        PhaseComp(i, k) = p.xs[static_cast<std::size_t>(kNumOxides + kNumTrace + 1 + k)] / p.ms;
+    } else {
+      // The node gave all its solids away.
+      SF(i) = 0.0;
+      col.SolidDensity(i) = 1.0;
+      col.SSolid(i) = 0.0;
+      for (int k = 1; k <= kNumOxides; ++k) col.SolidOxide(i, k) = 0.0;
+      for (int k = 1; k <= kNumTrace; ++k) col.TraceSolid(i, k) = 0.0;
+      for (int s = 1; s <= kNumSlots; ++s) col.PhaseMass(i, s) = 0.0;
+    }
+    col.FLiq(i) = p.fl;
+    if (p.fl > 0.0 && p.ml > 0.0) {
+      col.LiqDensity(i) = p.ml / p.fl;
+      col.SLiq(i) = p.xl[kNumOxides + kNumTrace] / p.ml;
+      w.LiquidTemperature[static_cast<std::size_t>(i)] = p.xl[kNumOxides + kNumTrace + 1] / p.ml;
+      col.LiqViscosity(i) = p.xl[kNumOxides + kNumTrace + 2] / p.ml;
+      for (int k = 1; k <= kNumOxides; ++k) col.LiqOxide(i, k) = p.xl[static_cast<std::size_t>(k - 1)] / p.ml;
+      for (int k = 1; k <= kNumTrace; ++k)
+        col.TraceLiq(i, k) = p.xl[static_cast<std::size_t>(kNumOxides + k - 1)] / p.ml;
+    }
+    const double gas = col.MassGas(i) > 0.0 ? GF(i) * col.RhoGas(i) : 0.0;
+    const double total = Div(p.ms + p.ml + gas, 100.0);
+    col.MassSolid(i) = SF(i) > 0.0 ? p.ms / total : 0.0;
+    col.MassLiq(i) = p.ml / total;
+    if (col.MassGas(i) > 0.0) col.MassGas(i) = gas / total;
+  }
+}
+
+// All solids of node `from` join node `to` (the node holding the pile top),
+// in exchange for the same volume of its liquid.
+void Advection::MergeSolids(int from, int to) {
+  if (!(SF(from) > 0.0)) return;
+  LoadPile(std::min(from, to), std::max(from, to));
+  Exchange(from, to, SF(from));
+  StorePile(std::min(from, to), std::max(from, to));
+}
+
+// The phase-slot masses of the pile's nodes below the pile-top node (and
+// the packed nodes, which stop).
+void Advection::PhaseSlots(int P) {
+  const double c = w.c;
+  auto& PM = col.PhaseMass;
   auto& prev = w.PrevPhaseMass;
   for (int i = 1; i <= P - 2; ++i) {
     const bool base = BaseNode(i);
@@ -335,11 +411,6 @@ void Advection::SolidPass() {
         }
       }
       PM(i, 10) = std::min(PM(i, 10), 99.9);
-      for (int k = 1; k <= kNumCompIndex; ++k)
-        if (PhaseComp(i, k) > 0.0) {
-          PhaseComp(i, k) = PhaseComp(i, k) - c * v * PhaseComp(i + 1, k);
-          if (PhaseComp(i, k) <= 0.001) PhaseComp(i, k) = 0.0;
-        }
     } else {
       for (int s = 1; s <= kNumSlots; ++s) {
         const double M0 = PM(i, s);
@@ -351,79 +422,69 @@ void Advection::SolidPass() {
       PM(i, 10) = std::min(PM(i, 10), 99.9);
     }
   }
+}
 
-  // 4. The pile top sinks into the node below.
-  if (NewTopNode == P - 1) {
-    col.MassSolid(P - 1) = col.MassSolid(P - 1) + c * VSolid(P - 1) * col.MassSolid(P - 1) + col.MassSolid(P);
-    P = P - 1;
-    TopNode = P;
+// The solids of the pile sink (or rise) with VSolid, VSolid(k) being the
+// velocity of the top face of node k, and its liquid makes way: across
+// each open face the solid volume c v s (s the solid fraction of the node
+// upstream; of the pile part of the pile-top node) changes places with the
+// same volume of liquid, each carrying its own density and composition, so
+// every oxide, trace element and the entropy of the column stay where the
+// exchange puts them. A face is open when the node below it compacts: a
+// base node (node 1, or above a closed node, liquid fraction below 0.01)
+// or a node whose liquid fraction and that of the node below exceed the
+// minimum liquid fraction. The pile top moves with the velocity of its
+// node; solids that end up above it join the node that holds it.
+void Advection::SolidPass() {
+  const double c = w.c, ts = w.ts;
+  // 1. The pile-top node.
+  const int firstTop = TopNode;
+  int P = TopNode;
+  double TopFill = Div(col.PileTop - (P - 1) * dz, dz);
+  if (TopFill < 1e-5) {
+    VSolid(TopNode) = 0.0;
+    VLiquid(TopNode) = 0.0;
+    P = TopNode - 1;
+    TopFill = 1.0;
   }
+  const double TopVelocity = VSolid(P);
+  const double topSolid = std::min(Div(SF(P), TopFill), 0.999);
 
-  // 5. Liquid fractions of the pile.
-  for (int i = 1; i <= P - 1; ++i) {
-    const double v = VSolid(i);
-    if (BaseNode(i)) {
-      col.FLiq(i) = col.FLiq(i) + c * v * SF(i + 1);
-      if (col.FLiq(i) < 0.01) col.FLiq(i) = 0.0099;
-      SF(i) = 1.0 - col.FLiq(i) - GF(i);
-      if (SF(i) < 0.001) {
-        SF(i) = 0.0;
-        col.MassSolid(i) = 0.0;
-      }
-      if (SF(i) > 0.999) SF(i) = 0.999;
-    } else if (i > 1 && set.minLiquidFraction < col.FLiq(i) && set.minLiquidFraction < col.FLiq(i - 1) &&
-               SF(i) > 0.0 && SF(i + 1) > 0.0) {
-      const double F0 = col.FLiq(i);
-      col.FLiq(i) = F0 + c * (SF(i + 1) - SF(i)) * v + c * (VSolid(i + 1) - VSolid(i)) * SF(i);
-      if (col.FLiq(i) >= 1.0 - GF(i)) col.FLiq(i) = 1.0 - GF(i);
-      if (col.FLiq(i) < 0.01) col.FLiq(i) = 0.0099;
-      SF(i) = F0 + SF(i) - col.FLiq(i);
-      if (SF(i) < 0.001) {
-        SF(i) = 0.0;
-        col.MassSolid(i) = 0.0;
-      }
-    } else {
-      continue;
+  // 2. The slot masses; a packed node stops.
+  PhaseSlots(P);
+
+  // 3. The faces of nodes 1..P - 1, on the fractions before the exchange.
+  LoadPile(1, P);
+  for (int k = 1; k <= P - 1; ++k) {
+    const bool opens =
+        BaseNode(k) || (k > 1 && set.minLiquidFraction < col.FLiq(k) &&
+                        set.minLiquidFraction < col.FLiq(k - 1) && SF(k) > 0.0 && SF(k + 1) > 0.0);
+    if (!opens) continue;
+    const double v = VSolid(k);
+    if (v < 0.0) {
+      const double s = k + 1 == P ? topSolid : SF(k + 1);
+      Exchange(k + 1, k, -c * v * s);
+    } else if (v > 0.0) {
+      Exchange(k, k + 1, c * v * SF(k));
     }
-    const double f = col.FLiq(i);
-    col.MassSolid(i) = std::min(
-        SolidMass(i, col.LiqDensity(i) * f + col.RhoGas(i) * GF(i) + (1.0 - f - GF(i)) * col.SolidDensity(i)),
-        99.9);
-    col.MassLiq(i) = 100.0 - col.MassSolid(i) - col.MassGas(i);
-    if (col.MassLiq(i) < 0.1) col.MassLiq(i) = 0.1;
   }
+  StorePile(1, P);
 
-  // 6. The new pile top.
+  // 4. The new pile top; the solids above it join the node that holds it.
   col.PileTop = Finite(col.PileTop + ts * TopVelocity);
   TopNode = std::min(FloorIndex(col.PileTop / dz), N - 1) + 1;
+  if (TopNode < 1) TopNode = 1;
   P = TopNode;
   VSolid(P) = TopVelocity;
-  TopFill = Div(col.PileTop - (P - 1) * dz, dz);
-  col.FLiq(P) = TopFill * col.FLiq(P) + 1.0 - TopFill - GF(P);
-  SF(P) = 1.0 - col.FLiq(P) - GF(P);
-  col.MassSolid(P) =
-      SolidMass(P, GF(P) * col.RhoGas(P) + col.LiqDensity(P) * col.FLiq(P) + SF(P) * col.SolidDensity(P));
-  if (col.MassSolid(P) < 0.1) {
-    col.MassSolid(P) = 0.0;
+  if (col.MassSolid(P) < 0.1 && P > 1) {
     TopNode = P - 1;
-    col.FLiq(P) = 1.0 - GF(P);
     col.PileTop = TopNode * dz;
   }
-  col.MassLiq(P) = 100.0 - col.MassSolid(P) - col.MassGas(P);
+  for (int j = std::max(firstTop, P); j > TopNode; --j) MergeSolids(j, TopNode);
   if (TopNode < N) {
     const int j = TopNode + 1;
     Net(j) = 0.0;
     VSolid(j) = 0.0;
-    col.SSolid(j) = 0.0;
-    col.FLiq(j) = 1.0 - GF(j);
-    if (col.FLiq(j) < 0.01) col.FLiq(j) = 0.0099;
-    col.SolidDensity(j) = 1.0;
-    SF(j) = 0.0;
-    col.MassSolid(j) = 0.0;
-    col.MassLiq(j) = 100.0 - col.MassGas(j);
-    for (int k = 1; k <= kNumOxides; ++k) col.SolidOxide(j, k) = 0.0;
-    for (int k = 1; k <= kNumTrace; ++k) col.TraceSolid(j, k) = 0.0;
-    for (int s = 1; s <= kNumSlots; ++s) PM(j, s) = 0.0;
   }
 }
 
@@ -578,8 +639,11 @@ void Advect(Model& model, Array1<double>& VLiquid, Array1<double>& VSolid, const
       a.Prepare(VGas);
       a.RecordLiquidFlows();
       if (a.set.infiltrate && a.set.listedInfiltrant) a.Infiltrate();
-      a.LiquidPass();
-      if (TopNode > 1 && !a.set.skipCompaction && a.set.compact && col.PileTop > 0.0) a.SolidPass();
+      // Under compaction the pile's liquid moves with the exchange of the
+      // solid pass; the liquid pass takes the nodes above the pile.
+      const bool pile = TopNode > 1 && !a.set.skipCompaction && a.set.compact && col.PileTop > 0.0;
+      a.LiquidPass(pile ? TopNode + 1 : 2);
+      if (pile) a.SolidPass();
       a.EndOfSubStep();
     }
     if (!a.set.skipGas) a.GasPass();

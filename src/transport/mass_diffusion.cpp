@@ -76,7 +76,11 @@ namespace {
 // The working state of one call; every vector is 1-based over the nodes.
 struct DiffusionWork {
   explicit DiffusionWork(int N)
-      : y(static_cast<std::size_t>(N) + 1), cold(y.size()), fgas(y.size()), wliq(y.size()), liquidMass(y.size()) {}
+      : y(static_cast<std::size_t>(N) + 1),
+        cold(y.size()),
+        fgas(y.size()),
+        wliq(y.size()),
+        liquidMass(y.size()) {}
   std::vector<double> y, cold, fgas, wliq;
   std::vector<double> liquidMass;  // g/cm2 of each node's liquid
   TridiagonalSystem rows;
@@ -318,12 +322,12 @@ void MassDiffusion(Model& model, int& BottomNode, const Array2<double>& MassD,
       }
       const double newRho = Div(100.0, eq.SysV);
       // The node's volume follows its liquid's; its thickness will follow
-      // at the next regridding.
+      // at the next regridding. Its liquid keeps its mass, and so every
+      // concentration per gram, the trace elements' too.
       const double before = NodeVolume(col, i), after = NodeVolume(col, i, newRho);
       if (before > 0.0) col.PendingThickness(i) = ThicknessFactor(col, i) * after / before;
-      const double f = col.FLiq(i);
-      for (int e = 1; e <= kNumTrace; ++e)
-        col.TraceLiq(i, e) = f > 0.0 ? Div(col.TraceLiq(i, e) * col.LiqDensity(i) * f, newRho * f) : 0.0;
+      if (!(col.FLiq(i) > 0.0))
+        for (int e = 1; e <= kNumTrace; ++e) col.TraceLiq(i, e) = 0.0;
       col.LiqDensity(i) = newRho;
       col.SLiq(i) = Finite(eq.SysS * 0.01);
     }

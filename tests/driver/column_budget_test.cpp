@@ -12,6 +12,7 @@
 #include "driver/run_loop.h"
 #include "state/field_rules.h"
 #include "support/basalt_column.h"
+#include "support/compaction_run.h"
 #include "support/scripted_host.h"
 
 namespace zelvane {
@@ -115,10 +116,11 @@ TEST(ColumnBudget, InfiltrationRunClosesItsBudgetStepByStep) {
   // liquid's wt% and density apart, which holds the column's matter only
   // where the liquid's density changes little from node to node); to 1e-5
   // of the column's entropy (each node's fixed-entropy minimisation ends
-  // within about 1e-3 J/K of its target). Trace elements are left out for
-  // the chemical diffusion, whose trace step keeps no inventory, and the
-  // entropy for the diffusions of matter and heat, which change it by their
-  // nature.
+  // within about 1e-3 J/K of its target). The entropy is left out for the
+  // diffusions of matter and heat, which change it by their nature. (The
+  // chemical diffusion lost 8e-6 of each trace element's inventory in the
+  // first pass while it scaled the liquid's trace elements by its change of
+  // density.)
   struct Checks {
     bool trace, entropy;
   };
@@ -159,7 +161,7 @@ TEST(ColumnBudget, InfiltrationRunClosesItsBudgetStepByStep) {
   };
   RunServices s = DefaultRunServices();
   s.Advect = wrap("advection", s.Advect, {true, true});
-  s.MassDiffusion = wrap("chemical diffusion", s.MassDiffusion, {false, false});
+  s.MassDiffusion = wrap("chemical diffusion", s.MassDiffusion, {true, false});
   s.TDiffusion = wrap("thermal diffusion", s.TDiffusion, {true, false});
   s.Equilibrate = wrap("equilibration", s.Equilibrate, {true, true});
   ASSERT_TRUE(CmdFindInitial(m, s).Succeeded) << p.host.eventLog;
@@ -186,6 +188,16 @@ TEST(ColumnBudget, InfiltrationRunClosesItsBudgetStepByStep) {
     EXPECT_NEAR(change.oxide[k], entered.oxide[k] - left.oxide[k], 1e-3 * entered.oxide[k]) << "oxide " << k;
   }
 }
+
+// The end-to-end column under compaction, 40 passes (200 in the long
+// tests): no node rejected, no node with liquid at the minimiser's floor,
+// every oxide and trace element held to 1e-3. Before the pile's solids and
+// liquid were exchanged volume for volume the advection alone lost 0.37 %
+// of the column's MgO in the first pass; the pile-top node then packed more
+// solid than its pile part holds (pass 11: a porosity of -0.08), dried out
+// at pass 46, and from there its nodes were rejected pass after pass while
+// steps of up to 2700 K of end cooling took the column to 773.15 K.
+TEST(ColumnBudget, CompactingColumnKeepsItsMatter) { testing::RunCompactingColumn(40); }
 
 }  // namespace
 }  // namespace zelvane

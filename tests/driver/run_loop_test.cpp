@@ -335,6 +335,32 @@ TEST_F(RunLoopTest, FailedStepsAreReportedAndTheRunGoesOn) {
   EXPECT_TRUE(m.flags.AbortRun);
 }
 
+// A node that holds liquid at or below the lowest equilibrium temperature
+// after the equilibration stops the run with a message saying why; a node
+// without liquid there does not.
+TEST_F(RunLoopTest, LiquidAtTheLowestEquilibriumTemperatureStopsTheRun) {
+  passHook = [](Model& model) {
+    if (model.run.Iteration == 2) {
+      model.col.MassLiq(1) = 0.0;
+      model.col.Temperature(1) = 700.0;
+    }
+    if (model.run.Iteration == 3) {
+      model.col.MassLiq(2) = 0.5;
+      model.col.Temperature(2) = 773.15;
+    }
+  };
+  EXPECT_EQ(ZVControl(m, s), RunOutcome::ColumnTooCold);
+  EXPECT_EQ(m.run.Iteration, 3);
+  const std::string why =
+      "Node 2 holds liquid at 500.00 C, at or below the lowest equilibrium temperature (500.00 C): the run "
+      "stops at iteration 3.";
+  ASSERT_FALSE(tm.host.messages.empty());
+  EXPECT_EQ(tm.host.messages.back().text, why);
+  EXPECT_NE(tm.host.eventLog.find(why), std::string::npos);
+  EXPECT_EQ(StatusAfterStart(m, RunOutcome::ColumnTooCold), why);
+  EXPECT_EQ(Blocks(Output()), (std::vector<int>{0, 1, 2}));  // the stopped pass is not saved
+}
+
 TEST_F(RunLoopTest, EquilibrationIntervalCountsSkippedPasses) {
   Misc(17, "2");
   passHook = [this](Model& model) {

@@ -119,6 +119,49 @@ TEST_F(RunRulesTest, CompactionWithinOneNodeOfTheBottom) {
   EXPECT_FALSE(m.flags.ErrorFlag);
 }
 
+// Under compaction neither driven end of the temperature profile moves by
+// more than the multiplier times 5 K in one step; an end already at the
+// limit it cools towards sets no bound.
+TEST_F(RunRulesTest, CompactionStepLetsNoEndMoveMoreThanFiveKelvin) {
+  Column(5, 10.0);
+  Compaction();
+  m.col.TopNode = 2;
+  CompactionBoxes("1", "1e14", "1", "1", "0.3");  // a time scale of 39.37 days
+  m.run.GrainRadius = 0.1;
+  m.settings.boundary.SolidViscosity = 10;
+  m.settings.boundary.LiqViscosityConst = 10;
+  m.run.PermeabilityK0 = 1e10;
+  auto& box = m.fields.MiscForm.tbInput;
+  box(2).Set("1700");  // top between 500 and 1700 C
+  box(4).Set("500");
+  box(3).Set("1700");  // bottom likewise
+  box(5).Set("500");
+  for (int i = 1; i <= 5; ++i) m.col.Temperature(i) = 1400.0;
+  m.settings.boundary.BottomCoolRate = 0.0;
+  m.settings.boundary.TopCoolRate = 0.0;
+  Multiplier("0.5");
+  ASSERT_EQ(ChooseTimeStep(m), StepChoice::Chosen);
+  const double uncooled = m.settings.boundary.TimeStep;
+  ASSERT_NEAR(uncooled, 0.5 * 0.9 * 39.37 * 86400.0 * 10.0 / 1e4, 1e-6);  // m 0.9 tau dz / delta
+
+  // Cooling that would take an end 100 K in the uncooled step: 0.5 x 5 K.
+  struct Case {
+    double bottomRate, topRate, bottomT, expected;
+  };
+  const double rate = 100.0 / uncooled;
+  for (const Case& k :
+       {Case{-rate, 0.0, 1400.0, 0.025 * uncooled}, Case{0.0, -2.0 * rate, 1400.0, 0.0125 * uncooled},
+        Case{rate, 0.0, 1400.0, 0.025 * uncooled}, Case{-rate, 0.0, 773.15, uncooled},  // held at 500 C
+        Case{-rate / 100.0, 0.0, 1400.0, uncooled}}) {
+    m.settings.boundary.BottomCoolRate = k.bottomRate;
+    m.settings.boundary.TopCoolRate = k.topRate;
+    m.col.Temperature(1) = k.bottomT;
+    ASSERT_EQ(ChooseTimeStep(m), StepChoice::Chosen);
+    EXPECT_NEAR(m.settings.boundary.TimeStep, k.expected, 1e-9 * uncooled)
+        << k.bottomRate << " " << k.topRate;
+  }
+}
+
 TEST_F(RunRulesTest, GrowthLimitsTheStepToATenthOfTheColumn) {
   Column(10, 10.0);
   m.col.ColumnLengthV = 100.0;

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "transport/column_budget.h"
 #include "transport_fixture.h"
 
 namespace zelvane::testing {
@@ -247,8 +248,9 @@ TEST(Advect, NodeOneGasFractionScalesLikeItsMass) {
   EXPECT_NEAR(col.MassSolid(1), ms, 1e-9);
 }
 
-// A compacting pile of nodes 1..top in a column of N, FLiq 0.3, solids of
-// one phase, sinking at 1 cm per step.
+// A compacting pile of nodes 1..top in a column of N, FLiq 0.3 (in the
+// pile-top node, below the pile top), solids of one phase, sinking at 1 cm
+// per step.
 struct PileAdvectColumn : AdvectColumn {
   PileAdvectColumn(int N, int top, double pileTop) : AdvectColumn(N, 1000.0) {
     Model& m = model;
@@ -257,7 +259,8 @@ struct PileAdvectColumn : AdvectColumn {
     m.fields.MainForm.optionCompact = true;
     c.PhaseOrder(1) = 1;
     for (int i = 1; i <= top; ++i) {
-      const double ml = 0.3 * 27.0, ms = 0.7 * 30.0;
+      const double fill = i < top ? 1.0 : (pileTop - (top - 1) * 10.0) / 10.0;
+      const double ml = (1.0 - 0.7 * fill) * 27.0, ms = 0.7 * fill * 30.0;
       c.MassLiq(i) = 100.0 * ml / (ml + ms);
       c.MassSolid(i) = 100.0 * ms / (ml + ms);
       for (int s = 1; s <= 10; ++s) c.PhaseMass(i, s) = c.MassSolid(i);
@@ -270,6 +273,40 @@ struct PileAdvectColumn : AdvectColumn {
     c.PileTop = pileTop;
   }
 };
+
+// Solids of a different composition in every node of the pile sink 1 cm
+// (c v = 0.1): across each open face 0.07 of a node's volume of solids
+// goes down and as much liquid comes up, each with its own composition, so
+// the column keeps every oxide, trace element, its mass and its entropy.
+TEST(Advect, CompactingPileKeepsTheColumnsMatter) {
+  PileAdvectColumn p(10, 5, 45.0);  // the pile-top node half full
+  ColumnState& col = p.col();
+  for (int i = 1; i <= 5; ++i) {
+    col.SolidOxide(i, 1) = 40.0 + i;
+    col.SolidOxide(i, 2) = 8.0 - i;
+    col.TraceSolid(i, 3) = 2.0 + i;
+    col.SSolid(i) = 1.0 + 0.1 * i;
+  }
+  const ColumnInventory before = TakeInventory(p.model);
+  const double liq1 = col.LiqOxide(1, 1);
+  p.Run();
+  ASSERT_FALSE(p.model.flags.ErrorFlag) << p.host.eventLog;
+  const ColumnInventory after = TakeInventory(p.model);
+  EXPECT_NEAR(after.mass, before.mass, 1e-12 * before.mass);
+  EXPECT_NEAR(after.entropy, before.entropy, 1e-12 * before.entropy);
+  for (int k = 1; k <= 15; ++k) EXPECT_NEAR(after.oxide[k], before.oxide[k], 1e-12 * before.oxide[k]) << k;
+  for (int e = 1; e <= 40; ++e) EXPECT_NEAR(after.trace[e], before.trace[e], 1e-12 * before.trace[e]) << e;
+
+  // Node 1 keeps its solids (0.7) and gains 0.07 of node 2's; its liquid
+  // (0.3) gives 0.07 away and keeps its composition.
+  EXPECT_NEAR(col.FLiq(1), 0.23, 1e-12);
+  EXPECT_NEAR(col.SolidOxide(1, 1), (0.7 * 41.0 + 0.07 * 42.0) / 0.77, 1e-12);
+  EXPECT_NEAR(col.SolidOxide(1, 2), (0.7 * 7.0 + 0.07 * 6.0) / 0.77, 1e-12);
+  EXPECT_NEAR(col.TraceSolid(1, 3), (0.7 * 3.0 + 0.07 * 4.0) / 0.77, 1e-12);
+  EXPECT_NEAR(col.SSolid(1), (0.7 * 1.1 + 0.07 * 1.2) / 0.77, 1e-12);
+  EXPECT_DOUBLE_EQ(col.LiqOxide(1, 1), liq1);
+  EXPECT_NEAR(col.MassSolid(1), 100.0 * 0.77 * 30.0 / (0.77 * 30.0 + 0.23 * 27.0), 1e-12);
+}
 
 TEST(Advect, PileTopSinksAcrossANodeBoundary) {
   PileAdvectColumn p(10, 5, 40.5);  // TopFill 0.05, 1 cm down
