@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <cstdio>
+#include <cstdlib>
 
 #include "database/database.h"
 #include "numerics/variable_metric.h"
@@ -42,6 +44,7 @@ constexpr double kSameLiquid = 1e-4;
 void SecondLiquidHeight(Workspace& ws, double T, double P, int c, const Array1<double>& z, double& F,
                         Array1<double>& Grad, const Array1<double>& Data, bool FirstCall, bool& Failed) {
   MinGradWork& w = ws.satWork.minGrad;
+  ++ws.satWork.unmix.evals;
   for (Array1<double>* v : {&w.W, &w.V, &w.S, &w.H}) v->Resize(Bounds(1, kMaxEndMembers));
   w.W.Fill(0.0);
   double top = Finite(z(1));
@@ -78,8 +81,21 @@ void SecondLiquidHeight(Workspace& ws, double T, double P, int c, const Array1<d
   }
 }
 
-constexpr int kDescentSteps = 200;    // of one trial's descent
-constexpr double kLargestStep = 4.0;  // in log amounts: a factor of about 55
+constexpr int kDescentSteps = 100;         // of one trial's descent
+constexpr double kLargestStep = 4.0;       // in log amounts: a factor of about 55
+constexpr double kLargestExponent = 50.0;  // in log amounts, of a component below 1e-6
+constexpr double kStationary = 1e-7;       // largest move of a fraction at a stationary trial
+constexpr double kNearlyStationary = 1e-5; // the same, where the rounding of the height stops the descent
+
+// The factor of RT ln X in the potential of component i: 2 for water.
+double IdealFactor(int i) { return i == liq::H2O ? 2.0 : 1.0; }
+
+// Whether component i is among the c present ones, Data(1..c).
+bool IsPresent(const Array1<double>& Data, int c, int i) {
+  for (int k = 1; k <= c; ++k)
+    if (static_cast<int>(Data(k)) == i) return true;
+  return false;
+}
 
 // The squared distance of the last composition evaluated from the liquid's
 // own, Liquid(1..15).
@@ -90,90 +106,202 @@ double FromLiquid(const Workspace& ws, const Array1<double>& Liquid) {
   return d;
 }
 
-// Lowers the height of the trial z(1..c) by quasi-Newton steps (full steps
-// first, halved until the height falls enough), until no log amount moves by
-// 1e-6, the gradient vanishes or the trial is back at the liquid's own
-// composition Liquid(1..15). F (out) is the height at z. False when the
-// height cannot be evaluated at the start.
+// The affinities r(k) = g(k) - D of the components of the last composition
+// evaluated (ws.satWork.minGrad.W), from the gradient g(k) = Y(k) r(k) in
+// log amounts (0 where a fraction has vanished below the smallest double),
+// and how far one step of successive substitution would move that
+// composition: Y(k) exp(-r(k)/(m(k) RT)) normalised (m = 2 for water,
+// whose potential holds 2 RT ln X, else 1), the largest change of a
+// fraction. The move is 0 exactly at a stationary point of the height on
+// the compositions (a component on its way out, r > 0, counting once it has
+// all but gone); a component that the trial has all but lost while it wants
+// back in (r < 0) keeps it large, however small its gradient in log amounts.
+double SubstitutionMove(const Workspace& ws, const double* g, int c, const Array1<double>& Data, double RT,
+                        double* r) {
+  const Array1<double>& Y = ws.satWork.minGrad.W;
+  double sum = 0.0, move = 0.0;
+  for (int k = 0; k < c; ++k) {
+    const int i = static_cast<int>(Data(k + 1));
+    const double y = Y(i);
+    r[k] = y > 0.0 ? g[k] / y : 0.0;
+    sum += y * std::exp(std::clamp(-r[k] / (IdealFactor(i) * RT), -kLargestExponent, kLargestExponent));
+  }
+  for (int k = 0; k < c; ++k) {
+    const int i = static_cast<int>(Data(k + 1));
+    const double y = Y(i);
+    const double moved =
+        y * std::exp(std::clamp(-r[k] / (IdealFactor(i) * RT), -kLargestExponent, kLargestExponent)) / sum;
+    move = std::max(move, std::abs(moved - y));
+  }
+  return move;
+}
+
+// The metric of the descent at the last composition evaluated, in scaled
+// form: A(k, l) with Hz = diag(sqrt Y) A diag(sqrt Y) the Hessian of the
+// height in log amounts at a stationary point, N dmu(k)/dn(l) Y(k) Y(l)
+// plus RT Y(k) Y(l), which fixes the free shift of all log amounts. For the
+// components 1..13 the derivatives are the liquid model's own (ideal
+// terms, interactions, the water terms); CO2 and FeS take their ideal terms
+// only. Where the liquid model's curvature (its interactions) makes A
+// indefinite, a multiple of the ideal part is added until it factors, so
+// that the step is always one of descent. Returns the Cholesky factor in
+// A (lower triangle, row by row), false when no shift makes it factor.
+bool FactorMetric(const Workspace& ws, int c, const Array1<double>& Data, double RT, double* A,
+                  double* sqrtY) {
+  const Array1<double>& Y = ws.satWork.minGrad.W;
+  const Array2<double>& W = ws.db.liquid.LiqW;
+  constexpr int kWater = liq::H2O, kRegular = liq::H2O;  // components 1..13 interact regularly
+  double a[kMaxEndMembers + 1] = {};
+  double Gex2 = 0.0;  // twice the excess energy of components 1..13
+  for (int i = 1; i <= kRegular; ++i) {
+    for (int j = 1; j <= kRegular; ++j) a[i] += W(j, i) * Y(j);
+    Gex2 += Y(i) * a[i];
+  }
+  const double y13 = Y(kWater), q = RT * y13 / (1.0 - y13);
+  for (int k = 0; k < c; ++k) sqrtY[k] = std::sqrt(Y(static_cast<int>(Data(k + 1))));
+  for (int k = 0; k < c; ++k) {
+    const int i = static_cast<int>(Data(k + 1));
+    for (int l = 0; l <= k; ++l) {
+      const int j = static_cast<int>(Data(l + 1));
+      double h = -RT;  // without the ideal diagonal RT/Y(i), added below as RT m(i)
+      if (i <= kRegular && j <= kRegular) {
+        h = W(i, j) - a[i] - a[j] + Gex2;
+        if (i == kWater && j == kWater)
+          h -= 2.0 * RT;
+        else if (i == kWater || j == kWater)
+          h -= 2.0 * RT;
+        else
+          h += q - RT;
+      }
+      A[k * c + l] = sqrtY[k] * sqrtY[l] * (h + RT);
+    }
+    A[k * c + k] += IdealFactor(i) * RT;
+  }
+  // Cholesky, with the ideal part raised until it succeeds.
+  double* L = A + c * c;  // the factor, beside A
+  for (double shift = 0.0; shift <= 64.0; shift = shift == 0.0 ? 0.25 : 2.0 * shift) {
+    bool ok = true;
+    for (int k = 0; k < c && ok; ++k) {
+      for (int l = 0; l <= k; ++l) {
+        double v = A[k * c + l];
+        if (l == k) v += shift * IdealFactor(static_cast<int>(Data(k + 1))) * RT;
+        for (int m = 0; m < l; ++m) v -= L[k * c + m] * L[l * c + m];
+        if (l == k) {
+          if (!(v > 0.0)) {
+            ok = false;
+            break;
+          }
+          L[k * c + k] = std::sqrt(v);
+        } else {
+          L[k * c + l] = v / L[l * c + l];
+        }
+      }
+    }
+    if (ok) return true;
+  }
+  return false;
+}
+
+// How a trial of the second liquid ended.
+enum class TrialEnd { Stationary, Liquid, Unconverged };
+
+// Lowers the height of the trial z(1..c) by Newton steps in log amounts
+// (the metric of FactorMetric; full steps first, halved until the height
+// falls enough) until the trial is a stationary point (a step of successive
+// substitution moves no fraction by more than kStationary) or is back at
+// the liquid's own composition Liquid(1..15), or a full step would bring it
+// there. A step moves no log amount of a component above 1e-6 by more than
+// kLargestStep, nor any by more than kLargestExponent. F (out) is the height
+// at z, End (out) whether the trial reached a stationary point, the liquid,
+// or neither (it came to rest elsewhere, or ran out of steps). False when
+// the height cannot be evaluated at the start.
 bool DescendHeight(Workspace& ws, double T, double P, int c, Array1<double>& z, double& F,
-                   const Array1<double>& Data, const Array1<double>& Liquid) {
+                   const Array1<double>& Data, const Array1<double>& Liquid, TrialEnd& End) {
   UnmixingWork& w = ws.satWork.unmix;
-  for (Array1<double>* v : {&w.g, &w.gNew, &w.zNew, &w.d, &w.dz, &w.dg, &w.Bdg}) v->Resize(Bounds(1, c));
-  w.B.Resize(Bounds(1, c), Bounds(1, c));
+  for (Array1<double>* v : {&w.g, &w.gNew, &w.zNew, &w.d, &w.r, &w.sqrtY}) v->Resize(Bounds(1, c));
+  w.B.Resize(Bounds(1, 2 * c), Bounds(1, c));
   if (!z.InBounds(1) || !z.InBounds(c)) ThrowSysError(SysErrorKind::SubscriptOutOfRange);
   // The vectors of the descent, sized to c above, reached directly
-  // (index 0..c-1); B row by row.
-  double *x = &z(1), *g = &w.g(1), *gNew = &w.gNew(1), *d = &w.d(1), *dz = &w.dz(1), *dg = &w.dg(1),
-         *Bdg = &w.Bdg(1), *B = w.B.Data(), *xNew = &w.zNew(1);
+  // (index 0..c-1); the metric and its factor row by row.
+  double *x = &z(1), *g = &w.g(1), *d = &w.d(1), *r = &w.r(1), *sqrtY = &w.sqrtY(1), *A = w.B.Data(),
+         *xNew = &w.zNew(1);
+  const double* L = A + c * c;
+  End = TrialEnd::Unconverged;
   bool failed = false;
   SecondLiquidHeight(ws, T, P, c, z, F, w.g, Data, false, failed);
   if (failed) return false;
-  // The first metric is that of ideal mixing at z, whose step is a step of
-  // successive substitution: the log amount of a component moves by the
-  // difference of its affinity from the height, in units of RT.
   const double RT = kR * T;
-  auto reset = [&] {
-    double top = x[0], sum = 0.0;
-    for (int i = 1; i < c; ++i) top = std::max(top, x[i]);
-    for (int i = 0; i < c; ++i) sum += std::exp(x[i] - top);
-    std::fill_n(B, c * c, 0.0);
-    for (int i = 0; i < c; ++i) B[i * c + i] = sum / (RT * std::exp(x[i] - top));
-  };
-  reset();
-  bool fresh = true;  // B is the first metric
   for (int step = 0; step < kDescentSteps; ++step) {
-    double slope = 0.0, longest = 0.0, steepest = 0.0;
-    for (int i = 0; i < c; ++i) {
-      double sum = 0.0;
-      for (int j = 0; j < c; ++j) sum += B[i * c + j] * g[j];
-      d[i] = -sum;
-      slope += d[i] * g[i];
-      longest = std::max(longest, std::abs(d[i]));
-      steepest = std::max(steepest, std::abs(g[i]));
+    const double move = SubstitutionMove(ws, g, c, Data, RT, r);
+    if (move <= kStationary) {
+      End = FromLiquid(ws, Liquid) < kSameLiquid ? TrialEnd::Liquid : TrialEnd::Stationary;
+      return true;
     }
-    if (steepest <= 1e-9 * RT) return true;
-    if (!(slope < 0.0)) {  // no descent along the estimate: start it afresh
-      if (fresh) return true;
-      reset();
-      fresh = true;
-      continue;
+    // The Newton direction: A v = -sqrt(Y) r, d = v / sqrt(Y).
+    if (!FactorMetric(ws, c, Data, RT, A, sqrtY)) return true;
+    for (int k = 0; k < c; ++k) {
+      double v = -sqrtY[k] * r[k];
+      for (int m = 0; m < k; ++m) v -= L[k * c + m] * d[m];
+      d[k] = v / L[k * c + k];
     }
-    double s = longest > kLargestStep ? kLargestStep / longest : 1.0, Fnew = F;
+    for (int k = c - 1; k >= 0; --k) {
+      double v = d[k];
+      for (int m = k + 1; m < c; ++m) v -= L[m * c + k] * d[m];
+      d[k] = v / L[k * c + k];
+    }
+    double slope = 0.0, s = 1.0;
+    for (int k = 0; k < c; ++k) {
+      d[k] = sqrtY[k] > 0.0 ? d[k] / sqrtY[k] : 0.0;
+      slope += d[k] * g[k];
+      const double cap = sqrtY[k] * sqrtY[k] > 1e-6 ? kLargestStep : kLargestExponent;
+      if (std::abs(d[k]) * s > cap) s = cap / std::abs(d[k]);
+    }
+    if (!(slope < 0.0)) return true;
+    // A full step that lands back at the liquid: the trial has found it.
+    if (s == 1.0) {
+      double top = x[0] + d[0], sum = 0.0, dist = 0.0;
+      for (int k = 1; k < c; ++k) top = std::max(top, x[k] + d[k]);
+      for (int k = 0; k < c; ++k) sum += std::exp(x[k] + d[k] - top);
+      for (int k = 0; k < c; ++k) {
+        const int i = static_cast<int>(Data(k + 1));
+        const double y = std::exp(x[k] + d[k] - top) / sum;
+        dist += (y - Liquid(i)) * (y - Liquid(i));
+      }
+      for (int i = 1; i <= kMaxEndMembers; ++i)
+        if (Liquid(i) > 0.0 && !IsPresent(Data, c, i)) dist += Liquid(i) * Liquid(i);
+      if (dist < kSameLiquid) {
+        End = TrialEnd::Liquid;
+        return true;
+      }
+    }
+    double Fnew = F;
     bool accepted = false;
-    while (!accepted && s * longest >= 1e-6) {
-      for (int i = 0; i < c; ++i) xNew[i] = x[i] + s * d[i];
+    while (!accepted && s * std::abs(slope) > 1e-14 * (1.0 + std::abs(F))) {
+      for (int k = 0; k < c; ++k) xNew[k] = x[k] + s * d[k];
       failed = false;
       SecondLiquidHeight(ws, T, P, c, w.zNew, Fnew, w.gNew, Data, false, failed);
       accepted = !failed && Fnew <= F + 1e-4 * s * slope;
       if (!accepted) s *= 0.5;
     }
-    if (!accepted) return true;  // no step lowers the height: a minimum
-    double dzdg = 0.0;
-    for (int i = 0; i < c; ++i) {
-      dz[i] = xNew[i] - x[i];
-      dg[i] = gNew[i] - g[i];
-      dzdg += dz[i] * dg[i];
-      x[i] = xNew[i];
-      g[i] = gNew[i];
+    if (!accepted) {
+      // No step lowers the height any more: at rest, converged when only the
+      // rounding of the height stops it near a stationary point.
+      SecondLiquidHeight(ws, T, P, c, z, F, w.g, Data, true, failed);
+      if (!failed && move <= kNearlyStationary)
+        End = FromLiquid(ws, Liquid) < kSameLiquid ? TrialEnd::Liquid : TrialEnd::Stationary;
+      return true;
+    }
+    for (int k = 0; k < c; ++k) {
+      x[k] = xNew[k];
+      g[k] = w.gNew(k + 1);
     }
     F = Fnew;
-    if (FromLiquid(ws, Liquid) < kSameLiquid || s * longest < 1e-6) return true;
-    fresh = false;
-    if (dzdg > 0.0) {  // BFGS update of the inverse-Hessian estimate
-      double dgBdg = 0.0;
-      for (int i = 0; i < c; ++i) {
-        double sum = 0.0;
-        for (int j = 0; j < c; ++j) sum += B[i * c + j] * dg[j];
-        Bdg[i] = sum;
-        dgBdg += dg[i] * sum;
-      }
-      const double f = (1.0 + dgBdg / dzdg) / dzdg;
-      for (int i = 0; i < c; ++i)
-        for (int j = 0; j < c; ++j)
-          B[i * c + j] += f * dz[i] * dz[j] - (Bdg[i] * dz[j] + dz[i] * Bdg[j]) / dzdg;
+    if (FromLiquid(ws, Liquid) < kSameLiquid) {
+      End = TrialEnd::Liquid;
+      return true;
     }
   }
-  return true;  // the height at the last point is still an upper bound of the lowest
+  return true;
 }
 
 // A fraction x of a feldspar or pyroxene, on (or within two steps of) its
@@ -359,10 +487,12 @@ void SecondLiquid(Workspace& ws, double T, double P, const Array1<double>& X, Ar
 
   const double start = 1.0 / (10.0 * N + NComp);
   bool found = false;
+  if (std::getenv("I38DBG")) { std::fprintf(stderr, "SecondLiquid c %d X0:", c); for (int j=1;j<=15;++j) std::fprintf(stderr," %.3g", w.X0(j)); std::fprintf(stderr,"\n"); }
   for (int k = 1; k <= c; ++k) {
     for (int j = 1; j <= c; ++j) w.z(j) = j == k ? Log(1.0 - (c - 1) * start) : Log(start);
     double F = 0.0;
-    bool failed = !DescendHeight(ws, T, P, c, w.z, F, w.Data, w.X0);
+    TrialEnd end = TrialEnd::Unconverged;
+    bool failed = !DescendHeight(ws, T, P, c, w.z, F, w.Data, w.X0, end);
     if (!failed) SecondLiquidHeight(ws, T, P, c, w.z, F, w.dG, w.Data, true, failed);  // its composition
     if (failed) {
       Failed = true;
@@ -371,7 +501,8 @@ void SecondLiquid(Workspace& ws, double T, double P, const Array1<double>& X, Ar
     }
     const Array1<double>& Y = ws.satWork.minGrad.W;
     Dist = FromLiquid(ws, w.X0);
-    if (Dist > kSameLiquid && F < FBest) {
+    if (std::getenv("I38DBG")) { std::fprintf(stderr, "trial %d comp %d end %d F %.4g Dist %.3g evals %d Y:", k, (int)w.Data(k), (int)end, F, Dist, ws.satWork.unmix.evals); for (int j=1;j<=15;++j) std::fprintf(stderr," %.3g", Y(j)); std::fprintf(stderr,"\n"); }
+    if (end == TrialEnd::Stationary && Dist > kSameLiquid && F < FBest) {
       FBest = F;
       for (int j = 1; j <= N; ++j) w.Best(j) = Y(j);
       found = true;
