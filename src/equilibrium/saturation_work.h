@@ -57,11 +57,9 @@ struct UnmixingWork {
   Array1<double> mu, S, H;  // the second liquid (1..15)
   // The second liquid's descent (1..c): log amounts of a trial, gradients,
   // the trial point, the direction, the components' affinities less the
-  // height, the roots of the fractions; the metric and its factor
-  // (1..2c x 1..c).
+  // height, the roots of the fractions; the factor of the metric (c x c).
   Array1<double> z, g, gNew, zNew, d, r, sqrtY;
   Array2<double> B;
-  int evals = 0;
 };
 
 struct MinGradWork {

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
-#include <cstdio>
-#include <cstdlib>
 
 #include "database/database.h"
 #include "numerics/variable_metric.h"
@@ -44,7 +42,6 @@ constexpr double kSameLiquid = 1e-4;
 void SecondLiquidHeight(Workspace& ws, double T, double P, int c, const Array1<double>& z, double& F,
                         Array1<double>& Grad, const Array1<double>& Data, bool FirstCall, bool& Failed) {
   MinGradWork& w = ws.satWork.minGrad;
-  ++ws.satWork.unmix.evals;
   for (Array1<double>* v : {&w.W, &w.V, &w.S, &w.H}) v->Resize(Bounds(1, kMaxEndMembers));
   w.W.Fill(0.0);
   double top = Finite(z(1));
@@ -81,11 +78,11 @@ void SecondLiquidHeight(Workspace& ws, double T, double P, int c, const Array1<d
   }
 }
 
-constexpr int kDescentSteps = 100;         // of one trial's descent
-constexpr double kLargestStep = 4.0;       // in log amounts: a factor of about 55
-constexpr double kLargestExponent = 50.0;  // in log amounts, of a component below 1e-6
-constexpr double kStationary = 1e-7;       // largest move of a fraction at a stationary trial
-constexpr double kNearlyStationary = 1e-5; // the same, where the rounding of the height stops the descent
+constexpr int kDescentSteps = 100;          // of one trial's descent
+constexpr double kLargestStep = 4.0;        // in log amounts: a factor of about 55
+constexpr double kLargestExponent = 50.0;   // in log amounts, of a component below 1e-6
+constexpr double kStationary = 1e-7;        // largest move of a fraction at a stationary trial
+constexpr double kNearlyStationary = 1e-5;  // the same, where the rounding of the height stops the descent
 
 // The factor of RT ln X in the potential of component i: 2 for water.
 double IdealFactor(int i) { return i == liq::H2O ? 2.0 : 1.0; }
@@ -143,63 +140,58 @@ double SubstitutionMove(const Workspace& ws, const double* g, int c, const Array
 // components 1..13 the derivatives are the liquid model's own (ideal
 // terms, interactions, the water terms); CO2 and FeS take their ideal terms
 // only. Where the liquid model's curvature (its interactions) makes A
-// indefinite, a multiple of the ideal part is added until it factors, so
-// that the step is always one of descent. Returns the Cholesky factor in
-// A (lower triangle, row by row), false when no shift makes it factor.
-bool FactorMetric(const Workspace& ws, int c, const Array1<double>& Data, double RT, double* A,
+// indefinite, the Cholesky factorisation raises each pivot that falls below
+// a quarter of its ideal part to that quarter (it factors A plus a
+// nonnegative diagonal), so that the step is always one of descent. The
+// factor goes to L (lower triangle, row by row), sqrt Y(k) to sqrtY.
+void FactorMetric(const Workspace& ws, int c, const Array1<double>& Data, double RT, double* L,
                   double* sqrtY) {
   const Array1<double>& Y = ws.satWork.minGrad.W;
-  const Array2<double>& W = ws.db.liquid.LiqW;
-  constexpr int kWater = liq::H2O, kRegular = liq::H2O;  // components 1..13 interact regularly
-  double a[kMaxEndMembers + 1] = {};
-  double Gex2 = 0.0;  // twice the excess energy of components 1..13
-  for (int i = 1; i <= kRegular; ++i) {
-    for (int j = 1; j <= kRegular; ++j) a[i] += W(j, i) * Y(j);
-    Gex2 += Y(i) * a[i];
-  }
-  const double y13 = Y(kWater), q = RT * y13 / (1.0 - y13);
-  for (int k = 0; k < c; ++k) sqrtY[k] = std::sqrt(Y(static_cast<int>(Data(k + 1))));
+  const Array2<double>& LiqW = ws.db.liquid.LiqW;
+  constexpr int kWater = liq::H2O;  // components 1..13 interact regularly
+  if (!(LiqW.Lower(1) == 1 && LiqW.Lower(2) == 1 && LiqW.InBounds(kWater, kWater)) || c > kMaxEndMembers ||
+      !Y.InBounds(1) || !Y.InBounds(kMaxEndMembers))
+    ThrowSysError(SysErrorKind::SubscriptOutOfRange);
+  const double* W = LiqW.Data();
+  const int stride = LiqW.Extent(2);
+  const double* y = &Y(1) - 1;  // y[i] = Y(i)
+  int idx[kMaxEndMembers];
+  double a[kMaxEndMembers];  // sum over j = 1..13 of W(i, j) Y(j), of the components present
+  double m[kMaxEndMembers];  // the ideal factor
+  double Gex2 = 0.0;         // twice the excess energy of components 1..13
   for (int k = 0; k < c; ++k) {
-    const int i = static_cast<int>(Data(k + 1));
+    idx[k] = static_cast<int>(Data(k + 1));
+    sqrtY[k] = std::sqrt(y[idx[k]]);
+    m[k] = IdealFactor(idx[k]);
+  }
+  for (int k = 0; k < c; ++k) {
+    a[k] = 0.0;
+    if (idx[k] > kWater) continue;
+    const double* row = W + (idx[k] - 1) * stride - 1;
+    for (int l = 0; l < c; ++l)
+      if (idx[l] <= kWater) a[k] += row[idx[l]] * y[idx[l]];
+    Gex2 += y[idx[k]] * a[k];
+  }
+  const double y13 = y[kWater], q = RT * y13 / (1.0 - y13);
+  for (int k = 0; k < c; ++k) {
+    const int i = idx[k];
+    const double* row = W + (i - 1) * stride - 1;
     for (int l = 0; l <= k; ++l) {
-      const int j = static_cast<int>(Data(l + 1));
-      double h = -RT;  // without the ideal diagonal RT/Y(i), added below as RT m(i)
-      if (i <= kRegular && j <= kRegular) {
-        h = W(i, j) - a[i] - a[j] + Gex2;
-        if (i == kWater && j == kWater)
-          h -= 2.0 * RT;
-        else if (i == kWater || j == kWater)
-          h -= 2.0 * RT;
-        else
-          h += q - RT;
+      const int j = idx[l];
+      double h = -RT;  // without the ideal diagonal m RT/Y(i), added below as m RT
+      if (i <= kWater && j <= kWater) {
+        h = row[j] - a[k] - a[l] + Gex2;
+        h += i == kWater || j == kWater ? -2.0 * RT : q - RT;
       }
-      A[k * c + l] = sqrtY[k] * sqrtY[l] * (h + RT);
+      double v = sqrtY[k] * sqrtY[l] * (h + RT);
+      if (l == k) v += m[k] * RT;
+      for (int n = 0; n < l; ++n) v -= L[k * c + n] * L[l * c + n];
+      if (l == k)
+        L[k * c + k] = std::sqrt(std::max(v, 0.25 * m[k] * RT));
+      else
+        L[k * c + l] = v / L[l * c + l];
     }
-    A[k * c + k] += IdealFactor(i) * RT;
   }
-  // Cholesky, with the ideal part raised until it succeeds.
-  double* L = A + c * c;  // the factor, beside A
-  for (double shift = 0.0; shift <= 64.0; shift = shift == 0.0 ? 0.25 : 2.0 * shift) {
-    bool ok = true;
-    for (int k = 0; k < c && ok; ++k) {
-      for (int l = 0; l <= k; ++l) {
-        double v = A[k * c + l];
-        if (l == k) v += shift * IdealFactor(static_cast<int>(Data(k + 1))) * RT;
-        for (int m = 0; m < l; ++m) v -= L[k * c + m] * L[l * c + m];
-        if (l == k) {
-          if (!(v > 0.0)) {
-            ok = false;
-            break;
-          }
-          L[k * c + k] = std::sqrt(v);
-        } else {
-          L[k * c + l] = v / L[l * c + l];
-        }
-      }
-    }
-    if (ok) return true;
-  }
-  return false;
 }
 
 // How a trial of the second liquid ended.
@@ -219,13 +211,12 @@ bool DescendHeight(Workspace& ws, double T, double P, int c, Array1<double>& z, 
                    const Array1<double>& Data, const Array1<double>& Liquid, TrialEnd& End) {
   UnmixingWork& w = ws.satWork.unmix;
   for (Array1<double>* v : {&w.g, &w.gNew, &w.zNew, &w.d, &w.r, &w.sqrtY}) v->Resize(Bounds(1, c));
-  w.B.Resize(Bounds(1, 2 * c), Bounds(1, c));
+  w.B.Resize(Bounds(1, c), Bounds(1, c));
   if (!z.InBounds(1) || !z.InBounds(c)) ThrowSysError(SysErrorKind::SubscriptOutOfRange);
   // The vectors of the descent, sized to c above, reached directly
-  // (index 0..c-1); the metric and its factor row by row.
-  double *x = &z(1), *g = &w.g(1), *d = &w.d(1), *r = &w.r(1), *sqrtY = &w.sqrtY(1), *A = w.B.Data(),
+  // (index 0..c-1); the factor of the metric row by row.
+  double *x = &z(1), *g = &w.g(1), *d = &w.d(1), *r = &w.r(1), *sqrtY = &w.sqrtY(1), *L = w.B.Data(),
          *xNew = &w.zNew(1);
-  const double* L = A + c * c;
   End = TrialEnd::Unconverged;
   bool failed = false;
   SecondLiquidHeight(ws, T, P, c, z, F, w.g, Data, false, failed);
@@ -238,7 +229,7 @@ bool DescendHeight(Workspace& ws, double T, double P, int c, Array1<double>& z, 
       return true;
     }
     // The Newton direction: A v = -sqrt(Y) r, d = v / sqrt(Y).
-    if (!FactorMetric(ws, c, Data, RT, A, sqrtY)) return true;
+    FactorMetric(ws, c, Data, RT, L, sqrtY);
     for (int k = 0; k < c; ++k) {
       double v = -sqrtY[k] * r[k];
       for (int m = 0; m < k; ++m) v -= L[k * c + m] * d[m];
@@ -487,7 +478,6 @@ void SecondLiquid(Workspace& ws, double T, double P, const Array1<double>& X, Ar
 
   const double start = 1.0 / (10.0 * N + NComp);
   bool found = false;
-  if (std::getenv("I38DBG")) { std::fprintf(stderr, "SecondLiquid c %d X0:", c); for (int j=1;j<=15;++j) std::fprintf(stderr," %.3g", w.X0(j)); std::fprintf(stderr,"\n"); }
   for (int k = 1; k <= c; ++k) {
     for (int j = 1; j <= c; ++j) w.z(j) = j == k ? Log(1.0 - (c - 1) * start) : Log(start);
     double F = 0.0;
@@ -501,7 +491,6 @@ void SecondLiquid(Workspace& ws, double T, double P, const Array1<double>& X, Ar
     }
     const Array1<double>& Y = ws.satWork.minGrad.W;
     Dist = FromLiquid(ws, w.X0);
-    if (std::getenv("I38DBG")) { std::fprintf(stderr, "trial %d comp %d end %d F %.4g Dist %.3g evals %d Y:", k, (int)w.Data(k), (int)end, F, Dist, ws.satWork.unmix.evals); for (int j=1;j<=15;++j) std::fprintf(stderr," %.3g", Y(j)); std::fprintf(stderr,"\n"); }
     if (end == TrialEnd::Stationary && Dist > kSameLiquid && F < FBest) {
       FBest = F;
       for (int j = 1; j <= N; ++j) w.Best(j) = Y(j);
