@@ -442,6 +442,31 @@ void ReportUnmixing(Workspace& ws, const std::string& text) {
   ws.sink.ErrorReport(text + " error in subroutine PhaseUnmixing.", false);
 }
 
+// Where Liquid2 stands in the assemblage, its composition in the current
+// solution (its end-members' moles in ws.eq.Nsave, normalised) into
+// Y(1..15); false when it is not there or holds nothing.
+bool SecondLiquidInAssemblage(const Workspace& ws, Array1<double>& Y) {
+  const EquilibriumState& eq = ws.eq;
+  int k = kNumOxides;
+  for (int i = 1; i <= eq.NumStable; ++i) {
+    const int p = eq.StablePhase(i);
+    const int n = NumEndMembers(ws, p);
+    if (p != kLiquid2) {
+      k += n;
+      continue;
+    }
+    double sum = 0.0;
+    for (int j = 1; j <= kMaxEndMembers; ++j) {
+      Y(j) = j <= n ? std::max(eq.Nsave(k + j), 0.0) : 0.0;
+      sum += Y(j);
+    }
+    if (!(sum > 0.0)) return false;
+    for (int j = 1; j <= kMaxEndMembers; ++j) Y(j) /= sum;
+    return true;
+  }
+  return false;
+}
+
 // The second liquid. The reference X is the liquid's own composition and
 // Mu holds the liquid's potentials (Mu(i) = G0(i) less the liquid's
 // potential of component i), which give its tangent plane exactly. From a
@@ -462,6 +487,7 @@ void SecondLiquid(Workspace& ws, double T, double P, const Array1<double>& X, Ar
   w.Best.Resize(Bounds(1, N));
   w.a.Resize(Bounds(1, N));
   w.z.Resize(Bounds(1, N));
+  w.Y.Resize(Bounds(1, N));
   w.dG.Resize(Bounds(1, N));
   w.Data.Resize(Bounds(1, 2 * N));
   X2.Resize(Bounds(1, N));
@@ -477,9 +503,21 @@ void SecondLiquid(Workspace& ws, double T, double P, const Array1<double>& X, Ar
   if (c < 2) return;  // a liquid of one component has nothing to unmix into
 
   const double start = 1.0 / (10.0 * N + NComp);
+  // Where Liquid2 stands in the assemblage, trial 0 starts at its own
+  // composition: when it reaches a stationary point apart from the liquid,
+  // that is the second liquid, and the search ends there (so that the
+  // phase the minimiser holds stays the same liquid from one pass to the
+  // next, rather than turning into another one that lies lower). Trials
+  // 1..c start near each component present.
+  const bool present = SecondLiquidInAssemblage(ws, w.Y);
   bool found = false;
-  for (int k = 1; k <= c; ++k) {
-    for (int j = 1; j <= c; ++j) w.z(j) = j == k ? Log(1.0 - (c - 1) * start) : Log(start);
+  for (int k = present ? 0 : 1; k <= c; ++k) {
+    for (int j = 1; j <= c; ++j) {
+      if (k == 0)
+        w.z(j) = Log(std::max(w.Y(static_cast<int>(w.Data(j))), 1e-12));
+      else
+        w.z(j) = j == k ? Log(1.0 - (c - 1) * start) : Log(start);
+    }
     double F = 0.0;
     TrialEnd end = TrialEnd::Unconverged;
     bool failed = !DescendHeight(ws, T, P, c, w.z, F, w.Data, w.X0, end);
@@ -491,11 +529,11 @@ void SecondLiquid(Workspace& ws, double T, double P, const Array1<double>& X, Ar
     }
     const Array1<double>& Y = ws.satWork.minGrad.W;
     Dist = FromLiquid(ws, w.X0);
-    if (end == TrialEnd::Stationary && Dist > kSameLiquid && F < FBest) {
+    if (end == TrialEnd::Stationary && Dist > kSameLiquid && (F < FBest || k == 0)) {
       FBest = F;
       for (int j = 1; j <= N; ++j) w.Best(j) = Y(j);
       found = true;
-      if (F <= kStopHeight) break;  // below the plane: the liquid unmixes
+      if (F <= kStopHeight || k == 0) break;  // below the plane: the liquid unmixes
     }
   }
   Failed = false;
