@@ -455,6 +455,7 @@ bool SecondLiquidInAssemblage(const Workspace& ws, Array1<double>& Y) {
       k += n;
       continue;
     }
+    if (!eq.Nsave.InBounds(k + n)) return false;
     double sum = 0.0;
     for (int j = 1; j <= kMaxEndMembers; ++j) {
       Y(j) = j <= n ? std::max(eq.Nsave(k + j), 0.0) : 0.0;
@@ -470,14 +471,15 @@ bool SecondLiquidInAssemblage(const Workspace& ws, Array1<double>& Y) {
 // The second liquid. The reference X is the liquid's own composition and
 // Mu holds the liquid's potentials (Mu(i) = G0(i) less the liquid's
 // potential of component i), which give its tangent plane exactly. From a
-// start near each component present, the minimiser lowers the height of a
-// trial composition above that plane. A trial that ends back at the liquid
-// (within kSameLiquid) has found nothing; of the others, the lowest is the
-// second liquid, its height the affinity of Liquid2 (where all components
-// have one affinity, as at the end of a converged trial, this is the
-// affinity of each of them), and the first that ends on or below the plane
-// ends the search. When every trial ends back at the liquid, the liquid is
-// homogeneous and Liquid2 keeps the state the caller gave it.
+// start near each component present, DescendHeight lowers the height of a
+// trial composition above that plane. Only trials that end at a stationary
+// point count: one back at the liquid (within kSameLiquid) has found
+// nothing; of the others, the lowest is the second liquid, its height the
+// affinity of Liquid2 (at a stationary point every component has that
+// affinity), and the first that ends on or below the plane ends the
+// search. Where the minimiser holds Liquid2, a first trial from its own
+// composition that ends apart from the liquid decides alone. When no trial
+// counts, Liquid2 keeps the state the caller gave it.
 void SecondLiquid(Workspace& ws, double T, double P, const Array1<double>& X, Array1<double>& X2,
                   double& FBest, int& NComp, double& Dist, const Array1<double>& G0, const Array1<double>& Mu,
                   bool& Failed) {
