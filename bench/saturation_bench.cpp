@@ -57,7 +57,7 @@ BENCHMARK(BM_PhaseCompositionsAllPhases)
 
 // The second liquid alone, at the temperature given (K): at 1473 K the
 // liquid model puts a ferric liquid below the basalt's tangent plane (found
-// by the third trial, which ends the test); at 1973 K every trial finds the
+// by the second trial, which ends the test); at 1973 K every trial finds the
 // liquid again.
 void BM_SecondLiquid(benchmark::State& state) {
   const double T = static_cast<double>(state.range(0)) + 0.15;

@@ -55,10 +55,10 @@ struct UnmixingWork {
   Array1<double> dG, X0, Best, a, Data,
       Y;                    // slopes, reference, kept trial, activities, tangent plane, perturbed copy
   Array1<double> mu, S, H;  // the second liquid (1..15)
-  // The second liquid's descent (1..c): log amounts of a trial, the
-  // inverse-Hessian estimate, gradients, the trial point, the direction and
-  // the work vectors of the update.
-  Array1<double> z, g, gNew, zNew, d, dz, dg, Bdg;
+  // The second liquid's descent (1..c): log amounts of a trial, gradients,
+  // the trial point, the direction, the components' affinities less the
+  // height, the roots of the fractions; the factor of the metric (c x c).
+  Array1<double> z, g, gNew, zNew, d, r, sqrtY;
   Array2<double> B;
 };
 

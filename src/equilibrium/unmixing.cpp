@@ -78,8 +78,21 @@ void SecondLiquidHeight(Workspace& ws, double T, double P, int c, const Array1<d
   }
 }
 
-constexpr int kDescentSteps = 200;    // of one trial's descent
-constexpr double kLargestStep = 4.0;  // in log amounts: a factor of about 55
+constexpr int kDescentSteps = 100;          // of one trial's descent
+constexpr double kLargestStep = 4.0;        // in log amounts: a factor of about 55
+constexpr double kLargestExponent = 50.0;   // in log amounts, of a component below 1e-6
+constexpr double kStationary = 1e-7;        // largest move of a fraction at a stationary trial
+constexpr double kNearlyStationary = 1e-5;  // the same, where the rounding of the height stops the descent
+
+// The factor of RT ln X in the potential of component i: 2 for water.
+double IdealFactor(int i) { return i == liq::H2O ? 2.0 : 1.0; }
+
+// Whether component i is among the c present ones, Data(1..c).
+bool IsPresent(const Array1<double>& Data, int c, int i) {
+  for (int k = 1; k <= c; ++k)
+    if (static_cast<int>(Data(k)) == i) return true;
+  return false;
+}
 
 // The squared distance of the last composition evaluated from the liquid's
 // own, Liquid(1..15).
@@ -90,90 +103,196 @@ double FromLiquid(const Workspace& ws, const Array1<double>& Liquid) {
   return d;
 }
 
-// Lowers the height of the trial z(1..c) by quasi-Newton steps (full steps
-// first, halved until the height falls enough), until no log amount moves by
-// 1e-6, the gradient vanishes or the trial is back at the liquid's own
-// composition Liquid(1..15). F (out) is the height at z. False when the
-// height cannot be evaluated at the start.
+// The affinities r(k) = g(k) - D of the components of the last composition
+// evaluated (ws.satWork.minGrad.W), from the gradient g(k) = Y(k) r(k) in
+// log amounts (0 where a fraction has vanished below the smallest double),
+// and how far one step of successive substitution would move that
+// composition: Y(k) exp(-r(k)/(m(k) RT)) normalised (m = 2 for water,
+// whose potential holds 2 RT ln X, else 1), the largest change of a
+// fraction. The move is 0 exactly at a stationary point of the height on
+// the compositions (a component on its way out, r > 0, counting once it has
+// all but gone); a component that the trial has all but lost while it wants
+// back in (r < 0) keeps it large, however small its gradient in log amounts.
+double SubstitutionMove(const Workspace& ws, const double* g, int c, const Array1<double>& Data, double RT,
+                        double* r) {
+  const Array1<double>& Y = ws.satWork.minGrad.W;
+  double sum = 0.0, move = 0.0;
+  for (int k = 0; k < c; ++k) {
+    const int i = static_cast<int>(Data(k + 1));
+    const double y = Y(i);
+    r[k] = y > 0.0 ? g[k] / y : 0.0;
+    sum += y * std::exp(std::clamp(-r[k] / (IdealFactor(i) * RT), -kLargestExponent, kLargestExponent));
+  }
+  for (int k = 0; k < c; ++k) {
+    const int i = static_cast<int>(Data(k + 1));
+    const double y = Y(i);
+    const double moved =
+        y * std::exp(std::clamp(-r[k] / (IdealFactor(i) * RT), -kLargestExponent, kLargestExponent)) / sum;
+    move = std::max(move, std::abs(moved - y));
+  }
+  return move;
+}
+
+// The metric of the descent at the last composition evaluated, in scaled
+// form: A(k, l) with Hz = diag(sqrt Y) A diag(sqrt Y) the Hessian of the
+// height in log amounts at a stationary point, N dmu(k)/dn(l) Y(k) Y(l)
+// plus RT Y(k) Y(l), which fixes the free shift of all log amounts. For the
+// components 1..13 the derivatives are the liquid model's own (ideal
+// terms, interactions, the water terms); CO2 and FeS take their ideal terms
+// only. Where the liquid model's curvature (its interactions) makes A
+// indefinite, the Cholesky factorisation raises each pivot that falls below
+// a quarter of its ideal part to that quarter (it factors A plus a
+// nonnegative diagonal), so that the step is always one of descent. The
+// factor goes to L (lower triangle, row by row), sqrt Y(k) to sqrtY.
+void FactorMetric(const Workspace& ws, int c, const Array1<double>& Data, double RT, double* L,
+                  double* sqrtY) {
+  const Array1<double>& Y = ws.satWork.minGrad.W;
+  const Array2<double>& LiqW = ws.db.liquid.LiqW;
+  constexpr int kWater = liq::H2O;  // components 1..13 interact regularly
+  if (!(LiqW.Lower(1) == 1 && LiqW.Lower(2) == 1 && LiqW.InBounds(kWater, kWater)) || c > kMaxEndMembers ||
+      !Y.InBounds(1) || !Y.InBounds(kMaxEndMembers))
+    ThrowSysError(SysErrorKind::SubscriptOutOfRange);
+  const double* W = LiqW.Data();
+  const int stride = LiqW.Extent(2);
+  const double* y = &Y(1) - 1;  // y[i] = Y(i)
+  int idx[kMaxEndMembers];
+  double a[kMaxEndMembers];  // sum over j = 1..13 of W(i, j) Y(j), of the components present
+  double m[kMaxEndMembers];  // the ideal factor
+  double Gex2 = 0.0;         // twice the excess energy of components 1..13
+  for (int k = 0; k < c; ++k) {
+    idx[k] = static_cast<int>(Data(k + 1));
+    sqrtY[k] = std::sqrt(y[idx[k]]);
+    m[k] = IdealFactor(idx[k]);
+  }
+  for (int k = 0; k < c; ++k) {
+    a[k] = 0.0;
+    if (idx[k] > kWater) continue;
+    const double* row = W + (idx[k] - 1) * stride - 1;
+    for (int l = 0; l < c; ++l)
+      if (idx[l] <= kWater) a[k] += row[idx[l]] * y[idx[l]];
+    Gex2 += y[idx[k]] * a[k];
+  }
+  const double y13 = y[kWater], q = RT * y13 / (1.0 - y13);
+  for (int k = 0; k < c; ++k) {
+    const int i = idx[k];
+    const double* row = W + (i - 1) * stride - 1;
+    for (int l = 0; l <= k; ++l) {
+      const int j = idx[l];
+      double h = -RT;  // without the ideal diagonal m RT/Y(i), added below as m RT
+      if (i <= kWater && j <= kWater) {
+        h = row[j] - a[k] - a[l] + Gex2;
+        h += i == kWater || j == kWater ? -2.0 * RT : q - RT;
+      }
+      double v = sqrtY[k] * sqrtY[l] * (h + RT);
+      if (l == k) v += m[k] * RT;
+      for (int n = 0; n < l; ++n) v -= L[k * c + n] * L[l * c + n];
+      if (l == k)
+        L[k * c + k] = std::sqrt(std::max(v, 0.25 * m[k] * RT));
+      else
+        L[k * c + l] = v / L[l * c + l];
+    }
+  }
+}
+
+// How a trial of the second liquid ended.
+enum class TrialEnd { Stationary, Liquid, Unconverged };
+
+// Lowers the height of the trial z(1..c) by Newton steps in log amounts
+// (the metric of FactorMetric; full steps first, halved until the height
+// falls enough) until the trial is a stationary point (a step of successive
+// substitution moves no fraction by more than kStationary) or is back at
+// the liquid's own composition Liquid(1..15), or a full step would bring it
+// there. A step moves no log amount of a component above 1e-6 by more than
+// kLargestStep, nor any by more than kLargestExponent. F (out) is the height
+// at z, End (out) whether the trial reached a stationary point, the liquid,
+// or neither (it came to rest elsewhere, or ran out of steps). False when
+// the height cannot be evaluated at the start.
 bool DescendHeight(Workspace& ws, double T, double P, int c, Array1<double>& z, double& F,
-                   const Array1<double>& Data, const Array1<double>& Liquid) {
+                   const Array1<double>& Data, const Array1<double>& Liquid, TrialEnd& End) {
   UnmixingWork& w = ws.satWork.unmix;
-  for (Array1<double>* v : {&w.g, &w.gNew, &w.zNew, &w.d, &w.dz, &w.dg, &w.Bdg}) v->Resize(Bounds(1, c));
+  for (Array1<double>* v : {&w.g, &w.gNew, &w.zNew, &w.d, &w.r, &w.sqrtY}) v->Resize(Bounds(1, c));
   w.B.Resize(Bounds(1, c), Bounds(1, c));
   if (!z.InBounds(1) || !z.InBounds(c)) ThrowSysError(SysErrorKind::SubscriptOutOfRange);
   // The vectors of the descent, sized to c above, reached directly
-  // (index 0..c-1); B row by row.
-  double *x = &z(1), *g = &w.g(1), *gNew = &w.gNew(1), *d = &w.d(1), *dz = &w.dz(1), *dg = &w.dg(1),
-         *Bdg = &w.Bdg(1), *B = w.B.Data(), *xNew = &w.zNew(1);
+  // (index 0..c-1); the factor of the metric row by row.
+  double *x = &z(1), *g = &w.g(1), *d = &w.d(1), *r = &w.r(1), *sqrtY = &w.sqrtY(1), *L = w.B.Data(),
+         *xNew = &w.zNew(1);
+  End = TrialEnd::Unconverged;
   bool failed = false;
   SecondLiquidHeight(ws, T, P, c, z, F, w.g, Data, false, failed);
   if (failed) return false;
-  // The first metric is that of ideal mixing at z, whose step is a step of
-  // successive substitution: the log amount of a component moves by the
-  // difference of its affinity from the height, in units of RT.
   const double RT = kR * T;
-  auto reset = [&] {
-    double top = x[0], sum = 0.0;
-    for (int i = 1; i < c; ++i) top = std::max(top, x[i]);
-    for (int i = 0; i < c; ++i) sum += std::exp(x[i] - top);
-    std::fill_n(B, c * c, 0.0);
-    for (int i = 0; i < c; ++i) B[i * c + i] = sum / (RT * std::exp(x[i] - top));
-  };
-  reset();
-  bool fresh = true;  // B is the first metric
   for (int step = 0; step < kDescentSteps; ++step) {
-    double slope = 0.0, longest = 0.0, steepest = 0.0;
-    for (int i = 0; i < c; ++i) {
-      double sum = 0.0;
-      for (int j = 0; j < c; ++j) sum += B[i * c + j] * g[j];
-      d[i] = -sum;
-      slope += d[i] * g[i];
-      longest = std::max(longest, std::abs(d[i]));
-      steepest = std::max(steepest, std::abs(g[i]));
+    const double move = SubstitutionMove(ws, g, c, Data, RT, r);
+    if (move <= kStationary) {
+      End = FromLiquid(ws, Liquid) < kSameLiquid ? TrialEnd::Liquid : TrialEnd::Stationary;
+      return true;
     }
-    if (steepest <= 1e-9 * RT) return true;
-    if (!(slope < 0.0)) {  // no descent along the estimate: start it afresh
-      if (fresh) return true;
-      reset();
-      fresh = true;
-      continue;
+    // The Newton direction: A v = -sqrt(Y) r, d = v / sqrt(Y).
+    FactorMetric(ws, c, Data, RT, L, sqrtY);
+    for (int k = 0; k < c; ++k) {
+      double v = -sqrtY[k] * r[k];
+      for (int m = 0; m < k; ++m) v -= L[k * c + m] * d[m];
+      d[k] = v / L[k * c + k];
     }
-    double s = longest > kLargestStep ? kLargestStep / longest : 1.0, Fnew = F;
+    for (int k = c - 1; k >= 0; --k) {
+      double v = d[k];
+      for (int m = k + 1; m < c; ++m) v -= L[m * c + k] * d[m];
+      d[k] = v / L[k * c + k];
+    }
+    double slope = 0.0, s = 1.0;
+    for (int k = 0; k < c; ++k) {
+      d[k] = sqrtY[k] > 0.0 ? d[k] / sqrtY[k] : 0.0;
+      slope += d[k] * g[k];
+      const double cap = sqrtY[k] * sqrtY[k] > 1e-6 ? kLargestStep : kLargestExponent;
+      if (std::abs(d[k]) * s > cap) s = cap / std::abs(d[k]);
+    }
+    if (!(slope < 0.0)) return true;
+    // A full step that lands back at the liquid: the trial has found it.
+    if (s == 1.0) {
+      double top = x[0] + d[0], sum = 0.0, dist = 0.0;
+      for (int k = 1; k < c; ++k) top = std::max(top, x[k] + d[k]);
+      for (int k = 0; k < c; ++k) sum += std::exp(x[k] + d[k] - top);
+      for (int k = 0; k < c; ++k) {
+        const int i = static_cast<int>(Data(k + 1));
+        const double y = std::exp(x[k] + d[k] - top) / sum;
+        dist += (y - Liquid(i)) * (y - Liquid(i));
+      }
+      for (int i = 1; i <= kMaxEndMembers; ++i)
+        if (Liquid(i) > 0.0 && !IsPresent(Data, c, i)) dist += Liquid(i) * Liquid(i);
+      if (dist < kSameLiquid) {
+        End = TrialEnd::Liquid;
+        return true;
+      }
+    }
+    double Fnew = F;
     bool accepted = false;
-    while (!accepted && s * longest >= 1e-6) {
-      for (int i = 0; i < c; ++i) xNew[i] = x[i] + s * d[i];
+    while (!accepted && s * std::abs(slope) > 1e-14 * (1.0 + std::abs(F))) {
+      for (int k = 0; k < c; ++k) xNew[k] = x[k] + s * d[k];
       failed = false;
       SecondLiquidHeight(ws, T, P, c, w.zNew, Fnew, w.gNew, Data, false, failed);
       accepted = !failed && Fnew <= F + 1e-4 * s * slope;
       if (!accepted) s *= 0.5;
     }
-    if (!accepted) return true;  // no step lowers the height: a minimum
-    double dzdg = 0.0;
-    for (int i = 0; i < c; ++i) {
-      dz[i] = xNew[i] - x[i];
-      dg[i] = gNew[i] - g[i];
-      dzdg += dz[i] * dg[i];
-      x[i] = xNew[i];
-      g[i] = gNew[i];
+    if (!accepted) {
+      // No step lowers the height any more: at rest, converged when only the
+      // rounding of the height stops it near a stationary point.
+      SecondLiquidHeight(ws, T, P, c, z, F, w.g, Data, true, failed);
+      if (!failed && move <= kNearlyStationary)
+        End = FromLiquid(ws, Liquid) < kSameLiquid ? TrialEnd::Liquid : TrialEnd::Stationary;
+      return true;
+    }
+    for (int k = 0; k < c; ++k) {
+      x[k] = xNew[k];
+      g[k] = w.gNew(k + 1);
     }
     F = Fnew;
-    if (FromLiquid(ws, Liquid) < kSameLiquid || s * longest < 1e-6) return true;
-    fresh = false;
-    if (dzdg > 0.0) {  // BFGS update of the inverse-Hessian estimate
-      double dgBdg = 0.0;
-      for (int i = 0; i < c; ++i) {
-        double sum = 0.0;
-        for (int j = 0; j < c; ++j) sum += B[i * c + j] * dg[j];
-        Bdg[i] = sum;
-        dgBdg += dg[i] * sum;
-      }
-      const double f = (1.0 + dgBdg / dzdg) / dzdg;
-      for (int i = 0; i < c; ++i)
-        for (int j = 0; j < c; ++j)
-          B[i * c + j] += f * dz[i] * dz[j] - (Bdg[i] * dz[j] + dz[i] * Bdg[j]) / dzdg;
+    if (FromLiquid(ws, Liquid) < kSameLiquid) {
+      End = TrialEnd::Liquid;
+      return true;
     }
   }
-  return true;  // the height at the last point is still an upper bound of the lowest
+  return true;
 }
 
 // A fraction x of a feldspar or pyroxene, on (or within two steps of) its
@@ -323,17 +442,44 @@ void ReportUnmixing(Workspace& ws, const std::string& text) {
   ws.sink.ErrorReport(text + " error in subroutine PhaseUnmixing.", false);
 }
 
+// Where Liquid2 stands in the assemblage, its composition in the current
+// solution (its end-members' moles in ws.eq.Nsave, normalised) into
+// Y(1..15); false when it is not there or holds nothing.
+bool SecondLiquidInAssemblage(const Workspace& ws, Array1<double>& Y) {
+  const EquilibriumState& eq = ws.eq;
+  int k = kNumOxides;
+  for (int i = 1; i <= eq.NumStable; ++i) {
+    const int p = eq.StablePhase(i);
+    const int n = NumEndMembers(ws, p);
+    if (p != kLiquid2) {
+      k += n;
+      continue;
+    }
+    if (!eq.Nsave.InBounds(k + n)) return false;
+    double sum = 0.0;
+    for (int j = 1; j <= kMaxEndMembers; ++j) {
+      Y(j) = j <= n ? std::max(eq.Nsave(k + j), 0.0) : 0.0;
+      sum += Y(j);
+    }
+    if (!(sum > 0.0)) return false;
+    for (int j = 1; j <= kMaxEndMembers; ++j) Y(j) /= sum;
+    return true;
+  }
+  return false;
+}
+
 // The second liquid. The reference X is the liquid's own composition and
 // Mu holds the liquid's potentials (Mu(i) = G0(i) less the liquid's
 // potential of component i), which give its tangent plane exactly. From a
-// start near each component present, the minimiser lowers the height of a
-// trial composition above that plane. A trial that ends back at the liquid
-// (within kSameLiquid) has found nothing; of the others, the lowest is the
-// second liquid, its height the affinity of Liquid2 (where all components
-// have one affinity, as at the end of a converged trial, this is the
-// affinity of each of them), and the first that ends on or below the plane
-// ends the search. When every trial ends back at the liquid, the liquid is
-// homogeneous and Liquid2 keeps the state the caller gave it.
+// start near each component present, DescendHeight lowers the height of a
+// trial composition above that plane. Only trials that end at a stationary
+// point count: one back at the liquid (within kSameLiquid) has found
+// nothing; of the others, the lowest is the second liquid, its height the
+// affinity of Liquid2 (at a stationary point every component has that
+// affinity), and the first that ends on or below the plane ends the
+// search. Where the minimiser holds Liquid2, a first trial from its own
+// composition that ends apart from the liquid decides alone. When no trial
+// counts, Liquid2 keeps the state the caller gave it.
 void SecondLiquid(Workspace& ws, double T, double P, const Array1<double>& X, Array1<double>& X2,
                   double& FBest, int& NComp, double& Dist, const Array1<double>& G0, const Array1<double>& Mu,
                   bool& Failed) {
@@ -343,6 +489,7 @@ void SecondLiquid(Workspace& ws, double T, double P, const Array1<double>& X, Ar
   w.Best.Resize(Bounds(1, N));
   w.a.Resize(Bounds(1, N));
   w.z.Resize(Bounds(1, N));
+  w.Y.Resize(Bounds(1, N));
   w.dG.Resize(Bounds(1, N));
   w.Data.Resize(Bounds(1, 2 * N));
   X2.Resize(Bounds(1, N));
@@ -358,11 +505,24 @@ void SecondLiquid(Workspace& ws, double T, double P, const Array1<double>& X, Ar
   if (c < 2) return;  // a liquid of one component has nothing to unmix into
 
   const double start = 1.0 / (10.0 * N + NComp);
+  // Where Liquid2 stands in the assemblage, trial 0 starts at its own
+  // composition: when it reaches a stationary point apart from the liquid,
+  // that is the second liquid, and the search ends there (so that the
+  // phase the minimiser holds stays the same liquid from one pass to the
+  // next, rather than turning into another one that lies lower). Trials
+  // 1..c start near each component present.
+  const bool present = SecondLiquidInAssemblage(ws, w.Y);
   bool found = false;
-  for (int k = 1; k <= c; ++k) {
-    for (int j = 1; j <= c; ++j) w.z(j) = j == k ? Log(1.0 - (c - 1) * start) : Log(start);
+  for (int k = present ? 0 : 1; k <= c; ++k) {
+    for (int j = 1; j <= c; ++j) {
+      if (k == 0)
+        w.z(j) = Log(std::max(w.Y(static_cast<int>(w.Data(j))), 1e-12));
+      else
+        w.z(j) = j == k ? Log(1.0 - (c - 1) * start) : Log(start);
+    }
     double F = 0.0;
-    bool failed = !DescendHeight(ws, T, P, c, w.z, F, w.Data, w.X0);
+    TrialEnd end = TrialEnd::Unconverged;
+    bool failed = !DescendHeight(ws, T, P, c, w.z, F, w.Data, w.X0, end);
     if (!failed) SecondLiquidHeight(ws, T, P, c, w.z, F, w.dG, w.Data, true, failed);  // its composition
     if (failed) {
       Failed = true;
@@ -371,11 +531,11 @@ void SecondLiquid(Workspace& ws, double T, double P, const Array1<double>& X, Ar
     }
     const Array1<double>& Y = ws.satWork.minGrad.W;
     Dist = FromLiquid(ws, w.X0);
-    if (Dist > kSameLiquid && F < FBest) {
+    if (end == TrialEnd::Stationary && Dist > kSameLiquid && (F < FBest || k == 0)) {
       FBest = F;
       for (int j = 1; j <= N; ++j) w.Best(j) = Y(j);
       found = true;
-      if (F <= kStopHeight) break;  // below the plane: the liquid unmixes
+      if (F <= kStopHeight || k == 0) break;  // below the plane: the liquid unmixes
     }
   }
   Failed = false;

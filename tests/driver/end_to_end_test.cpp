@@ -68,12 +68,14 @@ class EndToEndTest : public ::testing::TestWithParam<bool> {
   // to 1475.5 K at the top, written by a program started in the folder. The
   // phases are those of a first start: the nepheline and leucite solid
   // solutions and the second liquid excluded, the Fe-Ti oxides in.
-  void WriteSetup(bool compaction, int nodes = kNodes, bool cooling = true) {
+  // With `liquid2` the second liquid's box is cleared in the dialog.
+  void WriteSetup(bool compaction, int nodes = kNodes, bool cooling = true, bool liquid2 = false) {
     Program p;
     Model& m = p.model;
     ASSERT_TRUE(StartUp(m, folder));
     testing::SetUpBasaltColumn(m, nodes, compaction, 1523.0, 1523.0 - 2.5 * (nodes - 1),
                                testing::kColumnBasalt, {});
+    if (liquid2) SetExcludeCheck(m, 38, kUnchecked);
     if (!cooling) {
       m.fields.MiscForm.tbInput(6).Set("0");
       m.fields.MiscForm.tbInput(7).Set("0");
@@ -157,6 +159,30 @@ TEST_P(EndToEndTest, FindInitialStartReloadAndStartAgain) {
     EXPECT_NEAR(m.col.MassLiq(n) + m.col.MassSolid(n) + m.col.MassGas(n), 100.0, 1e-6) << n;
     EXPECT_GT(m.col.Temperature(n), 1273.0) << n;
   }
+}
+
+// The same column with the second liquid allowed: the liquid model puts a
+// ferric liquid below the basalt's tangent plane, and Liquid2 stands beside
+// the solids. Find Init. Eq. and eight passes run with no failed node. (Under
+// compaction pass 4 failed at nodes 11, 12 and 15 while the test of the
+// second liquid held by the minimiser could return another, lower one: at
+// node 11 a phosphate-rich liquid 531 J/mol above the plane took the place
+// of the ferric one, and the steps stalled.)
+TEST_P(EndToEndTest, PassesWithTheSecondLiquidAllowed) {
+  WriteSetup(GetParam(), kNodes, true, true);
+  Program p;
+  Model& m = p.model;
+  ASSERT_TRUE(StartUp(m, folder));
+  EXPECT_FALSE(m.settings.thermo.Excluded(38));
+  const FindInitialResult f = CmdFindInitial(m);
+  ASSERT_TRUE(f.Succeeded) << p.host.status << "\n" << p.host.eventLog;
+  p.host.haltPass = 9;
+  ASSERT_EQ(CmdStart(m).Outcome, RunOutcome::Halted) << p.host.status << "\n" << p.host.eventLog;
+  EXPECT_EQ(p.host.eventLog.find("Itr: "), std::string::npos) << p.host.eventLog;
+  bool held = false;
+  for (int n = 1; n <= kNodes; ++n)
+    for (int j = 1; j <= m.nodes.PhaseCount(n); ++j) held = held || m.nodes.PhaseList(n, j) == 38;
+  EXPECT_TRUE(held);
 }
 
 // A column of one node, read from its setup file, has no farfield left over

@@ -209,6 +209,33 @@ TEST_F(SecondLiquidTest, BinaryGaps) {
   }
 }
 
+// A second liquid that the minimiser holds stays the same liquid: the test
+// follows it from its composition in the solution (its end-members' moles)
+// to the nearest stationary point apart from the liquid, even where another
+// lies lower. Silica with calcium phosphate at 1500 K, x = 0.2, whose two
+// minima are worked out by hand above: held near y = 0.06 it stays at the
+// shallow one, held near y = 0.99 at the deep one.
+TEST_F(SecondLiquidTest, HeldSecondLiquidStaysTheSameLiquid) {
+  const double T = 1500.0, P = 1000.0, x = 0.2;
+  const double held[][3] = {{0.06, 0.057045, -223.9}, {0.99, 0.998557, -19556.7}};  // y held, y, D
+  for (const auto& c : held) {
+    const std::string where = "held at " + std::to_string(c[0]);
+    ws.eq.NumStable = 1;
+    ws.eq.StablePhase(1) = 38;
+    ws.eq.Nsave.Fill(0.0);
+    ws.eq.Nsave(15 + 1) = 0.5 * (1.0 - c[0]);  // Liquid2's end-members follow the 15 liquid components
+    ws.eq.Nsave(15 + 12) = 0.5 * c[0];
+    Array1<double> Xl(Bounds(1, 15));
+    Xl(1) = 1.0 - x;
+    Xl(12) = x;
+    Test(Xl, T, P);
+    EXPECT_FALSE(failed) << where;
+    EXPECT_NEAR(ws.phase.PhaseX(38, 12), c[1], 2e-5) << where;
+    EXPECT_NEAR(ws.phase.PhaseAffinity(38), c[2], 0.5) << where;
+    for (double a : ComponentAffinities(Xl, T, P)) EXPECT_NEAR(a, c[2], 0.5) << where;
+  }
+}
+
 // The benchmark basalt at 1473.15 K and 1 kbar. Its liquid is unstable in
 // the liquid model: a ferric liquid (Fe2O3 with Fe2SiO4, W = -179065 J/mol)
 // lies 4361 J/mol below its tangent plane (an independent search by many

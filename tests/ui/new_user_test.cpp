@@ -45,8 +45,9 @@ class PassesHost : public zelvane::testing::ScriptedHost {
   }
 };
 
-// The set-up, Find Init. Eq. and the passes.
-void NewUserRun() {
+// The set-up, Find Init. Eq. and the passes; with `liquid2` the user has
+// cleared the second liquid's box in the excluded-phases dialog.
+void NewUserRun(bool liquid2) {
   const fs::path folder = fs::temp_directory_path() / ("zelvane-new-user-" + std::to_string(::getpid()));
   fs::remove_all(folder);
   fs::create_directories(folder);
@@ -55,6 +56,7 @@ void NewUserRun() {
   host.flags = &m.flags;
   host.model = &m;
   ASSERT_TRUE(StartUp(m, folder));
+  if (liquid2) SetExcludeCheck(m, 38, kUnchecked);
 
   // Setup Bulk: 20 nodes over 2 m, 1150 C at the top, 1200 C at the bottom,
   // 1000 bar, the basalt in the shown node made uniform, a uniform gradient,
@@ -106,7 +108,16 @@ void NewUserRun() {
 
 // The phases of a first start, as a user who never opens the excluded-phases
 // dialog has them: the Fe-Ti oxides in, the second liquid out.
-TEST(NewUser, BulkFirstThenFindInitialAndPassesWithTheFirstStartPhases) { NewUserRun(); }
+TEST(NewUser, BulkFirstThenFindInitialAndPassesWithTheFirstStartPhases) { NewUserRun(false); }
+
+// The same with the second liquid allowed: the liquid model puts a ferric
+// second liquid below this basalt's tangent plane, and Find Init. Eq. holds
+// it beside the solids at every node (node 20, at 1423 K, failed with a
+// negative liquid component while the test of the second liquid took
+// unconverged trials, resting on a face of the compositions with Fe2O3 and
+// water all but lost, for second liquids a few hundred J/mol above the
+// plane next to the liquid itself).
+TEST(NewUser, BulkFirstThenFindInitialAndPassesWithTheSecondLiquidAllowed) { NewUserRun(true); }
 
 }  // namespace
 }  // namespace zelvane::ui
