@@ -192,6 +192,7 @@ void ClosingEvaluation(Workspace& ws, double T, double P, bool SetErrorFlag) {
   u_Liquid(ws, 0, liq.XLiq, liq.MuLiq, liq.LiqS, liq.LiqH, T, P);
   if (eq.NumStable > 0) {
     PhaseCompositions(ws, 0, T, P, SetErrorFlag);
+    if (ReleaseVanishedEndMembers(ws)) MoleFractions(ws, eq.Nsave, liq.XLiq, kNumOxides);
     const PhaseTable& t = ws.db.phases;
     ForEachAssemblageEndMember(ws, [&](int p, int j, int k) {
       if (ws.phase.PhaseX(p, j) == 0.0) return;
@@ -298,6 +299,24 @@ bool AssemblageHasRoom(const Workspace& ws, int p) {
   int variables = kNumOxides + NumEndMembers(ws, p);
   for (int i = 1; i <= eq.NumStable; ++i) variables += NumEndMembers(ws, eq.StablePhase(i));
   return eq.NumStable < kMaxAssemblage && variables <= kMaxVariables;
+}
+
+bool ReleaseVanishedEndMembers(Workspace& ws) {
+  MinimiserWork& w = ws.gmin;
+  EquilibriumState& eq = ws.eq;
+  const PhaseTable& t = ws.db.phases;
+  bool changed = false;
+  ForEachAssemblageEndMember(ws, [&](int p, int j, int k) {
+    if (eq.Nsave(k) == 0.0) return;
+    if (!w.Active(k)) {
+      eq.Nsave(k) = 0.0;
+    } else if (ws.phase.PhaseX(p, j) == 0.0) {
+      for (int c = 1; c <= kNumOxides; ++c) eq.Nsave(c) += t.EndMemberStoich(p, j, c) * eq.Nsave(k);
+      eq.Nsave(k) = 0.0;
+      changed = true;
+    }
+  });
+  return changed;
 }
 
 bool CheckMinimiserResult(Workspace& ws) {

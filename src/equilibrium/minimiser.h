@@ -67,6 +67,16 @@ int PhaseToEnter(const Workspace& ws);
 // variables (15 liquid components and the end-members of every phase).
 bool AssemblageHasRoom(const Workspace& ws, int p);
 
+// The amounts of a result made to agree with its fractions and its balance
+// (run by CalcStablePhases in its closing evaluation, after the phases were
+// evaluated at the result's liquid). The last target balanced the bulk over
+// the end-members of nonzero fraction in its step (ws.gmin.Active): one of
+// them whose fraction is now 0 (a composition search that ended with it on
+// its bound) gives its amount back to the liquid, Nsave(1..15), so that an
+// end-member of fraction 0 holds nothing and the bulk stays held; one that
+// was outside that balance keeps no amount. True when the liquid changed.
+bool ReleaseVanishedEndMembers(Workspace& ws);
+
 // The closing check of a result (run by CalcStablePhases after its closing
 // evaluation): no liquid component below zero, no phase of the assemblage
 // with a negative amount (the sum of its end-member amounts), and the liquid

@@ -146,5 +146,48 @@ TEST_F(MinimiserClosingTest, CheckOfAResult) {
   EXPECT_EQ(Log(), std::string("\r\nNegative liquid component found in computation!") + kExit);
 }
 
+// The closing evaluation's fractions against the last step's balance: an
+// end-member of the balance whose fraction the closing finds 0 gave the
+// result an amount outside the solids (the eight-component pyroxene's
+// end-member 1 held -3.2e-4 mol at fraction 0 and the check found SiO2 off by
+// 1.6e-4 mol). It returns its amount to the liquid; one that was outside the
+// balance keeps none; the liquid alone changes, by the end-member's formula.
+TEST_F(MinimiserClosingTest, EndMemberOfFractionZeroHoldsNoAmount) {
+  ColdStart(testing::kBasalt, 1473.15, 5000.0);
+  ASSERT_FALSE(m.flags.ErrorFlag) << Log();
+  int phase = 0;
+  for (int i = 1; i <= eq.NumStable && phase == 0; ++i)
+    if (NumEndMembers(ws, eq.StablePhase(i)) >= 2) phase = eq.StablePhase(i);
+  ASSERT_NE(phase, 0);
+  const int k1 = VariableOf(phase, 1), k2 = VariableOf(phase, 2);
+  ASSERT_TRUE(ws.gmin.Active(k1) && ws.gmin.Active(k2));
+  ASSERT_NE(eq.Nsave(k1), 0.0);
+  const EquilibriumState good = eq;
+  const double amount = eq.Nsave(k1);
+
+  // Nothing to do in a result that agrees.
+  EXPECT_FALSE(ReleaseVanishedEndMembers(ws));
+  for (int k = 1; k <= 60; ++k) EXPECT_EQ(eq.Nsave(k), good.Nsave(k)) << k;
+
+  // End-member 1 found at fraction 0: the liquid takes its formula times its
+  // amount, and the result holds the bulk.
+  const double x1 = ws.phase.PhaseX(phase, 1);
+  ws.phase.PhaseX(phase, 1) = 0.0;
+  EXPECT_TRUE(ReleaseVanishedEndMembers(ws));
+  EXPECT_EQ(eq.Nsave(k1), 0.0);
+  for (int c = 1; c <= 15; ++c)
+    EXPECT_NEAR(eq.Nsave(c), good.Nsave(c) + ws.db.phases.EndMemberStoich(phase, 1, c) * amount, 1e-15) << c;
+  EXPECT_TRUE(ResultHolds());
+
+  // An end-member outside the last balance (inactive) holding a stale
+  // amount: it keeps none, the liquid is left as it was.
+  eq = good;
+  ws.phase.PhaseX(phase, 1) = x1;
+  ws.gmin.Active(k2) = 0;
+  EXPECT_FALSE(ReleaseVanishedEndMembers(ws));
+  EXPECT_EQ(eq.Nsave(k2), 0.0);
+  for (int c = 1; c <= 15; ++c) EXPECT_EQ(eq.Nsave(c), good.Nsave(c)) << c;
+}
+
 }  // namespace
 }  // namespace zelvane

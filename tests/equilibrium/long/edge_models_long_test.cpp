@@ -33,14 +33,23 @@ TEST_F(EdgeModelsPath, EightComponentPyroxenePath) {
   RecordProperty("PyroxeneEntersAt", std::to_string(entered));
 }
 
-// The quadrilateral pyroxene on the pyroxene benchmark's path, 1473.15 K
-// down in 20 steps of 5 K at 5 kbar: every point converges, no flag and the
-// bulk held (it failed at 1398.15 K through a negative amount of high-Ca
-// pyroxene).
-TEST_F(EdgeModelsPath, QuadrilateralPyroxenePath) {
-  Use(2, true);
-  band = false;
-  EXPECT_EQ(Path(1473.15, 5.0, 20, 5000.0, [](double, bool) {}), 0);
+// The pyroxene benchmark's path, 1473.15 K down in steps of 5 K at 5 kbar:
+// every point converges, no flag and the bulk held. The quadrilateral
+// model over all 20 points (it failed at 1398.15 K through a negative
+// amount of high-Ca pyroxene); the eight-component model over the 17
+// points down to 1393.15 K, where the closing evaluation returned an
+// end-member of the low-Ca pyroxene at fraction 0 that the last step's
+// balance held at -3.2e-4 mol, and the bulk check found SiO2 off by 1.6e-4
+// mol.
+TEST_F(EdgeModelsPath, PyroxeneBenchmarkPath) {
+  struct Case {
+    int pyxModel, points;
+  };
+  for (const Case c : {Case{2, 20}, Case{3, 17}}) {
+    Use(c.pyxModel, true);
+    band = false;
+    EXPECT_EQ(Path(1473.15, 5.0, c.points, 5000.0, [](double, bool) {}), 0) << "PyxModel " << c.pyxModel;
+  }
 }
 
 }  // namespace
