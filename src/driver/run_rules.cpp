@@ -10,13 +10,15 @@
 #include "state/run_labels.h"
 #include "state/sys_error.h"
 #include "transport/compaction.h"
+#include "transport/thermal_diffusion.h"
+#include "transport/tridiagonal.h"
 
 namespace zelvane {
 
 namespace {
 
-constexpr double kGravity = 980.0;         // cm/s^2
-constexpr double kLargestEndChange = 5.0;  // K per step (times the multiplier)
+constexpr double kGravity = 980.0;          // cm/s^2
+constexpr double kLargestStepChange = 5.0;  // K per step (times the multiplier)
 
 bool Infiltrating(const Model& m) { return m.fields.MainForm.optionInfiltrate; }
 
@@ -83,7 +85,40 @@ EndLimits LimitsOfEnds(const Model& m) {
 double EndStepBound(bool driven, double rate, double T, double lower, double upper, double mult) {
   if (!driven || rate == 0.0 || (rate < 0.0 && T <= lower) || (rate > 0.0 && T >= upper))
     return std::numeric_limits<double>::infinity();
-  return mult * kLargestEndChange / std::fabs(rate);
+  return mult * kLargestStepChange / std::fabs(rate);
+}
+
+// The step dt shortened until heat conduction, from the present temperature
+// profile, moves no node of the column by more than m x 5 K. A column in
+// contact with a farfield hundreds of kelvin colder would otherwise lose
+// hundreds of kelvin at its end nodes in one step, far more than the
+// equilibration at fixed entropy follows. The change grows with the step
+// but less than in proportion, so each trial aims a little below the limit;
+// should that not settle, the step in which the explicit rate
+// kappa |T(i - 1) - 2 T(i) + T(i + 1)| / dz^2 moves a node by the limit is
+// taken, which bounds the implicit change from above.
+double ConductionStep(const Model& m, double dt, double mult) {
+  if (m.fields.MainForm.chkSkipTDiffusion != kUnchecked) return dt;
+  const double limit = mult * kLargestStepChange;
+  TridiagonalSystem rows;
+  try {
+    double change = LargestConductionChange(m, dt, rows);
+    for (int trial = 0; trial < 100 && change > limit; ++trial) {
+      dt *= 0.99 * limit / change;
+      change = LargestConductionChange(m, dt, rows);
+    }
+    if (change <= limit) return dt;
+  } catch (const SysError&) {
+    return dt;  // the conduction step itself reports what fails
+  }
+  const auto& T = m.col.Temperature;
+  const int from = std::max(1, T.Lower() + 1), to = std::min(m.col.NumNodes, T.Upper() - 1);
+  double curvature = 0.0;  // K, the largest |T(i - 1) - 2 T(i) + T(i + 1)|
+  for (int i = from; i <= to; ++i)
+    curvature = std::max(curvature, std::fabs(T(i - 1) - 2.0 * T(i) + T(i + 1)));
+  const double kappa = TextValue(m.fields.MiscForm.tbInput(1).Text());
+  const double dz = m.col.NodeSpacing;
+  return std::min(dt, limit * dz * dz / (kappa * curvature));
 }
 
 void WriteGasLabel(Model& m, double threshold) {
@@ -236,6 +271,10 @@ StepChoice ChooseTimeStep(Model& m) {
       if (b.TimeStep > bound) b.TimeStep = bound;
     }
   }
+
+  // Under either constraint, conduction moves no node of the column by more
+  // than m x 5 K in one step.
+  b.TimeStep = ConductionStep(m, b.TimeStep, TimeStepMultiplier(m));
 
   // Column growth takes at most a tenth of the column's length per step.
   if (m.fields.InflationForm.chkInflate == kChecked) {

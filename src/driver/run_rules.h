@@ -62,7 +62,9 @@ enum class StepChoice {
 // The step of one pass: under infiltration from the fastest liquid (or the
 // largest diffusion coefficient when advection is skipped or there is no
 // flux), under compaction from the fastest velocity of the pile (or the time
-// scale, or the bottom cooling rate), then limited by column growth.
+// scale, or the bottom cooling rate, cut so that no driven end moves by more
+// than m x 5 K), then cut so that conduction moves no node of the column by
+// more than m x 5 K, then limited by column growth.
 StepChoice ChooseTimeStep(Model& m);
 
 // The time-step and total-time labels: in days up to 365 days, in years

@@ -1,5 +1,7 @@
 #include "transport/thermal_diffusion.h"
 
+#include <algorithm>
+#include <cmath>
 #include <exception>
 
 #include "files/text_forms.h"
@@ -28,6 +30,20 @@ void ThermalRows(const Model& model, double q, TridiagonalSystem& rows) {
   rows.upper[n - 1] = 0.0;
   rows.rhs[0] -= y(L);
   rows.rhs[n - 1] -= y(U);
+}
+
+double LargestConductionChange(const Model& model, double dt, TridiagonalSystem& rows) {
+  const double kappa = TextValue(model.fields.MiscForm.tbInput(1).Text());
+  const Array1<double>& T = model.col.Temperature;
+  const int L = T.Lower();
+  if (!(dt > 0.0) || !(kappa > 0.0) || T.Upper() - L < 2) return 0.0;
+  const double dz = model.col.NodeSpacing;
+  ThermalRows(model, Div(dz * dz, dt * kappa), rows);
+  SolveTridiagonal(rows);
+  double largest = 0.0;
+  const int from = std::max(1, L + 1), to = std::min(model.col.NumNodes, T.Upper() - 1);
+  for (int i = from; i <= to; ++i) largest = std::max(largest, std::fabs(rows.x[i - L - 1] - T(i)));
+  return largest;
 }
 
 void TDiffusion(Model& model) {

@@ -20,6 +20,13 @@ struct TridiagonalSystem;
 // error passes to the caller.
 void TDiffusion(Model& model);
 
+// The largest change |x(i) - y(i)| (K) that one step of length dt (s) would
+// make at a node of the column (1..NumNodes; the farfield entries are not
+// counted), from the present temperatures, without writing them; 0 when the
+// array has no inner entry, the step or the diffusivity is not positive.
+// `rows` is working storage.
+double LargestConductionChange(const Model& model, double dt, TridiagonalSystem& rows);
+
 // The rows of the step for the inner entries L+1..U-1 of Temperature (row 0
 // is entry L+1), with q = dz^2 / (dt kappa). For the tests and the step itself.
 void ThermalRows(const Model& model, double q, TridiagonalSystem& rows);

@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "state/field_rules.h"
 #include "state/sys_error.h"
 #include "support/test_column.h"
 #include "support/test_model.h"
+#include "transport/thermal_diffusion.h"
 
 namespace zelvane {
 namespace {
@@ -18,11 +21,13 @@ class RunRulesTest : public ::testing::Test {
  protected:
   RunRulesTest() : m(tm.model) {}
 
-  // A column of N nodes of dz cm; no farfield unless asked.
+  // A column of N nodes of dz cm at a uniform 1400 K (farfield included),
+  // so that conduction moves nothing; no farfield unless asked.
   void Column(int N, double dz, const char* farfield = "0") {
     m.fields.MiscForm.tbInput(14).Set(farfield);
     m.col.NumNodes = N;
     DimensionArrays(m);
+    m.col.Temperature.Fill(1400.0);
     m.col.NodeSpacing = dz;
     m.col.ColumnLength = N * dz;
     m.run.BottomNode = 1;
@@ -155,11 +160,80 @@ TEST_F(RunRulesTest, CompactionStepLetsNoEndMoveMoreThanFiveKelvin) {
         Case{-rate / 100.0, 0.0, 1400.0, uncooled}}) {
     m.settings.boundary.BottomCoolRate = k.bottomRate;
     m.settings.boundary.TopCoolRate = k.topRate;
-    m.col.Temperature(1) = k.bottomT;
+    m.col.Temperature.Fill(k.bottomT);  // uniform: conduction sets no bound
     ASSERT_EQ(ChooseTimeStep(m), StepChoice::Chosen);
     EXPECT_NEAR(m.settings.boundary.TimeStep, k.expected, 1e-9 * uncooled)
         << k.bottomRate << " " << k.topRate;
   }
+}
+
+// Under either constraint no node of the column is moved by conduction by
+// more than the multiplier times 5 K in one step. Three nodes at 1400, 1500
+// and 1400 K, no farfield (nodes 1 and 3 held), dz 10 cm, kappa 0.01 cm2/s:
+// the implicit step moves node 2 by 200 / (2 + q), q = dz^2 / (kappa dt),
+// so a limit of L kelvin allows dt up to 100 / (0.01 (200 / L - 2)): 263.16 s
+// for L = 5 K and 25.126 s for L = 0.5 K. Steps are aimed a little (1 %)
+// below the limit: at least the dt for 0.99 L.
+TEST_F(RunRulesTest, ConductionMovesNoNodeMoreThanFiveKelvin) {
+  const auto longest = [](double L) { return 100.0 / (0.01 * (200.0 / L - 2.0)); };
+  struct Case {
+    bool compaction;
+    const char* multiplier;
+    double limit;  // K
+  };
+  for (const Case& k :
+       {Case{false, "1", 5.0}, Case{false, "0.1", 0.5}, Case{true, "1", 5.0}, Case{true, "0.1", 0.5}}) {
+    Column(3, 10.0);
+    m.fields.MiscForm.tbInput(1).Set("1.00E-02");
+    m.col.Temperature(2) = 1500.0;
+    m.settings.boundary.BottomCoolRate = 0.0;
+    m.settings.boundary.TopCoolRate = 0.0;
+    Multiplier(k.multiplier);
+    if (k.compaction) {
+      // No velocities (top node within one of the bottom): m 0.9 tau dz / delta.
+      Compaction();
+      m.col.TopNode = 2;
+      CompactionBoxes("1", "1e14", "1", "1", "0.3");
+      m.run.GrainRadius = 0.1;
+      m.settings.boundary.SolidViscosity = 10;
+      m.settings.boundary.LiqViscosityConst = 10;
+      m.run.PermeabilityK0 = 1e10;
+    } else {
+      SetOption(m, RunConstraintOption::Infiltrate, true);
+      for (int i = 1; i <= 3; ++i) m.col.FLiq(i) = 0.1;
+      m.settings.infiltration.FluxRate = 1e-7;  // 0.9 dz / 1e-6 cm/s: 9e6 s for m = 1
+    }
+    ASSERT_EQ(ChooseTimeStep(m), StepChoice::Chosen);
+    const double dt = m.settings.boundary.TimeStep;
+    EXPECT_LE(dt, longest(k.limit) * (1 + 1e-12)) << k.compaction << " " << k.multiplier;
+    EXPECT_GE(dt, longest(0.99 * k.limit)) << k.compaction << " " << k.multiplier;
+
+    // With conduction skipped the step is not cut.
+    m.fields.MainForm.chkSkipTDiffusion = kChecked;
+    ASSERT_EQ(ChooseTimeStep(m), StepChoice::Chosen);
+    const double mult = std::atof(k.multiplier);
+    const double uncut = k.compaction ? mult * 0.9 * 39.37 * 86400.0 * 10.0 / 1e4 : mult * 9e6;
+    EXPECT_NEAR(m.settings.boundary.TimeStep, uncut, 1e-9 * uncut);
+    m.fields.MainForm.chkSkipTDiffusion = kUnchecked;
+  }
+
+  // A column at 1400 K between farfield slabs at 1073.15 K, one column length
+  // each: the first step cools the end nodes by at most 0.5 K (m = 0.1), and
+  // by nearly that.
+  Column(4, 10.0, "1");
+  auto& T = m.col.Temperature;
+  for (int i = T.Lower(); i <= T.Upper(); ++i)
+    if (i < 1 || i > 4) T(i) = 1073.15;
+  SetOption(m, RunConstraintOption::Infiltrate, true);
+  for (int i = 1; i <= 4; ++i) m.col.FLiq(i) = 0.1;
+  m.settings.infiltration.FluxRate = 1e-7;
+  Multiplier("0.1");
+  ASSERT_EQ(ChooseTimeStep(m), StepChoice::Chosen);
+  TDiffusion(m);
+  double largest = 0.0;
+  for (int i = 1; i <= 4; ++i) largest = std::max(largest, 1400.0 - T(i));
+  EXPECT_LE(largest, 0.5 + 1e-9);
+  EXPECT_GE(largest, 0.98 * 0.5);
 }
 
 TEST_F(RunRulesTest, GrowthLimitsTheStepToATenthOfTheColumn) {

@@ -1,10 +1,13 @@
 // A first set-up in the order a new user takes, without windows: the program
 // started in an empty folder, Setup Bulk before any other dialog (the
-// diffusion dialog never opened), then Setup Misc, Setup Infiltrant and
-// Infiltration, Find Init. Eq. and a few passes, with the real minimiser. The
+// diffusion dialog never opened), then either Setup Misc, Setup Infiltrant and
+// Infiltration, or nothing else (compaction, the default thermal farfield at
+// 800 C around a column at 1150 to 1200 C, the default miscellaneous
+// settings), Find Init. Eq. and a few passes, with the real minimiser. The
 // event log (its window and its file) must hold no error: the settings of a
 // first start (pyroxene model, mass-balance oxide, partition coefficients)
-// have to be those of a saved setup.
+// have to be those of a saved setup, and no step may let conduction into the
+// farfield take a node further than its equilibration follows.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -45,9 +48,12 @@ class PassesHost : public zelvane::testing::ScriptedHost {
   }
 };
 
+// What the user sets after Setup Bulk.
+enum class Settings { MiscAndInfiltration, FirstStartDefaults };
+
 // The set-up, Find Init. Eq. and the passes; with `liquid2` the user has
 // cleared the second liquid's box in the excluded-phases dialog.
-void NewUserRun(bool liquid2) {
+void NewUserRun(Settings settings, bool liquid2) {
   const fs::path folder = fs::temp_directory_path() / ("zelvane-new-user-" + std::to_string(::getpid()));
   fs::remove_all(folder);
   fs::create_directories(folder);
@@ -77,20 +83,25 @@ void NewUserRun(bool liquid2) {
   // node count change once.
   EXPECT_EQ(host.messages.size(), 3u);
 
-  // Setup Misc: an allowable entropy error of 50 J/C and no thermal farfield.
-  m.fields.MiscForm.tbInput(8).Set("50");
-  m.fields.MiscForm.tbInput(14).Set("0");
-  DimensionFarfield(m);
-  WriteSetupFile(m, folder);
-  // Setup Infiltrant: the listed basalt at the bottom temperature,
-  // 0.00864 cm/day; Find Properties; OK. Then Infiltration.
-  SetOption(m, InfiltrantSourceOption::UseListed, true);
-  m.settings.infiltration.FluxRate = 0.00864 / 86400.0;
-  m.settings.infiltration.TInfiltrant = 1200.0 + 273.15;
-  for (int i = 1; i <= kNumOxides; ++i) m.settings.infiltration.InfiltrantOxide(i) = kBasalt[i - 1];
-  ASSERT_TRUE(InfiltrantFindProperties(m, {}));
-  ASSERT_TRUE(InfiltrantOK(m, folder));
-  SetOption(m, RunConstraintOption::Infiltrate, true);
+  if (settings == Settings::MiscAndInfiltration) {
+    // Setup Misc: an allowable entropy error of 50 J/C and no thermal farfield.
+    m.fields.MiscForm.tbInput(8).Set("50");
+    m.fields.MiscForm.tbInput(14).Set("0");
+    DimensionFarfield(m);
+    WriteSetupFile(m, folder);
+    // Setup Infiltrant: the listed basalt at the bottom temperature,
+    // 0.00864 cm/day; Find Properties; OK. Then Infiltration.
+    SetOption(m, InfiltrantSourceOption::UseListed, true);
+    m.settings.infiltration.FluxRate = 0.00864 / 86400.0;
+    m.settings.infiltration.TInfiltrant = 1200.0 + 273.15;
+    for (int i = 1; i <= kNumOxides; ++i) m.settings.infiltration.InfiltrantOxide(i) = kBasalt[i - 1];
+    ASSERT_TRUE(InfiltrantFindProperties(m, {}));
+    ASSERT_TRUE(InfiltrantOK(m, folder));
+    SetOption(m, RunConstraintOption::Infiltrate, true);
+  } else {
+    ASSERT_FALSE(m.fields.MainForm.optionInfiltrate);
+    ASSERT_EQ(m.col.Temperature.Lower(), -kNodes);  // one column length of farfield below
+  }
 
   host.messages.clear();
   const FindInitialResult found = CmdFindInitial(m);
@@ -108,7 +119,9 @@ void NewUserRun(bool liquid2) {
 
 // The phases of a first start, as a user who never opens the excluded-phases
 // dialog has them: the Fe-Ti oxides in, the second liquid out.
-TEST(NewUser, BulkFirstThenFindInitialAndPassesWithTheFirstStartPhases) { NewUserRun(false); }
+TEST(NewUser, BulkFirstThenFindInitialAndPassesWithTheFirstStartPhases) {
+  NewUserRun(Settings::MiscAndInfiltration, false);
+}
 
 // The same with the second liquid allowed: the liquid model puts a ferric
 // second liquid below this basalt's tangent plane, and Find Init. Eq. holds
@@ -117,7 +130,15 @@ TEST(NewUser, BulkFirstThenFindInitialAndPassesWithTheFirstStartPhases) { NewUse
 // unconverged trials, resting on a face of the compositions with Fe2O3 and
 // water all but lost, for second liquids a few hundred J/mol above the
 // plane next to the liquid itself).
-TEST(NewUser, BulkFirstThenFindInitialAndPassesWithTheSecondLiquidAllowed) { NewUserRun(true); }
+TEST(NewUser, BulkFirstThenFindInitialAndPassesWithTheSecondLiquidAllowed) {
+  NewUserRun(Settings::MiscAndInfiltration, true);
+}
+
+// Start with everything but the bulk as a first start has it: the column
+// conducts into its farfield, 400 K colder, from the first pass.
+TEST(NewUser, BulkFirstThenPassesWithEveryOtherSettingAsAFirstStartHasIt) {
+  NewUserRun(Settings::FirstStartDefaults, false);
+}
 
 }  // namespace
 }  // namespace zelvane::ui
