@@ -442,9 +442,29 @@ void ReportUnmixing(Workspace& ws, const std::string& text) {
   ws.sink.ErrorReport(text + " error in subroutine PhaseUnmixing.", false);
 }
 
+// The composition of the n end-members at v(k+1..k+n), their positive
+// amounts normalised, into Y(1..15); false when v does not reach them or
+// they hold nothing.
+bool AmountsComposition(const Array1<double>& v, int k, int n, Array1<double>& Y) {
+  if (!v.InBounds(k + 1) || !v.InBounds(k + n)) return false;
+  double sum = 0.0;
+  for (int j = 1; j <= kMaxEndMembers; ++j) {
+    Y(j) = j <= n ? std::max(v(k + j), 0.0) : 0.0;
+    sum += Y(j);
+  }
+  if (!(sum > 0.0)) return false;
+  for (int j = 1; j <= kMaxEndMembers; ++j) Y(j) /= sum;
+  return true;
+}
+
 // Where Liquid2 stands in the assemblage, its composition in the current
 // solution (its end-members' moles in ws.eq.Nsave, normalised) into
-// Y(1..15); false when it is not there or holds nothing.
+// Y(1..15); false when it is not there or holds nothing. During the steps
+// ws.eq.Nsave is the target of the last step, which may hold no Liquid2 at
+// all (every amount at or below 0 after a large step): the composition is
+// then that of the minimiser's current point (ws.gmin.Nhat), where the
+// phase still stands, so that the test follows the same liquid rather
+// than look for another one.
 bool SecondLiquidInAssemblage(const Workspace& ws, Array1<double>& Y) {
   const EquilibriumState& eq = ws.eq;
   int k = kNumOxides;
@@ -455,15 +475,7 @@ bool SecondLiquidInAssemblage(const Workspace& ws, Array1<double>& Y) {
       k += n;
       continue;
     }
-    if (!eq.Nsave.InBounds(k + n)) return false;
-    double sum = 0.0;
-    for (int j = 1; j <= kMaxEndMembers; ++j) {
-      Y(j) = j <= n ? std::max(eq.Nsave(k + j), 0.0) : 0.0;
-      sum += Y(j);
-    }
-    if (!(sum > 0.0)) return false;
-    for (int j = 1; j <= kMaxEndMembers; ++j) Y(j) /= sum;
-    return true;
+    return AmountsComposition(eq.Nsave, k, n, Y) || AmountsComposition(ws.gmin.Nhat, k, n, Y);
   }
   return false;
 }

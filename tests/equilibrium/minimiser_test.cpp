@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -220,6 +221,107 @@ TEST_F(MinimiserTest, SecondLiquidAllowedFollowsCoolingPaths) {
       }
     }
     EXPECT_GE(converged, 0.95 * points) << path.P;
+  }
+}
+
+// A node of a compacting column with Liquid2 allowed, as the pass handed it
+// to the minimiser: a warm start with spinel, the ferric second liquid,
+// plagioclase and olivine near 1401.6 K and 1000 bar. The high-Ca pyroxene
+// enters, and the large steps that follow leave a target with no Liquid2 at
+// all (its amounts sum to -0.53 mol) while the current point still holds
+// 0.03 mol of it. The test of the second liquid then followed nothing,
+// took another liquid (phosphate-rich, 317 and then 643 J/mol above the
+// plane, at almost no amount) as Liquid2, and the steps stalled until the
+// assemblage fell apart ("Negative liquid component", at fixed T and at
+// fixed S). It follows the held liquid from the current point instead.
+TEST_F(MinimiserTest, HeldSecondLiquidOutlivesATargetWithoutIt) {
+  for (int p = 1; p <= kNumPhases; ++p) m.settings.thermo.Excluded(p) = p == 8 || p == 9;
+  constexpr double kT = 1401.5692213613859, kP = 1000.2362013016295, kS = 258.79967252703858;
+  constexpr double kBulk[15] = {0.42821190983066659,
+                                0.019079818034379099,
+                                0.15096407264186479,
+                                0.0076955028751072158,
+                                0.00033775740644690944,
+                                0.060019822154713437,
+                                0.0024224032800860182,
+                                0.10055525642660758,
+                                0.19542615797834365,
+                                0.042476698577555122,
+                                0.0064383117540576136,
+                                0.0010681712206506383,
+                                0.011222111840754988,
+                                0,
+                                0};
+  constexpr double kStart[] = {0.39464310185302875,
+                               0.013956900690771434,
+                               0.12038926138788356,
+                               0.0015693602969970265,
+                               1.5794765090514182e-05,
+                               0.046252187576541683,
+                               0.002418684651251537,
+                               0.077625154277532429,
+                               0.17336871583972738,
+                               0.038041865479084266,
+                               0.0064469071868294807,
+                               0.0010671669639260042,
+                               0.011186678741933992,
+                               0,
+                               0,
+                               0.0035047714986018719,
+                               7.8462079693559649e-05,
+                               0.00047273967089832281,
+                               0.00022466374070986145,
+                               0.0011423734232712326,
+                               0.0044496441423901856,
+                               0.00068926241925374582,
+                               0.00024071962163858395,
+                               0.00016264710422679574,
+                               0.00020318691764286551,
+                               0.00011573124440911187,
+                               0.0051931729872633902,
+                               1.8269118327521186e-06,
+                               0.0095593215598024535,
+                               7.05503389763747e-06,
+                               0.0019123596490527445,
+                               0.0002535209894024143,
+                               0.00055872351448586939,
+                               3.8505278127012182e-07,
+                               2.4808408477941871e-06,
+                               5.0787013457120889e-05,
+                               0,
+                               0,
+                               0.021845997072897638,
+                               0.0077781325816198565,
+                               0.014456492624385642,
+                               0.0030055177309493385};
+  auto warmStart = [&] {
+    eq.NumStable = 4;
+    eq.StablePhase.Fill(0);
+    const int phases[] = {7, 38, 2, 1};
+    for (int i = 1; i <= 4; ++i) eq.StablePhase(i) = phases[i - 1];
+    for (int k = 1; k <= 15; ++k) eq.BulkMoles(k) = kBulk[k - 1];
+    eq.Nsave.Fill(0.0);
+    for (int k = 1; k <= static_cast<int>(std::size(kStart)); ++k) eq.Nsave(k) = kStart[k - 1];
+    eq.SysMass = 100.0;
+  };
+  for (const bool fixedS : {false, true}) {
+    const std::string where = fixedS ? "fixed S" : "fixed T";
+    warmStart();
+    if (fixedS)
+      FixedS(kS);
+    else
+      FixedT();
+    double T = kT;
+    Minimise(T, kP);
+    ExpectEquilibrium(where, 100.0);
+    if (fixedS) {
+      EXPECT_NEAR(eq.TargetS, kS, 0.01) << where;
+    }
+    if (InAssemblage(38)) {
+      double d = 0.0;
+      for (int i = 1; i <= 15; ++i) d += std::pow(ws.phase.PhaseX(38, i) - ws.liq.XLiq(i), 2);
+      EXPECT_GT(d, 1e-4) << where;  // a second liquid, not the liquid itself
+    }
   }
 }
 
