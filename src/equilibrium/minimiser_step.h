@@ -79,8 +79,8 @@ void MinimisationStep(Workspace& ws, double T, double P, bool SetErrorFlag);
 // Calls f(p, j, k) for every end-member j of every assemblage phase p, in
 // assemblage order, k being the end-member's position in the solution vector
 // (16, 17, ...). Returns the last position used.
-template <class F>
-int ForEachAssemblageEndMember(Workspace& ws, F&& f) {
+template <class W, class F>
+int ForEachAssemblageEndMember(W& ws, F&& f) {
   int k = kNumOxides;
   for (int i = 1; i <= ws.eq.NumStable; ++i) {
     const int p = ws.eq.StablePhase(i);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "database/database.h"
+#include "equilibrium/minimiser_step.h"
 #include "numerics/variable_metric.h"
 #include "phasemodels/activity.h"
 #include "phasemodels/liquid_model.h"
@@ -466,18 +467,13 @@ bool AmountsComposition(const Array1<double>& v, int k, int n, Array1<double>& Y
 // phase still stands, so that the test follows the same liquid rather
 // than look for another one.
 bool SecondLiquidInAssemblage(const Workspace& ws, Array1<double>& Y) {
-  const EquilibriumState& eq = ws.eq;
-  int k = kNumOxides;
-  for (int i = 1; i <= eq.NumStable; ++i) {
-    const int p = eq.StablePhase(i);
-    const int n = NumEndMembers(ws, p);
-    if (p != kLiquid2) {
-      k += n;
-      continue;
-    }
-    return AmountsComposition(eq.Nsave, k, n, Y) || AmountsComposition(ws.gmin.Nhat, k, n, Y);
-  }
-  return false;
+  int k = 0, n = 0;  // Liquid2's end-members stand at k+1..k+n
+  ForEachAssemblageEndMember(ws, [&](int p, int, int at) {
+    if (p != kLiquid2) return;
+    if (n++ == 0) k = at - 1;
+  });
+  if (n == 0) return false;
+  return AmountsComposition(ws.eq.Nsave, k, n, Y) || AmountsComposition(ws.gmin.Nhat, k, n, Y);
 }
 
 // The second liquid. The reference X is the liquid's own composition and
