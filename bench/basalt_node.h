@@ -63,7 +63,15 @@ struct BasaltNode {
     ++runs;
     const bool ok = !model.flags.ErrorFlag;
     if (!ok) ++failures;
+    if (ok && LeavesOutASaturatedPhase()) ++leftOut;
     return ok;
+  }
+  // A converged result without a phase that may form and is supersaturated
+  // below -20 J/mol (the initial state refuses such a node).
+  bool LeavesOutASaturatedPhase() const {
+    for (int p = 1; p <= kNumPhases; ++p)
+      if (!Stable(p) && !model.settings.thermo.Excluded(p) && model.ws.phase.PhaseAffinity(p) < -20.0) return true;
+    return false;
   }
   bool Stable(int p) const {
     for (int i = 1; i <= model.ws.eq.NumStable; ++i)
@@ -90,7 +98,7 @@ struct BasaltNode {
   NullHost host;
   Model model;
   double P;
-  long passes = 0, runs = 0, failures = 0;
+  long passes = 0, runs = 0, failures = 0, leftOut = 0;
   double entered[8] = {};
 };
 
@@ -111,11 +119,13 @@ struct SavedStart {
   PhaseState phase;
 };
 
-// Passes per minimisation and failed minimisations of the node so far.
+// Passes per minimisation, failed minimisations and converged ones that
+// leave out a saturated phase, of the node so far.
 inline void ReportRuns(benchmark::State& state, const BasaltNode& node) {
   state.counters["passes"] =
       node.runs ? static_cast<double>(node.passes) / static_cast<double>(node.runs) : 0;
   state.counters["failed"] = static_cast<double>(node.failures);
+  state.counters["left_out"] = static_cast<double>(node.leftOut);
 }
 
 // A warm start `below` K under a cold minimisation at T, repeated.
@@ -123,7 +133,7 @@ inline void WarmBelow(benchmark::State& state, BasaltNode& node, double T, doubl
   node.ColdStart();
   node.Run(T);
   const SavedStart start(node.model.ws);
-  node.passes = node.runs = node.failures = 0;
+  node.passes = node.runs = node.failures = node.leftOut = 0;
   for (auto _ : state) {
     start.Restore(node.model.ws);
     node.Run(T - below);

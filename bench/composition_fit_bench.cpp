@@ -3,7 +3,8 @@
 // and the eight-component pyroxene (PyxModel 3) at 5 kbar. Phases 8, 9, 12,
 // 13, 17 and 38 are excluded, as in the minimiser's tests.
 //
-// Rows, each with the counters passes (per minimisation) and failed:
+// Rows, each with the counters passes (per minimisation), failed and left_out
+// (converged results that leave out a phase supersaturated below -20 J/mol):
 //  - BM_SpinelCold/T: cold starts at 1325, 1300, 1275 and 1250 K;
 //  - BM_SpinelWarm: a warm start 10 K below a converged 1400 K;
 //  - BM_SpinelPath: the warm path 1500 -> 1250 K in 10 K steps (cold again
@@ -65,7 +66,7 @@ void BM_Pyx3Warm(benchmark::State& state) {
 // A path, timed per point; rebuilt for every iteration.
 template <class Make>
 void PathRow(benchmark::State& state, Make make, double from, double step, int points) {
-  long passes = 0, runs = 0, failures = 0;
+  long passes = 0, runs = 0, failures = 0, leftOut = 0;
   double entered[8] = {};
   for (auto _ : state) {
     Node node = make();
@@ -73,11 +74,13 @@ void PathRow(benchmark::State& state, Make make, double from, double step, int p
     passes += node.passes;
     runs += node.runs;
     failures += node.failures;
+    leftOut += node.leftOut;
     std::memcpy(entered, node.entered, sizeof entered);
   }
   const double iterations = static_cast<double>(state.iterations());
   state.counters["passes"] = runs ? static_cast<double>(passes) / static_cast<double>(runs) : 0;
   state.counters["failed"] = static_cast<double>(failures) / iterations;
+  state.counters["left_out"] = static_cast<double>(leftOut) / iterations;
   state.counters["converged_pct"] = 100.0 * (1.0 - static_cast<double>(failures) / (iterations * points));
   state.counters["T4"] = entered[4];
   state.counters["T5"] = entered[5];

@@ -8,6 +8,7 @@
 #include "numerics/least_squares.h"
 #include "numerics/quadratic_step.h"
 #include "numerics/searches.h"
+#include "numerics/symmetric_eigen.h"
 #include "phasemodels/activity.h"
 #include "phasemodels/liquid_composition.h"
 #include "phasemodels/liquid_model.h"
@@ -213,6 +214,33 @@ double SegmentG(const Workspace& ws, double s) {
     g += gv[k] * x;
   }
   return g;
+}
+
+// Negative curvature of the liquid block, relative to its largest: below
+// this it is the scatter of the central differences (up to about 3e-5 of the
+// largest curvature, and the zero curvature along the liquid's own amounts),
+// not a liquid inside its spinodal (a few thousandths and more).
+constexpr double kCurvatureTolerance = 1e-3;
+
+// Where the liquid lies inside its spinodal (an evolved Fe-Ti-rich liquid
+// far below its liquidus, with the second liquid not allowed to form), its
+// Gibbs energy curves downwards along some direction of composition, and
+// the constrained Newton target of the step is a saddle point of the
+// quadratic model rather than its minimum: a step that raises the model's G.
+// The liquid block over the positive amounts is then replaced by the block
+// with the same eigenvectors and each eigenvalue taken by its magnitude, so
+// that the target is a descent step.
+// A liquid block without negative curvature is left exactly as it is.
+void ReflectLiquidNegativeCurvature(Array2<double>& Hess, const Array1<double>& Nhat) {
+  int index[kNumOxides];
+  SmallSymmetric block;
+  for (int i = 1; i <= kNumOxides; ++i)
+    if (Nhat(i) > 0.0) index[block.n++] = i;
+  for (int a = 0; a < block.n; ++a)
+    for (int b = 0; b < block.n; ++b) block.at(a, b) = Hess(index[a], index[b]);
+  if (!ReflectNegativeCurvature(block, kCurvatureTolerance)) return;
+  for (int a = 0; a < block.n; ++a)
+    for (int b = 0; b < block.n; ++b) Hess(index[a], index[b]) = block.at(a, b);
 }
 
 // The flags of the end-member variables that carry a potential (nonzero
@@ -448,6 +476,7 @@ void MinimisationStep(Workspace& ws, double T, double P, bool SetErrorFlag) {
   MakeMatrixC(ws, M, N, w.C, w.CT, w.NumFixed, w.FixedComp);
   Make_Gv(ws, T, P, w.Gv, w.Nhat, w.V, w.S, w.H, w.Cp, false, SetErrorFlag);
   Hessian(ws, w.Hess, w.Nhat, N, T, P);
+  ReflectLiquidNegativeCurvature(w.Hess, w.Nhat);
 
   // The target: the constrained quadratic step, or the point itself right
   // after a change of assemblage or temperature.

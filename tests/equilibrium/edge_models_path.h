@@ -4,6 +4,7 @@
 // default tests and the long ones.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -59,6 +60,15 @@ class EdgeModelsPath : public EquilibriumTest {
     return true;
   }
   bool band = true;
+  // The lowest affinity (J/mol) of a phase that may form but is left out of
+  // the result: below -20 a saturated phase is missing (the initial state's
+  // own test of a node).
+  double LeftOutAffinity() const {
+    double lowest = 0.0;
+    for (int p = 1; p <= kNumPhases; ++p)
+      if (!Present(p) && !m.settings.thermo.Excluded(p)) lowest = std::min(lowest, ws.phase.PhaseAffinity(p));
+    return lowest;
+  }
   // A cooling path, each point warm from the one before (cold after a
   // failure); the number of points that failed.
   template <class Each>

@@ -31,12 +31,20 @@ TEST_F(EdgeModelsPath, NonSimpleSpinelWarmPath) {
   EXPECT_FALSE(m.flags.AbortRun);
 }
 
-// The cold start at 1325 K converges with spinel.
+// Cold starts converge with spinel and leave no saturated phase out: at
+// 1325 K, and at 1275 K, where the liquid that the first phases leave lies
+// inside its spinodal (the constrained Newton target was a saddle point of
+// the step's quadratic model, the step dissolved the strongly supersaturated
+// spinel that had just entered, and the run ended with a negative liquid
+// component after 2233 passes).
 TEST_F(EdgeModelsPath, NonSimpleSpinelColdStart) {
   Use(1, false);
-  ColdStart();
-  EXPECT_TRUE(Minimise(1325.0, 1000.0)) << Log();
-  EXPECT_TRUE(Present(7));
+  for (double T : {1325.0, 1275.0}) {
+    ColdStart();
+    EXPECT_TRUE(Minimise(T, 1000.0)) << T << Log();
+    EXPECT_TRUE(Present(7)) << T;
+    EXPECT_GT(LeftOutAffinity(), -20.0) << T;
+  }
 }
 
 // The eight-component pyroxene at 5 kbar: supersaturated at 1550 K against
