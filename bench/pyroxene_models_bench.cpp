@@ -3,9 +3,10 @@
 // a warm start 5 K lower, and a cooling path of 20 points in 5 K steps, each
 // point starting warm from the one before (cold again after a failure).
 //
-// Counters: passes per minimisation, failed minimisations, and on the path
-// the temperatures at which the low-Ca (T4) and high-Ca pyroxene (T5) first
-// belong to the assemblage (0: never).
+// Counters: passes per minimisation, failed minimisations, converged ones
+// that leave out a phase supersaturated below -20 J/mol (left_out), and on
+// the path the temperatures at which the low-Ca (T4) and high-Ca pyroxene
+// (T5) first belong to the assemblage (0: never).
 //
 // BM_ResultHash runs the first 8 points of the paths of all three models
 // with the second liquid excluded and allowed, and labels the row with a hash of every result
@@ -57,7 +58,7 @@ void BM_Warm5KLower(benchmark::State& state) {
 void BM_PathPerPoint(benchmark::State& state) {
   const int pyx = static_cast<int>(state.range(0));
   double T4 = 0.0, T5 = 0.0;
-  long passes = 0, runs = 0, failures = 0;
+  long passes = 0, runs = 0, failures = 0, leftOut = 0;
   for (auto _ : state) {
     Node node(pyx, false);
     node.Path([] {});
@@ -66,9 +67,11 @@ void BM_PathPerPoint(benchmark::State& state) {
     passes += node.passes;
     runs += node.runs;
     failures += node.failures;
+    leftOut += node.leftOut;
   }
   state.counters["passes"] = runs ? static_cast<double>(passes) / static_cast<double>(runs) : 0;
   state.counters["failed"] = static_cast<double>(failures) / static_cast<double>(state.iterations());
+  state.counters["left_out"] = static_cast<double>(leftOut) / static_cast<double>(state.iterations());
   state.counters["T4"] = T4;
   state.counters["T5"] = T5;
   state.counters["s_per_point"] =
