@@ -1,5 +1,6 @@
-// Eigen-decomposition of small symmetric matrices, and the nearest matrix
-// without negative curvature that a Newton step may use.
+// Eigen-decomposition of small symmetric matrices, and a matrix without
+// negative curvature (the eigenvalues taken by magnitude) that a Newton step
+// may use in place of an indefinite one.
 #pragma once
 
 namespace zelvane {
