@@ -22,6 +22,14 @@ constexpr double kEnterAffinity = -10.0;  // J/mol: a phase this supersaturated 
 constexpr double kLeaveAffinity = 100.0;  // J/mol: a phase this far from equilibrium leaves
 constexpr double kLeaveAmount = 1e-7;     // mol: a phase with less leaves
 constexpr int kRemovalPasses = 20;        // assemblage passes in which phases may leave
+// The phase removed last may not enter again, which keeps a phase from
+// cycling in and out. When nothing else changes and that phase is still
+// this supersaturated (J/mol), a pass would refuse the result, and the phase
+// enters again: each phase once, at most kReentries times in one
+// minimisation (a phase that leaves again after that stays out).
+constexpr double kReentryAffinity = -100.0;
+constexpr int kReentries = 3;
+static_assert(kNumPhases < 64, "MinimiserWork::ReenteredPhases holds one bit per phase");
 constexpr int kTemperatureSteps = 14;
 constexpr double kEntropyTolerance = 1e-4;  // J/K
 // J/K: a fixed-entropy call that ends further than this from its target
@@ -48,6 +56,12 @@ bool BarredBySilicaGroup(const EquilibriumState& eq, int p) {
   for (int q : {kSilica, kIlmenite, kBiotite})
     if (q != p && InAssemblage(eq, q)) return true;
   return false;
+}
+
+// Whether phase p may join the assemblage as it stands: not excluded, not
+// in it, and not barred by a phase of the silica group.
+bool MayEnter(const Workspace& ws, int p) {
+  return !ws.options.Excluded(p) && !InAssemblage(ws.eq, p) && !BarredBySilicaGroup(ws.eq, p);
 }
 
 // The standard states at T and P (the workspace's evaluator, Gibbs in the
@@ -79,6 +93,10 @@ PassOutcome AssemblagePass(Workspace& ws, double T, double P, bool SetErrorFlag)
   ++w.ChangeCount;
 
   bool removed = false;
+  // The saturation of the phase removed last, before the removal test
+  // below marks it as far from equilibrium.
+  const int lastRemoved = w.LastRemoved;
+  const double lastAffinity = lastRemoved > 0 ? ws.phase.PhaseAffinity(lastRemoved) : 0.0;
   if (eq.NumStable > 0) {
     eq.PhaseMoles.Fill(0.0);
     ForEachAssemblageEndMember(ws, [&](int p, int j, int k) { eq.PhaseMoles(p, j) = eq.Nsave(k); });
@@ -103,6 +121,17 @@ PassOutcome AssemblagePass(Workspace& ws, double T, double P, bool SetErrorFlag)
   if (const int p = PhaseToEnter(ws)) {
     if (!AssemblageHasRoom(ws, p)) ThrowSysError(SysErrorKind::SubscriptOutOfRange);
     eq.StablePhase(++eq.NumStable) = p;
+    SetNhat(ws, w.N, w.Nhat, w.Unbounded);
+    return ws.flags.ErrorFlag ? PassOutcome::Stop : PassOutcome::Step;
+  }
+  if (!removed && lastRemoved > 0 && lastAffinity < kReentryAffinity && w.Reentries < kReentries &&
+      !(w.ReenteredPhases >> lastRemoved & 1ull) &&
+      MayEnter(ws, lastRemoved) && AssemblageHasRoom(ws, lastRemoved)) {
+    ++w.Reentries;
+    w.ReenteredPhases |= 1ull << lastRemoved;
+    ws.phase.PhaseAffinity(lastRemoved) = lastAffinity;
+    w.LastRemoved = 0;
+    eq.StablePhase(++eq.NumStable) = lastRemoved;
     SetNhat(ws, w.N, w.Nhat, w.Unbounded);
     return ws.flags.ErrorFlag ? PassOutcome::Stop : PassOutcome::Step;
   }
@@ -283,12 +312,10 @@ int PhaseToRemove(Workspace& ws) {
 // The phase to enter: the most supersaturated one below the threshold that
 // may enter, the lower phase number among equal affinities; 0 for none.
 int PhaseToEnter(const Workspace& ws) {
-  const EquilibriumState& eq = ws.eq;
   const Array1<double>& aff = ws.phase.PhaseAffinity;
   int best = 0;
   for (int p = 1; p <= kNumPhases; ++p) {
-    if (!(aff(p) < kEnterAffinity) || ws.options.Excluded(p) || p == ws.gmin.LastRemoved) continue;
-    if (InAssemblage(eq, p) || BarredBySilicaGroup(eq, p)) continue;
+    if (!(aff(p) < kEnterAffinity) || p == ws.gmin.LastRemoved || !MayEnter(ws, p)) continue;
     if (best == 0 || aff(p) < aff(best)) best = p;
   }
   return best;
@@ -372,7 +399,8 @@ void CalcStablePhases(Workspace& ws, double& T, double P, bool SetErrorFlag) {
   try {
     ClearPoint(w);
     w.N = kNumOxides;
-    w.ChangeCount = w.StateSteps = w.LastRemoved = w.Passes = 0;
+    w.ChangeCount = w.StateSteps = w.LastRemoved = w.Reentries = w.Passes = 0;
+    w.ReenteredPhases = 0;
     w.StepNorm = w.NsaveNorm = w.StepLength = 0.0;
     w.RNorm(1) = 0.0;
     w.V = w.S = w.H = w.Cp = 0.0;

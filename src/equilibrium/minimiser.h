@@ -27,8 +27,12 @@ struct Workspace;
 // phase or the one removed last), one per assemblage pass; a phase leaves
 // when its affinity reaches 100 J/mol in magnitude or its amount falls below
 // 1e-7 mol (the first such in assemblage order, during the first 20
-// assemblage passes after the start or the last temperature step). Between
-// assemblage passes the Gibbs energy is minimised by constrained steps.
+// assemblage passes after the start or the last temperature step). When an
+// assemblage pass changes nothing else and the phase removed last is
+// supersaturated below -100 J/mol, that phase enters again (each phase once,
+// at most 3 times in one call): the result would otherwise leave out a
+// phase that a pass refuses to leave out. Between assemblage passes the Gibbs energy is
+// minimised by constrained steps.
 //
 // After the call: NumStable, StablePhase, Nsave(1..N) (liquid moles, then
 // the end-member moles of each phase), PhaseMoles, SolidMoles, PhaseState

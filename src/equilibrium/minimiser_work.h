@@ -34,6 +34,9 @@ struct MinimiserWork {
   int ChangeCount = 0;  // assemblage passes since the start or the last temperature step
   int StateSteps = 0;   // temperature steps taken
   int LastRemoved = 0;  // the phase removed last, 0 none
+  int Reentries = 0;    // times the phase removed last entered again in this minimisation
+  // Bit p set: phase p has entered again once in this minimisation.
+  unsigned long long ReenteredPhases = 0;
   int Passes = 0;       // passes of the call so far
 
   // System totals of the last evaluation of the potentials.

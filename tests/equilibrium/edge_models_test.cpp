@@ -31,20 +31,37 @@ TEST_F(EdgeModelsPath, NonSimpleSpinelWarmPath) {
   EXPECT_FALSE(m.flags.AbortRun);
 }
 
-// Cold starts converge with spinel and leave no saturated phase out: at
-// 1325 K, and at 1275 K, where the liquid that the first phases leave lies
-// inside its spinodal (the constrained Newton target was a saddle point of
-// the step's quadratic model, the step dissolved the strongly supersaturated
-// spinel that had just entered, and the run ended with a negative liquid
-// component after 2233 passes).
+// Cold starts converge with spinel and leave no saturated phase out. Below
+// 1325 K the liquid that the first phases leave lies inside its spinodal
+// (the constrained Newton target was a saddle point of the step's quadratic
+// model, the step dissolved the strongly supersaturated spinel that had
+// just entered, and the run ended with a negative liquid component after
+// 2233 passes at 1275 K). At 1250 K spinel then left the assemblage and,
+// as the phase removed last, could not enter again: the run converged with
+// spinel left out at -21 kJ/mol.
 TEST_F(EdgeModelsPath, NonSimpleSpinelColdStart) {
   Use(1, false);
-  for (double T : {1325.0, 1275.0}) {
+  for (double T : {1325.0, 1275.0, 1250.0}) {
     ColdStart();
     EXPECT_TRUE(Minimise(T, 1000.0)) << T << Log();
     EXPECT_TRUE(Present(7)) << T;
     EXPECT_GT(LeftOutAffinity(), -20.0) << T;
   }
+}
+
+// The simple models on the warm path at 1 kbar: every point converges and
+// leaves no saturated phase out. At 1300 K the low-Ca pyroxene left the
+// assemblage and, as the phase removed last, was barred from it: the
+// result left it out at -276 J/mol.
+TEST_F(EdgeModelsPath, RemovedPhaseEntersAgain) {
+  Use(1, true);
+  const int failed = Path(1500.0, 10.0, 21, 1000.0, [&](double T, bool ok) {
+    if (ok) {
+      EXPECT_GT(LeftOutAffinity(), -20.0) << T;
+    }
+  });
+  EXPECT_EQ(failed, 0) << Log();
+  EXPECT_TRUE(Present(4));
 }
 
 // The eight-component pyroxene at 5 kbar: supersaturated at 1550 K against
