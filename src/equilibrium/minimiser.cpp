@@ -42,6 +42,7 @@ constexpr double kEntropyFailure = 0.01;
 constexpr double kMaxTemperatureChange = 10.0;  // K per temperature step
 constexpr double kLowestT = 773.15, kHighestT = 2000.0;
 constexpr int kSilica = 16, kIlmenite = 17, kBiotite = 18;
+constexpr int kLowCaPyroxene = 4, kHighCaPyroxene = 5;
 constexpr double kResultTolerance = 1e-9;  // mol: rounding allowed in the amounts of a result
 
 bool InAssemblage(const EquilibriumState& eq, int p) {
@@ -62,6 +63,16 @@ bool BarredBySilicaGroup(const EquilibriumState& eq, int p) {
 // in it, and not barred by a phase of the silica group.
 bool MayEnter(const Workspace& ws, int p) {
   return !ws.options.Excluded(p) && !InAssemblage(ws.eq, p) && !BarredBySilicaGroup(ws.eq, p);
+}
+
+// Whether p is a pyroxene whose twin is in the assemblage under the
+// quadrilateral or eight-component model, where both pyroxenes share one
+// activity model and one composition search: the removed one then reads the
+// saturation of the same solution as the one present (a miscibility gap of
+// that solution), not that of a phase missing from the result.
+bool TwinPyroxenePresent(const Workspace& ws, int p) {
+  if (ws.options.PyxModel == 1 || (p != kLowCaPyroxene && p != kHighCaPyroxene)) return false;
+  return InAssemblage(ws.eq, p == kLowCaPyroxene ? kHighCaPyroxene : kLowCaPyroxene);
 }
 
 // The standard states at T and P (the workspace's evaluator, Gibbs in the
@@ -125,7 +136,7 @@ PassOutcome AssemblagePass(Workspace& ws, double T, double P, bool SetErrorFlag)
     return ws.flags.ErrorFlag ? PassOutcome::Stop : PassOutcome::Step;
   }
   if (!removed && lastRemoved > 0 && lastAffinity < kReentryAffinity && w.Reentries < kReentries &&
-      !(w.ReenteredPhases >> lastRemoved & 1ull) &&
+      !(w.ReenteredPhases >> lastRemoved & 1ull) && !TwinPyroxenePresent(ws, lastRemoved) &&
       MayEnter(ws, lastRemoved) && AssemblageHasRoom(ws, lastRemoved)) {
     ++w.Reentries;
     w.ReenteredPhases |= 1ull << lastRemoved;

@@ -30,8 +30,9 @@ struct Workspace;
 // assemblage passes after the start or the last temperature step). When an
 // assemblage pass changes nothing else and the phase removed last is
 // supersaturated below -100 J/mol, that phase enters again (each phase once,
-// at most 3 times in one call): the result would otherwise leave out a
-// phase that a pass refuses to leave out. Between assemblage passes the Gibbs energy is
+// at most 3 times in one call; not a pyroxene whose twin is present under
+// PyxModel 2 or 3): the result would otherwise leave out a phase that a
+// pass refuses to leave out. Between assemblage passes the Gibbs energy is
 // minimised by constrained steps.
 //
 // After the call: NumStable, StablePhase, Nsave(1..N) (liquid moles, then
