@@ -1,5 +1,6 @@
 #include "equilibrium/minimiser.h"
 
+#include <bit>
 #include <cmath>
 #include <string>
 
@@ -135,10 +136,10 @@ PassOutcome AssemblagePass(Workspace& ws, double T, double P, bool SetErrorFlag)
     SetNhat(ws, w.N, w.Nhat, w.Unbounded);
     return ws.flags.ErrorFlag ? PassOutcome::Stop : PassOutcome::Step;
   }
-  if (!removed && lastRemoved > 0 && lastAffinity < kReentryAffinity && w.Reentries < kReentries &&
+  if (!removed && lastRemoved > 0 && lastAffinity < kReentryAffinity &&
+      std::popcount(w.ReenteredPhases) < kReentries &&
       !(w.ReenteredPhases >> lastRemoved & 1ull) && !TwinPyroxenePresent(ws, lastRemoved) &&
       MayEnter(ws, lastRemoved) && AssemblageHasRoom(ws, lastRemoved)) {
-    ++w.Reentries;
     w.ReenteredPhases |= 1ull << lastRemoved;
     ws.phase.PhaseAffinity(lastRemoved) = lastAffinity;
     w.LastRemoved = 0;
@@ -410,7 +411,7 @@ void CalcStablePhases(Workspace& ws, double& T, double P, bool SetErrorFlag) {
   try {
     ClearPoint(w);
     w.N = kNumOxides;
-    w.ChangeCount = w.StateSteps = w.LastRemoved = w.Reentries = w.Passes = 0;
+    w.ChangeCount = w.StateSteps = w.LastRemoved = w.Passes = 0;
     w.ReenteredPhases = 0;
     w.StepNorm = w.NsaveNorm = w.StepLength = 0.0;
     w.RNorm(1) = 0.0;

@@ -34,8 +34,8 @@ struct MinimiserWork {
   int ChangeCount = 0;  // assemblage passes since the start or the last temperature step
   int StateSteps = 0;   // temperature steps taken
   int LastRemoved = 0;  // the phase removed last, 0 none
-  int Reentries = 0;    // times the phase removed last entered again in this minimisation
-  // Bit p set: phase p has entered again once in this minimisation.
+  // Bit p set: phase p, removed last, has entered again in this
+  // minimisation (once at most; the bits set count the re-entries).
   unsigned long long ReenteredPhases = 0;
   int Passes = 0;       // passes of the call so far
 
