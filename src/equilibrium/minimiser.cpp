@@ -1,7 +1,9 @@
 #include "equilibrium/minimiser.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "equilibrium/find_components.h"
@@ -21,6 +23,9 @@ namespace {
 constexpr double kStartFraction = 1e-5;   // start amount of an end-member per unit fraction
 constexpr double kEnterAffinity = -10.0;  // J/mol: a phase this supersaturated enters
 constexpr double kLeaveAffinity = 100.0;  // J/mol: a phase this far from equilibrium leaves
+constexpr double kFailedSearch = 1e6;     // J/mol: the affinity of a phase whose search failed
+constexpr double kBestMargin = 1.0;       // J/mol: how much nearer the best point must be
+constexpr double kReachedTarget = 1e-7;   // mol: a point this near its step's target reached it
 constexpr double kLeaveAmount = 1e-7;     // mol: a phase with less leaves
 constexpr int kRemovalPasses = 20;        // assemblage passes in which phases may leave
 // The phase removed last may not enter again, which keeps a phase from
@@ -305,6 +310,69 @@ void SetNhat(Workspace& ws, int& N, Array1<double>& Nhat, Array1<int>& Unbounded
   }
 }
 
+namespace {
+
+// The largest affinity, by magnitude, of a phase of the assemblage.
+double LargestAffinityPresent(const Workspace& ws) {
+  double largest = 0.0;
+  for (int i = 1; i <= ws.eq.NumStable; ++i)
+    largest = std::max(largest, std::abs(ws.phase.PhaseAffinity(ws.eq.StablePhase(i))));
+  return largest;
+}
+
+// Keeps the point of the assemblage's steps nearest equilibrium so far,
+// among the points where the step before reached its target, with that
+// target: the result is read at the target, which holds the bulk (a point
+// short of its target can hold end-members raised to their floor, matter
+// the bulk lacks, and its target can lie across the cycle).
+void RecordBestPoint(Workspace& ws) {
+  MinimiserWork& w = ws.gmin;
+  const EquilibriumState& eq = ws.eq;
+  if (ws.options.PyxModel != 3) return;
+  if (w.PassCount <= 1) w.BestAffinity = std::numeric_limits<double>::infinity();
+  const double largest = LargestAffinityPresent(ws);
+  if (!(largest < w.BestAffinity)) return;
+  for (int i = 1; i <= w.N; ++i)
+    if (!(std::abs(w.Nhat(i) - eq.Nsave(i)) <= kReachedTarget)) return;
+  w.BestAffinity = largest;
+  for (int i = 1; i <= w.N; ++i) {
+    w.NBest(i) = w.Nhat(i);
+    w.NBestTarget(i) = eq.Nsave(i);
+  }
+}
+
+// Under the eight-component model both pyroxenes share one solution model,
+// and the composition search of the pyroxene present can land on either side
+// of that solution's miscibility gap as the liquid moves by a millimole. The
+// steps of the assemblage then cycle: a point that reads the pyroxene within
+// a few J/mol, one where the search has jumped across the gap and reads it
+// 280 J/mol off, the step towards that composition refused by the line
+// search and taken by the next step (its segment starts at the refused
+// target), and back. The count of steps ends the cycle wherever it stands;
+// from a point that reads the pyroxene far off, the assemblage pass removes
+// a supersaturated pyroxene and the following assemblages fall apart
+// ("Negative amount of phase Olivine" after 2900 passes, basalt at 5 kbar,
+// 1388.15 K). At the end of the count the assemblage pass is therefore taken
+// at the point of the steps nearest equilibrium (the least largest affinity
+// of a phase present), when that point reads every phase present within the
+// removal limit and nearer than the last point does; a failed composition
+// search at the last point is left to the assemblage pass.
+bool ReturnToBestPoint(Workspace& ws) {
+  MinimiserWork& w = ws.gmin;
+  EquilibriumState& eq = ws.eq;
+  if (ws.options.PyxModel != 3) return false;
+  const double last = LargestAffinityPresent(ws);
+  if (last >= kFailedSearch || !(w.BestAffinity < kLeaveAffinity) || !(w.BestAffinity + kBestMargin < last))
+    return false;
+  for (int i = 1; i <= w.N; ++i) {
+    w.Nhat(i) = w.NBest(i);
+    eq.Nsave(i) = w.NBestTarget(i);
+  }
+  return true;
+}
+
+}  // namespace
+
 int PhaseToRemove(Workspace& ws) {
   const MinimiserWork& w = ws.gmin;
   const EquilibriumState& eq = ws.eq;
@@ -413,6 +481,8 @@ void CalcStablePhases(Workspace& ws, double& T, double P, bool SetErrorFlag) {
     w.N = kNumOxides;
     w.ChangeCount = w.StateSteps = w.LastRemoved = w.Passes = 0;
     w.ReenteredPhases = 0;
+    w.BestAffinity = std::numeric_limits<double>::infinity();
+    w.CapReached = false;
     w.StepNorm = w.NsaveNorm = w.StepLength = 0.0;
     w.RNorm(1) = 0.0;
     w.V = w.S = w.H = w.Cp = 0.0;
@@ -441,6 +511,10 @@ void CalcStablePhases(Workspace& ws, double& T, double P, bool SetErrorFlag) {
       } else {
         for (int i = 1; i <= eq.NumStable; ++i) PhaseCompositions(ws, eq.StablePhase(i), T, P, SetErrorFlag);
       }
+      if (w.PassCount == 1 && w.CapReached) {
+        w.CapReached = false;
+        if (ReturnToBestPoint(ws)) continue;  // the assemblage pass at the best point
+      }
       if (w.PassCount == 1) {
         const PassOutcome o = AssemblagePass(ws, T, P, SetErrorFlag);
         if (o == PassOutcome::Stop) return;
@@ -450,6 +524,7 @@ void CalcStablePhases(Workspace& ws, double& T, double P, bool SetErrorFlag) {
           if (t == TemperatureOutcome::Restart) continue;
         }
       }
+      RecordBestPoint(ws);
       MinimisationStep(ws, T, P, SetErrorFlag);
     }
     ClosingEvaluation(ws, T, P, SetErrorFlag);

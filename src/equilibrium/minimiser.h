@@ -33,7 +33,10 @@ struct Workspace;
 // at most 3 times in one call; not a pyroxene whose twin is present under
 // PyxModel 2 or 3): the result would otherwise leave out a phase that a
 // pass refuses to leave out. Between assemblage passes the Gibbs energy is
-// minimised by constrained steps.
+// minimised by constrained steps, at most 5 N of them per assemblage. Under
+// PyxModel 3, steps that end at that count on a point that reads a phase
+// present further off than the best point of those steps (and the best
+// within 100 J/mol) return to the best point for the assemblage pass.
 //
 // After the call: NumStable, StablePhase, Nsave(1..N) (liquid moles, then
 // the end-member moles of each phase), PhaseMoles, SolidMoles, PhaseState

@@ -575,7 +575,10 @@ void MinimisationStep(Workspace& ws, double T, double P, bool SetErrorFlag) {
     w.PassCount = 1;
   else
     ++w.PassCount;
-  if (w.PassCount > 5 * N) w.PassCount = 1;
+  if (w.PassCount > 5 * N) {
+    w.PassCount = 1;
+    w.CapReached = true;
+  }
 }
 
 }  // namespace zelvane

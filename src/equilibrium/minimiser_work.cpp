@@ -5,7 +5,7 @@
 namespace zelvane {
 
 MinimiserWork::MinimiserWork() {
-  for (auto* a : {&Nhat, &Nold}) a->Resize(Bounds(1, kPointSize));
+  for (auto* a : {&Nhat, &Nold, &NBest, &NBestTarget}) a->Resize(Bounds(1, kPointSize));
   Gv.Resize(Bounds(1, kMaxVariables));
   for (auto* a : {&Unbounded, &Active}) a->Resize(Bounds(1, kPointSize));
   FixedComp.Resize(Bounds(1, kMaxPinned));

@@ -30,6 +30,12 @@ struct MinimiserWork {
   Array1<int> FixedComp;  // (1..15) liquid components pinned at the floor
   int NumFixed = 0;
 
+  // Under PyxModel 3, the point of the assemblage's steps nearest equilibrium.
+  Array1<double> NBest;        // (1..65) the point
+  Array1<double> NBestTarget;  // (1..65) the target of the step that reached it
+  double BestAffinity = 0.0;   // J/mol: its largest affinity of a phase present
+  bool CapReached = false;     // the assemblage's steps ended at their count
+
   int PassCount = 0;    // steps in the current assemblage; 1 an assemblage pass
   int ChangeCount = 0;  // assemblage passes since the start or the last temperature step
   int StateSteps = 0;   // temperature steps taken

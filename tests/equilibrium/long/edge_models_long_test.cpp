@@ -33,22 +33,28 @@ TEST_F(EdgeModelsPath, EightComponentPyroxenePath) {
   RecordProperty("PyroxeneEntersAt", std::to_string(entered));
 }
 
-// The pyroxene benchmark's path, 1473.15 K down in steps of 5 K at 5 kbar:
-// every point converges, no flag and the bulk held. The quadrilateral
-// model over all 20 points (it failed at 1398.15 K through a negative
-// amount of high-Ca pyroxene); the eight-component model over the 17
-// points down to 1393.15 K, where the closing evaluation returned an
-// end-member of the low-Ca pyroxene at fraction 0 that the last step's
-// balance held at -3.2e-4 mol, and the bulk check found SiO2 off by 1.6e-4
-// mol.
+// The pyroxene benchmark's path, 1473.15 K down in steps of 5 K at 5 kbar,
+// 20 points: every point converges, no flag and the bulk held. The
+// quadrilateral model failed at 1398.15 K through a negative amount of
+// high-Ca pyroxene. The eight-component model failed at 1393.15 K (the
+// closing evaluation returned an end-member of the low-Ca pyroxene at
+// fraction 0 that the last step's balance held at -3.2e-4 mol, SiO2 off by
+// 1.6e-4 mol) and at 1388.15 K, where the steps of spinel, low-Ca pyroxene
+// and plagioclase cycled until their count ran out on a point that read the
+// pyroxene 284 J/mol off; the pyroxene was removed, the assemblages fell
+// apart and the call ended on "Negative amount of phase Olivine" after 2900
+// passes. Under the eight-component model no point may also leave a phase
+// out that is saturated below -20 J/mol.
 TEST_F(EdgeModelsPath, PyroxeneBenchmarkPath) {
-  struct Case {
-    int pyxModel, points;
-  };
-  for (const Case c : {Case{2, 20}, Case{3, 17}}) {
-    Use(c.pyxModel, true);
+  for (const int pyxModel : {2, 3}) {
+    Use(pyxModel, true);
     band = false;
-    EXPECT_EQ(Path(1473.15, 5.0, c.points, 5000.0, [](double, bool) {}), 0) << "PyxModel " << c.pyxModel;
+    const int failed = Path(1473.15, 5.0, 20, 5000.0, [&](double T, bool ok) {
+      if (ok && pyxModel == 3) {
+        EXPECT_GT(LeftOutAffinity(), -20.0) << T << " K";
+      }
+    });
+    EXPECT_EQ(failed, 0) << "PyxModel " << pyxModel;
   }
 }
 
