@@ -19,7 +19,6 @@ namespace {
 constexpr double kActivityFloor = 1e-16;
 constexpr double kStep = 1e-6;           // difference step of the direction matrix
 constexpr double kMisfitLimit = 10.0;    // (J/mol)^2, summed over the end-members
-constexpr double kFailedAffinity = 1e6;  // far from saturation
 constexpr double kSearchTol = 1e-4;
 constexpr double kSpinelStartSum = 1.9;  // the largest sum of the spinel's four variables at the start
 
@@ -37,7 +36,7 @@ void FindComponents(Workspace& ws, int Phase, double T, double P, int& NComp, co
   // the search for the phase's composition and its start affinity for the
   // phase's affinity.
   auto errorExit = [&](const std::string& text) {
-    ws.phase.PhaseAffinity(Phase) = kFailedAffinity;
+    ws.phase.PhaseAffinity(Phase) = kFarFromSaturation;
     if (SetErrorFlag) ws.flags.ErrorFlag = true;
     if (ws.flags.PauseOnError) ws.sink.ErrorReport(text + " error in subroutine FindComponents.", false);
   };
@@ -147,7 +146,7 @@ void FindComponents(Workspace& ws, int Phase, double T, double P, int& NComp, co
     XOut.Resize(Bounds(1, NComp));
     w.XV.Resize(Bounds(1, N));
     for (int i = 1; i <= NComp; ++i) XOut(i) = w.XV(i) = w.X0(i);
-    w.XV(N) = kFailedAffinity;
+    w.XV(N) = kFarFromSaturation;
     fit();
     ws.host().Yield();
     if (ws.flags.AbortRun) return;
@@ -285,7 +284,7 @@ void FindComponents(Workspace& ws, int Phase, double T, double P, int& NComp, co
 
       sign = -sign;
       if (sign == -1) continue;
-      ws.phase.PhaseAffinity(Phase) = kFailedAffinity;
+      ws.phase.PhaseAffinity(Phase) = kFarFromSaturation;
       if (ws.flags.PauseOnError && !(w.askOnce && w.asked)) {
         w.asked = true;
         const std::string text =

@@ -9,6 +9,7 @@
 #include "numerics/searches.h"
 #include "phasemodels/liquid_composition.h"
 #include "phasemodels/liquid_model.h"
+#include "state/limits.h"
 #include "state/sys_error.h"
 #include "state/workspace.h"
 
@@ -16,7 +17,6 @@ namespace zelvane {
 
 namespace {
 
-constexpr double kNotEvaluated = 1e6;  // the affinity of a phase that was not evaluated
 constexpr double kPauseSeconds = 2.0;
 constexpr double kPauseTick = 0.02;  // seconds between two yields of the pause
 constexpr const char* kSearching = " Finding liquidus temperature...";
@@ -151,8 +151,8 @@ LiquidusResult FindLiquidus(Workspace& ws, const Array1<double>& oxides, double 
     affinities.EvaluateAll(T, P);
     if (flags.ErrorFlag) return abort(stopped() ? LiquidusOutcome::Halted : LiquidusOutcome::Failed);
     double A0 = 0.0;
-    int phase = MostStable(affinities, kNotEvaluated, A0);
-    if (phase == 0 || A0 == kNotEvaluated) {
+    int phase = MostStable(affinities, kFarFromSaturation, A0);
+    if (phase == 0 || A0 == kFarFromSaturation) {
       host.ShowMessage("All phases are excluded!", MessageIcon::Exclamation);
       return end(LiquidusOutcome::Refused);
     }

@@ -23,7 +23,6 @@ namespace {
 constexpr double kStartFraction = 1e-5;   // start amount of an end-member per unit fraction
 constexpr double kEnterAffinity = -10.0;  // J/mol: a phase this supersaturated enters
 constexpr double kLeaveAffinity = 100.0;  // J/mol: a phase this far from equilibrium leaves
-constexpr double kFailedSearch = 1e6;     // J/mol: the affinity of a phase whose search failed
 constexpr double kBestMargin = 1.0;       // J/mol: how much nearer the best point must be
 constexpr double kReachedTarget = 1e-7;   // mol: a point this near its step's target reached it
 constexpr double kLeaveAmount = 1e-7;     // mol: a phase with less leaves
@@ -362,7 +361,8 @@ bool ReturnToBestPoint(Workspace& ws) {
   EquilibriumState& eq = ws.eq;
   if (ws.options.PyxModel != 3) return false;
   const double last = LargestAffinityPresent(ws);
-  if (last >= kFailedSearch || !(w.BestAffinity < kLeaveAffinity) || !(w.BestAffinity + kBestMargin < last))
+  if (last >= kFarFromSaturation || !(w.BestAffinity < kLeaveAffinity) ||
+      !(w.BestAffinity + kBestMargin < last))
     return false;
   for (int i = 1; i <= w.N; ++i) {
     w.Nhat(i) = w.NBest(i);

@@ -30,7 +30,8 @@ struct MinimiserWork {
   Array1<int> FixedComp;  // (1..15) liquid components pinned at the floor
   int NumFixed = 0;
 
-  // Under PyxModel 3, the point of the assemblage's steps nearest equilibrium.
+  // The point of the assemblage's steps nearest equilibrium (kept under
+  // PyxModel 3), and whether those steps ended at their count.
   Array1<double> NBest;        // (1..65) the point
   Array1<double> NBestTarget;  // (1..65) the target of the step that reached it
   double BestAffinity = 0.0;   // J/mol: its largest affinity of a phase present

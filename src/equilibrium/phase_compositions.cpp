@@ -14,7 +14,6 @@
 namespace zelvane {
 namespace {
 
-constexpr double kNotEvaluated = 1e6;    // affinity of a phase that cannot form
 constexpr double kMinBulk = 1e-7;        // mol of a liquid component an end-member needs
 constexpr double kDominant = 0.9999999;  // an ideal fraction above this: the pure end-member
 constexpr double kNegligible = 1e-8;     // an ideal fraction below this is dropped
@@ -151,7 +150,7 @@ Outcome EvaluatePhase(Workspace& ws, int p, double T, double P, bool SetErrorFla
   wrotePartner = false;
 
   // A fresh state; the counts of the pyroxenes and spinel return to the table's.
-  ps.PhaseAffinity(p) = kNotEvaluated;
+  ps.PhaseAffinity(p) = kFarFromSaturation;
   if (p == 4 || p == 5 || p == 7) ws.phaseSet.ReducedCount(p) = 0;
   ClearRows(ps, p);
   for (auto* a : {&w.X, &w.a, &w.G0, &w.Gr, &w.E}) a->Resize(Bounds(1, kMaxEndMembers));
@@ -245,7 +244,7 @@ Outcome EvaluatePhase(Workspace& ws, int p, double T, double P, bool SetErrorFla
     // No composition found: the search has marked the phase far from
     // saturation, and so it stays (an affinity taken at the composition the
     // search gave up at would mean nothing).
-    if (ps.PhaseAffinity(p) == kNotEvaluated) {
+    if (ps.PhaseAffinity(p) == kFarFromSaturation) {
       // The pyroxenes and the spinel keep the count a found composition
       // gives them, so that a search that fails in one pass does not change
       // the size of the minimiser's variables of a phase in the assemblage.

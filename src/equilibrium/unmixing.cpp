@@ -22,7 +22,6 @@ constexpr double kGradientStep = 1e-6;  // gradient of the objective
 constexpr double kNoTrial = 1e12;       // FBest before any trial is accepted
 constexpr double kStopHeight = 1e-7;    // a trial this close to the plane ends the search
 constexpr int kLiquid2 = 38;
-constexpr double kNoState = 1e6;  // affinity of a member without activities: far from saturation
 
 // The second liquid. A trial that ends within this squared distance (over
 // the 15 fractions) of the liquid's own composition has found the liquid
@@ -741,7 +740,7 @@ void PhaseUnmixing(Workspace& ws, int Phase, double T, double P, const Array1<do
           if (w.a(i) > kActivityFloor) r = i;
       }
       if (r == 0) {
-        ps.PhaseAffinity(Q) = kNoState;
+        ps.PhaseAffinity(Q) = kFarFromSaturation;
         Failed = true;
         report("");
         return false;

@@ -17,6 +17,11 @@ inline constexpr int kNumCompIndex = 13;   // composition index of phases 1..13
 inline constexpr int kMaxGasSpecies = 6;   // H2O CO2 H2S SO2 CO CH4
 inline constexpr int kMaxFarfieldSlabs = 3;
 
+// The affinity (J/mol) that marks a phase as far from saturation: one whose
+// composition search failed, which has no activities, or that was not
+// evaluated. It never enters and, present, it leaves.
+inline constexpr double kFarFromSaturation = 1e6;
+
 inline constexpr double kR = 8.3143;  // J/(mol K)
 inline constexpr double kKelvin = 273.15;
 // The temperature range (K) of the equilibrium calculation: the minimiser
