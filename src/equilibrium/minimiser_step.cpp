@@ -23,6 +23,8 @@ constexpr double kDelta = 1e-7;           // perturbation of the finite differen
 constexpr double kEndMemberFloor = 1e-9;  // an end-member driven out of its bound
 constexpr double kLineTolerance = 1e-6;   // relative tolerance of the line search
 constexpr int kLineSearchCalls = 250;     // guard above the search's own limit of 200 updates
+constexpr int kSpinelPhase = 7;
+constexpr double kLeastBlockAmount = 1e-5;  // mol: the start amount of a phase (SetNhat)
 
 // Reports a run-time error of one of the step's routines and flags the step.
 void Fail(Workspace& ws, const std::string& text) {
@@ -266,6 +268,32 @@ bool TargetBelowFloor(const Workspace& ws) {
   return false;
 }
 
+// The phase block B is the curvature of one mole of the phase. The Gibbs
+// energy of n moles, G = n g(x), curves as B / n in the end-member amounts,
+// and the target of the quadratic step, Gv'x + x' Hess x / 2, pulls the
+// end-member amounts of the phase towards the composition of the saturation
+// state (B has that composition as its null vector) only with that weight.
+// The block stays that of one mole, except for the ideal spinel, whose block
+// is that of the amount it holds (never more than 1e5 times the one of a
+// mole, the start amount of a phase). The spinel is a basalt's first
+// crystal and takes most of its chromium, of which the liquid keeps some
+// 1e-4 mol: the liquid's curvature along Cr2O3 (RT / n) is then about 1e8
+// J/mol per mol, a one-mole block of the spinel some 1e5 to 1e6, and the
+// steps left the spinel's
+// chromite and picrochromite at a third of their saturation fractions. The
+// call ended at its 5 N steps wherever the drift stood, with a G above the
+// equilibrium's by up to 1.7 J (counted at the spinel's own composition) and
+// so with less or more spinel after a warm start, a cold start or a
+// temperature step of the fixed-entropy iteration (1.4 K low at 1523 K).
+// With the block of the amount held, the steps reach the composition of the
+// saturation state and converge before their count.
+double PhaseBlockScale(const Workspace& ws, int p, const Array1<double>& Nhat, int first, int n) {
+  if (p != kSpinelPhase || !ws.options.SimpleModel(kSpinelPhase)) return 1.0;
+  double amount = 0.0;
+  for (int a = 1; a <= n; ++a) amount += Nhat(first + a);
+  return 1.0 / std::max(amount, kLeastBlockAmount);
+}
+
 }  // namespace
 
 void Make_Gv(Workspace& ws, double T, double P, Array1<double>& Gv, Array1<double>& Nhat, double& V,
@@ -377,8 +405,9 @@ void Hessian(Workspace& ws, Array2<double>& Hess, Array1<double>& Nhat, int N, d
       } else if (n > 1) {
         for (int e = 1; e <= n; ++e) w.X(e) = ws.phase.PhaseX(p, e);
         HessianModule::Hessian(ws, p, T, P, w.X, w.B);
+        const double scale = PhaseBlockScale(ws, p, Nhat, k, n);
         for (int a = 1; a <= n; ++a)
-          for (int b = 1; b <= n; ++b) Hess(k + a, k + b) = w.B(a, b);
+          for (int b = 1; b <= n; ++b) Hess(k + a, k + b) = w.B(a, b) * scale;
         k += n;
       }
     }
