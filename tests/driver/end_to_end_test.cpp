@@ -188,10 +188,11 @@ TEST_P(EndToEndTest, PassesWithTheSecondLiquidAllowed) {
 // A column of one node, read from its setup file, has no farfield left over
 // from the reader's default column (whose 1073 K slabs took the node to
 // 1066 K in one pass): with cooling off its pass conducts no heat into it,
-// and the node keeps its 1523 K within 1 K and is accepted. Spinel is left
-// out so that the node is all liquid: with its 0.85 wt% of spinel the
-// fixed-entropy equilibration of the unchanged node lands 1.4 K below the
-// fixed-temperature state it starts from, a matter of the minimiser.
+// and the node keeps its 1523 K and is accepted. Its 0.85 wt% of spinel
+// holds most of the basalt's chromium; the fixed-entropy equilibration of
+// the unchanged node returns the temperature of the fixed-temperature state
+// it starts from (it landed 1.4 K below, with a third less spinel, while the
+// spinel's end-member amounts lagged their saturation fractions).
 TEST_P(EndToEndTest, OneNodeColumnKeepsItsTemperature) {
   WriteSetup(GetParam(), 1, false);
   Program p;
@@ -200,8 +201,11 @@ TEST_P(EndToEndTest, OneNodeColumnKeepsItsTemperature) {
   ASSERT_EQ(m.col.NumNodes, 1);
   EXPECT_EQ(m.col.Temperature.Lower(), 1);
   EXPECT_EQ(m.col.Temperature.Upper(), 1);
-  SetExcludeCheck(m, 7, kChecked);
   ASSERT_TRUE(CmdFindInitial(m).Succeeded) << p.host.status << "\n" << p.host.eventLog;
+  // Spinel is the node's only solid.
+  ASSERT_EQ(m.nodes.PhaseCount(1), 1);
+  EXPECT_EQ(m.nodes.PhaseList(1, 1), 7);
+  const double spinel = m.col.MassSolid(1);
   p.host.haltPass = 2;
   p.host.yieldsInto = 1;
   CmdStart(m);
@@ -214,8 +218,10 @@ TEST_P(EndToEndTest, OneNodeColumnKeepsItsTemperature) {
   ReadOutputIteration(reader.model, folder, MiscFarfield(reader.model.fields), last, T, P, requested);
   ASSERT_FALSE(reader.model.flags.ErrorFlag);
   EXPECT_EQ(reader.model.run.Iteration, 1);
-  EXPECT_NEAR(reader.model.col.Temperature(1), 1523.0, 1.0);
+  EXPECT_NEAR(reader.model.col.Temperature(1), 1523.0, 0.1);
   EXPECT_GT(reader.model.col.FLiq(1), 0.0);
+  EXPECT_GT(spinel, 0.5);
+  EXPECT_NEAR(reader.model.col.MassSolid(1), spinel, 0.01 * spinel);
 }
 
 INSTANTIATE_TEST_SUITE_P(Constraints, EndToEndTest, ::testing::Values(false, true),

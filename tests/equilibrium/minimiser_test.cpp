@@ -4,12 +4,16 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "equilibrium_fixture.h"
+#include "equilibrium/minimiser_step.h"
+#include "phasemodels/activity.h"
 #include "phasemodels/liquid_composition.h"
 #include "phasemodels/standard_state.h"
+#include "state/active_phase_set.h"
 #include "state/workspace.h"
 
 namespace zelvane {
@@ -466,6 +470,138 @@ TEST_F(MinimiserTest, AHaltEndsTheCallWithinOnePass) {
   tm.host.haltAtYield = 0;
   m.flags.AbortRun = false;
 }
+
+// What a minimisation leaves: the start of a warm call.
+struct Start {
+  int numStable;
+  Array1<int> stable;
+  Array1<double> nsave;
+  PhaseState phase;
+};
+
+// Warm, cold and fixed-entropy calls along the cooling path of the basalt
+// from its liquidus, where spinel crystallises first and takes most of the
+// chromium. Each must reach the equilibrium: the state of least G among a
+// cold start, a warm start from the state 5 K above and one from 5 K below,
+// with G counted at every phase's own composition (its end-member amounts),
+// not at the fractions of its saturation state. (The spinel's end-member
+// amounts lagged those fractions, chromite and picrochromite at a third of
+// theirs: warm and cold results differed by up to 40 % in spinel and 1.7 J,
+// and a fixed-entropy call from an equilibrium with its own entropy ended up
+// to 1.6 K low.)
+class SpinelPathTest : public MinimiserTest {
+ protected:
+  Start Save() const { return {eq.NumStable, eq.StablePhase, eq.Nsave, ws.phase}; }
+  void Restore(const Start& s) {
+    eq.NumStable = s.numStable;
+    eq.StablePhase = s.stable;
+    eq.Nsave = s.nsave;
+    ws.phase = s.phase;
+  }
+  double Solids() const {
+    double n = 0.0;
+    ForEachAssemblageEndMember(ws, [&](int, int, int k) { n += eq.Nsave(k); });
+    return n;
+  }
+  // G of the result at T and P: the liquid at its potentials, and each
+  // phase of end-member amounts n_j at its own fractions x_j = n_j / n,
+  // sum n_j (G0_j + RT ln a_j(x)).
+  double OwnCompositionG(double T, double P) {
+    double G = 0.0;
+    for (int k = 1; k <= kNumOxides; ++k) G += eq.Nsave(k) * ws.liq.MuLiq(k);
+    int k = kNumOxides;
+    for (int i = 1; i <= eq.NumStable; ++i) {
+      const int p = eq.StablePhase(i);
+      const int n = NumEndMembers(ws, p);
+      Array1<double> x(Bounds(1, kMaxEndMembers)), a(Bounds(1, kMaxEndMembers));
+      double amount = 0.0;
+      for (int j = 1; j <= n; ++j) amount += eq.Nsave(k + j);
+      for (int j = 1; j <= n; ++j) x(j) = eq.Nsave(k + j) / amount;
+      int failed = 0;
+      if (n > 1) GetActivity(ws, p, T, P, x, n, a, failed);
+      EXPECT_EQ(failed, 0);
+      for (int j = 1; j <= n; ++j) {
+        const double nj = eq.Nsave(k + j);
+        if (nj == 0.0) continue;
+        const double g0 = ws.ss.SpeciesG(EndMemberSpecies(ws, p, j));
+        G += nj * (n > 1 ? g0 + kR * T * std::log(a(j)) : g0);
+      }
+      k += n;
+    }
+    return G;
+  }
+
+  // The path from the liquidus (the highest whole kelvin at which a cold
+  // start holds a phase) down `span` K in 5 K steps.
+  void Path(double P, double liquidus, double span) {
+    const std::string at = " at " + std::to_string(P) + " bar";
+    FixedT();
+    double T = liquidus + 1.0;
+    ColdStart();
+    Minimise(T, P);
+    ASSERT_EQ(eq.NumStable, 0) << at;
+    const int points = static_cast<int>(span / 5.0) + 1;
+    std::vector<double> temps, coldSolids, coldS;
+    std::vector<Start> cold;
+    for (int i = 0; i < points; ++i) {
+      T = liquidus - 5.0 * i;
+      ColdStart();
+      Minimise(T, P);
+      ASSERT_FALSE(m.flags.ErrorFlag) << T << at << "\n" << Log();
+      ASSERT_GT(eq.NumStable, 0) << T << at;
+      temps.push_back(T);
+      coldSolids.push_back(Solids());
+      coldS.push_back(eq.TargetS);
+      cold.push_back(Save());
+    }
+    for (int i = 0; i < points; ++i) {
+      const std::string where = std::to_string(temps[i]) + " K" + at;
+      // The three starts, each at fixed T.
+      double G[3], solids[3];
+      for (int start = 0; start < 3; ++start) {
+        const int from = start == 0 ? i : start == 1 ? i - 1 : i + 1;
+        if (from < 0 || from >= points) {
+          G[start] = std::numeric_limits<double>::infinity();
+          continue;
+        }
+        Restore(cold[from]);
+        if (start == 0) ColdStart();
+        T = temps[i];
+        FixedT();
+        Minimise(T, P);
+        ASSERT_FALSE(m.flags.ErrorFlag) << where << " start " << start << "\n" << Log();
+        G[start] = OwnCompositionG(T, P);
+        solids[start] = Solids();
+        // The spinel holds the fractions of its saturation state.
+        double spinel = 0.0;
+        ForEachAssemblageEndMember(ws, [&](int p, int, int k) { spinel += p == 7 ? eq.Nsave(k) : 0.0; });
+        ForEachAssemblageEndMember(ws, [&](int p, int j, int k) {
+          if (p == 7) {
+            EXPECT_NEAR(eq.Nsave(k) / spinel, ws.phase.PhaseX(7, j), 1e-3) << where << " start " << start;
+          }
+        });
+      }
+      const double least = std::min({G[0], G[1], G[2]});
+      for (int start = 0; start < 3; ++start) {
+        if (std::isinf(G[start])) continue;
+        EXPECT_LT(G[start] - least, 0.05) << where << " start " << start;
+        EXPECT_NEAR(solids[start], coldSolids[i], std::max(0.01 * coldSolids[i], 1e-5))
+            << where << " start " << start;
+      }
+      // Fixed entropy from the cold equilibrium, with its own entropy.
+      Restore(cold[i]);
+      FixedS(coldS[i]);
+      T = temps[i];
+      Minimise(T, P);
+      ASSERT_FALSE(m.flags.ErrorFlag) << where << "\n" << Log();
+      EXPECT_NEAR(T, temps[i], 0.02) << where;
+      EXPECT_NEAR(Solids(), coldSolids[i], std::max(0.01 * coldSolids[i], 1e-5)) << where;
+    }
+  }
+};
+
+TEST_F(SpinelPathTest, OneKilobarFromTheLiquidusDown130K) { Path(1000.0, 1592.0, 130.0); }
+TEST_F(SpinelPathTest, FiveKilobarFromTheLiquidusDown100K) { Path(5000.0, 1626.0, 100.0); }
 
 }  // namespace
 }  // namespace zelvane

@@ -36,24 +36,31 @@ using zelvane::testing::ReadFile;
 constexpr double kBasalt[kNumOxides] = {49.5, 1.5, 15.5, 1.2,  0.05, 8.5, 0.17, 8.0,
                                         11.0, 2.6, 0.3,  0.15, 0.2,  0.0, 0.0};
 constexpr int kNodes = 20;
-constexpr int kPasses = 3;
 
 // Presses Halt at the first yield of the pass after the last one wanted.
 class PassesHost : public zelvane::testing::ScriptedHost {
  public:
   const Model* model = nullptr;
+  int passes = 3;
   void Yield() override {
     ScriptedHost::Yield();
-    if (model && flags && model->run.Iteration > kPasses) flags->AbortRun = true;
+    if (model && flags && model->run.Iteration > passes) flags->AbortRun = true;
   }
 };
 
 // What the user sets after Setup Bulk.
 enum class Settings { MiscAndInfiltration, FirstStartDefaults };
 
+// The column of Setup Bulk: temperatures at the top and the bottom (C), and
+// the passes run.
+struct Column {
+  double topC = 1150.0, bottomC = 1200.0;
+  int passes = 3;
+};
+
 // The set-up, Find Init. Eq. and the passes; with `liquid2` the user has
 // cleared the second liquid's box in the excluded-phases dialog.
-void NewUserRun(Settings settings, bool liquid2) {
+void NewUserRun(Settings settings, bool liquid2, Column column = {}) {
   const fs::path folder = fs::temp_directory_path() / ("zelvane-new-user-" + std::to_string(::getpid()));
   fs::remove_all(folder);
   fs::create_directories(folder);
@@ -61,17 +68,18 @@ void NewUserRun(Settings settings, bool liquid2) {
   Model m(host);
   host.flags = &m.flags;
   host.model = &m;
+  host.passes = column.passes;
   ASSERT_TRUE(StartUp(m, folder));
   if (liquid2) SetExcludeCheck(m, 38, kUnchecked);
 
-  // Setup Bulk: 20 nodes over 2 m, 1150 C at the top, 1200 C at the bottom,
-  // 1000 bar, the basalt in the shown node made uniform, a uniform gradient,
-  // OK.
+  // Setup Bulk: 20 nodes over 2 m, 1150 C at the top, 1200 C at the bottom
+  // (or the column's), 1000 bar, the basalt in the shown node made uniform,
+  // a uniform gradient, OK.
   SetupBulkModel(m);
   BulkStoreInput(m, 1, kNodes);
   BulkStoreInput(m, 2, 2.0);
-  BulkStoreInput(m, 3, 1150.0);
-  BulkStoreInput(m, 4, 1200.0);
+  BulkStoreInput(m, 3, column.topC);
+  BulkStoreInput(m, 4, column.bottomC);
   BulkStoreInput(m, 5, 1000.0);
   for (int i = 1; i <= kNumOxides; ++i) m.col.InputBulkOxide(m.fields.BulkForm.ShownNode, i) = kBasalt[i - 1];
   BulkForm_UpdateFields(m);
@@ -93,7 +101,7 @@ void NewUserRun(Settings settings, bool liquid2) {
     // 0.00864 cm/day; Find Properties; OK. Then Infiltration.
     SetOption(m, InfiltrantSourceOption::UseListed, true);
     m.settings.infiltration.FluxRate = 0.00864 / 86400.0;
-    m.settings.infiltration.TInfiltrant = 1200.0 + 273.15;
+    m.settings.infiltration.TInfiltrant = column.bottomC + 273.15;
     for (int i = 1; i <= kNumOxides; ++i) m.settings.infiltration.InfiltrantOxide(i) = kBasalt[i - 1];
     ASSERT_TRUE(InfiltrantFindProperties(m, {}));
     ASSERT_TRUE(InfiltrantOK(m, folder));
@@ -110,7 +118,7 @@ void NewUserRun(Settings settings, bool liquid2) {
   EXPECT_TRUE(found.Succeeded) << told << host.status;
   if (found.Succeeded) {
     EXPECT_EQ(CmdStart(m).Outcome, RunOutcome::Halted);
-    EXPECT_GT(m.run.Iteration, kPasses);
+    EXPECT_GT(m.run.Iteration, column.passes);
   }
   EXPECT_EQ(EventLogErrorLines(host.eventLog), "") << "in the event-log window";
   EXPECT_EQ(EventLogErrorLines(ReadFile(folder / "ZVlog.txt")), "") << "in ZVlog.txt";
@@ -138,6 +146,17 @@ TEST(NewUser, BulkFirstThenFindInitialAndPassesWithTheSecondLiquidAllowed) {
 // conducts into its farfield, 400 K colder, from the first pass.
 TEST(NewUser, BulkFirstThenPassesWithEveryOtherSettingAsAFirstStartHasIt) {
   NewUserRun(Settings::FirstStartDefaults, false);
+}
+
+// A hotter column, 1475.5 K at the top to 1523 K at the bottom, where the
+// nodes hold a little spinel and little else: twenty passes at fixed
+// entropy, each node's equilibration warm from the last, with no node short
+// of its entropy target and no failed minimisation. (The spinel's end-member
+// amounts lagged their saturation fractions, and a fixed-entropy call with
+// the node's own entropy ended 1.4 K low; one node in each of passes 1 and 2
+// was off its target by 0.03 J/K and failed.)
+TEST(NewUser, SpinelColumnTwentyPassesWithEveryOtherSettingAsAFirstStartHasIt) {
+  NewUserRun(Settings::FirstStartDefaults, false, {1475.5 - 273.15, 1523.0 - 273.15, 20});
 }
 
 }  // namespace
