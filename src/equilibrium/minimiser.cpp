@@ -48,6 +48,7 @@ constexpr double kMaxTemperatureChange = 10.0;  // K per temperature step
 constexpr double kLowestT = 773.15, kHighestT = 2000.0;
 constexpr int kSilica = 16, kIlmenite = 17, kBiotite = 18;
 constexpr int kLowCaPyroxene = 4, kHighCaPyroxene = 5;
+constexpr int kSpinel = 7;
 constexpr double kResultTolerance = 1e-9;  // mol: rounding allowed in the amounts of a result
 
 bool InAssemblage(const EquilibriumState& eq, int p) {
@@ -264,6 +265,23 @@ void ClosingEvaluation(Workspace& ws, double T, double P, bool SetErrorFlag) {
   u_Liquid(ws, 0, liq.XLiq, liq.MuLiq, liq.LiqS, liq.LiqH, T, P);
 
   CheckMinimiserResult(ws);
+}
+
+// Whether the assemblage holds the spinel under its ideal model.
+bool IdealSpinelPresent(const Workspace& ws) {
+  return ws.options.SimpleModel(kSpinel) && InAssemblage(ws.eq, kSpinel);
+}
+
+// Whether the ideal spinel of the assemblage reads saturated (within the
+// entry threshold either way) and holds less than an assemblage pass leaves
+// in it: a small spinel (a node near its liquidus, or heated by 5 K) whose
+// end-member amounts the one-mole steps have drained while its saturation
+// state holds it.
+bool IdealSpinelDrained(const Workspace& ws) {
+  if (!IdealSpinelPresent(ws) || !(std::abs(ws.phase.PhaseAffinity(kSpinel)) < -kEnterAffinity)) return false;
+  double amount = 0.0;
+  ForEachAssemblageEndMember(ws, [&](int p, int, int k) { amount += p == kSpinel ? ws.eq.Nsave(k) : 0.0; });
+  return amount < kLeaveAmount;
 }
 
 // A phase name without the padding of its fixed-length text.
@@ -483,6 +501,7 @@ void CalcStablePhases(Workspace& ws, double& T, double P, bool SetErrorFlag) {
     w.ReenteredPhases = 0;
     w.BestAffinity = std::numeric_limits<double>::infinity();
     w.CapReached = false;
+    w.SpinelBlockOfAmount = false;
     w.StepNorm = w.NsaveNorm = w.StepLength = 0.0;
     w.RNorm(1) = 0.0;
     w.V = w.S = w.H = w.Cp = 0.0;
@@ -515,10 +534,26 @@ void CalcStablePhases(Workspace& ws, double& T, double P, bool SetErrorFlag) {
         w.CapReached = false;
         if (ReturnToBestPoint(ws)) continue;  // the assemblage pass at the best point
       }
-      if (w.PassCount == 1) {
+      if (w.PassCount == 1 && !w.SpinelBlockOfAmount && IdealSpinelDrained(ws)) {
+        // The steps again before the pass would remove a saturated spinel.
+        w.SpinelBlockOfAmount = true;
+      } else if (w.PassCount == 1) {
         const PassOutcome o = AssemblagePass(ws, T, P, SetErrorFlag);
         if (o == PassOutcome::Stop) return;
-        if (o == PassOutcome::Final) {
+        if (o == PassOutcome::Final && !w.SpinelBlockOfAmount && IdealSpinelPresent(ws)) {
+          // The assemblage is found: the steps again, the ideal spinel's
+          // Hessian block that of the amount it holds from here on (also in
+          // the temperature steps), so that its end-member amounts reach its
+          // saturation composition (see PhaseBlockScale). Until then, or
+          // until a pass would remove a saturated spinel for its amount, the
+          // steps are those of one-mole blocks:
+          // with the spinel's block of its amount from the start, cold
+          // starts far below the liquidus, where phases enter thousands of
+          // J/mol from saturation, failed at 24 of 75 temperatures from 1550
+          // to 1180 K at 5 kbar (1 before), and warm paths under the fitted
+          // pyroxene models at 2 of 20 points.
+          w.SpinelBlockOfAmount = true;
+        } else if (o == PassOutcome::Final) {
           const TemperatureOutcome t = TemperatureStep(ws, T, P, SetErrorFlag);
           if (t == TemperatureOutcome::Close) break;
           if (t == TemperatureOutcome::Restart) continue;

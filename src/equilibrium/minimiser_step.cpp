@@ -271,24 +271,26 @@ bool TargetBelowFloor(const Workspace& ws) {
 // The phase block B is the curvature of one mole of the phase. The Gibbs
 // energy of n moles, G = n g(x), curves as B / n in the end-member amounts,
 // and the target of the quadratic step, Gv'x + x' Hess x / 2, pulls the
-// end-member amounts of the phase towards the composition of the saturation
-// state (B has that composition as its null vector) only with that weight.
-// The block stays that of one mole, except for the ideal spinel, whose block
-// is that of the amount it holds (never more than 1e5 times the one of a
-// mole, the start amount of a phase). The spinel is a basalt's first
-// crystal and takes most of its chromium, of which the liquid keeps some
-// 1e-4 mol: the liquid's curvature along Cr2O3 (RT / n) is then about 1e8
-// J/mol per mol, a one-mole block of the spinel some 1e5 to 1e6, and the
-// steps left the spinel's
-// chromite and picrochromite at a third of their saturation fractions. The
-// call ended at its 5 N steps wherever the drift stood, with a G above the
-// equilibrium's by up to 1.7 J (counted at the spinel's own composition) and
-// so with less or more spinel after a warm start, a cold start or a
-// temperature step of the fixed-entropy iteration (1.4 K low at 1523 K).
-// With the block of the amount held, the steps reach the composition of the
-// saturation state and converge before their count.
+// end-member amounts of the phase towards the composition of its saturation
+// state (B has that composition as its null vector) only with the weight of
+// the block. The block stays that of one mole, except for the ideal spinel
+// once the call has found its assemblage (ws.gmin.SpinelBlockOfAmount, see
+// CalcStablePhases): its block is then that of the amount it holds, at most
+// 1e5 times the one of a mole (the start amount of a phase).
+//
+// The spinel is a basalt's first crystal and takes most of its chromium, of
+// which the liquid keeps some 1e-4 mol or less: the liquid's curvature along
+// Cr2O3 (RT / n) is then about 1e8 J/mol per mol, the one-mole block of the
+// spinel some 1e5 to 1e6. With the one-mole block the steps left the
+// spinel's chromite and picrochromite at a third of their saturation
+// fractions and drifted until their count of 5 N ran out, with a G above the
+// equilibrium's by up to 1.7 J (counted at the spinel's own composition):
+// a warm start, a cold start and each temperature step of the fixed-entropy
+// iteration ended with up to 40 % more or less spinel, and a fixed-entropy
+// call with a node's own entropy 1.4 K low. With the block of the amount
+// held, the steps reach the saturation composition and converge.
 double PhaseBlockScale(const Workspace& ws, int p, const Array1<double>& Nhat, int first, int n) {
-  if (p != kSpinelPhase || !ws.options.SimpleModel(kSpinelPhase)) return 1.0;
+  if (!ws.gmin.SpinelBlockOfAmount || p != kSpinelPhase || !ws.options.SimpleModel(kSpinelPhase)) return 1.0;
   double amount = 0.0;
   for (int a = 1; a <= n; ++a) amount += Nhat(first + a);
   return 1.0 / std::max(amount, kLeastBlockAmount);

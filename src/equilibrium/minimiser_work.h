@@ -37,6 +37,10 @@ struct MinimiserWork {
   double BestAffinity = 0.0;   // J/mol: its largest affinity of a phase present
   bool CapReached = false;     // the assemblage's steps ended at their count
 
+  // The ideal spinel's Hessian block is that of the amount it holds (set
+  // once the call has found its assemblage, see CalcStablePhases).
+  bool SpinelBlockOfAmount = false;
+
   int PassCount = 0;    // steps in the current assemblage; 1 an assemblage pass
   int ChangeCount = 0;  // assemblage passes since the start or the last temperature step
   int StateSteps = 0;   // temperature steps taken
