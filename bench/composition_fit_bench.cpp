@@ -17,7 +17,8 @@
 //  - BM_SimpleModelsHash: both paths with the simple pyroxene and spinel
 //    models, labelled with a hash of every result double (solution vector,
 //    temperature, flags, saturation state of every phase): a change that
-//    should leave the simple models alone must leave the label as it was.
+//    should leave the simple models alone must leave the label as it was;
+//  - BM_NonSimpleSpinelHash: the same for the path of BM_SpinelPath.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -114,6 +115,19 @@ void BM_SimpleModelsHash(benchmark::State& state) {
   state.SetLabel(label);
 }
 
+void BM_NonSimpleSpinelHash(benchmark::State& state) {
+  std::string label;
+  for (auto _ : state) {
+    Node node(1, kSpinelP, false);
+    Hash h;
+    node.Path(1500.0, 10.0, 26, [&] { HashResult(h, node); });
+    char text[40];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h.h));
+    label = text;
+  }
+  state.SetLabel(label);
+}
+
 BENCHMARK(BM_SpinelCold)
     ->Arg(1325)
     ->Arg(1300)
@@ -127,6 +141,7 @@ BENCHMARK(BM_Pyx3Cold)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Pyx3Warm)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Pyx3Path)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SimpleModelsHash)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NonSimpleSpinelHash)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace zelvane

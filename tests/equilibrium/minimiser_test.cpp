@@ -487,8 +487,9 @@ struct Start {
 // not at the fractions of its saturation state. (The spinel's end-member
 // amounts lagged those fractions, chromite and picrochromite at a third of
 // theirs: warm and cold results differed by up to 40 % in spinel and 1.7 J,
-// and a fixed-entropy call from an equilibrium with its own entropy ended up
-// to 1.6 K low.)
+// a warm start from 5 K below lost the spinel near the liquidus, and a
+// fixed-entropy call from an equilibrium with its own entropy ended up to
+// 1.6 K low.)
 class SpinelPathTest : public MinimiserTest {
  protected:
   Start Save() const { return {eq.NumStable, eq.StablePhase, eq.Nsave, ws.phase}; }
