@@ -23,8 +23,8 @@ class CountingHost : public Host {
   long steps = 0;
 };
 
-constexpr double kT = 1473.15;  // K: spinel, high-Ca pyroxene, plagioclase and olivine with the liquid
-constexpr double kP = 5000.0;   // bar
+constexpr double kT = 1473.15;       // K: spinel, high-Ca pyroxene, plagioclase and olivine with the liquid
+constexpr double kP = 5000.0;        // bar
 constexpr double kSpinelT = 1523.0;  // K: spinel alone with the liquid
 constexpr double kSpinelP = 1000.0;  // bar
 

@@ -546,12 +546,12 @@ void CalcStablePhases(Workspace& ws, double& T, double P, bool SetErrorFlag) {
           // the temperature steps), so that its end-member amounts reach its
           // saturation composition (see PhaseBlockScale). Until then, or
           // until a pass would remove a saturated spinel for its amount, the
-          // steps are those of one-mole blocks:
-          // with the spinel's block of its amount from the start, cold
-          // starts far below the liquidus, where phases enter thousands of
-          // J/mol from saturation, failed at 24 of 75 temperatures from 1550
-          // to 1180 K at 5 kbar (1 before), and warm paths under the fitted
-          // pyroxene models at 2 of 20 points.
+          // steps are those of one-mole blocks. (With the spinel's block of
+          // its amount from the first step, cold starts far below the
+          // liquidus, where phases enter thousands of J/mol from
+          // saturation, failed at 24 of 75 temperatures from 1550 to 1180 K
+          // at 5 kbar, 1 before, and the warm paths of the pyroxene
+          // benchmark under the fitted pyroxene models at 2 of 20 points.)
           w.SpinelBlockOfAmount = true;
         } else if (o == PassOutcome::Final) {
           const TemperatureOutcome t = TemperatureStep(ws, T, P, SetErrorFlag);

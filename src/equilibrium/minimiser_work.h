@@ -38,7 +38,8 @@ struct MinimiserWork {
   bool CapReached = false;     // the assemblage's steps ended at their count
 
   // The ideal spinel's Hessian block is that of the amount it holds (set
-  // once the call has found its assemblage, see CalcStablePhases).
+  // once the call has found its assemblage, or before a pass would remove a
+  // saturated spinel drained by the steps; see CalcStablePhases).
   bool SpinelBlockOfAmount = false;
 
   int PassCount = 0;    // steps in the current assemblage; 1 an assemblage pass

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "equilibrium_fixture.h"
 #include "equilibrium/minimiser_step.h"
+#include "equilibrium_fixture.h"
 #include "phasemodels/activity.h"
 #include "phasemodels/liquid_composition.h"
 #include "phasemodels/standard_state.h"
