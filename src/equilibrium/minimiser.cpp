@@ -48,7 +48,6 @@ constexpr double kMaxTemperatureChange = 10.0;  // K per temperature step
 constexpr double kLowestT = 773.15, kHighestT = 2000.0;
 constexpr int kSilica = 16, kIlmenite = 17, kBiotite = 18;
 constexpr int kLowCaPyroxene = 4, kHighCaPyroxene = 5;
-constexpr int kSpinel = 7;
 constexpr double kResultTolerance = 1e-9;  // mol: rounding allowed in the amounts of a result
 
 bool InAssemblage(const EquilibriumState& eq, int p) {
@@ -267,9 +266,19 @@ void ClosingEvaluation(Workspace& ws, double T, double P, bool SetErrorFlag) {
   CheckMinimiserResult(ws);
 }
 
+// The amount of assemblage phase p in the solution Nsave: the sum of its
+// end-member amounts (single end-members of a solution may be negative).
+double PhaseAmount(const Workspace& ws, int p) {
+  double amount = 0.0;
+  ForEachAssemblageEndMember(ws, [&](int q, int, int k) {
+    if (q == p) amount += ws.eq.Nsave(k);
+  });
+  return amount;
+}
+
 // Whether the assemblage holds the spinel under its ideal model.
 bool IdealSpinelPresent(const Workspace& ws) {
-  return ws.options.SimpleModel(kSpinel) && InAssemblage(ws.eq, kSpinel);
+  return ws.options.SimpleModel(kSpinelPhase) && InAssemblage(ws.eq, kSpinelPhase);
 }
 
 // Whether the ideal spinel of the assemblage reads saturated (within the
@@ -278,10 +287,8 @@ bool IdealSpinelPresent(const Workspace& ws) {
 // end-member amounts the one-mole steps have drained while its saturation
 // state holds it.
 bool IdealSpinelDrained(const Workspace& ws) {
-  if (!IdealSpinelPresent(ws) || !(std::abs(ws.phase.PhaseAffinity(kSpinel)) < -kEnterAffinity)) return false;
-  double amount = 0.0;
-  ForEachAssemblageEndMember(ws, [&](int p, int, int k) { amount += p == kSpinel ? ws.eq.Nsave(k) : 0.0; });
-  return amount < kLeaveAmount;
+  return IdealSpinelPresent(ws) && std::abs(ws.phase.PhaseAffinity(kSpinelPhase)) < -kEnterAffinity &&
+         PhaseAmount(ws, kSpinelPhase) < kLeaveAmount;
 }
 
 // A phase name without the padding of its fixed-length text.
@@ -451,15 +458,10 @@ bool CheckMinimiserResult(Workspace& ws) {
   for (int k = 1; k <= kNumOxides && failure.empty(); ++k)
     if (eq.Nsave(k) < 0.0) failure = "Negative liquid component found in computation!";
 
-  // The amount of each phase: the sum of its end-member amounts (single
-  // end-members of a solution may be negative, the phase may not).
+  // The amount of each phase (its end-members may be negative, it may not).
   for (int i = 1; i <= eq.NumStable && failure.empty(); ++i) {
     const int p = eq.StablePhase(i);
-    double amount = 0.0;
-    ForEachAssemblageEndMember(ws, [&](int q, int, int k) {
-      if (q == p) amount += eq.Nsave(k);
-    });
-    if (!(amount >= -kResultTolerance))
+    if (!(PhaseAmount(ws, p) >= -kResultTolerance))
       failure = "Negative amount of phase " + Trimmed(t.PhaseName(p)) + " found in computation!";
   }
 

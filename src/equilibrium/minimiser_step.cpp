@@ -19,11 +19,10 @@
 namespace zelvane {
 namespace {
 
-constexpr double kDelta = 1e-7;           // perturbation of the finite differences
-constexpr double kEndMemberFloor = 1e-9;  // an end-member driven out of its bound
-constexpr double kLineTolerance = 1e-6;   // relative tolerance of the line search
-constexpr int kLineSearchCalls = 250;     // guard above the search's own limit of 200 updates
-constexpr int kSpinelPhase = 7;
+constexpr double kDelta = 1e-7;             // perturbation of the finite differences
+constexpr double kEndMemberFloor = 1e-9;    // an end-member driven out of its bound
+constexpr double kLineTolerance = 1e-6;     // relative tolerance of the line search
+constexpr int kLineSearchCalls = 250;       // guard above the search's own limit of 200 updates
 constexpr double kLeastBlockAmount = 1e-5;  // mol: the start amount of a phase (SetNhat)
 
 // Reports a run-time error of one of the step's routines and flags the step.
@@ -290,7 +289,7 @@ bool TargetBelowFloor(const Workspace& ws) {
 // call with a node's own entropy 1.4 K low. With the block of the amount
 // held, the steps reach the saturation composition and converge.
 double PhaseBlockScale(const Workspace& ws, int p, const Array1<double>& Nhat, int first, int n) {
-  if (!ws.gmin.SpinelBlockOfAmount || p != kSpinelPhase || !ws.options.SimpleModel(kSpinelPhase)) return 1.0;
+  if (!ws.gmin.SpinelBlockOfAmount || p != kSpinelPhase) return 1.0;  // set only for the ideal spinel
   double amount = 0.0;
   for (int a = 1; a <= n; ++a) amount += Nhat(first + a);
   return 1.0 / std::max(amount, kLeastBlockAmount);

@@ -35,6 +35,7 @@ struct ActivePhaseSet {
 };
 
 inline constexpr int kLowCaPyroxenePhase = 4;
+inline constexpr int kSpinelPhase = 7;
 inline constexpr int kSilicaPhase = 16;
 
 // The end-member of the low-Ca pyroxene that is MgSiO3 in a set of `count`
