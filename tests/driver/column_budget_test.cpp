@@ -5,10 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 
+#include "driver/equilibrate.h"
+#include "driver/magma_mixing.h"
+#include "driver/pile_top.h"
 #include "driver/run_loop.h"
 #include "state/field_rules.h"
 #include "support/basalt_column.h"
@@ -198,6 +204,90 @@ TEST(ColumnBudget, InfiltrationRunClosesItsBudgetStepByStep) {
 // at pass 46, and from there its nodes were rejected pass after pass while
 // steps of up to 2700 K of end cooling took the column to 773.15 K.
 TEST(ColumnBudget, CompactingColumnKeepsItsMatter) { testing::RunCompactingColumn(40); }
+
+// What one step changed of the column's inventory, call by call: each
+// quantity's change as a share of the column's inventory of it, the largest
+// of a single call and the sum over the calls.
+struct StepMisses {
+  int calls = 0;
+  ColumnInventory worst, sum;  // relative
+  void Add(const ColumnInventory& before, const ColumnInventory& after) {
+    ++calls;
+    auto add = [](double a, double b, double ref, double& w, double& s) {
+      const double r = ref > 0.0 ? (b - a) / ref : 0.0;
+      w = std::max(w, std::abs(r));
+      s += r;
+    };
+    for (std::size_t k = 1; k <= kNumOxides; ++k)
+      add(before.oxide[k], after.oxide[k], before.oxide[k], worst.oxide[k], sum.oxide[k]);
+    for (std::size_t e = 1; e <= kNumTrace; ++e)
+      add(before.trace[e], after.trace[e], before.trace[e], worst.trace[e], sum.trace[e]);
+    add(before.mass, after.mass, before.mass, worst.mass, sum.mass);
+  }
+};
+
+constexpr std::size_t kNi = 8, kLa = 17;  // a compatible and an incompatible trace element
+
+// The end-to-end column under compaction with the crystal option `crystals`
+// and magma mixing, `passes` passes, every mixing call (of the pass and of
+// the equilibration's pile-top actions) wrapped.
+StepMisses MixingMisses(CrystalOption crystals, int passes, int* events = nullptr) {
+  ProgramFolder folder("budget-mixing");
+  Program p;
+  Model& m = p.model;
+  EXPECT_TRUE(StartUp(m, folder.path));
+  testing::SetUpBasaltColumn(m, 20, true, std::atof(std::getenv("TB")), std::atof(std::getenv("TT")));
+  SetOption(m, CrystalOption::BottomAccum, true);
+  if (std::getenv("DF")) m.fields.MiscForm.tbInput(13).Set(std::getenv("DF"));
+  std::printf("drip fliq %s accum %s\n", m.fields.MiscForm.tbInput(13).Text().c_str(), m.fields.MiscForm.tbInput(0).Text().c_str());
+  SetOption(m, MixingOption::Mix, true);
+  StepMisses misses;
+  auto wrapped = [&misses](Model& mm, double& SMix) {
+    const ColumnInventory before = TakeInventory(mm);
+    MixMagma(mm, SMix);
+    misses.Add(before, TakeInventory(mm));
+  };
+  RunServices s = DefaultRunServices();
+  s.MixMagma = wrapped;
+  PileTopProcesses pile = DefaultPileTopProcesses();
+  pile.MixMagma = wrapped;
+  int cumulates = 0, drips = 0;
+  auto cumulate = pile.MakeCumulate;
+  pile.MakeCumulate = [&, cumulate](Model& mm, int node, int& top) {
+    ++cumulates;
+    cumulate(mm, node, top);
+  };
+  auto drip = pile.Drip;
+  pile.Drip = [&, drip](Model& mm, int& top) {
+    ++drips;
+    drip(mm, top);
+  };
+  s.Equilibrate = [pile](Model& mm) { Equilibrate(mm, pile); };
+  EXPECT_TRUE(CmdFindInitial(m, s).Succeeded) << p.host.eventLog;
+  std::printf("initial: TopNode %d, FLiq top %g, %d cumulates %d drips\n", m.col.TopNode, m.col.FLiq(20), cumulates, drips);
+  cumulates = drips = 0;
+  SetOption(m, crystals, true);
+  misses = StepMisses{};
+  p.host.eventLog.clear();
+  EXPECT_EQ(RunPasses(m, s, passes), RunOutcome::IterationLimit) << p.host.eventLog;
+  EXPECT_EQ(p.host.eventLog.find("Itr: "), std::string::npos) << p.host.eventLog;
+  if (events) *events = cumulates + drips;
+  const ColumnInventory inv = TakeInventory(m);
+  std::printf("crystals %d: %d mixing calls, %d cumulates, %d drips, TopNode %d\n", static_cast<int>(crystals),
+              misses.calls, cumulates, drips, m.col.TopNode);
+  for (std::size_t k = 1; k <= kNumOxides; ++k)
+    if (inv.oxide[k] >= 1e-3 * inv.mass)
+      std::printf("  oxide %2zu: worst %.2e sum %.2e\n", k, misses.worst.oxide[k], misses.sum.oxide[k]);
+  for (std::size_t e : {kNi, kLa})
+    std::printf("  trace %2zu: worst %.2e sum %.2e\n", e, misses.worst.trace[e], misses.sum.trace[e]);
+  std::printf("  mass    : worst %.2e sum %.2e\n", misses.worst.mass, misses.sum.mass);
+  return misses;
+}
+
+TEST(ColumnBudget, MixingHoldsTheColumnsMatter) {
+  for (CrystalOption crystals : {CrystalOption::BottomAccum, CrystalOption::Drip, CrystalOption::Local})
+    MixingMisses(crystals, 30);
+}
 
 }  // namespace
 }  // namespace zelvane

@@ -213,7 +213,7 @@ TEST_F(MixMagmaTest, FailureRestoresTheColumn) {
   // the caller, no message of the mixing's own.
   tm.host.eventLog.clear();
   Build();
-  for (int n = 3; n <= 6; ++n) c.BulkOxide(n, 1) = 0.0;
+  for (int n = 3; n <= 6; ++n) c.LiqOxide(n, 1) = c.SolidOxide(n, 1) = 0.0;
   before = c;
   MixMagma(m, SMix);
   ExpectSameColumn(before, nodes);
