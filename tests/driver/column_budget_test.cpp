@@ -7,8 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -210,83 +208,100 @@ TEST(ColumnBudget, CompactingColumnKeepsItsMatter) { testing::RunCompactingColum
 // of a single call and the sum over the calls.
 struct StepMisses {
   int calls = 0;
-  ColumnInventory worst, sum;  // relative
+  ColumnInventory worst, sum;
   void Add(const ColumnInventory& before, const ColumnInventory& after) {
     ++calls;
-    auto add = [](double a, double b, double ref, double& w, double& s) {
-      const double r = ref > 0.0 ? (b - a) / ref : 0.0;
+    auto add = [](double a, double b, double& w, double& s) {
+      const double r = a > 0.0 ? (b - a) / a : 0.0;
       w = std::max(w, std::abs(r));
       s += r;
     };
-    for (std::size_t k = 1; k <= kNumOxides; ++k)
-      add(before.oxide[k], after.oxide[k], before.oxide[k], worst.oxide[k], sum.oxide[k]);
-    for (std::size_t e = 1; e <= kNumTrace; ++e)
-      add(before.trace[e], after.trace[e], before.trace[e], worst.trace[e], sum.trace[e]);
-    add(before.mass, after.mass, before.mass, worst.mass, sum.mass);
+    for (std::size_t k = 1; k <= kNumOxides; ++k) add(before.oxide[k], after.oxide[k], worst.oxide[k], sum.oxide[k]);
+    for (std::size_t e = 1; e <= kNumTrace; ++e) add(before.trace[e], after.trace[e], worst.trace[e], sum.trace[e]);
+    add(before.mass, after.mass, worst.mass, sum.mass);
   }
 };
 
-constexpr std::size_t kNi = 8, kLa = 17;  // a compatible and an incompatible trace element
+// The column: the end-to-end test's 20 nodes from 1200 C at the
+// bottom to 1150 C at the top, crystal-rich, under compaction. Its initial
+// state is found with crystal settling and mixing (the magma above node 8
+// mixed and liquid), then the user picks the crystal option and runs 30
+// passes with mixing, the drip at a liquid fraction of 0.999. Every call of
+// the mixing, in the pass and after settling or drip in the equilibration,
+// keeps every oxide of at least 0.1 wt% of the column, Ni (compatible), La
+// (incompatible) and the mass per unit area to rounding, call by call and
+// over the run. (Weighted by the liquid densities, with crystals, gas and
+// thickness left out and the pile-top node given back more than it gave,
+// a call missed by up to 1.8e-5 and settling with mixing by 1e-4 over the
+// run.)
+TEST(ColumnBudget, MixingKeepsTheMatterOfTheMagma) {
+  constexpr std::size_t kNi = 8, kLa = 17;
+  struct Case {
+    CrystalOption crystals;
+    const char* name;
+  };
+  for (const Case& k : {Case{CrystalOption::BottomAccum, "settling"}, Case{CrystalOption::Drip, "drip"},
+                        Case{CrystalOption::Local, "local equilibrium"}}) {
+    ProgramFolder folder("budget-mixing");
+    Program p;
+    Model& m = p.model;
+    ASSERT_TRUE(StartUp(m, folder.path));
+    testing::SetUpBasaltColumn(m, 20, true, 1473.15, 1423.15);
+    SetOption(m, CrystalOption::BottomAccum, true);
+    SetOption(m, MixingOption::Mix, true);
+    m.fields.MiscForm.tbInput(13).Set("0.999");
 
-// The end-to-end column under compaction with the crystal option `crystals`
-// and magma mixing, `passes` passes, every mixing call (of the pass and of
-// the equilibration's pile-top actions) wrapped.
-StepMisses MixingMisses(CrystalOption crystals, int passes, int* events = nullptr) {
-  ProgramFolder folder("budget-mixing");
-  Program p;
-  Model& m = p.model;
-  EXPECT_TRUE(StartUp(m, folder.path));
-  testing::SetUpBasaltColumn(m, 20, true, std::atof(std::getenv("TB")), std::atof(std::getenv("TT")));
-  SetOption(m, CrystalOption::BottomAccum, true);
-  if (std::getenv("DF")) m.fields.MiscForm.tbInput(13).Set(std::getenv("DF"));
-  std::printf("drip fliq %s accum %s\n", m.fields.MiscForm.tbInput(13).Text().c_str(), m.fields.MiscForm.tbInput(0).Text().c_str());
-  SetOption(m, MixingOption::Mix, true);
-  StepMisses misses;
-  auto wrapped = [&misses](Model& mm, double& SMix) {
-    const ColumnInventory before = TakeInventory(mm);
-    MixMagma(mm, SMix);
-    misses.Add(before, TakeInventory(mm));
-  };
-  RunServices s = DefaultRunServices();
-  s.MixMagma = wrapped;
-  PileTopProcesses pile = DefaultPileTopProcesses();
-  pile.MixMagma = wrapped;
-  int cumulates = 0, drips = 0;
-  auto cumulate = pile.MakeCumulate;
-  pile.MakeCumulate = [&, cumulate](Model& mm, int node, int& top) {
-    ++cumulates;
-    cumulate(mm, node, top);
-  };
-  auto drip = pile.Drip;
-  pile.Drip = [&, drip](Model& mm, int& top) {
-    ++drips;
-    drip(mm, top);
-  };
-  s.Equilibrate = [pile](Model& mm) { Equilibrate(mm, pile); };
-  EXPECT_TRUE(CmdFindInitial(m, s).Succeeded) << p.host.eventLog;
-  std::printf("initial: TopNode %d, FLiq top %g, %d cumulates %d drips\n", m.col.TopNode, m.col.FLiq(20), cumulates, drips);
-  cumulates = drips = 0;
-  SetOption(m, crystals, true);
-  misses = StepMisses{};
-  p.host.eventLog.clear();
-  EXPECT_EQ(RunPasses(m, s, passes), RunOutcome::IterationLimit) << p.host.eventLog;
-  EXPECT_EQ(p.host.eventLog.find("Itr: "), std::string::npos) << p.host.eventLog;
-  if (events) *events = cumulates + drips;
-  const ColumnInventory inv = TakeInventory(m);
-  std::printf("crystals %d: %d mixing calls, %d cumulates, %d drips, TopNode %d\n", static_cast<int>(crystals),
-              misses.calls, cumulates, drips, m.col.TopNode);
-  for (std::size_t k = 1; k <= kNumOxides; ++k)
-    if (inv.oxide[k] >= 1e-3 * inv.mass)
-      std::printf("  oxide %2zu: worst %.2e sum %.2e\n", k, misses.worst.oxide[k], misses.sum.oxide[k]);
-  for (std::size_t e : {kNi, kLa})
-    std::printf("  trace %2zu: worst %.2e sum %.2e\n", e, misses.worst.trace[e], misses.sum.trace[e]);
-  std::printf("  mass    : worst %.2e sum %.2e\n", misses.worst.mass, misses.sum.mass);
-  return misses;
-}
+    StepMisses misses;
+    auto mix = [&misses](Model& mm, double& SMix) {
+      const ColumnInventory before = TakeInventory(mm);
+      MixMagma(mm, SMix);
+      misses.Add(before, TakeInventory(mm));
+    };
+    int cumulates = 0, drips = 0;
+    PileTopProcesses pile = DefaultPileTopProcesses();
+    pile.MixMagma = mix;
+    pile.MakeCumulate = [&cumulates, inner = pile.MakeCumulate](Model& mm, int node, int& top) {
+      ++cumulates;
+      inner(mm, node, top);
+    };
+    pile.Drip = [&drips, inner = pile.Drip](Model& mm, int& top) {
+      ++drips;
+      inner(mm, top);
+    };
+    RunServices s = DefaultRunServices();
+    s.MixMagma = mix;
+    s.Equilibrate = [pile](Model& mm) { Equilibrate(mm, pile); };
+    ASSERT_TRUE(CmdFindInitial(m, s).Succeeded) << p.host.eventLog;
+    ASSERT_EQ(m.col.TopNode, 8);
+    SetOption(m, k.crystals, true);
+    misses = StepMisses{};
+    cumulates = drips = 0;
+    p.host.eventLog.clear();
+    ASSERT_EQ(RunPasses(m, s, 30), RunOutcome::IterationLimit) << k.name << "\n" << p.host.eventLog;
+    EXPECT_EQ(p.host.eventLog.find("Itr: "), std::string::npos) << k.name << "\n" << p.host.eventLog;
 
-TEST(ColumnBudget, MixingHoldsTheColumnsMatter) {
-  for (CrystalOption crystals : {CrystalOption::BottomAccum, CrystalOption::Drip, CrystalOption::Local})
-    MixingMisses(crystals, 30);
+    // The mixing ran where the crystal option has it run.
+    if (k.crystals == CrystalOption::BottomAccum) {
+      EXPECT_GE(misses.calls, 30 + cumulates) << k.name;
+      EXPECT_GE(cumulates, 1) << k.name;
+    } else if (k.crystals == CrystalOption::Drip) {
+      EXPECT_GE(drips, 5) << k.name;
+      EXPECT_EQ(misses.calls, drips) << k.name;
+    } else {
+      EXPECT_GE(misses.calls, 1) << k.name;
+    }
+    const ColumnInventory inv = TakeInventory(m);
+    auto expectHeld = [&](const std::string& what, double worst, double sum) {
+      EXPECT_LE(worst, 1e-14) << k.name << ", " << what << " (a single call)";
+      EXPECT_LE(std::abs(sum), 1e-12) << k.name << ", " << what << " (the run)";
+    };
+    for (std::size_t i = 1; i <= kNumOxides; ++i)
+      if (inv.oxide[i] >= 1e-3 * inv.mass)
+        expectHeld("oxide " + std::to_string(i), misses.worst.oxide[i], misses.sum.oxide[i]);
+    for (std::size_t e : {kNi, kLa})
+      expectHeld("trace element " + std::to_string(e), misses.worst.trace[e], misses.sum.trace[e]);
+    expectHeld("mass", misses.worst.mass, misses.sum.mass);
+  }
 }
 
 }  // namespace
