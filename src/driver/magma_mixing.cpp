@@ -133,7 +133,8 @@ void Mix(Model& m, double& SMix) {
       oxide[K] += Ms * c.SolidOxide(i, k) + Ml * c.LiqOxide(i, k) + Mg * gas[K];
     }
     for (int e = 1; e <= kNumTrace; ++e)
-      trace[static_cast<std::size_t>(e)] += Ms * c.TraceSolid(i, e) + Ml * c.TraceLiq(i, e) + Mg * c.TraceGas(i, e);
+      trace[static_cast<std::size_t>(e)] +=
+          Ms * c.TraceSolid(i, e) + Ml * c.TraceLiq(i, e) + Mg * c.TraceGas(i, e);
     const double A = Ms + Ml + Mg;
     W += A;
     magma += A;

@@ -216,8 +216,10 @@ struct StepMisses {
       w = std::max(w, std::abs(r));
       s += r;
     };
-    for (std::size_t k = 1; k <= kNumOxides; ++k) add(before.oxide[k], after.oxide[k], worst.oxide[k], sum.oxide[k]);
-    for (std::size_t e = 1; e <= kNumTrace; ++e) add(before.trace[e], after.trace[e], worst.trace[e], sum.trace[e]);
+    for (std::size_t k = 1; k <= kNumOxides; ++k)
+      add(before.oxide[k], after.oxide[k], worst.oxide[k], sum.oxide[k]);
+    for (std::size_t e = 1; e <= kNumTrace; ++e)
+      add(before.trace[e], after.trace[e], worst.trace[e], sum.trace[e]);
     add(before.mass, after.mass, worst.mass, sum.mass);
   }
 };
