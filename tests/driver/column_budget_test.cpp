@@ -224,8 +224,8 @@ struct StepMisses {
   }
 };
 
-// The column: the end-to-end test's 20 nodes from 1200 C at the
-// bottom to 1150 C at the top, crystal-rich, under compaction. Its initial
+// A crystal-rich column: the end-to-end test's 20 nodes, here from 1200 C
+// at the bottom to 1150 C at the top, under compaction. Its initial
 // state is found with crystal settling and mixing (the magma above node 8
 // mixed and liquid), then the user picks the crystal option and runs 30
 // passes with mixing, the drip at a liquid fraction of 0.999. Every call of
