@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
 
+#include "driver/equilibrate.h"
+#include "driver/magma_mixing.h"
+#include "driver/pile_top.h"
 #include "driver/run_loop.h"
 #include "state/field_rules.h"
 #include "support/basalt_column.h"
@@ -198,6 +202,109 @@ TEST(ColumnBudget, InfiltrationRunClosesItsBudgetStepByStep) {
 // at pass 46, and from there its nodes were rejected pass after pass while
 // steps of up to 2700 K of end cooling took the column to 773.15 K.
 TEST(ColumnBudget, CompactingColumnKeepsItsMatter) { testing::RunCompactingColumn(40); }
+
+// What one step changed of the column's inventory, call by call: each
+// quantity's change as a share of the column's inventory of it, the largest
+// of a single call and the sum over the calls.
+struct StepMisses {
+  int calls = 0;
+  ColumnInventory worst, sum;
+  void Add(const ColumnInventory& before, const ColumnInventory& after) {
+    ++calls;
+    auto add = [](double a, double b, double& w, double& s) {
+      const double r = a > 0.0 ? (b - a) / a : 0.0;
+      w = std::max(w, std::abs(r));
+      s += r;
+    };
+    for (std::size_t k = 1; k <= kNumOxides; ++k)
+      add(before.oxide[k], after.oxide[k], worst.oxide[k], sum.oxide[k]);
+    for (std::size_t e = 1; e <= kNumTrace; ++e)
+      add(before.trace[e], after.trace[e], worst.trace[e], sum.trace[e]);
+    add(before.mass, after.mass, worst.mass, sum.mass);
+  }
+};
+
+// A crystal-rich column: the end-to-end test's 20 nodes, here from 1200 C
+// at the bottom to 1150 C at the top, under compaction. Its initial
+// state is found with crystal settling and mixing (the magma above node 8
+// mixed and liquid), then the user picks the crystal option and runs 30
+// passes with mixing, the drip at a liquid fraction of 0.999. Every call of
+// the mixing, in the pass and after settling or drip in the equilibration,
+// keeps every oxide of at least 0.1 wt% of the column, Ni (compatible), La
+// (incompatible) and the mass per unit area to rounding, call by call and
+// over the run. (Weighted by the liquid densities, with crystals, gas and
+// thickness left out and the pile-top node given back more than it gave,
+// a call missed by up to 1.8e-5 and settling with mixing by 1e-4 over the
+// run.)
+TEST(ColumnBudget, MixingKeepsTheMatterOfTheMagma) {
+  constexpr std::size_t kNi = 8, kLa = 17;
+  struct Case {
+    CrystalOption crystals;
+    const char* name;
+  };
+  for (const Case& k : {Case{CrystalOption::BottomAccum, "settling"}, Case{CrystalOption::Drip, "drip"},
+                        Case{CrystalOption::Local, "local equilibrium"}}) {
+    ProgramFolder folder("budget-mixing");
+    Program p;
+    Model& m = p.model;
+    ASSERT_TRUE(StartUp(m, folder.path));
+    testing::SetUpBasaltColumn(m, 20, true, 1473.15, 1423.15);
+    SetOption(m, CrystalOption::BottomAccum, true);
+    SetOption(m, MixingOption::Mix, true);
+    m.fields.MiscForm.tbInput(13).Set("0.999");
+
+    StepMisses misses;
+    auto mix = [&misses](Model& mm, double& SMix) {
+      const ColumnInventory before = TakeInventory(mm);
+      MixMagma(mm, SMix);
+      misses.Add(before, TakeInventory(mm));
+    };
+    int cumulates = 0, drips = 0;
+    PileTopProcesses pile = DefaultPileTopProcesses();
+    pile.MixMagma = mix;
+    pile.MakeCumulate = [&cumulates, inner = pile.MakeCumulate](Model& mm, int node, int& top) {
+      ++cumulates;
+      inner(mm, node, top);
+    };
+    pile.Drip = [&drips, inner = pile.Drip](Model& mm, int& top) {
+      ++drips;
+      inner(mm, top);
+    };
+    RunServices s = DefaultRunServices();
+    s.MixMagma = mix;
+    s.Equilibrate = [pile](Model& mm) { Equilibrate(mm, pile); };
+    ASSERT_TRUE(CmdFindInitial(m, s).Succeeded) << p.host.eventLog;
+    ASSERT_EQ(m.col.TopNode, 8);
+    SetOption(m, k.crystals, true);
+    misses = StepMisses{};
+    cumulates = drips = 0;
+    p.host.eventLog.clear();
+    ASSERT_EQ(RunPasses(m, s, 30), RunOutcome::IterationLimit) << k.name << "\n" << p.host.eventLog;
+    EXPECT_EQ(p.host.eventLog.find("Itr: "), std::string::npos) << k.name << "\n" << p.host.eventLog;
+
+    // The mixing ran where the crystal option has it run.
+    if (k.crystals == CrystalOption::BottomAccum) {
+      EXPECT_GE(misses.calls, 30 + cumulates) << k.name;
+      EXPECT_GE(cumulates, 1) << k.name;
+    } else if (k.crystals == CrystalOption::Drip) {
+      EXPECT_GE(drips, 5) << k.name;
+      EXPECT_EQ(misses.calls, drips) << k.name;
+    } else {
+      EXPECT_GE(misses.calls, 1) << k.name;
+    }
+    const ColumnInventory inv = TakeInventory(m);
+    auto expectHeld = [&](const std::string& what, double worst, double sum) {
+      EXPECT_LE(worst, 1e-14) << k.name << ", " << what << " (a single call)";
+      EXPECT_LE(std::abs(sum), 1e-12) << k.name << ", " << what << " (the run)";
+    };
+    for (std::size_t i = 1; i <= kNumOxides; ++i)
+      if (inv.oxide[i] >= 1e-3 * inv.mass)
+        expectHeld("oxide " + std::to_string(i), misses.worst.oxide[i], misses.sum.oxide[i]);
+    for (std::size_t e : {kNi, kLa})
+      expectHeld("trace element " + std::to_string(e), misses.worst.trace[e], misses.sum.trace[e]);
+    expectHeld("mass", misses.worst.mass, misses.sum.mass);
+  }
+}
 
 }  // namespace
 }  // namespace zelvane
