@@ -126,10 +126,10 @@ void DoDrip(Model& m, int& TopNode) {
   //    6 changes it.
   {
     const int U = T + 1;
-    const double lT = a * tT;          // node T's open liquid
-    const double lN = f * phi * tN;    // the top node's liquid
-    const double sU = f * sN * tN;     // the top node's solid
-    const double VU = lT + lN + sU;    // the new node's thickness factor
+    const double lT = a * tT;        // node T's open liquid
+    const double lN = f * phi * tN;  // the top node's liquid
+    const double sU = f * sN * tN;   // the top node's solid
+    const double VU = lT + lN + sU;  // the new node's thickness factor
     const double Wl = lT * c.LiqDensity(T) + lN * top.LiqDensity;
     const double wT = Div(lT * c.LiqDensity(T), Wl), wTop = Div(lN * top.LiqDensity, Wl);
     c.SSolid(U) = top.SSolid;

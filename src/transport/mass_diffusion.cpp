@@ -76,10 +76,7 @@ namespace {
 // The working state of one call; every vector is 1-based over the nodes.
 struct DiffusionWork {
   explicit DiffusionWork(int N)
-      : y(static_cast<std::size_t>(N) + 1),
-        cold(y.size()),
-        fgas(y.size()),
-        liquidMass(y.size()) {}
+      : y(static_cast<std::size_t>(N) + 1), cold(y.size()), fgas(y.size()), liquidMass(y.size()) {}
   std::vector<double> y, cold, fgas;
   std::vector<double> liquidMass;  // g/cm2 of each node's liquid
   TridiagonalSystem rows;

@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "driver/equilibrate.h"
+#include "driver/initial_state.h"
 #include "driver/run_loop.h"
 #include "state/field_rules.h"
 #include "support/basalt_column.h"
@@ -187,6 +191,145 @@ TEST(ColumnBudget, InfiltrationRunClosesItsBudgetStepByStep) {
     if (entered.oxide[k] == 0.0) continue;
     EXPECT_NEAR(change.oxide[k], entered.oxide[k] - left.oxide[k], 1e-3 * entered.oxide[k]) << "oxide " << k;
   }
+}
+
+// The misses of one step over a run: each call's change of the column's
+// inventory less what the step booked as entered and left, as a share of
+// the inventory, for every oxide of at least 0.1 wt% in the column's basalt,
+// Ni (a compatible trace element) and La (an incompatible one).
+struct StepMisses {
+  static constexpr int kNi = 8, kLa = 17;
+  struct Quantity {
+    std::string name;
+    bool oxide;
+    int index;
+  };
+  StepMisses() {
+    for (int k = 1; k <= kNumOxides; ++k)
+      if (testing::kColumnBasalt[k - 1] >= 0.1) quantities.push_back({"oxide " + std::to_string(k), true, k});
+    quantities.push_back({"Ni", false, kNi});
+    quantities.push_back({"La", false, kLa});
+    sums.assign(quantities.size(), 0.0);
+  }
+  void Add(const ColumnInventory& before, const ColumnInventory& after, const BoundaryFlows& flows) {
+    ++calls;
+    const ColumnInventory miss = after - before - (flows.entered - flows.left);
+    for (std::size_t q = 0; q < quantities.size(); ++q) {
+      const auto i = static_cast<std::size_t>(quantities[q].index);
+      const double share =
+          quantities[q].oxide ? miss.oxide[i] / before.oxide[i] : miss.trace[i] / before.trace[i];
+      sums[q] += share;
+      if (std::abs(share) > worst) worst = std::abs(share), worstWhat = quantities[q].name;
+    }
+  }
+  // The largest miss summed over the run, and of what.
+  double WorstSum(std::string* what = nullptr) const {
+    double w = 0.0;
+    for (std::size_t q = 0; q < sums.size(); ++q)
+      if (std::abs(sums[q]) >= w) {
+        w = std::abs(sums[q]);
+        if (what) *what = quantities[q].name;
+      }
+    return w;
+  }
+  std::vector<Quantity> quantities;
+  std::vector<double> sums;
+  int calls = 0;
+  double worst = 0.0;  // of one call
+  std::string worstWhat;
+};
+
+// The end-to-end test's 20 nodes of basalt, 1200 C at the bottom to 1150 C
+// at the top, 1 kbar: crystals in every node (liquid fractions of about 0.7
+// to 0.98).
+void SetUpCrystalRichColumn(Model& m, bool compaction) {
+  testing::SetUpBasaltColumn(m, 20, compaction, 1473.15, 1423.15);
+}
+
+// Under compaction with drip and mixing, 30 passes. The initial state
+// leaves crystals in every node of this column, so the pile top is then put
+// at node 12 (the nodes above become magma, which the equilibration passes
+// over) and drip and mixing are chosen, with a drip fraction of 0.999: the
+// top node, equilibrated at every pass, drips onto the pile right after its
+// equilibration has set its thickness factor, until the pile top is two
+// nodes below the top (6 drips). Each drip holds the column's matter to
+// 1e-12 of the inventory, net of the dripping gas it books as leaving.
+// (Before the thickness factors went with the contents: up to 2.1e-6 a
+// drip, 8.5e-6 over the run.)
+TEST(ColumnBudget, DripHoldsTheColumnsMatter) {
+  ProgramFolder folder("budget-drip");
+  Program p;
+  Model& m = p.model;
+  ASSERT_TRUE(StartUp(m, folder.path));
+  SetUpCrystalRichColumn(m, true);
+
+  StepMisses drips;
+  PileTopProcesses processes = DefaultPileTopProcesses();
+  const auto drip = processes.Drip;
+  processes.Drip = [&, drip](Model& mm, int& TopNode) {
+    const ColumnInventory before = TakeInventory(mm);
+    const BoundaryFlows flows0 = mm.budget.drip;
+    drip(mm, TopNode);
+    const BoundaryFlows flows{mm.budget.drip.entered - flows0.entered, mm.budget.drip.left - flows0.left};
+    drips.Add(before, TakeInventory(mm), flows);
+  };
+  RunServices s = DefaultRunServices();
+  s.Equilibrate = [&](Model& mm) { Equilibrate(mm, processes); };
+  ASSERT_TRUE(CmdFindInitial(m, s).Succeeded) << p.host.eventLog;
+  ASSERT_EQ(m.col.TopNode, 20);
+  m.col.TopNode = 12;
+  m.col.PileTop = 115.0;
+  SetOption(m, CrystalOption::Drip, true);
+  SetOption(m, MixingOption::Mix, true);
+  m.fields.MiscForm.tbInput(13).Set("0.999");
+  p.host.eventLog.clear();
+  ASSERT_EQ(RunPasses(m, s, 30), RunOutcome::IterationLimit) << p.host.eventLog;
+  EXPECT_EQ(p.host.eventLog.find("error"), std::string::npos) << p.host.eventLog;
+
+  std::string what;
+  const double sum = drips.WorstSum(&what);
+  ASSERT_EQ(drips.calls, 6);
+  EXPECT_LE(drips.worst, 1e-12) << drips.worstWhat;
+  EXPECT_LE(sum, 1e-11) << what;
+}
+
+// Under infiltration, equilibration every 3rd pass, 30 passes, diffusion of
+// the liquid oxides with the Soret term and of the trace elements: every
+// chemical diffusion, on a column whose nodes' thicknesses the last
+// equilibration and the diffusion's own re-evaluations of the liquids have
+// moved off the node spacing, holds the column's matter to 1e-12 a pass and
+// 1e-9 over the run. (While the trace elements weighed each liquid without
+// its node's thickness the column's La moved by up to 1.7e-8 a pass, 4.4e-8
+// over the run.)
+TEST(ColumnBudget, ChemicalDiffusionHoldsTheColumnsMatter) {
+  ProgramFolder folder("budget-diffusion");
+  Program p;
+  Model& m = p.model;
+  ASSERT_TRUE(StartUp(m, folder.path));
+  SetUpCrystalRichColumn(m, false);
+  SetDiffusion(m, 1e-6);
+  m.fields.SetupDiffusionForm.chkUseSoret = kChecked;
+  for (int k = 1; k <= kNumOxides; ++k) m.settings.diffusion.SoretCoef(k) = k % 2 ? 1e-3 : -1e-3;
+  m.fields.MiscForm.tbInput(17).Set("3");  // equilibrate every 3rd pass
+
+  StepMisses diffusions;
+  RunServices s = DefaultRunServices();
+  const auto diffuse = s.MassDiffusion;
+  s.MassDiffusion = [&, diffuse](Model& mm) {
+    const ColumnInventory before = TakeInventory(mm);
+    diffuse(mm);
+    diffusions.Add(before, TakeInventory(mm), BoundaryFlows{});
+  };
+  ASSERT_TRUE(CmdFindInitial(m, s).Succeeded) << p.host.eventLog;
+  p.host.eventLog.clear();
+  ASSERT_EQ(RunPasses(m, s, 30), RunOutcome::IterationLimit) << p.host.eventLog;
+  EXPECT_EQ(p.host.eventLog.find("error"), std::string::npos) << p.host.eventLog;
+
+  std::string what;
+  const double sum = diffusions.WorstSum(&what);
+  ASSERT_GE(diffusions.calls, 30);
+  EXPECT_LE(diffusions.worst, 1e-12) << diffusions.worstWhat;
+  EXPECT_LE(sum, 1e-9) << what;
 }
 
 // The end-to-end column under compaction, 40 passes (200 in the long
