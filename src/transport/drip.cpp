@@ -15,20 +15,28 @@ namespace zelvane {
 namespace {
 
 // What the dripping node carries down (its gas leaves the column). Its
-// thickness is Thickness x NodeSpacing, of which the share 1 - Gas is the
-// solid and liquid that fall.
+// thickness is Thickness x NodeSpacing, of which the volume fractions FLiq
+// and Solid fall.
 struct TopValues {
   double SolidDensity, SSolid, Temperature, FLiq, SLiq, LiqDensity, LiqViscosity;
-  double Thickness, Gas;
+  double Thickness, Solid;
   std::array<double, kNumOxides + 1> LiqOxide, SolidOxide;
   std::array<double, kNumTrace + 1> TraceLiq, TraceSolid;
   std::array<double, kNumSlots + 1> PhaseMass;
 };
 
-// Gas volume fraction of node n from its masses and densities.
-double GasFraction(const ColumnState& c, int n) {
-  if (!(c.MassGas(n) > 0.0)) return 0.0;
-  return Div(Div(c.MassGas(n), c.RhoGas(n)), NodeVolume(c, n));
+// Volume fractions of node n's liquid, gas and solid from its masses at
+// their densities (the booked liquid fraction may differ from them in its
+// last digits; the node's matter is in its masses).
+struct Fractions {
+  double liquid, gas, solid;
+};
+Fractions VolumeFractions(const ColumnState& c, int n) {
+  const double vl = c.MassLiq(n) > 0.0 ? Div(c.MassLiq(n), c.LiqDensity(n)) : 0.0;
+  const double vs = c.MassSolid(n) > 0.0 ? Div(c.MassSolid(n), c.SolidDensity(n)) : 0.0;
+  const double vg = c.MassGas(n) > 0.0 ? Div(c.MassGas(n), c.RhoGas(n)) : 0.0;
+  const double V = vl + vs + vg;
+  return {Div(vl, V), Div(vg, V), Div(vs, V)};
 }
 
 TopValues SaveTop(const ColumnState& c, int N) {
@@ -36,12 +44,13 @@ TopValues SaveTop(const ColumnState& c, int N) {
   t.SolidDensity = c.SolidDensity(N);
   t.SSolid = c.SSolid(N);
   t.Temperature = c.Temperature(N);
-  t.FLiq = c.FLiq(N);
   t.SLiq = c.SLiq(N);
   t.LiqDensity = c.LiqDensity(N);
   t.LiqViscosity = c.LiqViscosity(N);
   t.Thickness = ThicknessFactor(c, N);
-  t.Gas = GasFraction(c, N);
+  const Fractions parts = VolumeFractions(c, N);
+  t.FLiq = parts.liquid;
+  t.Solid = parts.solid;
   for (int k = 1; k <= kNumOxides; ++k) {
     t.LiqOxide[k] = c.LiqOxide(N, k);
     t.SolidOxide[k] = c.SolidOxide(N, k);
@@ -110,8 +119,11 @@ void DoDrip(Model& m, int& TopNode) {
 
   // 4. The pile top: node T's solid must fit below it.
   double f = Div(c.PileTop - (T - 1) * dz, dz);
-  if (1.0 - c.FLiq(T) > f) {
-    f = 1.01 * (1.0 - c.FLiq(T));
+  if (c.RhoGas(T) == 0.0) c.RhoGas(T) = 1.0;
+  if (c.SolidDensity(T) == 0.0) c.SolidDensity(T) = 1.0;
+  const Fractions pile = VolumeFractions(c, T);
+  if (1.0 - pile.liquid > f) {
+    f = 1.01 * (1.0 - pile.liquid);
     c.PileTop = (T - 1) * dz + f * dz;
   }
   const double a = 1.0 - f;  // open part of node T
@@ -119,7 +131,7 @@ void DoDrip(Model& m, int& TopNode) {
   // Volumes in units of NodeSpacing: node T is tT thick, the top node tN,
   // and of the top node only its solid and liquid fall (its gas left).
   const double tT = ThicknessFactor(c, T), tN = top.Thickness;
-  const double sN = std::max(0.0, 1.0 - phi - top.Gas);  // the top node's solid fraction
+  const double sN = top.Solid;
 
   // 5. Node T + 1: the share f of the top node and the open liquid of node
   //    T it displaces, each with its own volume. Node T is read before step
@@ -161,15 +173,11 @@ void DoDrip(Model& m, int& TopNode) {
 
   // 6. The share a of the top node joins node T.
   {
-    if (c.RhoGas(T) == 0.0) c.RhoGas(T) = 1.0;
-    if (c.SolidDensity(T) == 0.0) c.SolidDensity(T) = 1.0;
-    const double V = Div(c.MassSolid(T), c.SolidDensity(T)) + Div(c.MassGas(T), c.RhoGas(T)) +
-                     Div(c.MassLiq(T), c.LiqDensity(T));
-    const double G = c.MassGas(T) > 0.0 ? Div(Div(c.MassGas(T), c.RhoGas(T)), V) : 0.0;
-    const double s = (1.0 - c.FLiq(T) - G) * tT;  // solid of node T
-    const double l = (c.FLiq(T) - a) * tT;        // liquid of its pile part
-    const double g = G * tT;                      // its gas
-    const double dl = phi * a * tN;               // liquid and solid it receives
+    const double G = pile.gas;
+    const double s = pile.solid * tT;         // solid of node T
+    const double l = (pile.liquid - a) * tT;  // liquid of its pile part
+    const double g = G * tT;                  // its gas
+    const double dl = phi * a * tN;           // liquid and solid it receives
     const double ds = sN * a * tN;
     const double VT = s + l + g + dl + ds;  // the node's new thickness factor
     const double Wl = l * c.LiqDensity(T) + dl * top.LiqDensity;

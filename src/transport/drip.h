@@ -13,8 +13,10 @@ struct Model;
 // the pile top first raised to 1.01 times node T's solid fraction when that
 // solid does not fit below it) is mixed into the open part of node T, and
 // the share f forms the new node T + 1 together with the open liquid of
-// node T that it displaces. Each part enters with its own volume (its
-// fraction times its node's thickness factor), so the two merged nodes take
+// node T that it displaces. The volume fractions of the top node and of node
+// T are those of their masses at their densities. Each part enters with its
+// own volume (its fraction times its node's thickness factor), so the two
+// merged nodes take
 // the sum as their thickness factor, and their compositions, densities and
 // entropies are weighted by the mass each part brings; temperature and
 // viscosity by volume. Node T + 1 holds no gas. The top node's own gas leaves

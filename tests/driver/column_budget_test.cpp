@@ -213,6 +213,7 @@ struct StepMisses {
   }
   void Add(const ColumnInventory& before, const ColumnInventory& after, const BoundaryFlows& flows) {
     ++calls;
+    left += flows.left;
     const ColumnInventory miss = after - before - (flows.entered - flows.left);
     for (std::size_t q = 0; q < quantities.size(); ++q) {
       const auto i = static_cast<std::size_t>(quantities[q].index);
@@ -234,6 +235,7 @@ struct StepMisses {
   }
   std::vector<Quantity> quantities;
   std::vector<double> sums;
+  ColumnInventory left;  // booked as leaving, summed
   int calls = 0;
   double worst = 0.0;  // of one call
   std::string worstWhat;
@@ -242,55 +244,70 @@ struct StepMisses {
 // The end-to-end test's 20 nodes of basalt, 1200 C at the bottom to 1150 C
 // at the top, 1 kbar: crystals in every node (liquid fractions of about 0.7
 // to 0.98).
-void SetUpCrystalRichColumn(Model& m, bool compaction) {
-  testing::SetUpBasaltColumn(m, 20, compaction, 1473.15, 1423.15);
+void SetUpCrystalRichColumn(Model& m, bool compaction, double water = testing::kColumnBasalt[kH2O - 1]) {
+  double bulk[15];
+  for (int k = 0; k < 15; ++k) bulk[k] = testing::kColumnBasalt[k];
+  bulk[kH2O - 1] = water;
+  testing::SetUpBasaltColumn(m, 20, compaction, 1473.15, 1423.15, bulk);
 }
 
-// Under compaction with drip and mixing, 30 passes. The initial state
-// leaves crystals in every node of this column, so the pile top is then put
-// at node 12 (the nodes above become magma, which the equilibration passes
-// over) and drip and mixing are chosen, with a drip fraction of 0.999: the
-// top node, equilibrated at every pass, drips onto the pile right after its
-// equilibration has set its thickness factor, until the pile top is two
-// nodes below the top (6 drips). Each drip holds the column's matter to
-// 1e-12 of the inventory, net of the dripping gas it books as leaving.
-// (Before the thickness factors went with the contents: up to 2.1e-6 a
-// drip, 8.5e-6 over the run.)
+// Under compaction with drip and mixing, 30 passes, of the basalt as it is
+// (0.2 wt% H2O, no gas) and with 4 wt% H2O (gas in the upper nodes). The
+// initial state leaves crystals in every node of this column, so the pile
+// top is then put at node 12 (the nodes above become magma, which the
+// equilibration passes over) and drip and mixing are chosen, with a drip
+// fraction of 0.999: the top node, equilibrated at every pass, drips onto
+// the pile right after its equilibration has set its thickness factor, as
+// long as the pile top is more than two nodes below the top (dry: 6 drips).
+// Each drip holds the column's matter to 1e-12 of the inventory, net of the
+// dripping gas it books as leaving. (Before, with the thickness factors
+// left behind, dry: up to 2.1e-6 a drip, 8.5e-6 over the run; wet, with the
+// volume of the dripping gas falling as solid: 0.19 of the column's Fe2O3
+// in one drip.)
 TEST(ColumnBudget, DripHoldsTheColumnsMatter) {
-  ProgramFolder folder("budget-drip");
-  Program p;
-  Model& m = p.model;
-  ASSERT_TRUE(StartUp(m, folder.path));
-  SetUpCrystalRichColumn(m, true);
+  for (double water : {0.2, 4.0}) {
+    SCOPED_TRACE(water);
+    ProgramFolder folder("budget-drip");
+    Program p;
+    Model& m = p.model;
+    ASSERT_TRUE(StartUp(m, folder.path));
+    SetUpCrystalRichColumn(m, true, water);
 
-  StepMisses drips;
-  PileTopProcesses processes = DefaultPileTopProcesses();
-  const auto drip = processes.Drip;
-  processes.Drip = [&, drip](Model& mm, int& TopNode) {
-    const ColumnInventory before = TakeInventory(mm);
-    const BoundaryFlows flows0 = mm.budget.drip;
-    drip(mm, TopNode);
-    const BoundaryFlows flows{mm.budget.drip.entered - flows0.entered, mm.budget.drip.left - flows0.left};
-    drips.Add(before, TakeInventory(mm), flows);
-  };
-  RunServices s = DefaultRunServices();
-  s.Equilibrate = [&](Model& mm) { Equilibrate(mm, processes); };
-  ASSERT_TRUE(CmdFindInitial(m, s).Succeeded) << p.host.eventLog;
-  ASSERT_EQ(m.col.TopNode, 20);
-  m.col.TopNode = 12;
-  m.col.PileTop = 115.0;
-  SetOption(m, CrystalOption::Drip, true);
-  SetOption(m, MixingOption::Mix, true);
-  m.fields.MiscForm.tbInput(13).Set("0.999");
-  p.host.eventLog.clear();
-  ASSERT_EQ(RunPasses(m, s, 30), RunOutcome::IterationLimit) << p.host.eventLog;
-  EXPECT_EQ(p.host.eventLog.find("error"), std::string::npos) << p.host.eventLog;
+    StepMisses drips;
+    PileTopProcesses processes = DefaultPileTopProcesses();
+    const auto drip = processes.Drip;
+    processes.Drip = [&, drip](Model& mm, int& TopNode) {
+      const ColumnInventory before = TakeInventory(mm);
+      const BoundaryFlows flows0 = mm.budget.drip;
+      drip(mm, TopNode);
+      const BoundaryFlows flows{mm.budget.drip.entered - flows0.entered, mm.budget.drip.left - flows0.left};
+      drips.Add(before, TakeInventory(mm), flows);
+    };
+    RunServices s = DefaultRunServices();
+    s.Equilibrate = [&](Model& mm) { Equilibrate(mm, processes); };
+    ASSERT_TRUE(CmdFindInitial(m, s).Succeeded) << p.host.eventLog;
+    ASSERT_EQ(m.col.TopNode, 20);
+    m.col.TopNode = 12;
+    m.col.PileTop = 115.0;
+    SetOption(m, CrystalOption::Drip, true);
+    SetOption(m, MixingOption::Mix, true);
+    m.fields.MiscForm.tbInput(13).Set("0.999");
+    p.host.eventLog.clear();
+    ASSERT_EQ(RunPasses(m, s, 30), RunOutcome::IterationLimit) << p.host.eventLog;
+    EXPECT_EQ(p.host.eventLog.find("error"), std::string::npos) << p.host.eventLog;
 
-  std::string what;
-  const double sum = drips.WorstSum(&what);
-  ASSERT_EQ(drips.calls, 6);
-  EXPECT_LE(drips.worst, 1e-12) << drips.worstWhat;
-  EXPECT_LE(sum, 1e-11) << what;
+    std::string what;
+    const double sum = drips.WorstSum(&what);
+    if (water < 1.0) {
+      EXPECT_EQ(drips.calls, 6);
+      EXPECT_EQ(drips.left.mass, 0.0);
+    } else {
+      EXPECT_GE(drips.calls, 6);
+      EXPECT_GT(drips.left.mass, 0.0);  // gas left with the drips
+    }
+    EXPECT_LE(drips.worst, 1e-12) << drips.worstWhat;
+    EXPECT_LE(sum, 1e-11) << what;
+  }
 }
 
 // Under infiltration, equilibration every 3rd pass, 30 passes, diffusion of

@@ -138,7 +138,8 @@ TEST_F(DripTest, TheTopNodesGasLeavesTheColumn) {
 // the top node 0.96 (with or without 3 % gas). Each shifted node keeps its
 // own factor; node 4 holds the open half of node 3 (0.51) and half of the
 // top node's solid and liquid (0.48 x (1 - gas)), node 3 the rest. The
-// column's matter is held net of the gas that leaves.
+// column's matter is held net of the gas that leaves, also where the booked
+// liquid fractions are a little off the masses.
 TEST_F(DripTest, ThicknessFactorsGoWithTheContents) {
   for (double gas : {0.0, 0.03}) {
     SCOPED_TRACE(gas);
@@ -147,6 +148,10 @@ TEST_F(DripTest, ThicknessFactorsGoWithTheContents) {
     Settle();
     const double factor[8] = {0, 1.0, 1.0, 1.02, 0.99, 1.01, 1.03, 0.96};
     for (int n = 1; n <= 7; ++n) c.PendingThickness(n) = c.dVCorrection(n) = factor[n];
+    // The booked liquid fractions a little off the masses (an equilibration
+    // books the minimiser's volume ratio): the matter is in the masses.
+    c.FLiq(3) += 1e-4;
+    c.FLiq(7) -= 1e-4;
     saved = c;
     SaveTotals();
     Drip(m, c.TopNode);
