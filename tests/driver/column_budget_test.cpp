@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
@@ -215,6 +216,7 @@ struct StepMisses {
     ++calls;
     left += flows.left;
     const ColumnInventory miss = after - before - (flows.entered - flows.left);
+    entropy = std::max(entropy, std::abs(miss.entropy / before.entropy));
     for (std::size_t q = 0; q < quantities.size(); ++q) {
       const auto i = static_cast<std::size_t>(quantities[q].index);
       const double share =
@@ -239,6 +241,7 @@ struct StepMisses {
   int calls = 0;
   double worst = 0.0;  // of one call
   std::string worstWhat;
+  double entropy = 0.0;  // the largest miss of the entropy in one call
 };
 
 // The end-to-end test's 20 nodes of basalt, 1200 C at the bottom to 1150 C
@@ -259,8 +262,8 @@ void SetUpCrystalRichColumn(Model& m, bool compaction, double water = testing::k
 // fraction of 0.999: the top node, equilibrated at every pass, drips onto
 // the pile right after its equilibration has set its thickness factor, as
 // long as the pile top is more than two nodes below the top (dry: 6 drips).
-// Each drip holds the column's matter to 1e-12 of the inventory, net of the
-// dripping gas it books as leaving. (Before, with the thickness factors
+// Each drip holds the column's matter and its entropy to 1e-12 of the
+// inventory, net of the dripping gas it books as leaving. (Before, with the thickness factors
 // left behind, dry: up to 2.1e-6 a drip, 8.5e-6 over the run; wet, with the
 // volume of the dripping gas falling as solid: 0.19 of the column's Fe2O3
 // in one drip.)
@@ -307,6 +310,7 @@ TEST(ColumnBudget, DripHoldsTheColumnsMatter) {
     }
     EXPECT_LE(drips.worst, 1e-12) << drips.worstWhat;
     EXPECT_LE(sum, 1e-11) << what;
+    EXPECT_LE(drips.entropy, 1e-12);
   }
 }
 
