@@ -60,7 +60,8 @@ void Normalise(double total, std::vector<NodeShare>& out) {
 // Shares of new node i (of thickness dzp) in the stretched old nodes whose
 // bottoms are B(1..N+1). Where it overlaps only old nodes i - 1, i and
 // i + 1, the weights below and above old node i, and the rest to node i.
-void Overlaps(const std::vector<double>& B, int N, int i, double dzp, int& first, std::vector<NodeShare>& out) {
+void Overlaps(const std::vector<double>& B, int N, int i, double dzp, int& first,
+              std::vector<NodeShare>& out) {
   const double total = TrueOverlaps(B, N, i, dzp, first, out);
   const double lo = (i - 1) * dzp, hi = i * dzp;
   const double tiny = 1e-12 * dzp;
@@ -116,27 +117,35 @@ NodeSource::NodeSource(const ColumnState& c)
 
 NodeSource::NodeSource(const ColumnState& c, int count) {
   const auto nodes = Bounds(1, count);
-  for (Array1<double>* a : {&SSolid, &SolidDensity, &MassSolid, &RhoGas, &MassGas, &SGas, &Temperature, &Pressure,
-                            &SLiq, &MassLiq, &LiqDensity, &FLiq, &LiqViscosity, &LogFO2})
+  for (Array1<double>* a : {&SSolid, &SolidDensity, &MassSolid, &RhoGas, &MassGas, &SGas, &Temperature,
+                            &Pressure, &SLiq, &MassLiq, &LiqDensity, &FLiq, &LiqViscosity, &LogFO2})
     a->Resize(nodes);
   const std::pair<Array2<double>*, const Array2<double>*> wide[] = {
-      {&LiqOxide, &c.LiqOxide},     {&SolidOxide, &c.SolidOxide}, {&TraceLiq, &c.TraceLiq},
-      {&TraceGas, &c.TraceGas},     {&TraceSolid, &c.TraceSolid}, {&PhaseMass, &c.PhaseMass},
+      {&LiqOxide, &c.LiqOxide},      {&SolidOxide, &c.SolidOxide}, {&TraceLiq, &c.TraceLiq},
+      {&TraceGas, &c.TraceGas},      {&TraceSolid, &c.TraceSolid}, {&PhaseMass, &c.PhaseMass},
       {&GasCompMass, &c.GasCompMass}};
   for (const auto& [a, from] : wide) a->Resize(nodes, Bounds(from->Lower(2), from->Upper(2)));
 }
 
 void NodeSource::CopyNode(const ColumnState& c, int from, int to) {
-  const std::pair<Array1<double>*, const Array1<double>*> one[] = {
-      {&SSolid, &c.SSolid},       {&SolidDensity, &c.SolidDensity}, {&MassSolid, &c.MassSolid},
-      {&RhoGas, &c.RhoGas},       {&MassGas, &c.MassGas},           {&SGas, &c.SGas},
-      {&Temperature, &c.Temperature}, {&Pressure, &c.Pressure},     {&SLiq, &c.SLiq},
-      {&MassLiq, &c.MassLiq},     {&LiqDensity, &c.LiqDensity},     {&FLiq, &c.FLiq},
-      {&LiqViscosity, &c.LiqViscosity}, {&LogFO2, &c.LogFO2}};
+  const std::pair<Array1<double>*, const Array1<double>*> one[] = {{&SSolid, &c.SSolid},
+                                                                   {&SolidDensity, &c.SolidDensity},
+                                                                   {&MassSolid, &c.MassSolid},
+                                                                   {&RhoGas, &c.RhoGas},
+                                                                   {&MassGas, &c.MassGas},
+                                                                   {&SGas, &c.SGas},
+                                                                   {&Temperature, &c.Temperature},
+                                                                   {&Pressure, &c.Pressure},
+                                                                   {&SLiq, &c.SLiq},
+                                                                   {&MassLiq, &c.MassLiq},
+                                                                   {&LiqDensity, &c.LiqDensity},
+                                                                   {&FLiq, &c.FLiq},
+                                                                   {&LiqViscosity, &c.LiqViscosity},
+                                                                   {&LogFO2, &c.LogFO2}};
   for (const auto& [a, x] : one) (*a)(to) = (*x)(from);
   const std::pair<Array2<double>*, const Array2<double>*> wide[] = {
-      {&LiqOxide, &c.LiqOxide},     {&SolidOxide, &c.SolidOxide}, {&TraceLiq, &c.TraceLiq},
-      {&TraceGas, &c.TraceGas},     {&TraceSolid, &c.TraceSolid}, {&PhaseMass, &c.PhaseMass},
+      {&LiqOxide, &c.LiqOxide},      {&SolidOxide, &c.SolidOxide}, {&TraceLiq, &c.TraceLiq},
+      {&TraceGas, &c.TraceGas},      {&TraceSolid, &c.TraceSolid}, {&PhaseMass, &c.PhaseMass},
       {&GasCompMass, &c.GasCompMass}};
   for (const auto& [a, x] : wide)
     for (int k = a->Lower(2); k <= a->Upper(2); ++k) (*a)(to, k) = (*x)(from, k);

@@ -83,7 +83,8 @@ void ExpectHeld(const ColumnInventory& before, const ColumnInventory& after, con
   EXPECT_NEAR(after.mass, before.mass + entered.mass, 1e-12 * after.mass) << where;
   EXPECT_NEAR(after.entropy, before.entropy + entered.entropy, 1e-12 * after.entropy) << where;
   for (int k = 1; k <= kNumOxides; ++k)
-    EXPECT_NEAR(after.oxide[k], before.oxide[k] + entered.oxide[k], 1e-12 * after.mass) << where << " oxide " << k;
+    EXPECT_NEAR(after.oxide[k], before.oxide[k] + entered.oxide[k], 1e-12 * after.mass)
+        << where << " oxide " << k;
   EXPECT_NEAR(after.trace[4], before.trace[4] + entered.trace[4], 1e-12 * after.trace[4]) << where;
 }
 
@@ -125,9 +126,10 @@ TEST(InflateColumn, TopFillAddsTheGrownHeightOfMagmaAboveTheColumn) {
 
 // Centre fill of N = 20 (fill node 10), 200 -> 220 cm: the magma lies at
 // 100..120 cm, the old nodes 11..20 above it are lifted by 20 cm. New node 9
-// (88..99 cm) holds 2 cm of old node 9 and 9 cm of node 10, node 10 (99..110) holds 1 cm of old node 10 and 10 cm of magma, node 11
-// (110..121) 10 cm of magma and 1 cm of old node 11, node 20 (209..220) 1 cm
-// of old node 19 and 10 cm of old node 20.
+// (88..99 cm) holds 2 cm of old node 9 and 9 cm of node 10, node 10
+// (99..110) 1 cm of old node 10 and 10 cm of magma, node 11 (110..121) 10 cm
+// of magma and 1 cm of old node 11, node 20 (209..220) 1 cm of old node 19
+// and 10 cm of old node 20.
 TEST(InflateColumn, CentreFillAddsTheMagmaAboveTheFillNode) {
   for (auto [N, F] : {std::pair{25, 12}, std::pair{27, 14}}) {
     GrowthColumn g(N);
