@@ -14,7 +14,8 @@ namespace zelvane {
 
 namespace {
 
-// A check of the resampling that failed: reported with an empty error text.
+// A check of the farfield's stretching that failed: reported with an empty
+// error text.
 struct GrowthCheckFailed {};
 
 int Floor(double x) {
