@@ -286,7 +286,11 @@ void RunGrowingColumn(const GrowthCase& gc, GrowthRecord& rec) {
     double before = 0.0, after = 0.0;
     for (int n = 1; n <= c.NumNodes; ++n) before += oldSpacing * ThicknessFactor(c, n);
     const ColumnInventory inv0 = TakeInventory(mm), books0 = mm.budget.growth.entered;
+    const ColumnState state0 = c;
     grow(mm, time, oldSpacing, newSpacing);
+    if (newSpacing == oldSpacing) {  // nothing grew: nothing changed
+      EXPECT_TRUE(c == state0) << "growth call " << rec.calls + 1;
+    }
     for (int n = 1; n <= c.NumNodes; ++n) after += newSpacing * ThicknessFactor(c, n);
     ++rec.calls;
     const double grown = newSpacing == oldSpacing ? 0.0 : after - before;
@@ -350,7 +354,8 @@ void ExpectGrowthBudget(const GrowthCase& gc, const GrowthRecord& rec) {
 // The column grown to twice its length (the maximum reached at pass 11 or
 // 12), filled from the top or the centre, under either run constraint, 20
 // passes. Every growth changes the column by the magma it adds, oxide by
-// oxide and in nickel, to 1e-9 of the column; over 30 passes the runs missed
+// oxide and in nickel, to 1e-9 of the column (a call past the maximum
+// changes nothing); the growth books that magma; over 30 passes the runs missed
 // the magma added by at most 1.0e-7 of it. When each field was interpolated
 // on its own, a count of nodes overwritten with magma and the solids of a
 // node above the pile dropped, the same 30 passes missed it by +4.6 % MgO,
