@@ -36,7 +36,7 @@ struct BoundaryFlows {
 struct ColumnBudget {
   BoundaryFlows advection;  // infiltrant in; liquid and gas out of the top
   BoundaryFlows drip;       // the dripping node's gas, out of the top
-  BoundaryFlows growth;     // fresh magma put into the growing column (not yet recorded)
+  BoundaryFlows growth;     // fresh magma put into the growing column
 
   void Clear() { *this = ColumnBudget{}; }
   // The sums over the steps.

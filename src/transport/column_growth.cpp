@@ -2,17 +2,20 @@
 
 #include <cmath>
 #include <exception>
+#include <vector>
 
-#include "state/active_phase_set.h"
 #include "state/model.h"
 #include "state/sys_error.h"
 #include "transport/bulk_properties.h"
+#include "transport/column_budget.h"
+#include "transport/regrid.h"
 
 namespace zelvane {
 
 namespace {
 
-// A check of the resampling that failed: reported with an empty error text.
+// A check of the farfield's stretching that failed: reported with an empty
+// error text.
 struct GrowthCheckFailed {};
 
 int Floor(double x) {
@@ -27,37 +30,6 @@ double CheckedWeight(double w) {
 }
 
 double Interp(double a, double b, double w) { return (a - b) * w + b; }
-
-// The node fields as they stood at entry.
-struct OldColumn {
-  explicit OldColumn(const ColumnState& c)
-      : T(c.Temperature),
-        STotal(c.STotal),
-        MassLiq(c.MassLiq),
-        FLiq(c.FLiq),
-        LiqDensity(c.LiqDensity),
-        SLiq(c.SLiq),
-        LiqViscosity(c.LiqViscosity),
-        LiqOxide(c.LiqOxide),
-        TraceLiq(c.TraceLiq),
-        MassSolid(c.MassSolid),
-        SolidDensity(c.SolidDensity),
-        SSolid(c.SSolid),
-        SolidOxide(c.SolidOxide),
-        TraceSolid(c.TraceSolid),
-        PhaseMass(c.PhaseMass),
-        MassGas(c.MassGas),
-        RhoGas(c.RhoGas),
-        SGas(c.SGas),
-        GasCompMass(c.GasCompMass),
-        TraceGas(c.TraceGas) {}
-  Array1<double> T, STotal, MassLiq, FLiq, LiqDensity, SLiq, LiqViscosity;
-  Array2<double> LiqOxide, TraceLiq;
-  Array1<double> MassSolid, SolidDensity, SSolid;
-  Array2<double> SolidOxide, TraceSolid, PhaseMass;
-  Array1<double> MassGas, RhoGas, SGas;
-  Array2<double> GasCompMass, TraceGas;
-};
 
 void StretchFarfield(ColumnState& col, int N, double r, double oldDz, double newDz) {
   Array1<double>& T = col.Temperature;
@@ -87,6 +59,98 @@ int InflationFillNode(const Model& model) {
   return CInt(N / 2.0);
 }
 
+namespace {
+
+// A density at or below 0.0001 counts as unset (1.0).
+double Density(double rho) { return rho <= 0.0001 ? 1.0 : rho; }
+
+// The column as it stood with the fresh magma laid in above old node F:
+// source nodes 1..F are old nodes 1..F, source node F + 1 the magma
+// (`height` cm of it), source nodes F + 2..N + 1 old nodes F + 1..N. The
+// bottoms of the source nodes go to B (1..N + 2), each old node as thick as
+// it stands (NodeSpacing times its pending thickness factor).
+NodeSource ColumnWithMagma(const Model& model, int F, double oldDz, double height, std::vector<double>& B) {
+  const ColumnState& col = model.col;
+  const InflationSettings& inf = model.settings.inflation;
+  const int N = col.NumNodes;
+  NodeSource src(col, N + 1);
+  B.assign(static_cast<std::size_t>(N) + 3, 0.0);
+  double z = 0.0;
+  for (int n = 1; n <= N + 1; ++n) {
+    B[static_cast<std::size_t>(n)] = z;
+    if (n == F + 1) {
+      z += height;
+      continue;
+    }
+    const int old = n <= F ? n : n - 1;
+    src.CopyNode(col, old, n);
+    z += oldDz * ThicknessFactor(col, old);
+    // The liquid's share of the node's volume, from its masses as they
+    // stand at their densities.
+    const double Ms = col.MassSolid(old), Ml = col.MassLiq(old), Mg = col.MassGas(old);
+    src.SolidDensity(n) = Density(col.SolidDensity(old));
+    src.LiqDensity(n) = Density(col.LiqDensity(old));
+    src.RhoGas(n) = Density(col.RhoGas(old));
+    const double Vl = Ml / src.LiqDensity(n);
+    const double V = Ms / src.SolidDensity(n) + Vl + Mg / src.RhoGas(n);
+    src.FLiq(n) = V > 0.0 ? Vl / V : 0.0;
+  }
+  B[static_cast<std::size_t>(N) + 2] = z;
+
+  // The magma: all liquid of the inflation composition scaled to 100 %.
+  const int m = F + 1, next = F < N ? F + 1 : N;
+  double sum = 0.0;
+  for (int k = 1; k <= kNumOxides; ++k) sum += inf.InflationOxide(k);
+  for (int k = 1; k <= kNumOxides; ++k) src.LiqOxide(m, k) = inf.InflationOxide(k) * Div(100.0, sum);
+  for (int e = 1; e <= kNumTrace; ++e) src.TraceLiq(m, e) = inf.InflationTrace(e);
+  src.Temperature(m) = inf.TInflate;
+  src.SLiq(m) = inf.HInflate;
+  src.LiqDensity(m) = Density(inf.RhoInflate);
+  src.MassLiq(m) = 100.0;
+  src.FLiq(m) = 1.0;
+  src.SolidDensity(m) = src.RhoGas(m) = 1.0;
+  src.Pressure(m) = col.Pressure(next);
+  src.LogFO2(m) = col.LogFO2(next);
+  src.LiqViscosity(m) = col.LiqViscosity(next);
+  return src;
+}
+
+// The magma that entered, per unit area: `height` cm of it.
+ColumnInventory MagmaEntered(const InflationSettings& inf, double height) {
+  double sum = 0.0;
+  for (int k = 1; k <= kNumOxides; ++k) sum += inf.InflationOxide(k);
+  const double scale = Div(100.0, sum);
+  ColumnInventory in;
+  AddParcel(
+      in, height * Density(inf.RhoInflate) / 10.0, [&](int k) { return inf.InflationOxide(k) * scale; },
+      [&](int e) { return inf.InflationTrace(e); }, inf.HInflate);
+  return in;
+}
+
+// Node i becomes all liquid: its solids melt into its liquid, which keeps
+// their matter and entropy and, by its density, the node's volume.
+void MeltSolids(ColumnState& col, int i) {
+  const double Ms = col.MassSolid(i), Ml = col.MassLiq(i);
+  if (Ms > 0.0) {
+    const double M = Ms + Ml;
+    const double V = Ms / Density(col.SolidDensity(i)) + Ml / Density(col.LiqDensity(i));
+    for (int k = 1; k <= kNumOxides; ++k)
+      col.LiqOxide(i, k) = (Ml * col.LiqOxide(i, k) + Ms * col.SolidOxide(i, k)) / M;
+    for (int e = 1; e <= kNumTrace; ++e)
+      col.TraceLiq(i, e) = (Ml * col.TraceLiq(i, e) + Ms * col.TraceSolid(i, e)) / M;
+    col.SLiq(i) = (Ml * col.SLiq(i) + Ms * col.SSolid(i)) / M;
+    col.LiqDensity(i) = M / V;
+    col.MassLiq(i) = M;
+  }
+  col.FLiq(i) = 1.0;
+  col.MassSolid(i) = 0.0;
+  col.SSolid(i) = 0.0;
+  for (int s = 1; s <= kNumSlots; ++s) col.PhaseMass(i, s) = 0.0;
+  for (int e = 1; e <= kNumTrace; ++e) col.TraceSolid(i, e) = 0.0;
+}
+
+}  // namespace
+
 void InflateColumn(Model& model, const double& Time, const double& OldSpacing, double& NewSpacing) {
   ColumnState& col = model.col;
   const InflationSettings& inf = model.settings.inflation;
@@ -96,165 +160,54 @@ void InflateColumn(Model& model, const double& Time, const double& OldSpacing, d
       NewSpacing = OldSpacing;
       return;
     }
+    const double L0 = ValueOf(col.ColumnLengthV);
+    const double H = L0 + Finite(Time * Div(inf.InflMaxHeight - L0, inf.InflTime));
+    const double newDz = H > inf.InflMaxHeight ? 1.01 * inf.InflMaxHeight / N : H / N;
+
+    // The column as it stands: each node as thick as its pending volume
+    // change makes it. What grows is the new length beyond it.
+    double oldLength = 0.0;
+    for (int n = 1; n <= N; ++n) oldLength += OldSpacing * ThicknessFactor(col, n);
+    const double grown = N * newDz - oldLength;
+    if (!(grown > 0.0)) {  // nothing grows: nothing changes
+      NewSpacing = OldSpacing;
+      return;
+    }
+    NewSpacing = newDz;
     for (int i = 1; i <= N; ++i) {
       if (col.RhoGas(i) == 0.0) col.RhoGas(i) = 1.0;
       if (col.SolidDensity(i) == 0.0) col.SolidDensity(i) = 1.0;
     }
-    const OldColumn old(col);
-    const double L0 = ValueOf(col.ColumnLengthV);
-    const double H = L0 + Finite(Time * Div(inf.InflMaxHeight - L0, inf.InflTime));
-    NewSpacing = H > inf.InflMaxHeight ? 1.01 * inf.InflMaxHeight / N : H / N;
-    const double newDz = NewSpacing;
     const double r = Div(newDz, OldSpacing);
     StretchFarfield(col, N, r, OldSpacing, newDz);
 
-    const int F = InflationFillNode(model);
-    const int G = NumEndMembers(model.ws, 29);
-    const int TopNode = col.TopNode;
+    // The fresh magma enters above the fill node: the column below keeps its
+    // heights, the column above is lifted by the grown height, and the whole
+    // is cut again into N nodes of the new thickness by volume overlap, so
+    // every node keeps its matter and entropy per unit area.
+    const int F = model.fields.InflationForm.optFillCenter && !model.fields.InflationForm.optFillTop
+                      ? InflationFillNode(model)
+                      : N;
+    std::vector<double> B;
+    const NodeSource src = ColumnWithMagma(model, F, OldSpacing, grown, B);
+    const int T = col.TopNode;
+    const double pileTop = col.PileTop;
+    std::vector<NodeShare> sh;
+    sh.reserve(static_cast<std::size_t>(N) + 4);
+    int first = 1;
+    for (int i = 1; i <= N; ++i) {
+      OverlapShares(B, N + 1, i, newDz, first, sh);
+      RemapNode(col, src, sh, i);
+      // A node whose top lies in the old pile-top node, at or above the pile
+      // top, lies above the pile: its solids melt into its liquid.
+      const double top = i * newDz;
+      if (i >= 2 && T >= 1 && T <= F && top >= B[static_cast<std::size_t>(T)] &&
+          top < B[static_cast<std::size_t>(T) + 1] && top >= pileTop)
+        MeltSolids(col, i);
+    }
+    for (int i = 1; i <= N; ++i) col.PendingThickness(i) = 1.0;
+    model.budget.growth.entered += MagmaEntered(inf, grown);
 
-    // Below the fill node, anchored at the column bottom.
-    for (int i = 2; i <= F - 1; ++i) {
-      const int j = Floor(i * r);
-      if (j + 1 > N) break;
-      const double w = CheckedWeight(Div(i * newDz - j * OldSpacing, OldSpacing));
-      const int a = j + 1, b = j;
-      auto in1 = [&](Array1<double>& x, const Array1<double>& o) { x(i) = Interp(o(a), o(b), w); };
-      auto in2 = [&](Array2<double>& x, const Array2<double>& o, int n, double cut) {
-        for (int k = 1; k <= n; ++k) {
-          x(i, k) = Interp(o(a, k), o(b, k), w);
-          if (x(i, k) < cut) x(i, k) = 0.0;
-        }
-      };
-      auto copy1 = [&](Array1<double>& x, const Array1<double>& o) { x(i) = o(b); };
-      auto copy2 = [&](Array2<double>& x, const Array2<double>& o, int n) {
-        for (int k = 1; k <= n; ++k) x(i, k) = o(b, k);
-      };
-      in1(col.Temperature, old.T);
-      in1(col.MassLiq, old.MassLiq);
-      in1(col.FLiq, old.FLiq);
-      in1(col.LiqDensity, old.LiqDensity);
-      in1(col.SLiq, old.SLiq);
-      in1(col.LiqViscosity, old.LiqViscosity);
-      in2(col.LiqOxide, old.LiqOxide, kNumOxides, -HUGE_VAL);
-      in2(col.TraceLiq, old.TraceLiq, kNumTrace, 1e-6);
-      in1(col.MassSolid, old.MassSolid);
-      if (old.MassSolid(a) > 0.0) {
-        in1(col.SolidDensity, old.SolidDensity);
-        in1(col.SSolid, old.SSolid);
-        in2(col.SolidOxide, old.SolidOxide, kNumOxides, -HUGE_VAL);
-        in2(col.TraceSolid, old.TraceSolid, kNumTrace, 1e-6);
-        in2(col.PhaseMass, old.PhaseMass, kNumSlots, -HUGE_VAL);
-      } else {
-        copy1(col.SolidDensity, old.SolidDensity);
-        copy1(col.SSolid, old.SSolid);
-        copy2(col.SolidOxide, old.SolidOxide, kNumOxides);
-        copy2(col.TraceSolid, old.TraceSolid, kNumTrace);
-        copy2(col.PhaseMass, old.PhaseMass, kNumSlots);
-      }
-      in1(col.MassGas, old.MassGas);
-      if (old.MassGas(a) > 0.0) {
-        in1(col.RhoGas, old.RhoGas);
-        in1(col.SGas, old.SGas);
-        in2(col.GasCompMass, old.GasCompMass, G, -HUGE_VAL);
-        in2(col.TraceGas, old.TraceGas, kNumTrace, 1e-6);
-      } else {
-        copy1(col.RhoGas, old.RhoGas);
-        copy1(col.SGas, old.SGas);
-        copy2(col.GasCompMass, old.GasCompMass, G);
-        copy2(col.TraceGas, old.TraceGas, kNumTrace);
-      }
-      if (a == TopNode && i * newDz >= col.PileTop) {  // melt above the pile
-        col.FLiq(i) = 1.0;
-        col.MassLiq(i) = 100.0;
-        col.MassSolid(i) = 0.0;
-        col.SSolid(i) = 0.0;
-        for (int s = 1; s <= kNumSlots; ++s) col.PhaseMass(i, s) = 0.0;
-        col.LiqDensity(i) = old.LiqDensity(a);
-        col.SLiq(i) = old.SLiq(a);
-        for (int k = 1; k <= kNumOxides; ++k) col.LiqOxide(i, k) = old.LiqOxide(a, k);
-        for (int k = 1; k <= kNumTrace; ++k) col.TraceLiq(i, k) = old.TraceLiq(a, k);
-      }
-    }
-
-    // Above the fill node, anchored at the column top.
-    if (F < N) {
-      for (int i = N - 1; i >= F + 2; --i) {
-        const int j = Floor(N - (N - i) * r) + 1;
-        if (j < F + 1) break;
-        const double w = CheckedWeight(Div((N - i) * newDz - (N - j) * OldSpacing, OldSpacing));
-        const int a = j - 1, b = j;
-        auto in1 = [&](Array1<double>& x, const Array1<double>& o) { x(i) = Interp(o(a), o(b), w); };
-        auto in2 = [&](Array2<double>& x, const Array2<double>& o, int n) {
-          for (int k = 1; k <= n; ++k) x(i, k) = Interp(o(a, k), o(b, k), w);
-        };
-        auto either2 = [&](Array2<double>& x, const Array2<double>& o, int n, bool interp) {
-          for (int k = 1; k <= n; ++k) x(i, k) = interp ? Interp(o(a, k), o(b, k), w) : o(b, k);
-        };
-        auto cut2 = [&](Array2<double>& x, int n) {
-          for (int k = 1; k <= n; ++k)
-            if (x(i, k) < 1e-6) x(i, k) = 0.0;
-        };
-        in1(col.Temperature, old.T);
-        in1(col.STotal, old.STotal);
-        in1(col.MassLiq, old.MassLiq);
-        in1(col.FLiq, old.FLiq);
-        in1(col.LiqDensity, old.LiqDensity);
-        in1(col.SLiq, old.SLiq);
-        in1(col.LiqViscosity, old.LiqViscosity);
-        in1(col.MassSolid, old.MassSolid);
-        in1(col.MassGas, old.MassGas);
-        in1(col.RhoGas, old.RhoGas);
-        in1(col.SGas, old.SGas);
-        in2(col.LiqOxide, old.LiqOxide, kNumOxides);
-        in2(col.GasCompMass, old.GasCompMass, G);
-        in2(col.TraceLiq, old.TraceLiq, kNumTrace);
-        in2(col.PhaseMass, old.PhaseMass, kNumSlots);
-        const bool solidBelow = old.MassSolid(a) > 0.0;
-        col.SolidDensity(i) =
-            solidBelow ? Interp(old.SolidDensity(a), old.SolidDensity(b), w) : old.SolidDensity(b);
-        col.SSolid(i) = solidBelow ? Interp(old.SSolid(a), old.SSolid(b), w) : old.SSolid(b);
-        const bool solids = old.MassSolid(a) > 1e-5;
-        either2(col.SolidOxide, old.SolidOxide, kNumOxides, solids);
-        either2(col.TraceSolid, old.TraceSolid, kNumTrace, solids);
-        cut2(col.TraceSolid, kNumTrace);
-        either2(col.TraceGas, old.TraceGas, kNumTrace, old.MassGas(a) > 1e-7);
-        cut2(col.TraceGas, kNumTrace);
-      }
-    }
-
-    // Fresh magma at the fill point.
-    const int n = Floor(Div(N * newDz - N * OldSpacing, newDz)) + 1;
-    int first, last;
-    if (model.fields.InflationForm.optFillCenter) {
-      first = CInt(N / 2.0 - n / 2);
-      last = first + n;
-    } else {
-      first = N - n + 1;
-      last = N;
-    }
-    first = std::min(first, N);
-    last = std::min(last, N);
-    for (int i = first; i <= last; ++i) {
-      col.Temperature(i) = inf.TInflate;
-      col.STotal(i) = inf.HInflate;
-      col.SLiq(i) = inf.HInflate;
-      col.LiqDensity(i) = inf.RhoInflate;
-      col.MassSolid(i) = 0.0;
-      col.MassGas(i) = 0.0;
-      col.FLiq(i) = 1.0;
-      col.MassLiq(i) = 100.0;
-      for (int k = 1; k <= kNumOxides; ++k) {
-        col.LiqOxide(i, k) = inf.InflationOxide(k);
-        col.SolidOxide(i, k) = 0.0;
-      }
-      for (int e = 1; e <= kNumTrace; ++e) {
-        col.TraceBulk(i, e) = col.TraceLiq(i, e) = inf.InflationTrace(e);
-        col.TraceSolid(i, e) = 0.0;
-        col.TraceGas(i, e) = 0.0;
-      }
-      for (int k = 1; k <= G; ++k) col.GasCompMass(i, k) = 0.0;
-      for (int s = 1; s <= kNumSlots; ++s) col.PhaseMass(i, s) = model.init.InitPhaseMass(i, s);
-    }
     UpdateBulk(model, 1, N);
     model.host().RedrawGraphs();
   } catch (const GrowthCheckFailed&) {

@@ -12,11 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "driver/column_profile.h"
 #include "driver/equilibrate.h"
 #include "driver/initial_state.h"
 #include "driver/magma_mixing.h"
 #include "driver/pile_top.h"
 #include "driver/run_loop.h"
+#include "phasemodels/liquid_composition.h"
 #include "state/field_rules.h"
 #include "support/basalt_column.h"
 #include "support/compaction_run.h"
@@ -440,6 +442,195 @@ TEST(ColumnBudget, MixingKeepsTheMatterOfTheMagma) {
     EXPECT_LE(misses.worst, 1e-14) << k.name << ", " << misses.worstWhat << " (a single call)";
     EXPECT_LE(sum, 1e-12) << k.name << ", " << what << " (the run)";
   }
+}
+
+// The magma's entropy per gram and density at TInflate and the fill node's
+// pressure, T and P held, as the inflation dialog finds them.
+void FindMagmaProperties(Model& m, int fillNode) {
+  Workspace& ws = m.ws;
+  EquilibriumState& eq = ws.eq;
+  InflationSettings& r = m.settings.inflation;
+  LiquidState& liq = ws.liq;
+  double mass = 0.0;
+  for (int i = 1; i <= kNumOxides; ++i) {
+    liq.OxideWt(i) = r.InflationOxide(i);
+    mass += r.InflationOxide(i);
+  }
+  eq.SysMass = mass;
+  OxideMoles(ws, liq.OxideWt, liq.OxMoles);
+  MolesComponents(ws, liq.OxMoles, liq.LiqMoles);
+  for (int i = 1; i <= kNumOxides; ++i) eq.BulkMoles(i) = liq.LiqMoles(i);
+  eq.NumStable = 0;
+  eq.Nsave.Fill(0.0);
+  for (int i = 1; i <= kNumOxides; ++i) eq.Nsave(i) = liq.LiqMoles(i);
+  eq.TargetH = eq.TargetS = eq.TargetV = 0.0;
+  eq.HoldTP = true;
+  eq.FixedSMode = eq.FixedHMode = eq.FixedVMode = false;
+  eq.CurrentNode = fillNode;
+  double T = r.TInflate;
+  m.flags.ErrorFlag = false;
+  ws.stablePhases(ws, T, m.col.Pressure(fillNode), true);
+  ASSERT_FALSE(m.flags.ErrorFlag);
+  ASSERT_GT(eq.TargetV, 0.0);
+  r.HInflate = eq.TargetS / eq.SysMass;
+  r.RhoInflate = eq.SysMass / eq.TargetV;
+}
+
+struct GrowthCase {
+  bool compaction, centre;
+  int passes;
+  double inflTime;  // s: the schedule grows the column to twice its length over this time
+};
+
+// What a growing column's run moved, per unit area.
+struct GrowthRecord {
+  ColumnInventory start, end;
+  ColumnInventory advected;   // entered minus left at the ends, as the advection books it
+  ColumnInventory advection;  // the column's change in the advection steps
+  ColumnInventory magma;      // the grown height of magma, from the growth of the column's length
+  ColumnInventory booked;     // what the growth books as entered
+  double grown = 0.0;         // cm
+  int calls = 0;
+};
+
+// The 20-node basalt column from 1200 C at the bottom to 1150 C at the top,
+// 1 kbar, under infiltration or compaction, growing to twice its length with
+// a more primitive basalt (typed to 98.67 %) at 1200 C filled from the top
+// or the centre; 2 ppm of every trace element in the magma. The magma added
+// by each growth is the column's true length after it minus before it, at
+// the magma's density and composition scaled to 100 %.
+void RunGrowingColumn(const GrowthCase& gc, GrowthRecord& rec) {
+  ProgramFolder folder("budget-growth");
+  Program p;
+  Model& m = p.model;
+  ASSERT_TRUE(StartUp(m, folder.path));
+  testing::SetUpBasaltColumn(m, 20, gc.compaction, 1473.15, 1423.15);
+  SetDiffusion(m, 1e-6);
+  InflationSettings& inf = m.settings.inflation;
+  const double magma[15] = {48.5, 1.5, 14.5, 1.2, 0.05, 8.9, 0.17, 10.0, 10.6, 2.6, 0.3, 0.15, 0.2, 0.0, 0.0};
+  double typed = 0.0;
+  for (int k = 1; k <= kNumOxides; ++k) typed += inf.InflationOxide(k) = magma[k - 1];
+  for (int e = 1; e <= kNumTrace; ++e) inf.InflationTrace(e) = 2.0;
+  inf.TInflate = 1473.15;
+  inf.InflMaxHeight = 400.0;
+  inf.InflTime = gc.inflTime;
+  m.fields.InflationForm.optFillTop = !gc.centre;
+  m.fields.InflationForm.optFillCenter = gc.centre;
+  SetInflateCheck(m, kChecked);
+
+  RunServices s = DefaultRunServices();
+  ASSERT_TRUE(CmdFindInitial(m, s).Succeeded) << p.host.eventLog;
+  FindMagmaProperties(m, gc.centre ? 10 : 20);
+  if (::testing::Test::HasFatalFailure()) return;
+
+  auto grow = s.InflateColumn;
+  s.InflateColumn = [&, grow](Model& mm, double time, double oldSpacing, double& newSpacing) {
+    const ColumnState& c = mm.col;
+    double before = 0.0, after = 0.0;
+    for (int n = 1; n <= c.NumNodes; ++n) before += oldSpacing * ThicknessFactor(c, n);
+    const ColumnInventory inv0 = TakeInventory(mm), books0 = mm.budget.growth.entered;
+    const ColumnState state0 = c;
+    grow(mm, time, oldSpacing, newSpacing);
+    if (newSpacing == oldSpacing) {  // nothing grew: nothing changed
+      EXPECT_TRUE(c == state0) << "growth call " << rec.calls + 1;
+    }
+    for (int n = 1; n <= c.NumNodes; ++n) after += newSpacing * ThicknessFactor(c, n);
+    ++rec.calls;
+    const double grown = newSpacing == oldSpacing ? 0.0 : after - before;
+    ColumnInventory in;
+    AddParcel(
+        in, grown * inf.RhoInflate / 10.0, [&](int k) { return inf.InflationOxide(k) * 100.0 / typed; },
+        [&](int e) { return inf.InflationTrace(e); }, inf.HInflate);
+    rec.grown += grown;
+    rec.magma += in;
+    rec.booked += mm.budget.growth.entered - books0;
+    // The step alone: the column's change is the magma, oxide by oxide.
+    ColumnState& cc = mm.col;
+    cc.NodeSpacing = newSpacing;  // as the run adopts it, for the inventory
+    const ColumnInventory change = TakeInventory(mm) - inv0;
+    cc.NodeSpacing = oldSpacing;
+    for (int k = 1; k <= kNumOxides; ++k)
+      EXPECT_NEAR(change.oxide[k], in.oxide[k], 1e-9 * inv0.oxide[k] + 1e-12)
+          << "growth call " << rec.calls << " oxide " << k;
+    EXPECT_NEAR(change.trace[8], in.trace[8], 1e-9 * inv0.trace[8]) << "growth call " << rec.calls << " Ni";
+  };
+  auto advect = s.Advect;
+  s.Advect = [&, advect](Model& mm) {
+    const ColumnBudget b0 = mm.budget;
+    const ColumnInventory inv0 = TakeInventory(mm);
+    advect(mm);
+    rec.advection += TakeInventory(mm) - inv0;
+    rec.advected +=
+        (mm.budget.advection.entered - b0.advection.entered) - (mm.budget.advection.left - b0.advection.left);
+  };
+
+  rec.start = TakeInventory(m);
+  for (int pass = 1; pass <= gc.passes; ++pass) {
+    p.host.eventLog.clear();
+    const int iteration = m.run.Iteration;
+    m.fields.MiscForm.tbInput(11).Set(GeneralText((iteration + 0.5) / 1000.0));  // one pass
+    ASSERT_EQ(ZVControl(m, s), RunOutcome::IterationLimit) << "pass " << pass << "\n" << p.host.eventLog;
+    ASSERT_EQ(m.run.Iteration, iteration + 1);
+    ASSERT_EQ(p.host.eventLog.find("Itr"), std::string::npos) << "pass " << pass << "\n" << p.host.eventLog;
+    ASSERT_EQ(p.host.eventLog.find("rror"), std::string::npos) << "pass " << pass << "\n" << p.host.eventLog;
+    ASSERT_TRUE(p.host.questions.empty()) << "pass " << pass << ": " << p.host.questions.front().text;
+  }
+  rec.end = TakeInventory(m);
+}
+
+// Over the run, every oxide of at least 0.1 wt% of the magma and nickel (a
+// compatible element) change by what the advection and the growth book,
+// within 2e-3 of the magma added, and the growth books the magma added.
+void ExpectGrowthBudget(const GrowthCase& gc, const GrowthRecord& rec) {
+  const std::string where = std::string(gc.compaction ? "compaction" : "infiltration") +
+                            (gc.centre ? ", centre fill" : ", top fill");
+  const ColumnInventory miss = rec.end - rec.start - rec.advected - rec.magma;
+  for (int k = 1; k <= kNumOxides; ++k) {
+    EXPECT_NEAR(rec.booked.oxide[k], rec.magma.oxide[k], 1e-12 * rec.magma.mass) << where << " oxide " << k;
+    if (rec.magma.oxide[k] < 1e-3 * rec.magma.mass) continue;
+    EXPECT_LE(std::abs(miss.oxide[k]), 2e-3 * rec.magma.oxide[k]) << where << " oxide " << k;
+  }
+  EXPECT_LE(std::abs(miss.trace[8]), 2e-3 * rec.magma.trace[8]) << where << " Ni";
+  EXPECT_NEAR(rec.booked.mass, rec.magma.mass, 1e-12 * rec.magma.mass) << where;
+}
+
+// The column grown to twice its length (the maximum reached at pass 11 or
+// 12), filled from the top or the centre, under either run constraint, 20
+// passes. Every growth changes the column by the magma it adds, oxide by
+// oxide and in nickel, to 1e-9 of the column (a call past the maximum
+// changes nothing); the growth books that magma; over 30 passes the runs missed
+// the magma added by at most 1.0e-7 of it. When each field was interpolated
+// on its own, a count of nodes overwritten with magma and the solids of a
+// node above the pile dropped, the same 30 passes missed it by +4.6 % MgO,
+// +24 % Cr2O3 and +9.7 % Ni (infiltration, top fill) and by -13.6 % MgO and
+// -59 % Cr2O3 (compaction, top fill), and nothing was booked.
+TEST(ColumnBudget, GrowingColumnAddsOnlyTheMagma) {
+  const int passes = 20;
+  for (GrowthCase gc : {GrowthCase{false, false, passes, 1e4}, GrowthCase{false, true, passes, 1e4},
+                        GrowthCase{true, false, passes, 1e4}, GrowthCase{true, true, passes, 1e4}}) {
+    GrowthRecord rec;
+    RunGrowingColumn(gc, rec);
+    if (HasFatalFailure()) return;
+    ASSERT_GT(rec.grown, 150.0);
+    ExpectGrowthBudget(gc, rec);
+  }
+}
+
+// A schedule under which less than 1 cm grows in 10 passes: beyond the
+// advection (whose own miss against its books, 2e-5 of the column's K2O in
+// these passes with or without growth, is its own) and the magma added, the
+// column's inventory changes by less than 1e-5 (measured: 1.2e-8). Before,
+// node 20 became magma in every pass: +1.2 % MgO in 10 passes with 0.3 cm
+// grown.
+TEST(ColumnBudget, SlowGrowthChangesTheColumnOnlyByItsMagma) {
+  const GrowthCase gc{false, false, 10, 2e10};
+  GrowthRecord rec;
+  RunGrowingColumn(gc, rec);
+  if (HasFatalFailure()) return;
+  EXPECT_LT(rec.grown, 1.0);
+  const ColumnInventory miss = rec.end - rec.start - rec.advection - rec.magma;
+  for (int k = 1; k <= kNumOxides; ++k)
+    EXPECT_LE(std::abs(miss.oxide[k]), 1e-5 * rec.start.oxide[k] + 1e-12) << "oxide " << k;
 }
 
 }  // namespace
