@@ -88,8 +88,14 @@ struct AdvectWork {
   std::vector<double> SolidTemperature, LiquidTemperature, GasTemperature;
   std::vector<double> GasVelocity, NetLiquidVelocity;
   Array1<double> LiqComp;
+  // The listed infiltrant's oxides scaled to 100 wt% (index 1..15): what
+  // enters node 1 and is booked as entered.
+  std::array<double, kNumOxides + 1> Infiltrant{};
   std::array<double, kNumSlots + 1> PrevPhaseMass{};
   double ts = 0.0, c = 0.0;
+  // Node 1's liquid fraction as the last liquid sub-step left it, beside
+  // its solid fraction, for the rebuild of its masses in the gas pass.
+  double LiquidFraction1 = 0.0;
   // The pile's exchange of one sub-step (see Advection::PileExchange).
   std::vector<PileNodeSums> pile = std::vector<PileNodeSums>(GasFraction.size());
 };
@@ -111,6 +117,7 @@ struct Advection {
   double& SF(int i) { return w.SolidFraction[static_cast<std::size_t>(i)]; }
   double& Net(int i) { return w.NetLiquidVelocity[static_cast<std::size_t>(i)]; }
 
+  void ScaleInfiltrant();
   void Prepare(double VGas);
   void RecordLiquidFlows();
   void Infiltrate();
@@ -168,6 +175,18 @@ void Advection::Prepare(double VGas) {
   }
 }
 
+// The infiltrant as typed may sum to more or less than 100 wt%, while node
+// 1's liquid is held at 100 (the chemical diffusion closes every liquid to
+// 100 through its mass-balance oxide): what enters is the same liquid
+// scaled to 100. A composition of no positive sum is taken as it is.
+void Advection::ScaleInfiltrant() {
+  const InfiltrationSettings& inf = m.settings.infiltration;
+  double sum = 0.0;
+  for (int k = 1; k <= kNumOxides; ++k) sum += inf.InfiltrantOxide(k);
+  const double f = sum > 0.0 ? Finite(Div(100.0, sum)) : 1.0;
+  for (int k = 1; k <= kNumOxides; ++k) w.Infiltrant[static_cast<std::size_t>(k)] = inf.InfiltrantOxide(k) * f;
+}
+
 // What the liquid pass of one sub-step moves across the ends under
 // infiltration: the liquid that enters node 1 (the listed infiltrant, or
 // else node 1's own liquid, which the pass does not change) and the liquid
@@ -181,7 +200,7 @@ void Advection::RecordLiquidFlows() {
   if (set.listedInfiltrant) {
     const InfiltrationSettings& inf = m.settings.infiltration;
     AddParcel(
-        b.entered, in * inf.RhoInfiltrant, [&](int k) { return inf.InfiltrantOxide(k); },
+        b.entered, in * inf.RhoInfiltrant, [&](int k) { return w.Infiltrant[static_cast<std::size_t>(k)]; },
         [&](int e) { return inf.InfiltrantTrace(e); }, inf.InfilEntropy);
   } else {
     AddParcel(
@@ -193,20 +212,26 @@ void Advection::RecordLiquidFlows() {
       [&](int k) { return col.LiqOxide(N, k); }, [&](int e) { return col.TraceLiq(N, e); }, col.SLiq(N));
 }
 
+// Node 1 gives up the share w = c v of its liquid volume and takes as much
+// of the infiltrant: its density mixes by volume, and what it holds per
+// gram (oxides, trace elements, entropy) by mass, its own liquid weighed
+// by the density it had before the mixing, so it gains what the records
+// book as entered less what it gives node 2. The liquid temperature mixes
+// by volume.
 void Advection::Infiltrate() {
   const InfiltrationSettings& inf = m.settings.infiltration;
   const double wgt = w.c * Net(1);
-  const double rhoI = inf.RhoInfiltrant;
-  col.LiqDensity(1) = (1.0 - wgt) * col.LiqDensity(1) + wgt * rhoI;
-  col.SLiq(1) = (1.0 - wgt) * col.SLiq(1) + wgt * inf.InfilEntropy;
+  const double kept = (1.0 - wgt) * col.LiqDensity(1), added = wgt * inf.RhoInfiltrant;
+  const double R = kept + added;
+  auto mix = [&](double own, double infiltrant) { return Div(kept * own + added * infiltrant, R); };
+  col.LiqDensity(1) = R;
+  col.SLiq(1) = mix(col.SLiq(1), inf.InfilEntropy);
   w.LiquidTemperature[1] = (1.0 - wgt) * w.LiquidTemperature[1] + wgt * inf.TInfiltrant;
-  const double R = col.LiqDensity(1);
   for (int k = 1; k <= kNumOxides; ++k)
-    col.LiqOxide(1, k) = Div((1.0 - wgt) * R * col.LiqOxide(1, k) + wgt * rhoI * inf.InfiltrantOxide(k),
-                             (1.0 - wgt) * R + wgt * rhoI);
+    col.LiqOxide(1, k) = mix(col.LiqOxide(1, k), w.Infiltrant[static_cast<std::size_t>(k)]);
   for (int k = 1; k <= kNumTrace; ++k) {
     double& x = col.TraceLiq(1, k);
-    x = (1.0 - wgt) * x + wgt * inf.InfiltrantTrace(k);
+    x = mix(x, inf.InfiltrantTrace(k));
     if (x < 1e-7) x = 0.0;
   }
 }
@@ -590,7 +615,9 @@ void Advection::GasPass() {
       col.RhoGas(1) = 1.0;
       for (int k = 1; k <= kNumTrace; ++k) col.TraceGas(1, k) = 0.0;
     }
-    const double f1 = col.FLiq(1);
+    // The liquid fraction that goes with node 1's solid fraction (its
+    // FLiq of now follows the density of its mixed liquid at its old mass).
+    const double f1 = w.LiquidFraction1;
     col.MassSolid(1) = SolidMass(
         1, col.RhoGas(1) * GF(1) + col.LiqDensity(1) * f1 + (1.0 - f1 - GF(1)) * col.SolidDensity(1));
     col.MassLiq(1) = 100.0 - col.MassSolid(1) - col.MassGas(1);
@@ -635,15 +662,21 @@ void Advect(Model& model, Array1<double>& VLiquid, Array1<double>& VSolid, const
     const long subSteps = SubStepCount(vmax, a.dt, a.dz);
     a.w.ts = a.dt / static_cast<double>(subSteps);
     a.w.c = Div(a.w.ts, a.dz);
+    const bool infiltrant = a.set.infiltrate && a.set.listedInfiltrant;
+    if (infiltrant) a.ScaleInfiltrant();
     for (long s = 1; s <= subSteps; ++s) {
       a.Prepare(VGas);
       a.RecordLiquidFlows();
-      if (a.set.infiltrate && a.set.listedInfiltrant) a.Infiltrate();
       // Under compaction the pile's liquid moves with the exchange of the
-      // solid pass; the liquid pass takes the nodes above the pile.
+      // solid pass; the liquid pass takes the nodes above the pile. It runs
+      // before the infiltrant is mixed into node 1, so node 2 takes node 1's
+      // liquid as node 1 gives it up (taken after the mixing, node 2 would
+      // receive infiltrant that node 1 never lost).
       const bool pile = TopNode > 1 && !a.set.skipCompaction && a.set.compact && col.PileTop > 0.0;
       a.LiquidPass(pile ? TopNode + 1 : 2);
+      if (infiltrant) a.Infiltrate();
       if (pile) a.SolidPass();
+      a.w.LiquidFraction1 = col.FLiq(1);
       a.EndOfSubStep();
     }
     if (!a.set.skipGas) a.GasPass();
