@@ -93,9 +93,6 @@ struct AdvectWork {
   std::array<double, kNumOxides + 1> Infiltrant{};
   std::array<double, kNumSlots + 1> PrevPhaseMass{};
   double ts = 0.0, c = 0.0;
-  // Node 1's liquid fraction as the last liquid sub-step left it, beside
-  // its solid fraction, for the rebuild of its masses in the gas pass.
-  double LiquidFraction1 = 0.0;
   // The pile's exchange of one sub-step (see Advection::PileExchange).
   std::vector<PileNodeSums> pile = std::vector<PileNodeSums>(GasFraction.size());
 };
@@ -131,6 +128,7 @@ struct Advection {
   void StorePile(int first, int last);
   void MergeSolids(int from, int to);
   void GasPass();
+  void KeepVolumeFractions();
   void EndOfSubStep();
   void WriteBack();
 
@@ -513,6 +511,24 @@ void Advection::SolidPass() {
   }
 }
 
+// The liquid pass and the infiltrant change what a node's pores hold, not
+// their volume: each node keeps the volume fractions of its solids, liquid
+// and gas through the sub-step, and its masses of 100 g follow its new
+// densities. (Kept at their old masses, a node whose liquid changed density
+// changed its volume in a layer of fixed thickness, and so its solids' mass
+// per unit area.) Where no density changed the masses stay as they are.
+void Advection::KeepVolumeFractions() {
+  for (int i = 1; i <= N; ++i) {
+    const double gas = col.MassGas(i) > 0.0 ? GF(i) * col.RhoGas(i) : 0.0;
+    const double solid = col.MassSolid(i) > 0.0 ? SF(i) * col.SolidDensity(i) : 0.0;
+    const double liquid = col.MassLiq(i) > 0.0 ? col.FLiq(i) * col.LiqDensity(i) : 0.0;
+    const double total = Div(solid + liquid + gas, 100.0);
+    col.MassSolid(i) = col.MassSolid(i) > 0.0 ? solid / total : col.MassSolid(i);
+    if (col.MassGas(i) > 0.0) col.MassGas(i) = gas / total;
+    col.MassLiq(i) = col.MassLiq(i) > 0.0 ? liquid / total : col.MassLiq(i);
+  }
+}
+
 void Advection::EndOfSubStep() {
   UpdateBulk(m, 1, N);
   if (set.skipTrace) return;
@@ -615,9 +631,7 @@ void Advection::GasPass() {
       col.RhoGas(1) = 1.0;
       for (int k = 1; k <= kNumTrace; ++k) col.TraceGas(1, k) = 0.0;
     }
-    // The liquid fraction that goes with node 1's solid fraction (its
-    // FLiq of now follows the density of its mixed liquid at its old mass).
-    const double f1 = w.LiquidFraction1;
+    const double f1 = col.FLiq(1);
     col.MassSolid(1) = SolidMass(
         1, col.RhoGas(1) * GF(1) + col.LiqDensity(1) * f1 + (1.0 - f1 - GF(1)) * col.SolidDensity(1));
     col.MassLiq(1) = 100.0 - col.MassSolid(1) - col.MassGas(1);
@@ -676,7 +690,7 @@ void Advect(Model& model, Array1<double>& VLiquid, Array1<double>& VSolid, const
       a.LiquidPass(pile ? TopNode + 1 : 2);
       if (infiltrant) a.Infiltrate();
       if (pile) a.SolidPass();
-      a.w.LiquidFraction1 = col.FLiq(1);
+      a.KeepVolumeFractions();
       a.EndOfSubStep();
     }
     if (!a.set.skipGas) a.GasPass();

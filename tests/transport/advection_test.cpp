@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "transport/column_budget.h"
 #include "transport_fixture.h"
@@ -134,22 +135,27 @@ TEST(Advect, InfiltrantMixesIntoNodeOne) {
 
 // A listed infiltrant typed to a sum below or above 100 wt% into a column
 // whose nodes hold 30 g of solids (density 30) and 70 g of liquid (27)
-// each, one liquid sub-step of c v = 0.5, the gas pass on (no gas). Node 2
-// takes node 1's liquid as it was before the mixing; node 1 takes the
-// infiltrant scaled to 100 wt%; the records book what entered and what
-// left the top, and the column's inventory changes by exactly that, oxide
-// by oxide, trace element by trace element, in mass and entropy. (Mixed
-// first, node 2 took half of the infiltrant a second time; mixed as typed,
-// node 1's liquid summed to 99 or 101.5 and the records booked the typed
-// composition; with its masses rebuilt from a liquid fraction taken after
-// the mixing, node 1 lost a share of its solids.)
+// each, one liquid sub-step of c v = 0.5, with the gas pass (no gas) or
+// without. Node 2 takes node 1's liquid as it was before the mixing; node 1
+// takes the infiltrant scaled to 100 wt%; the records book what entered
+// and what left the top, and the column's inventory changes by exactly
+// that, oxide by oxide, trace element by trace element, in mass and
+// entropy. (Mixed first, node 2 took half of the infiltrant a second time;
+// mixed as typed, node 1's liquid summed to 98 or 101.5 and the records
+// booked the typed composition; node 1's trace elements and entropy, mixed
+// as if the two liquids had one density, missed by the difference; node 1,
+// its liquid's mass kept at its new density, changed its volume and with
+// it the mass of its solids per unit area: the gas pass rebuilt its masses
+// from its solid fraction of before and its liquid fraction of after the
+// mixing, and without the gas pass nothing rebuilt them.)
 TEST(Advect, ListedInfiltrantEntersAsBookedAndNodeTwoTakesNodeOnesLiquid) {
-  for (double typedSum : {98.0, 101.5}) {
+  for (const auto& [typedSum, skipGas] : {std::pair{98.0, kUnchecked}, std::pair{101.5, kUnchecked},
+                                          std::pair{98.0, kChecked}, std::pair{101.5, kChecked}}) {
     const int N = 5;
     AdvectColumn a(N);
     Model& m = a.model;
     ColumnState& col = a.col();
-    m.fields.MainForm.chkSkipGas = kUnchecked;
+    m.fields.MainForm.chkSkipGas = skipGas;
     m.fields.InfiltrantForm.optionUseFirstLiq = false;
     m.fields.InfiltrantForm.optionUseListed = true;
     InfiltrationSettings& inf = m.settings.infiltration;
@@ -175,7 +181,8 @@ TEST(Advect, ListedInfiltrantEntersAsBookedAndNodeTwoTakesNodeOnesLiquid) {
     const ColumnInventory inv0 = TakeInventory(m);
     a.Run();
     ASSERT_FALSE(m.flags.ErrorFlag) << a.host.eventLog;
-    const std::string where = "typed to " + std::to_string(typedSum);
+    const std::string where =
+        "typed to " + std::to_string(typedSum) + (skipGas == kChecked ? ", no gas pass" : ", gas pass");
 
     // Node 2: upwind from node 1's liquid of before (the densities and
     // liquid fractions are the same, so no gradient term).
