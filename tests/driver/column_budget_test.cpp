@@ -13,6 +13,7 @@
 #include "state/field_rules.h"
 #include "support/basalt_column.h"
 #include "support/compaction_run.h"
+#include "support/listed_infiltrant_run.h"
 #include "support/scripted_host.h"
 
 namespace zelvane {
@@ -186,6 +187,54 @@ TEST(ColumnBudget, InfiltrationRunClosesItsBudgetStepByStep) {
   for (int k = 1; k <= kNumOxides; ++k) {
     if (entered.oxide[k] == 0.0) continue;
     EXPECT_NEAR(change.oxide[k], entered.oxide[k] - left.oxide[k], 1e-3 * entered.oxide[k]) << "oxide " << k;
+  }
+}
+
+// Two listed infiltrants at 1473.15 K into a column of six nodes of the
+// basalt from 1473.15 K at node 1 to 1460 K, ten passes: the basalt as a
+// user types it (its oxides sum to 98.67), which is spinel-saturated at
+// node 1, and a magnesian one (12 % MgO, 0.1 % Cr2O3: typed to 102.72),
+// saturated in spinel and olivine; node 1 filters crystals out of every
+// parcel that enters. The books record the infiltrant as it entered, its
+// composition scaled to 100 wt% times the mass that entered, and the
+// column's inventory changes by that less what left the top, oxide by
+// oxide, for chromium and nickel, which the spinel and olivine take up,
+// and for lanthanum, which stays in the liquid, each within 3e-4 of what
+// entered (the upwind liquid pass, which carries the liquid's wt% and its
+// density apart, leaves up to 6e-5 here). With node 2 taking node 1's
+// liquid after the mixing the column gained 8 % of the Cr2O3 and of the
+// chromium that entered; with the infiltrant mixed as typed every oxide
+// missed by 1.3 % (typed to 98.67) or 2.7 % (102.72); with node 1's trace
+// elements mixed as if the infiltrant had node 1's density the column lost
+// 0.6 % and 1.5 % of the chromium; with node 1's own liquid weighed at its
+// mixed density 0.05 % and 0.13 % of the Cr2O3; with a node's masses kept
+// while its liquid's density changed, 0.06 % and 0.15 % of the chromium.
+TEST(ColumnBudget, ListedInfiltrantCrystallisingInNodeOneEntersAsBooked) {
+  constexpr int kCr = 6, kNi = 8, kLa = 17;  // trace elements
+  double magnesian[15];
+  for (int k = 0; k < 15; ++k) magnesian[k] = testing::kColumnBasalt[k];
+  magnesian[kMgO - 1] = 12.0;
+  magnesian[kCr2O3 - 1] = 0.1;
+  const double(*const infiltrants[])[15] = {&testing::kColumnBasalt, &magnesian};
+  for (const double(*infiltrant)[15] : infiltrants) {
+    double typed = 0.0;
+    for (double x : *infiltrant) typed += x;
+    const std::string where = "typed to " + std::to_string(typed);
+    const testing::InfiltrationBudget b = testing::RunListedInfiltrantColumn(6, 1473.15, 1460.0, *infiltrant, 10);
+    EXPECT_GT(b.solidsInNode1, 1.0) << where;
+    ASSERT_GT(b.entered.mass, 0.02 * b.start.mass) << where;
+    const ColumnInventory change = b.end - b.start;
+    for (int k = 1; k <= kNumOxides; ++k) {
+      if ((*infiltrant)[k - 1] == 0.0) continue;
+      EXPECT_NEAR(b.entered.oxide[k], b.brought.oxide[k], 1e-12 * b.brought.oxide[k]) << where << " oxide " << k;
+      EXPECT_NEAR(change.oxide[k], b.brought.oxide[k] - b.left.oxide[k], 3e-4 * b.brought.oxide[k])
+          << where << " oxide " << k;
+    }
+    for (int e : {kCr, kNi, kLa}) {
+      EXPECT_NEAR(b.entered.trace[e], b.brought.trace[e], 1e-12 * b.brought.trace[e]) << where << " element " << e;
+      EXPECT_NEAR(change.trace[e], b.brought.trace[e] - b.left.trace[e], 3e-4 * b.brought.trace[e])
+          << where << " element " << e;
+    }
   }
 }
 
