@@ -238,6 +238,14 @@ TEST(ColumnBudget, ListedInfiltrantCrystallisingInNodeOneEntersAsBooked) {
   }
 }
 
+// The walk-through column under infiltration by the listed basalt, 40
+// passes (200 in the long tests): measured after 200 passes, every oxide
+// within 1.6e-3 of what entered (K2O, MnO, P2O5 and H2O, which the liquid
+// alone carries, -1.5e-3), Cr2O3 within 2e-6, every trace element within
+// 1.6e-3 (chromium 7e-6, nickel 7e-4). Before, after 200 passes: Cr2O3
+// +3.6 %, SiO2 +1.2 %, K2O -1.5 %; chromium +4.0 %, nickel +1.0 %.
+TEST(ColumnBudget, ListedBasaltInfiltrantKeepsTheBudget) { testing::RunListedBasaltColumn(40); }
+
 // The end-to-end column under compaction, 40 passes (200 in the long
 // tests): no node rejected, no node with liquid at the minimiser's floor,
 // every oxide and trace element held to 1e-3. Before the pile's solids and
