@@ -186,11 +186,11 @@ void Advection::ScaleInfiltrant() {
 }
 
 // What the liquid pass of one sub-step moves across the ends under
-// infiltration: the liquid that enters node 1 (the listed infiltrant, or
-// else node 1's own liquid, which the pass does not change) and the liquid
-// that leaves the top node, each at the node's liquid flux FLiq x net
-// velocity. Under compaction no liquid crosses the ends (the base is rigid,
-// the magma above the pile holds still).
+// infiltration: the liquid that enters node 1 (the listed infiltrant scaled
+// to 100 wt%, or else node 1's own liquid, which the pass does not change)
+// and the liquid that leaves the top node, each at the node's liquid flux
+// FLiq x net velocity. Under compaction no liquid crosses the ends (the base
+// is rigid, the magma above the pile holds still).
 void Advection::RecordLiquidFlows() {
   if (!set.infiltrate) return;
   BoundaryFlows& b = m.budget.advection;
