@@ -88,6 +88,9 @@ struct AdvectWork {
   std::vector<double> SolidTemperature, LiquidTemperature, GasTemperature;
   std::vector<double> GasVelocity, NetLiquidVelocity;
   Array1<double> LiqComp;
+  // The listed infiltrant's oxides scaled to 100 wt% (index 1..15): what
+  // enters node 1 and is booked as entered.
+  std::array<double, kNumOxides + 1> Infiltrant{};
   std::array<double, kNumSlots + 1> PrevPhaseMass{};
   double ts = 0.0, c = 0.0;
   // The pile's exchange of one sub-step (see Advection::PileExchange).
@@ -111,6 +114,7 @@ struct Advection {
   double& SF(int i) { return w.SolidFraction[static_cast<std::size_t>(i)]; }
   double& Net(int i) { return w.NetLiquidVelocity[static_cast<std::size_t>(i)]; }
 
+  void ScaleInfiltrant();
   void Prepare(double VGas);
   void RecordLiquidFlows();
   void Infiltrate();
@@ -124,6 +128,7 @@ struct Advection {
   void StorePile(int first, int last);
   void MergeSolids(int from, int to);
   void GasPass();
+  void KeepVolumeFractions();
   void EndOfSubStep();
   void WriteBack();
 
@@ -168,12 +173,24 @@ void Advection::Prepare(double VGas) {
   }
 }
 
+// The infiltrant as typed may sum to more or less than 100 wt%, while node
+// 1's liquid is held at 100 (the chemical diffusion closes every liquid to
+// 100 through its mass-balance oxide): what enters is the same liquid
+// scaled to 100. A composition of no positive sum is taken as it is.
+void Advection::ScaleInfiltrant() {
+  const InfiltrationSettings& inf = m.settings.infiltration;
+  double sum = 0.0;
+  for (int k = 1; k <= kNumOxides; ++k) sum += inf.InfiltrantOxide(k);
+  const double f = sum > 0.0 ? Finite(Div(100.0, sum)) : 1.0;
+  for (int k = 1; k <= kNumOxides; ++k) w.Infiltrant[static_cast<std::size_t>(k)] = inf.InfiltrantOxide(k) * f;
+}
+
 // What the liquid pass of one sub-step moves across the ends under
-// infiltration: the liquid that enters node 1 (the listed infiltrant, or
-// else node 1's own liquid, which the pass does not change) and the liquid
-// that leaves the top node, each at the node's liquid flux FLiq x net
-// velocity. Under compaction no liquid crosses the ends (the base is rigid,
-// the magma above the pile holds still).
+// infiltration: the liquid that enters node 1 (the listed infiltrant scaled
+// to 100 wt%, or else node 1's own liquid, which the pass does not change)
+// and the liquid that leaves the top node, each at the node's liquid flux
+// FLiq x net velocity. Under compaction no liquid crosses the ends (the base
+// is rigid, the magma above the pile holds still).
 void Advection::RecordLiquidFlows() {
   if (!set.infiltrate) return;
   BoundaryFlows& b = m.budget.advection;
@@ -181,7 +198,7 @@ void Advection::RecordLiquidFlows() {
   if (set.listedInfiltrant) {
     const InfiltrationSettings& inf = m.settings.infiltration;
     AddParcel(
-        b.entered, in * inf.RhoInfiltrant, [&](int k) { return inf.InfiltrantOxide(k); },
+        b.entered, in * inf.RhoInfiltrant, [&](int k) { return w.Infiltrant[static_cast<std::size_t>(k)]; },
         [&](int e) { return inf.InfiltrantTrace(e); }, inf.InfilEntropy);
   } else {
     AddParcel(
@@ -193,20 +210,26 @@ void Advection::RecordLiquidFlows() {
       [&](int k) { return col.LiqOxide(N, k); }, [&](int e) { return col.TraceLiq(N, e); }, col.SLiq(N));
 }
 
+// Node 1 gives up the share w = c v of its liquid volume and takes as much
+// of the infiltrant: its density mixes by volume, and what it holds per
+// gram (oxides, trace elements, entropy) by mass, its own liquid weighed
+// by the density it had before the mixing, so it gains what the records
+// book as entered less what it gives node 2. The liquid temperature mixes
+// by volume.
 void Advection::Infiltrate() {
   const InfiltrationSettings& inf = m.settings.infiltration;
   const double wgt = w.c * Net(1);
-  const double rhoI = inf.RhoInfiltrant;
-  col.LiqDensity(1) = (1.0 - wgt) * col.LiqDensity(1) + wgt * rhoI;
-  col.SLiq(1) = (1.0 - wgt) * col.SLiq(1) + wgt * inf.InfilEntropy;
+  const double kept = (1.0 - wgt) * col.LiqDensity(1), added = wgt * inf.RhoInfiltrant;
+  const double R = kept + added;
+  auto mix = [&](double own, double infiltrant) { return Div(kept * own + added * infiltrant, R); };
+  col.LiqDensity(1) = R;
+  col.SLiq(1) = mix(col.SLiq(1), inf.InfilEntropy);
   w.LiquidTemperature[1] = (1.0 - wgt) * w.LiquidTemperature[1] + wgt * inf.TInfiltrant;
-  const double R = col.LiqDensity(1);
   for (int k = 1; k <= kNumOxides; ++k)
-    col.LiqOxide(1, k) = Div((1.0 - wgt) * R * col.LiqOxide(1, k) + wgt * rhoI * inf.InfiltrantOxide(k),
-                             (1.0 - wgt) * R + wgt * rhoI);
+    col.LiqOxide(1, k) = mix(col.LiqOxide(1, k), w.Infiltrant[static_cast<std::size_t>(k)]);
   for (int k = 1; k <= kNumTrace; ++k) {
     double& x = col.TraceLiq(1, k);
-    x = (1.0 - wgt) * x + wgt * inf.InfiltrantTrace(k);
+    x = mix(x, inf.InfiltrantTrace(k));
     if (x < 1e-7) x = 0.0;
   }
 }
@@ -488,6 +511,24 @@ void Advection::SolidPass() {
   }
 }
 
+// The liquid pass and the infiltrant change what a node's pores hold, not
+// their volume: each node keeps the volume fractions of its solids, liquid
+// and gas through the sub-step, and its masses of 100 g follow its new
+// densities. (Kept at their old masses, a node whose liquid changed density
+// changed its volume in a layer of fixed thickness, and so its solids' mass
+// per unit area.) Where no density changed the masses stay as they are.
+void Advection::KeepVolumeFractions() {
+  for (int i = 1; i <= N; ++i) {
+    const double gas = col.MassGas(i) > 0.0 ? GF(i) * col.RhoGas(i) : 0.0;
+    const double solid = col.MassSolid(i) > 0.0 ? SF(i) * col.SolidDensity(i) : 0.0;
+    const double liquid = col.MassLiq(i) > 0.0 ? col.FLiq(i) * col.LiqDensity(i) : 0.0;
+    const double total = Div(solid + liquid + gas, 100.0);
+    col.MassSolid(i) = col.MassSolid(i) > 0.0 ? solid / total : col.MassSolid(i);
+    if (col.MassGas(i) > 0.0) col.MassGas(i) = gas / total;
+    col.MassLiq(i) = col.MassLiq(i) > 0.0 ? liquid / total : col.MassLiq(i);
+  }
+}
+
 void Advection::EndOfSubStep() {
   UpdateBulk(m, 1, N);
   if (set.skipTrace) return;
@@ -635,15 +676,21 @@ void Advect(Model& model, Array1<double>& VLiquid, Array1<double>& VSolid, const
     const long subSteps = SubStepCount(vmax, a.dt, a.dz);
     a.w.ts = a.dt / static_cast<double>(subSteps);
     a.w.c = Div(a.w.ts, a.dz);
+    const bool infiltrant = a.set.infiltrate && a.set.listedInfiltrant;
+    if (infiltrant) a.ScaleInfiltrant();
     for (long s = 1; s <= subSteps; ++s) {
       a.Prepare(VGas);
       a.RecordLiquidFlows();
-      if (a.set.infiltrate && a.set.listedInfiltrant) a.Infiltrate();
       // Under compaction the pile's liquid moves with the exchange of the
-      // solid pass; the liquid pass takes the nodes above the pile.
+      // solid pass; the liquid pass takes the nodes above the pile. It runs
+      // before the infiltrant is mixed into node 1, so node 2 takes node 1's
+      // liquid as node 1 gives it up (taken after the mixing, node 2 would
+      // receive infiltrant that node 1 never lost).
       const bool pile = TopNode > 1 && !a.set.skipCompaction && a.set.compact && col.PileTop > 0.0;
       a.LiquidPass(pile ? TopNode + 1 : 2);
+      if (infiltrant) a.Infiltrate();
       if (pile) a.SolidPass();
+      a.KeepVolumeFractions();
       a.EndOfSubStep();
     }
     if (!a.set.skipGas) a.GasPass();

@@ -22,12 +22,17 @@
 #include "state/field_rules.h"
 #include "support/basalt_column.h"
 #include "support/compaction_run.h"
+#include "support/listed_infiltrant_run.h"
 #include "support/scripted_host.h"
 
 namespace zelvane {
 namespace {
 
 using testing::ProgramFolder;
+
+// Trace elements the budgets follow: chromium and nickel, which the spinel
+// and olivine take up, and lanthanum, which stays in the liquid.
+constexpr int kCr = 6, kNi = 8, kLa = 17;
 
 struct Program {
   Program() : model(host) { host.flags = &model.flags; }
@@ -203,7 +208,6 @@ TEST(ColumnBudget, InfiltrationRunClosesItsBudgetStepByStep) {
 // the inventory, for every oxide of at least 0.1 wt% in the column's basalt,
 // Ni (a compatible trace element) and La (an incompatible one).
 struct StepMisses {
-  static constexpr int kNi = 8, kLa = 17;
   enum class Kind { Oxide, Trace, Mass };
   struct Quantity {
     std::string name;
@@ -359,6 +363,61 @@ TEST(ColumnBudget, ChemicalDiffusionHoldsTheColumnsMatter) {
   EXPECT_LE(diffusions.worst, 1e-12) << diffusions.worstWhat;
   EXPECT_LE(sum, 1e-9) << what;
 }
+
+// Two listed infiltrants at 1473.15 K into a column of six nodes of the
+// basalt from 1473.15 K at node 1 to 1460 K, ten passes: the basalt as a
+// user types it (its oxides sum to 98.67), which is spinel-saturated at
+// node 1, and a magnesian one (12 % MgO, 0.1 % Cr2O3: typed to 102.72),
+// saturated in spinel and olivine; node 1 filters crystals out of every
+// parcel that enters. The books record the infiltrant as it entered, its
+// composition scaled to 100 wt% times the mass that entered, and the
+// column's inventory changes by that less what left the top, oxide by
+// oxide, for chromium and nickel, which the spinel and olivine take up,
+// and for lanthanum, which stays in the liquid, each within 3e-4 of what
+// entered (the upwind liquid pass, which carries the liquid's wt% and its
+// density apart, leaves up to 6e-5 here). With node 2 taking node 1's
+// liquid after the mixing the column gained 8 % of the Cr2O3 and of the
+// chromium that entered; with the infiltrant mixed as typed every oxide
+// missed by 1.3 % (typed to 98.67) or 2.7 % (102.72); with node 1's trace
+// elements mixed as if the infiltrant had node 1's density the column lost
+// 0.6 % and 1.5 % of the chromium; with node 1's own liquid weighed at its
+// mixed density 0.05 % and 0.13 % of the Cr2O3; with a node's masses kept
+// while its liquid's density changed, 0.06 % and 0.15 % of the chromium.
+TEST(ColumnBudget, ListedInfiltrantCrystallisingInNodeOneEntersAsBooked) {
+  double magnesian[15];
+  for (int k = 0; k < 15; ++k) magnesian[k] = testing::kColumnBasalt[k];
+  magnesian[kMgO - 1] = 12.0;
+  magnesian[kCr2O3 - 1] = 0.1;
+  const double(*const infiltrants[])[15] = {&testing::kColumnBasalt, &magnesian};
+  for (const double(*infiltrant)[15] : infiltrants) {
+    double typed = 0.0;
+    for (double x : *infiltrant) typed += x;
+    const std::string where = "typed to " + std::to_string(typed);
+    const testing::InfiltrationBudget b = testing::RunListedInfiltrantColumn(6, 1473.15, 1460.0, *infiltrant, 10);
+    EXPECT_GT(b.solidsInNode1, 1.0) << where;
+    ASSERT_GT(b.entered.mass, 0.02 * b.start.mass) << where;
+    const ColumnInventory change = b.end - b.start;
+    for (int k = 1; k <= kNumOxides; ++k) {
+      if ((*infiltrant)[k - 1] == 0.0) continue;
+      EXPECT_NEAR(b.entered.oxide[k], b.brought.oxide[k], 1e-12 * b.brought.oxide[k]) << where << " oxide " << k;
+      EXPECT_NEAR(change.oxide[k], b.brought.oxide[k] - b.left.oxide[k], 3e-4 * b.brought.oxide[k])
+          << where << " oxide " << k;
+    }
+    for (int e : {kCr, kNi, kLa}) {
+      EXPECT_NEAR(b.entered.trace[e], b.brought.trace[e], 1e-12 * b.brought.trace[e]) << where << " element " << e;
+      EXPECT_NEAR(change.trace[e], b.brought.trace[e] - b.left.trace[e], 3e-4 * b.brought.trace[e])
+          << where << " element " << e;
+    }
+  }
+}
+
+// The walk-through column under infiltration by the listed basalt, 40
+// passes (200 in the long tests): measured after 200 passes, every oxide
+// within 1.6e-3 of what entered (K2O, MnO, P2O5 and H2O, which the liquid
+// alone carries, -1.5e-3), Cr2O3 within 2e-6, every trace element within
+// 1.6e-3 (chromium 7e-6, nickel 7e-4). Before, after 200 passes: Cr2O3
+// +3.6 %, SiO2 +1.2 %, K2O -1.5 %; chromium +4.0 %, nickel +1.0 %.
+TEST(ColumnBudget, ListedBasaltInfiltrantKeepsTheBudget) { testing::RunListedBasaltColumn(40); }
 
 // The end-to-end column under compaction, 40 passes (200 in the long
 // tests): no node rejected, no node with liquid at the minimiser's floor,
@@ -552,7 +611,7 @@ void RunGrowingColumn(const GrowthCase& gc, GrowthRecord& rec) {
     for (int k = 1; k <= kNumOxides; ++k)
       EXPECT_NEAR(change.oxide[k], in.oxide[k], 1e-9 * inv0.oxide[k] + 1e-12)
           << "growth call " << rec.calls << " oxide " << k;
-    EXPECT_NEAR(change.trace[8], in.trace[8], 1e-9 * inv0.trace[8]) << "growth call " << rec.calls << " Ni";
+    EXPECT_NEAR(change.trace[kNi], in.trace[kNi], 1e-9 * inv0.trace[kNi]) << "growth call " << rec.calls << " Ni";
   };
   auto advect = s.Advect;
   s.Advect = [&, advect](Model& mm) {
@@ -590,7 +649,7 @@ void ExpectGrowthBudget(const GrowthCase& gc, const GrowthRecord& rec) {
     if (rec.magma.oxide[k] < 1e-3 * rec.magma.mass) continue;
     EXPECT_LE(std::abs(miss.oxide[k]), 2e-3 * rec.magma.oxide[k]) << where << " oxide " << k;
   }
-  EXPECT_LE(std::abs(miss.trace[8]), 2e-3 * rec.magma.trace[8]) << where << " Ni";
+  EXPECT_LE(std::abs(miss.trace[kNi]), 2e-3 * rec.magma.trace[kNi]) << where << " Ni";
   EXPECT_NEAR(rec.booked.mass, rec.magma.mass, 1e-12 * rec.magma.mass) << where;
 }
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <utility>
 
 #include "transport/column_budget.h"
 #include "transport_fixture.h"
@@ -113,19 +115,117 @@ TEST(Advect, InfiltrantMixesIntoNodeOne) {
   for (int k = 1; k <= 15; ++k) inf.InfiltrantOxide(k) = k == 1 ? 60.0 : 40.0 / 14.0;
   inf.InfiltrantTrace(1) = 20.0;
   inf.InfiltrantTrace(2) = 0.0;
-  col.TraceLiq(1, 2) = 1e-7;                           // 0.5e-7 after mixing: cleared
+  col.TraceLiq(1, 2) = 1e-7;                           // 0.52e-7 after mixing: cleared
   for (int i = 1; i <= 4; ++i) col.VLiquid(i) = 0.05;  // w = 0.5
   const double x1 = col.LiqOxide(1, 1), t1 = col.TraceLiq(1, 1), s1 = col.SLiq(1);
   m.fields.MainForm.chkTBottom = kChecked;
   a.Run();
+  // Half of node 1's liquid volume (density 27) makes way for the
+  // infiltrant (25): the density mixes by volume, what is held per gram
+  // by mass.
   const double R = 0.5 * 27.0 + 0.5 * 25.0;
   EXPECT_DOUBLE_EQ(col.LiqDensity(1), R);
-  EXPECT_DOUBLE_EQ(col.SLiq(1), 0.5 * s1 + 1.5);
-  EXPECT_DOUBLE_EQ(col.LiqOxide(1, 1), (0.5 * R * x1 + 0.5 * 25.0 * 60.0) / (0.5 * R + 0.5 * 25.0));
-  EXPECT_DOUBLE_EQ(col.TraceLiq(1, 1), 0.5 * t1 + 10.0);
+  EXPECT_DOUBLE_EQ(col.SLiq(1), (0.5 * 27.0 * s1 + 0.5 * 25.0 * 3.0) / R);
+  EXPECT_DOUBLE_EQ(col.LiqOxide(1, 1), (0.5 * 27.0 * x1 + 0.5 * 25.0 * 60.0) / R);
+  EXPECT_DOUBLE_EQ(col.TraceLiq(1, 1), (0.5 * 27.0 * t1 + 0.5 * 25.0 * 20.0) / R);
   EXPECT_EQ(col.TraceLiq(1, 2), 0.0);
   // Node 1 floats: its temperature is the mixed liquid temperature (FLiq 1).
   EXPECT_NEAR(col.Temperature(1), 0.5 * 1473.15 + 0.5 * 1573.15, 1e-9);
+}
+
+// A listed infiltrant typed to a sum below or above 100 wt% into a column
+// whose nodes hold 30 g of solids (density 30) and 70 g of liquid (27)
+// each, one liquid sub-step of c v = 0.5, with the gas pass (no gas) or
+// without. Node 2 takes node 1's liquid as it was before the mixing; node 1
+// takes the infiltrant scaled to 100 wt%; the records book what entered
+// and what left the top, and the column's inventory changes by exactly
+// that, oxide by oxide, trace element by trace element, in mass and
+// entropy. (Mixed first, node 2 took half of the infiltrant a second time;
+// mixed as typed, node 1's liquid summed to 98 or 101.5 and the records
+// booked the typed composition; node 1's trace elements and entropy, mixed
+// as if the two liquids had one density, missed by the difference; node 1,
+// its liquid's mass kept at its new density, changed its volume and with
+// it the mass of its solids per unit area: the gas pass rebuilt its masses
+// from its solid fraction of before and its liquid fraction of after the
+// mixing, and without the gas pass nothing rebuilt them.)
+TEST(Advect, ListedInfiltrantEntersAsBookedAndNodeTwoTakesNodeOnesLiquid) {
+  for (const auto& [typedSum, skipGas] : {std::pair{98.0, kUnchecked}, std::pair{101.5, kUnchecked},
+                                          std::pair{98.0, kChecked}, std::pair{101.5, kChecked}}) {
+    const int N = 5;
+    AdvectColumn a(N);
+    Model& m = a.model;
+    ColumnState& col = a.col();
+    m.fields.MainForm.chkSkipGas = skipGas;
+    m.fields.InfiltrantForm.optionUseFirstLiq = false;
+    m.fields.InfiltrantForm.optionUseListed = true;
+    InfiltrationSettings& inf = m.settings.infiltration;
+    inf.RhoInfiltrant = 25.0;
+    inf.InfilEntropy = 3.0;
+    inf.TInfiltrant = 1573.15;
+    // 60 % SiO2 and 40 % in the other 14 oxides, scaled to the typed sum.
+    double scaled[16] = {};
+    for (int k = 1; k <= 15; ++k) {
+      scaled[k] = k == 1 ? 60.0 : 40.0 / 14.0;
+      inf.InfiltrantOxide(k) = scaled[k] * typedSum / 100.0;
+    }
+    for (int e = 1; e <= 40; ++e) inf.InfiltrantTrace(e) = 5.0 + e;
+    for (int i = 1; i <= N; ++i) {
+      col.MassSolid(i) = 30.0;
+      col.MassLiq(i) = 70.0;
+      for (int k = 1; k <= 15; ++k) col.SolidOxide(i, k) = k == 1 ? 44.0 : 4.0;
+      for (int e = 1; e <= 40; ++e) col.TraceSolid(i, e) = 50.0 + e;
+      col.SSolid(i) = 1.5;
+      col.VLiquid(i) = 0.05;
+    }
+    const ColumnState before = col;
+    const ColumnInventory inv0 = TakeInventory(m);
+    a.Run();
+    ASSERT_FALSE(m.flags.ErrorFlag) << a.host.eventLog;
+    const std::string where =
+        "typed to " + std::to_string(typedSum) + (skipGas == kChecked ? ", no gas pass" : ", gas pass");
+
+    // Node 2: upwind from node 1's liquid of before (the densities and
+    // liquid fractions are the same, so no gradient term).
+    for (int k = 1; k <= 15; ++k)
+      EXPECT_NEAR(col.LiqOxide(2, k), before.LiqOxide(2, k) - 0.5 * (before.LiqOxide(2, k) - before.LiqOxide(1, k)),
+                  1e-12) << where << " oxide " << k;
+    EXPECT_NEAR(col.TraceLiq(2, 7), before.TraceLiq(2, 7) - 0.5 * (before.TraceLiq(2, 7) - before.TraceLiq(1, 7)),
+                1e-12) << where;
+    // Node 1: half of its liquid volume gives way to the infiltrant as
+    // scaled to 100 wt%; its liquid sums to 100.
+    double sum = 0.0;
+    for (int k = 1; k <= 15; ++k) {
+      EXPECT_NEAR(col.LiqOxide(1, k), (0.5 * 27.0 * before.LiqOxide(1, k) + 0.5 * 25.0 * scaled[k]) / 26.0, 1e-12)
+          << where << " oxide " << k;
+      sum += col.LiqOxide(1, k);
+    }
+    EXPECT_NEAR(sum, 100.0, 1e-12) << where;
+    // The typed composition is kept as typed.
+    EXPECT_DOUBLE_EQ(inf.InfiltrantOxide(1), 60.0 * typedSum / 100.0) << where;
+
+    // The budget by hand, per unit area: the liquid fraction is 70/27 over
+    // 70/27 + 30/30 of the node, the liquid flux c v FLiq dz; in at the
+    // infiltrant's density and composition, out at node 5's.
+    const double fl = (70.0 / 27.0) / (70.0 / 27.0 + 1.0);
+    const double flux = 0.5 * fl * 10.0 / 10.0;  // cm of liquid volume x (J/bar per 10 cm3)
+    const double in = flux * 25.0, out = flux * 27.0;
+    const ColumnInventory& booked = m.budget.advection.entered;
+    const ColumnInventory& left = m.budget.advection.left;
+    EXPECT_NEAR(booked.mass, in, 1e-12) << where;
+    EXPECT_NEAR(left.mass, out, 1e-12) << where;
+    const ColumnInventory change = TakeInventory(m) - inv0;
+    EXPECT_NEAR(change.mass, in - out, 1e-12 * inv0.mass) << where;
+    EXPECT_NEAR(change.entropy, in * 3.0 - out * before.SLiq(N), 1e-12 * inv0.entropy) << where;
+    for (int k = 1; k <= 15; ++k) {
+      const double expected = (in * scaled[k] - out * before.LiqOxide(N, k)) / 100.0;
+      EXPECT_NEAR(booked.oxide[k], in * scaled[k] / 100.0, 1e-12) << where << " oxide " << k;
+      EXPECT_NEAR(change.oxide[k], expected, 1e-12 * inv0.oxide[k]) << where << " oxide " << k;
+    }
+    for (int e = 1; e <= 40; ++e) {
+      const double expected = in * (5.0 + e) - out * before.TraceLiq(N, e);
+      EXPECT_NEAR(change.trace[e], expected, 1e-12 * inv0.trace[e]) << where << " trace element " << e;
+    }
+  }
 }
 
 TEST(Advect, GasSubStepVentsThroughTheTop) {
