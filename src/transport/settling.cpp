@@ -245,6 +245,24 @@ void Settle(Model& m, int Node, double FLiqAccum, int& TopNode) {
 
 }  // namespace
 
+void SinkCrystals(Model& m, int from, int to) {
+  ColumnState& c = m.col;
+  RepairDensities(c, from);
+  RepairDensities(c, to);
+  NodeSums crystals = Load(c, from);
+  if (!(crystals.vs > 0.0 && crystals.ms > 0.0)) return;
+  NodeSums node = Load(c, to);
+  const double v = std::min(crystals.vs, node.vl - kLeastLiquid * node.Volume());
+  if (!(v > 0.0)) return;
+  std::array<double, kNumSlots + 1> share{};
+  if (c.PhaseMass(from, kNumSlots) > 0.0)
+    for (int s = 1; s <= kNumSlots; ++s)
+      share[static_cast<std::size_t>(s)] = c.PhaseMass(from, s) / c.PhaseMass(from, kNumSlots);
+  Exchange(crystals, node, v, share);
+  Store(c, from, crystals);
+  Store(c, to, node);
+}
+
 void MakeCumulate(Model& m, int Node, double FLiqAccum, int& TopNode) {
   if (TopNode == m.col.NumNodes) return;
   const int entryTop = TopNode;

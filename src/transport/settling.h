@@ -45,4 +45,12 @@ struct Model;
 // likewise.
 void MakeCumulate(Model& m, int Node, double FLiqAccum, int& TopNode);
 
+// All crystals of node `from` join node `to` in exchange for the same
+// volume of its liquid, as much of them as its liquid above 0.0099 of its
+// volume allows; the rest stay. Each part keeps its quantities per gram,
+// both nodes their volumes, so the column keeps its matter. Unset densities
+// (at or below 0.0001) of the two nodes become 1.0; the caller rebuilds
+// their bulk (UpdateBulk).
+void SinkCrystals(Model& m, int from, int to);
+
 }  // namespace zelvane

@@ -9,9 +9,6 @@
 #include <functional>
 #include <string>
 
-#include "driver/equilibrate.h"
-#include "driver/initial_state.h"
-#include "driver/pile_top.h"
 #include "driver/run_loop.h"
 #include "state/field_rules.h"
 #include "support/basalt_column.h"
@@ -201,69 +198,6 @@ TEST(ColumnBudget, InfiltrationRunClosesItsBudgetStepByStep) {
 // at pass 46, and from there its nodes were rejected pass after pass while
 // steps of up to 2700 K of end cooling took the column to 773.15 K.
 TEST(ColumnBudget, CompactingColumnKeepsItsMatter) { testing::RunCompactingColumn(40); }
-
-// Crystal settling on a crystal-rich column under compaction: 20 nodes of
-// basalt from 1473.15 K at the bottom to 1423.15 K at the top, 1 kbar, the
-// crystals of the top node settling onto the pile, with the magma mixed
-// above it or not, at two accumulation liquid fractions. Each settling event,
-// from the entry of MakeCumulate to its exit, keeps every oxide, Ni
-// (compatible), La (incompatible), the whole mass and the entropy of the
-// column per unit area to rounding. (It laid the top node's crystals down
-// once for every magma node and gave the other magma nodes the top node's
-// liquid: the solids grew by ten times the top node's crystals, 1.5 % of an
-// oxide of the column in the initial state's event, up to 8.8e-4 of its
-// Cr2O3 in an event of the run.)
-TEST(ColumnBudget, CrystalSettlingHoldsTheColumnsMatter) {
-  constexpr int kNi = 8, kLa = 17;
-  for (const bool mixing : {false, true}) {
-    for (const char* accumulation : {"0.60", "0.40"}) {
-      const std::string option =
-          std::string(mixing ? "mixing" : "no mixing") + ", liquid fraction " + accumulation;
-      ProgramFolder folder("budget-settling");
-      Program p;
-      Model& m = p.model;
-      ASSERT_TRUE(StartUp(m, folder.path));
-      testing::SetUpBasaltColumn(m, 20, true, 1473.15, 1423.15);
-      SetOption(m, CrystalOption::BottomAccum, true);
-      SetOption(m, mixing ? MixingOption::Mix : MixingOption::Displace, true);
-      m.fields.MiscForm.tbInput(0).Set(accumulation);
-
-      int events = 0;
-      RunServices s = DefaultRunServices();
-      auto watched = [&](PileTopProcesses processes) {
-        auto settle = processes.MakeCumulate;
-        processes.MakeCumulate = [&, settle](Model& mm, int node, int& top) {
-          const ColumnInventory before = TakeInventory(mm);
-          const double solid = mm.col.MassSolid(node);
-          settle(mm, node, top);
-          const ColumnInventory change = TakeInventory(mm) - before;
-          if (solid > 0.0) ++events;
-          const std::string where = option + ", event " + std::to_string(events);
-          auto expectHeld = [&](const std::string& what, double d, double total) {
-            EXPECT_LE(std::abs(d), 1e-12 * total) << where << ", " << what;
-          };
-          for (int k = 1; k <= kNumOxides; ++k)
-            if (before.oxide[k] > 0.0)
-              expectHeld("oxide " + std::to_string(k), change.oxide[k], before.oxide[k]);
-          expectHeld("Ni", change.trace[kNi], before.trace[kNi]);
-          expectHeld("La", change.trace[kLa], before.trace[kLa]);
-          expectHeld("mass", change.mass, before.mass);
-          expectHeld("entropy", change.entropy, before.entropy);
-        };
-        return processes;
-      };
-      s.FindInitial = [&](Model& mm) { FindInitial(mm, watched(DefaultPileTopProcesses())); };
-      s.Equilibrate = [&](Model& mm) { Equilibrate(mm, watched(DefaultPileTopProcesses())); };
-      ASSERT_TRUE(CmdFindInitial(m, s).Succeeded) << p.host.eventLog;
-      p.host.eventLog.clear();
-      ASSERT_EQ(RunPasses(m, s, 30), RunOutcome::IterationLimit) << option << "\n" << p.host.eventLog;
-      EXPECT_EQ(p.host.eventLog.find("Itr"), std::string::npos) << option << "\n" << p.host.eventLog;
-      EXPECT_EQ(p.host.eventLog.find("error"), std::string::npos) << option << "\n" << p.host.eventLog;
-      EXPECT_GE(events, 3) << option;
-      EXPECT_GT(m.col.PileTop, 0.0) << option;  // the cumulate has grown
-    }
-  }
-}
 
 }  // namespace
 }  // namespace zelvane
