@@ -269,6 +269,9 @@ void AdjustNodes(Model& m, Array1<double>& dVCorrection, int& TopNode) {
       m.host().RedrawGraphs();
       UpdateViewNode(m);
     }
+    // The new nodes are NodeSpacing thick: no change of thickness is
+    // pending any more.
+    for (int i = 1; i <= N; ++i) c.PendingThickness(i) = 1.0;
 
     // 6. No crystals above the pile under compaction with settling: those
     //    the node above it took from the stretched pile join the pile-top

@@ -27,6 +27,7 @@ struct Model;
 // the weights wlo = (B(i) - (i - 1) dz') / dz', whi = (i dz' - B(i + 1)) /
 // dz' (each when positive) and wi = 1 - wlo - whi; a node that swells or
 // shrinks by more than a node thickness is remapped by its true overlap.
+// The new nodes are NodeSpacing thick: every PendingThickness becomes 1.
 //
 // Under compaction the pile top keeps its relative height in the stretched
 // pile-top node; a pile-top node left without solid hands TopNode down by one

@@ -158,8 +158,30 @@ TEST_F(RegridTest, PileTopNodeLosingItsSolidHandsTheTopDown) {
 // after the regridding join the pile-top node for as much of its liquid:
 // node 4's 0.375 of solid volume raise node 3's to 0.75. With node 3 denser
 // (0.7826 of solid), only its liquid above 0.0099 (0.2075) makes room and
-// the rest, 0.1675, stays. The column keeps its matter.
+// the rest, 0.1675, stays. The column keeps its matter, also where the
+// nodes' thickness factors differ (taken by the new nodes, which then have
+// none pending).
 TEST_F(RegridTest, SettlingUnderCompactionSinksTheCrystalsAboveThePile) {
+  {
+    Fill(5, 10.0);
+    SetOption(m, RunConstraintOption::Compact, true);
+    SetOption(m, CrystalOption::BottomAccum, true);
+    c.TopNode = 3;
+    c.PileTop = 30.0;
+    const std::vector<double> f = {1.0, 1.0, 1.05, 0.9, 1.0};
+    for (int n = 1; n <= 5; ++n) c.PendingThickness(n) = f[static_cast<std::size_t>(n - 1)];
+    const ColumnInventory before = TakeInventory(m);
+    Regrid(f);
+    for (int n = 1; n <= 5; ++n) EXPECT_EQ(c.PendingThickness(n), 1.0) << n;
+    const ColumnInventory after = TakeInventory(m);
+    for (int k = 1; k <= kNumOxides; ++k)
+      EXPECT_NEAR(after.oxide[k], before.oxide[k], 1e-13 * before.mass) << "factors, oxide " << k;
+    for (int e = 1; e <= kNumTrace; ++e)
+      EXPECT_NEAR(after.trace[e], before.trace[e], 1e-13 * before.trace[e]) << "factors, trace " << e;
+    EXPECT_NEAR(after.entropy, before.entropy, 1e-13 * before.entropy);
+    EXPECT_EQ(c.MassSolid(4), 0.0);
+  }
+
   for (const double pileSolid : {40.0, 80.0}) {
     Fill(5, 10.0);
     SetOption(m, RunConstraintOption::Compact, true);
