@@ -1,5 +1,7 @@
 #include "driver/magma_mixing.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -10,6 +12,7 @@
 #include "state/model.h"
 #include "state/sys_error.h"
 #include "transport/bulk_properties.h"
+#include "transport/column_budget.h"
 
 namespace zelvane {
 
@@ -88,6 +91,7 @@ void Isentrope(Model& m, int i, double SMix, std::string& modelName) {
   eq.LiqCp = Cp;
   eq.SysG = 0.0;
   c.LiqDensity(i) = Div(100.0, V);
+  c.PendingThickness(i) = Div(c.PendingThickness(i), c.LiqDensity(i));
   c.SLiq(i) = SMix;
   c.STotal(i) = SMix;
   c.CpBulk(i) = 0.01 * Cp;
@@ -103,40 +107,61 @@ void Mix(Model& m, double& SMix) {
   const int T = c.TopNode;
   const double dz = c.NodeSpacing;
 
-  // 3. Weights; the magma nodes become wholly liquid.
-  const double f = Div(T * dz - c.PileTop, dz);
-  double W = f * c.LiqDensity(T);
-  double sumS = 0.0;
+  // 3. Each node enters the mix with its mass per unit area (g/cm2): a
+  //    magma node with the whole of it, its crystals and gas dissolved; the
+  //    pile-top node with the liquid of its part above the pile top, which
+  //    it trades for as much of the mix. That part is taken as all liquid
+  //    (f of the node's height at the liquid's density), so it is the share
+  //    f / FLiq of the node's liquid, no more than the whole of it.
+  const double f = std::clamp(Div(T * dz - c.PileTop, dz), 0.0, 1.0);
+  const double topLiquid = MassPerAreaPerGram(c, T) * c.MassLiq(T);
+  const double share = c.FLiq(T) > 0.0 ? std::min(1.0, f / c.FLiq(T)) : 0.0;
+  const double fromTop = share * topLiquid;
+
+  std::array<double, kNumOxides + 1> oxide{};
+  std::array<double, kNumTrace + 1> trace{};
+  for (int k = 1; k <= kNumOxides; ++k) oxide[static_cast<std::size_t>(k)] = fromTop * c.LiqOxide(T, k);
+  for (int e = 1; e <= kNumTrace; ++e) trace[static_cast<std::size_t>(e)] = fromTop * c.TraceLiq(T, e);
+  double W = fromTop, magma = 0.0, entropy = 0.0;
   for (int i = T + 1; i <= N; ++i) {
-    W += c.LiqDensity(i);
-    sumS += c.STotal(i);
-    c.MassGas(i) = 0.0;
-    c.MassSolid(i) = 0.0;
-    c.MassLiq(i) = 100.0;
+    const double perGram = MassPerAreaPerGram(c, i);
+    const double Ms = perGram * c.MassSolid(i), Ml = perGram * c.MassLiq(i);
+    const double Mg = c.MassGas(i) > 0.0 ? perGram * c.MassGas(i) : 0.0;
+    const OxideWeights gas = Mg > 0.0 ? GasAsOxides(m.ws, c, i) : OxideWeights{};
+    for (int k = 1; k <= kNumOxides; ++k) {
+      const auto K = static_cast<std::size_t>(k);
+      oxide[K] += Ms * c.SolidOxide(i, k) + Ml * c.LiqOxide(i, k) + Mg * gas[K];
+    }
+    for (int e = 1; e <= kNumTrace; ++e)
+      trace[static_cast<std::size_t>(e)] +=
+          Ms * c.TraceSolid(i, e) + Ml * c.TraceLiq(i, e) + Mg * c.TraceGas(i, e);
+    const double A = Ms + Ml + Mg;
+    W += A;
+    magma += A;
+    entropy += A * c.STotal(i);
+    // The node keeps its mass per unit area: its thickness factor becomes
+    // 10 A / (dz x density) once the mixed liquid's density is known.
+    c.PendingThickness(i) = Div(10.0 * A, dz);
   }
-  const double R = Div(W, (N - T) + f);
-  const double D = (1.0 - f) * c.LiqDensity(T) * c.FLiq(T) + R * f;
-  if (SMix == 0.0) SMix = sumS / (N - T);
+  if (SMix == 0.0) SMix = Div(entropy, magma);
   const double smix = SMix;
 
-  // 4 to 6. The mix: the top fraction of the pile-top node's liquid and the
-  //    magma nodes' bulk. A pile-top node with no liquid below the pile top
-  //    and none above it (D = 0) has no liquid to take a share of the mix.
+  // 4 to 6. The mix; the magma nodes become wholly liquid with it, and the
+  //    pile-top node's liquid takes back its share.
   for (int k = 1; k <= kNumOxides; ++k) {
-    double X = f * c.LiqOxide(T, k) * c.LiqDensity(T);
-    for (int i = T + 1; i <= N; ++i) X += c.LiqDensity(i) * c.BulkOxide(i, k);
-    X = Div(X, W);
-    if (D != 0.0)
-      c.LiqOxide(T, k) = Div(c.LiqDensity(T) * c.LiqOxide(T, k) * (1.0 - f) * c.FLiq(T) + R * f * X, D);
+    const double X = Div(oxide[static_cast<std::size_t>(k)], W);
+    c.LiqOxide(T, k) += share * (X - c.LiqOxide(T, k));
     for (int i = T + 1; i <= N; ++i) c.LiqOxide(i, k) = X;
   }
   for (int e = 1; e <= kNumTrace; ++e) {
-    double X = f * c.TraceLiq(T, e) * c.LiqDensity(T);
-    for (int i = T + 1; i <= N; ++i) X += c.TraceBulk(i, e) * c.LiqDensity(i);
-    X = Div(X, W);
-    if (D != 0.0)
-      c.TraceLiq(T, e) = Div(c.TraceLiq(T, e) * c.LiqDensity(T) * (1.0 - f) * c.FLiq(T) + R * f * X, D);
+    const double X = Div(trace[static_cast<std::size_t>(e)], W);
+    c.TraceLiq(T, e) += share * (X - c.TraceLiq(T, e));
     for (int i = T + 1; i <= N; ++i) c.TraceLiq(i, e) = X;
+  }
+  for (int i = T + 1; i <= N; ++i) {
+    c.MassGas(i) = 0.0;
+    c.MassSolid(i) = 0.0;
+    c.MassLiq(i) = 100.0;
   }
 
   // 7. Every magma node on the isentrope of the mix.

@@ -8,6 +8,7 @@
 #include "state/field_store.h"
 #include "state/model.h"
 #include "state/sys_error.h"
+#include "transport/column_budget.h"
 #include "transport/drip.h"
 #include "transport/settling.h"
 
@@ -21,17 +22,14 @@ void ShowPileTop(Model& m) {
   m.host().RefreshRunLabels();
 }
 
-// Mixes the magma nodes above `from` at SMix; their thickness takes the
-// whole change of their liquid density (old over new), so that each keeps
-// the mass per unit area the mixing gave it.
-bool MixWithDensityFactors(Model& m, const PileTopProcesses& p, int from, double& SMix) {
+// Mixes the magma above the pile at SMix. The mixing leaves each magma
+// node's thickness factor true to its new volume (its mass per unit area
+// kept); the regridding takes the pending factors of the nodes from `from`
+// up, so that the factor a node's own equilibration booked is kept too.
+bool MixWithThicknessFactors(Model& m, const PileTopProcesses& p, int from, double& SMix) {
   ColumnState& c = m.col;
-  for (int i = from; i <= c.NumNodes; ++i) c.dVCorrection(i) = c.LiqDensity(i);
   if (!MixAbovePile(m, p, SMix)) return false;
-  for (int i = from; i <= c.NumNodes; ++i) {
-    c.dVCorrection(i) = Div(c.dVCorrection(i), c.LiqDensity(i));
-    c.PendingThickness(i) = c.dVCorrection(i);
-  }
+  for (int i = from; i <= c.NumNodes; ++i) c.dVCorrection(i) = ThicknessFactor(c, i);
   return true;
 }
 
@@ -70,7 +68,7 @@ bool PileTopActions(Model& m, const PileTopProcesses& p, int n) {
     if (c.MassSolid(n) > 0.0 && p.MakeCumulate) p.MakeCumulate(m, N, c.TopNode);
     if (mixing) {
       double SMix = c.STotal(N);
-      if (!MixWithDensityFactors(m, p, oldTopNode + 1, SMix)) return false;
+      if (!MixWithThicknessFactors(m, p, oldTopNode + 1, SMix)) return false;
     }
   } else if (c.FLiq(n) < ParseNumber(misc.tbInput(13).Text()).value_or(0.0) && c.TopNode < N - 2 && n == N &&
              drip) {
@@ -80,7 +78,7 @@ bool PileTopActions(Model& m, const PileTopProcesses& p, int n) {
     m.run.TopNodeEntropy = 0.0;
     if (mixing) {
       double SMix = 0.0;
-      if (!MixWithDensityFactors(m, p, c.TopNode + 1, SMix)) return false;
+      if (!MixWithThicknessFactors(m, p, c.TopNode + 1, SMix)) return false;
     }
   }
 

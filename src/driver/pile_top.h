@@ -28,13 +28,14 @@ bool MixAbovePile(Model& m, const PileTopProcesses& p, double& SMix);
 // The pile-top actions after the accepted node n of a pass, in order:
 //  1. settling at the top node (TopNode < NumNodes - 2, n = NumNodes, crystal
 //     settling): lblLastAddition = Iteration; MakeCumulate when the node
-//     holds solid; with mixing, the magma nodes above the old pile top mixed
-//     at the top node's STotal and their dVCorrection set to (old liquid
-//     density / new) ^ 0.3333333;
+//     holds solid; with mixing, the magma above the pile mixed at the top
+//     node's STotal, and the nodes above the old pile top handed to the
+//     regridding with their pending thickness factors (dVCorrection =
+//     PendingThickness: the mixing keeps each node's mass per unit area);
 //  2. otherwise the drip of the top node (the same conditions with drip and
 //     FLiq(n) < DripFLiq): Drip, the node's phases booked at the new TopNode,
 //     TopNodeEntropy = 0, and with mixing the magma above the new pile top
-//     mixed at its mean entropy with the same density factors;
+//     mixed at its mean entropy, the nodes above it with the same factors;
 //  3. under compaction with settling, the pile top inside the pile-top node:
 //     PileTop = (n - 1) dz + dz (1 - FLiq(n)) / (1 - FLiqAccum);
 //  4. under compaction without inflation, node TopNode + 1 with more than

@@ -14,23 +14,43 @@ namespace zelvane {
 
 namespace {
 
-// What the dripping node carries down (its gas stays behind and leaves).
+// What the dripping node carries down (its gas leaves the column). Its
+// thickness is Thickness x NodeSpacing, of which the volume fractions FLiq
+// and Solid fall.
 struct TopValues {
   double SolidDensity, SSolid, Temperature, FLiq, SLiq, LiqDensity, LiqViscosity;
+  double Thickness, Solid;
   std::array<double, kNumOxides + 1> LiqOxide, SolidOxide;
   std::array<double, kNumTrace + 1> TraceLiq, TraceSolid;
   std::array<double, kNumSlots + 1> PhaseMass;
 };
+
+// Volume fractions of node n's liquid, gas and solid from its masses at
+// their densities (the booked liquid fraction may differ from them in its
+// last digits; the node's matter is in its masses).
+struct Fractions {
+  double liquid, gas, solid;
+};
+Fractions VolumeFractions(const ColumnState& c, int n) {
+  const double vl = c.MassLiq(n) > 0.0 ? Div(c.MassLiq(n), c.LiqDensity(n)) : 0.0;
+  const double vs = c.MassSolid(n) > 0.0 ? Div(c.MassSolid(n), c.SolidDensity(n)) : 0.0;
+  const double vg = c.MassGas(n) > 0.0 ? Div(c.MassGas(n), c.RhoGas(n)) : 0.0;
+  const double V = vl + vs + vg;
+  return {Div(vl, V), Div(vg, V), Div(vs, V)};
+}
 
 TopValues SaveTop(const ColumnState& c, int N) {
   TopValues t{};
   t.SolidDensity = c.SolidDensity(N);
   t.SSolid = c.SSolid(N);
   t.Temperature = c.Temperature(N);
-  t.FLiq = c.FLiq(N);
   t.SLiq = c.SLiq(N);
   t.LiqDensity = c.LiqDensity(N);
   t.LiqViscosity = c.LiqViscosity(N);
+  t.Thickness = ThicknessFactor(c, N);
+  const Fractions parts = VolumeFractions(c, N);
+  t.FLiq = parts.liquid;
+  t.Solid = parts.solid;
   for (int k = 1; k <= kNumOxides; ++k) {
     t.LiqOxide[k] = c.LiqOxide(N, k);
     t.SolidOxide[k] = c.SolidOxide(N, k);
@@ -45,9 +65,12 @@ TopValues SaveTop(const ColumnState& c, int N) {
 
 // Node i takes everything node i - 1 carries except what stays with the
 // node number (bulk oxides, heat capacity, phase indexes, oxygen fugacity,
-// pressure, velocities, grid, warm start).
+// pressure, velocities, grid, warm start). The thickness factors go with
+// the contents: they say how thick that matter is until the next regridding.
 void ShiftUp(ColumnState& c, int i) {
   const int j = i - 1;
+  c.PendingThickness(i) = c.PendingThickness(j);
+  c.dVCorrection(i) = c.dVCorrection(j);
   c.SolidDensity(i) = c.SolidDensity(j);
   c.SSolid(i) = c.SSolid(j);
   c.MassSolid(i) = c.MassSolid(j);
@@ -96,26 +119,37 @@ void DoDrip(Model& m, int& TopNode) {
 
   // 4. The pile top: node T's solid must fit below it.
   double f = Div(c.PileTop - (T - 1) * dz, dz);
-  if (1.0 - c.FLiq(T) > f) {
-    f = 1.01 * (1.0 - c.FLiq(T));
+  if (c.RhoGas(T) == 0.0) c.RhoGas(T) = 1.0;
+  if (c.SolidDensity(T) == 0.0) c.SolidDensity(T) = 1.0;
+  const Fractions pile = VolumeFractions(c, T);
+  if (1.0 - pile.liquid > f) {
+    f = 1.01 * (1.0 - pile.liquid);
     c.PileTop = (T - 1) * dz + f * dz;
   }
-  const double a = 1.0 - f;       // open part of node T
-  const double b = f * top.FLiq;  // the top node's liquid that goes to node T + 1
+  const double a = 1.0 - f;  // open part of node T
   const double phi = top.FLiq;
+  // Volumes in units of NodeSpacing: node T is tT thick, the top node tN,
+  // and of the top node only its solid and liquid fall (its gas left).
+  const double tT = ThicknessFactor(c, T), tN = top.Thickness;
+  const double sN = top.Solid;
 
   // 5. Node T + 1: the share f of the top node and the open liquid of node
-  //    T it displaces. Node T is read before step 6 changes it.
+  //    T it displaces, each with its own volume. Node T is read before step
+  //    6 changes it.
   {
     const int U = T + 1;
+    const double lT = a * tT;        // node T's open liquid
+    const double lN = f * phi * tN;  // the top node's liquid
+    const double sU = f * sN * tN;   // the top node's solid
+    const double VU = lT + lN + sU;  // the new node's thickness factor
+    const double Wl = lT * c.LiqDensity(T) + lN * top.LiqDensity;
+    const double wT = Div(lT * c.LiqDensity(T), Wl), wTop = Div(lN * top.LiqDensity, Wl);
     c.SSolid(U) = top.SSolid;
-    c.Temperature(U) = a * c.Temperature(T) + f * top.Temperature;
+    c.Temperature(U) = Div(lT * c.Temperature(T) + (lN + sU) * top.Temperature, VU);
     for (int k = 1; k <= kNumOxides; ++k) c.SolidOxide(U, k) = top.SolidOxide[k];
-    c.FLiq(U) = b + a;
-    const double Wl = a * c.LiqDensity(T) + b * top.LiqDensity;
-    c.LiqViscosity(U) = Div(a * c.LiqViscosity(T) + b * top.LiqViscosity, b + a);
-    c.SLiq(U) = Div(a * c.SLiq(T) + b * top.SLiq, b + a);
-    const double wT = Div(a * c.LiqDensity(T), Wl), wTop = Div(b * top.LiqDensity, Wl);
+    c.FLiq(U) = Div(lN + lT, VU);
+    c.LiqViscosity(U) = Div(lT * c.LiqViscosity(T) + lN * top.LiqViscosity, lN + lT);
+    c.SLiq(U) = wT * c.SLiq(T) + wTop * top.SLiq;
     for (int k = 1; k <= kNumOxides; ++k) c.LiqOxide(U, k) = wT * c.LiqOxide(T, k) + wTop * top.LiqOxide[k];
     for (int e = 1; e <= kNumTrace; ++e) {
       c.TraceLiq(U, e) = wT * c.TraceLiq(T, e) + wTop * top.TraceLiq[e];
@@ -123,41 +157,41 @@ void DoDrip(Model& m, int& TopNode) {
     }
     for (int j = 1; j <= kNumSlots; ++j) c.PhaseMass(U, j) = f * top.PhaseMass[j];
     c.SolidDensity(U) = top.SolidDensity;
-    c.LiqDensity(U) = Div(Wl, b + a);
+    c.LiqDensity(U) = Div(Wl, lN + lT);
     // No gas: the magma node that was here took its gas up to T + 2.
     c.MassGas(U) = 0.0;
     c.SGas(U) = 0.0;
     c.RhoGas(U) = 1.0;
     for (int g = 1; g <= c.GasCompMass.Upper(2); ++g) c.GasCompMass(U, g) = 0.0;
     for (int e = 1; e <= kNumTrace; ++e) c.TraceGas(U, e) = 0.0;
-    const double Mt = (1.0 - c.FLiq(U)) * c.SolidDensity(U) + c.LiqDensity(U) * c.FLiq(U);
-    c.MassSolid(U) = Div(100.0 * (1.0 - c.FLiq(U)) * c.SolidDensity(U), Mt);
-    c.MassLiq(U) = Div(100.0 * c.LiqDensity(U) * c.FLiq(U), Mt);
+    const double Ws = sU * c.SolidDensity(U), Mt = Ws + Wl;
+    c.MassSolid(U) = Div(100.0 * Ws, Mt);
+    c.MassLiq(U) = Div(100.0 * Wl, Mt);
+    c.PendingThickness(U) = c.dVCorrection(U) = VU;
     UpdateBulk(m, U, U);
   }
 
   // 6. The share a of the top node joins node T.
   {
-    if (c.RhoGas(T) == 0.0) c.RhoGas(T) = 1.0;
-    if (c.SolidDensity(T) == 0.0) c.SolidDensity(T) = 1.0;
-    const double V = Div(c.MassSolid(T), c.SolidDensity(T)) + Div(c.MassGas(T), c.RhoGas(T)) +
-                     Div(c.MassLiq(T), c.LiqDensity(T));
-    const double G = c.MassGas(T) > 0.0 ? Div(Div(c.MassGas(T), c.RhoGas(T)), V) : 0.0;
-    const double s = 1.0 - c.FLiq(T) - G;  // solid of node T
-    const double l = c.FLiq(T) - a;        // liquid of its pile part
-    const double dl = phi * a;             // liquid and solid it receives
-    const double ds = (1.0 - phi) * a;
+    const double G = pile.gas;
+    const double s = pile.solid * tT;         // solid of node T
+    const double l = (pile.liquid - a) * tT;  // liquid of its pile part
+    const double g = G * tT;                  // its gas
+    const double dl = phi * a * tN;           // liquid and solid it receives
+    const double ds = sN * a * tN;
+    const double VT = s + l + g + dl + ds;  // the node's new thickness factor
     const double Wl = l * c.LiqDensity(T) + dl * top.LiqDensity;
     const double Ws = s * c.SolidDensity(T) + ds * top.SolidDensity;
-    c.Temperature(T) = f * c.Temperature(T) + a * top.Temperature;
-    c.SSolid(T) = Div(s * c.SSolid(T) + ds * top.SSolid, ds + s);
+    const double Wg = g * c.RhoGas(T);
     const double v0 = Div(s * c.SolidDensity(T), Ws), v1 = Div(ds * top.SolidDensity, Ws);
+    const double u0 = Div(l * c.LiqDensity(T), Wl), u1 = Div(dl * top.LiqDensity, Wl);
+    c.Temperature(T) = Div((s + l + g) * c.Temperature(T) + (dl + ds) * top.Temperature, VT);
+    c.SSolid(T) = v0 * c.SSolid(T) + v1 * top.SSolid;
     for (int k = 1; k <= kNumOxides; ++k)
       c.SolidOxide(T, k) = v0 * c.SolidOxide(T, k) + v1 * top.SolidOxide[k];
-    c.FLiq(T) = dl + l;
+    c.FLiq(T) = Div(dl + l, VT);
     c.LiqViscosity(T) = Div(l * c.LiqViscosity(T) + dl * top.LiqViscosity, dl + l);
-    c.SLiq(T) = Div(l * c.SLiq(T) + dl * top.SLiq, dl + l);
-    const double u0 = Div(l * c.LiqDensity(T), Wl), u1 = Div(dl * top.LiqDensity, Wl);
+    c.SLiq(T) = u0 * c.SLiq(T) + u1 * top.SLiq;
     for (int k = 1; k <= kNumOxides; ++k) c.LiqOxide(T, k) = u0 * c.LiqOxide(T, k) + u1 * top.LiqOxide[k];
     for (int e = 1; e <= kNumTrace; ++e) {
       c.TraceLiq(T, e) = u0 * c.TraceLiq(T, e) + u1 * top.TraceLiq[e];
@@ -166,12 +200,12 @@ void DoDrip(Model& m, int& TopNode) {
     for (int j = 1; j <= kNumSlots; ++j) c.PhaseMass(T, j) = c.PhaseMass(T, j) + a * top.PhaseMass[j];
     c.SolidDensity(T) = Div(Ws, ds + s);
     c.LiqDensity(T) = Div(Wl, dl + l);
-    // The solid takes what the liquid and the gas leave of the node.
-    const double solid = 1.0 - c.FLiq(T) - G;
-    const double Mt = solid * c.SolidDensity(T) + c.LiqDensity(T) * c.FLiq(T) + G * c.RhoGas(T);
-    c.MassSolid(T) = Div(100.0 * solid * c.SolidDensity(T), Mt);
-    c.MassLiq(T) = Div(100.0 * c.LiqDensity(T) * c.FLiq(T), Mt);
-    c.MassGas(T) = Div(100.0 * G * c.RhoGas(T), Mt);
+    // The node's masses in proportion to what it now holds, its gas as it was.
+    const double Mt = Ws + Wl + Wg;
+    c.MassSolid(T) = Div(100.0 * Ws, Mt);
+    c.MassLiq(T) = Div(100.0 * Wl, Mt);
+    c.MassGas(T) = Div(100.0 * Wg, Mt);
+    c.PendingThickness(T) = c.dVCorrection(T) = VT;
     UpdateBulk(m, T, T);
   }
 

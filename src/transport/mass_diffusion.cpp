@@ -76,12 +76,8 @@ namespace {
 // The working state of one call; every vector is 1-based over the nodes.
 struct DiffusionWork {
   explicit DiffusionWork(int N)
-      : y(static_cast<std::size_t>(N) + 1),
-        cold(y.size()),
-        fgas(y.size()),
-        wliq(y.size()),
-        liquidMass(y.size()) {}
-  std::vector<double> y, cold, fgas, wliq;
+      : y(static_cast<std::size_t>(N) + 1), cold(y.size()), fgas(y.size()), liquidMass(y.size()) {}
+  std::vector<double> y, cold, fgas;
   std::vector<double> liquidMass;  // g/cm2 of each node's liquid
   TridiagonalSystem rows;
 };
@@ -211,14 +207,15 @@ void MassDiffusion(Model& model, int& BottomNode, const Array2<double>& MassD,
 
     // Trace elements of the liquid, in flux form: the column's inventory of
     // every element is held and no value leaves the range of the old ones,
-    // whatever D dt / dz^2.
+    // whatever D dt / dz^2. Each liquid weighs with its mass per unit area,
+    // its node's pending thickness included (the weights' common unit drops
+    // out of the step).
     if (traceD > 0.0) {
       const double k = Div(traceD * dt, dz * dz);
-      for (int i = lo; i <= N; ++i) w.wliq[i] = col.FLiq(i) * col.LiqDensity(i);
       auto& tr = col.TraceLiq;
       for (int e = 1; e <= kNumTrace; ++e) {
         for (int i = lo; i <= N; ++i) w.y[i] = tr(i, e);
-        TraceDiffusionStep(k, w.wliq, w.y, lo, N, w.rows);
+        TraceDiffusionStep(k, liquidMass, w.y, lo, N, w.rows);
         for (int i = lo; i <= N; ++i) tr(i, e) = w.y[i];
       }
     }

@@ -16,12 +16,12 @@ struct TridiagonalSystem;
 // chkUseSoret is checked), then the column totals of the oxides restored by
 // rescaling and every liquid closed to 100 wt% by MBOxide; the 40 trace
 // elements of the liquid with the diffusivity of SetupDiffusionForm.
-// txtbxOxide(31), in flux form (TraceDiffusionStep); the gas species and gas trace elements within every run
-// of four or more consecutive gas-bearing nodes with that of txtbxOxide(32)
-// (a diffusivity of 0 or less skips that part). For the oxides and the gas,
-// porosity and density gradients enter as explicit corrections. Then the liquid of every moving
-// node is re-evaluated (density, entropy, trace concentrations), and the
-// bulk of the column rebuilt.
+// txtbxOxide(31), in flux form (TraceDiffusionStep), each liquid weighed by
+// its mass per unit area (its node's pending thickness included); the gas species and gas trace elements
+// within every run of four or more consecutive gas-bearing nodes with that of txtbxOxide(32) (a diffusivity
+// of 0 or less skips that part). For the oxides and the gas, porosity and density gradients enter as explicit
+// corrections. Then the liquid of every moving node is re-evaluated (density, entropy, trace concentrations),
+// and the bulk of the column rebuilt.
 //
 // CurrentT and CurrentP receive the temperature and pressure of each node
 // re-evaluated. A liquid that cannot be made into components asks "Problem
@@ -43,8 +43,9 @@ void ChemicalRows(double q, const std::vector<double>& y, int lo, int hi, Tridia
 // One implicit step of trace-element diffusion in the liquid, in flux form,
 // over the nodes lo..hi (1-based vectors, index i for node i); y holds the
 // concentrations before the step and receives them after it. Node i holds
-// w(i) y(i) of the element per unit volume, w being its liquid mass per unit
-// volume (FLiq x LiqDensity). The face between nodes i and i + 1 passes
+// w(i) y(i) of the element, w being its liquid mass (per unit area, as
+// MassDiffusion passes it; any common unit, which drops out of the step).
+// The face between nodes i and i + 1 passes
 //   F = k W (x(i) - x(i+1)),  k = D dt / dz^2,
 // W the harmonic mean of w(i) and w(i+1); nothing passes the outer faces of
 // lo and hi, and a node without liquid (w of 0 or less) passes nothing and

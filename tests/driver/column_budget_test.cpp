@@ -5,10 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "driver/equilibrate.h"
+#include "driver/initial_state.h"
+#include "driver/magma_mixing.h"
+#include "driver/pile_top.h"
 #include "driver/run_loop.h"
 #include "state/field_rules.h"
 #include "support/basalt_column.h"
@@ -189,6 +196,168 @@ TEST(ColumnBudget, InfiltrationRunClosesItsBudgetStepByStep) {
   }
 }
 
+// The misses of one step over a run: each call's change of the column's
+// inventory less what the step booked as entered and left, as a share of
+// the inventory, for every oxide of at least 0.1 wt% in the column's basalt,
+// Ni (a compatible trace element) and La (an incompatible one).
+struct StepMisses {
+  static constexpr int kNi = 8, kLa = 17;
+  enum class Kind { Oxide, Trace, Mass };
+  struct Quantity {
+    std::string name;
+    Kind kind;
+    int index;
+  };
+  StepMisses() {
+    for (int k = 1; k <= kNumOxides; ++k)
+      if (testing::kColumnBasalt[k - 1] >= 0.1) quantities.push_back({"oxide " + std::to_string(k), Kind::Oxide, k});
+    quantities.push_back({"Ni", Kind::Trace, kNi});
+    quantities.push_back({"La", Kind::Trace, kLa});
+    quantities.push_back({"mass", Kind::Mass, 0});
+    sums.assign(quantities.size(), 0.0);
+  }
+  void Add(const ColumnInventory& before, const ColumnInventory& after, const BoundaryFlows& flows) {
+    ++calls;
+    left += flows.left;
+    const ColumnInventory miss = after - before - (flows.entered - flows.left);
+    entropy = std::max(entropy, std::abs(miss.entropy / before.entropy));
+    for (std::size_t q = 0; q < quantities.size(); ++q) {
+      const auto i = static_cast<std::size_t>(quantities[q].index);
+      const double share = quantities[q].kind == Kind::Oxide  ? miss.oxide[i] / before.oxide[i]
+                           : quantities[q].kind == Kind::Trace ? miss.trace[i] / before.trace[i]
+                                                               : miss.mass / before.mass;
+      sums[q] += share;
+      if (std::abs(share) > worst) worst = std::abs(share), worstWhat = quantities[q].name;
+    }
+  }
+  // The largest miss summed over the run, and of what.
+  double WorstSum(std::string* what = nullptr) const {
+    double w = 0.0;
+    for (std::size_t q = 0; q < sums.size(); ++q)
+      if (std::abs(sums[q]) >= w) {
+        w = std::abs(sums[q]);
+        if (what) *what = quantities[q].name;
+      }
+    return w;
+  }
+  std::vector<Quantity> quantities;
+  std::vector<double> sums;
+  ColumnInventory left;  // booked as leaving, summed
+  int calls = 0;
+  double worst = 0.0;  // of one call
+  std::string worstWhat;
+  double entropy = 0.0;  // the largest miss of the entropy in one call
+};
+
+// The end-to-end test's 20 nodes of basalt, 1200 C at the bottom to 1150 C
+// at the top, 1 kbar: crystals in every node (liquid fractions of about 0.7
+// to 0.98).
+void SetUpCrystalRichColumn(Model& m, bool compaction, double water = testing::kColumnBasalt[kH2O - 1]) {
+  double bulk[15];
+  for (int k = 0; k < 15; ++k) bulk[k] = testing::kColumnBasalt[k];
+  bulk[kH2O - 1] = water;
+  testing::SetUpBasaltColumn(m, 20, compaction, 1473.15, 1423.15, bulk);
+}
+
+// Under compaction with drip and mixing, 30 passes, of the basalt as it is
+// (0.2 wt% H2O, no gas) and with 4 wt% H2O (gas in the upper nodes). The
+// initial state leaves crystals in every node of this column, so the pile
+// top is then put at node 12 (the nodes above become magma, which the
+// equilibration passes over) and drip and mixing are chosen, with a drip
+// fraction of 0.999: the top node, equilibrated at every pass, drips onto
+// the pile right after its equilibration has set its thickness factor, as
+// long as the pile top is more than two nodes below the top (dry: 6 drips).
+// Each drip holds the column's matter and its entropy to 1e-12 of the
+// inventory, net of the dripping gas it books as leaving. (Before, with the thickness factors
+// left behind, dry: up to 2.1e-6 a drip, 8.5e-6 over the run; wet, with the
+// volume of the dripping gas falling as solid: 0.19 of the column's Fe2O3
+// in one drip.)
+TEST(ColumnBudget, DripHoldsTheColumnsMatter) {
+  for (double water : {0.2, 4.0}) {
+    SCOPED_TRACE(water);
+    ProgramFolder folder("budget-drip");
+    Program p;
+    Model& m = p.model;
+    ASSERT_TRUE(StartUp(m, folder.path));
+    SetUpCrystalRichColumn(m, true, water);
+
+    StepMisses drips;
+    PileTopProcesses processes = DefaultPileTopProcesses();
+    const auto drip = processes.Drip;
+    processes.Drip = [&, drip](Model& mm, int& TopNode) {
+      const ColumnInventory before = TakeInventory(mm);
+      const BoundaryFlows flows0 = mm.budget.drip;
+      drip(mm, TopNode);
+      const BoundaryFlows flows{mm.budget.drip.entered - flows0.entered, mm.budget.drip.left - flows0.left};
+      drips.Add(before, TakeInventory(mm), flows);
+    };
+    RunServices s = DefaultRunServices();
+    s.Equilibrate = [&](Model& mm) { Equilibrate(mm, processes); };
+    ASSERT_TRUE(CmdFindInitial(m, s).Succeeded) << p.host.eventLog;
+    ASSERT_EQ(m.col.TopNode, 20);
+    m.col.TopNode = 12;
+    m.col.PileTop = 115.0;
+    SetOption(m, CrystalOption::Drip, true);
+    SetOption(m, MixingOption::Mix, true);
+    m.fields.MiscForm.tbInput(13).Set("0.999");
+    p.host.eventLog.clear();
+    ASSERT_EQ(RunPasses(m, s, 30), RunOutcome::IterationLimit) << p.host.eventLog;
+    EXPECT_EQ(p.host.eventLog.find("error"), std::string::npos) << p.host.eventLog;
+
+    std::string what;
+    const double sum = drips.WorstSum(&what);
+    if (water < 1.0) {
+      EXPECT_EQ(drips.calls, 6);
+      EXPECT_EQ(drips.left.mass, 0.0);
+    } else {
+      EXPECT_GE(drips.calls, 6);
+      EXPECT_GT(drips.left.mass, 0.0);  // gas left with the drips
+    }
+    EXPECT_LE(drips.worst, 1e-12) << drips.worstWhat;
+    EXPECT_LE(sum, 1e-11) << what;
+    EXPECT_LE(drips.entropy, 1e-12);
+  }
+}
+
+// Under infiltration, equilibration every 3rd pass, 30 passes, diffusion of
+// the liquid oxides with the Soret term and of the trace elements: every
+// chemical diffusion, on a column whose nodes' thicknesses the last
+// equilibration and the diffusion's own re-evaluations of the liquids have
+// moved off the node spacing, holds the column's matter to 1e-12 a pass and
+// 1e-9 over the run. (While the trace elements weighed each liquid without
+// its node's thickness the column's La moved by up to 1.7e-8 a pass, 4.4e-8
+// over the run.)
+TEST(ColumnBudget, ChemicalDiffusionHoldsTheColumnsMatter) {
+  ProgramFolder folder("budget-diffusion");
+  Program p;
+  Model& m = p.model;
+  ASSERT_TRUE(StartUp(m, folder.path));
+  SetUpCrystalRichColumn(m, false);
+  SetDiffusion(m, 1e-6);
+  m.fields.SetupDiffusionForm.chkUseSoret = kChecked;
+  for (int k = 1; k <= kNumOxides; ++k) m.settings.diffusion.SoretCoef(k) = k % 2 ? 1e-3 : -1e-3;
+  m.fields.MiscForm.tbInput(17).Set("3");  // equilibrate every 3rd pass
+
+  StepMisses diffusions;
+  RunServices s = DefaultRunServices();
+  const auto diffuse = s.MassDiffusion;
+  s.MassDiffusion = [&, diffuse](Model& mm) {
+    const ColumnInventory before = TakeInventory(mm);
+    diffuse(mm);
+    diffusions.Add(before, TakeInventory(mm), BoundaryFlows{});
+  };
+  ASSERT_TRUE(CmdFindInitial(m, s).Succeeded) << p.host.eventLog;
+  p.host.eventLog.clear();
+  ASSERT_EQ(RunPasses(m, s, 30), RunOutcome::IterationLimit) << p.host.eventLog;
+  EXPECT_EQ(p.host.eventLog.find("error"), std::string::npos) << p.host.eventLog;
+
+  std::string what;
+  const double sum = diffusions.WorstSum(&what);
+  ASSERT_GE(diffusions.calls, 30);
+  EXPECT_LE(diffusions.worst, 1e-12) << diffusions.worstWhat;
+  EXPECT_LE(sum, 1e-9) << what;
+}
+
 // The end-to-end column under compaction, 40 passes (200 in the long
 // tests): no node rejected, no node with liquid at the minimiser's floor,
 // every oxide and trace element held to 1e-3. Before the pile's solids and
@@ -198,6 +367,80 @@ TEST(ColumnBudget, InfiltrationRunClosesItsBudgetStepByStep) {
 // at pass 46, and from there its nodes were rejected pass after pass while
 // steps of up to 2700 K of end cooling took the column to 773.15 K.
 TEST(ColumnBudget, CompactingColumnKeepsItsMatter) { testing::RunCompactingColumn(40); }
+
+// A crystal-rich column: the end-to-end test's 20 nodes, here from 1200 C
+// at the bottom to 1150 C at the top, under compaction. Its initial
+// state is found with crystal settling and mixing (the magma above node 8
+// mixed and liquid), then the user picks the crystal option and runs 30
+// passes with mixing, the drip at a liquid fraction of 0.999. Every call of
+// the mixing, in the pass and after settling or drip in the equilibration,
+// keeps every oxide of at least 0.1 wt% of the column, Ni (compatible), La
+// (incompatible) and the mass per unit area to rounding, call by call and
+// over the run. (Weighted by the liquid densities, with crystals, gas and
+// thickness left out and the pile-top node given back more than it gave,
+// a call missed by up to 1.8e-5 and settling with mixing by 1e-4 over the
+// run.)
+TEST(ColumnBudget, MixingKeepsTheMatterOfTheMagma) {
+  struct Case {
+    CrystalOption crystals;
+    const char* name;
+  };
+  for (const Case& k : {Case{CrystalOption::BottomAccum, "settling"}, Case{CrystalOption::Drip, "drip"},
+                        Case{CrystalOption::Local, "local equilibrium"}}) {
+    ProgramFolder folder("budget-mixing");
+    Program p;
+    Model& m = p.model;
+    ASSERT_TRUE(StartUp(m, folder.path));
+    testing::SetUpBasaltColumn(m, 20, true, 1473.15, 1423.15);
+    SetOption(m, CrystalOption::BottomAccum, true);
+    SetOption(m, MixingOption::Mix, true);
+    m.fields.MiscForm.tbInput(13).Set("0.999");
+
+    StepMisses misses;
+    auto mix = [&misses](Model& mm, double& SMix) {
+      const ColumnInventory before = TakeInventory(mm);
+      MixMagma(mm, SMix);
+      misses.Add(before, TakeInventory(mm), BoundaryFlows{});
+    };
+    int cumulates = 0, drips = 0;
+    PileTopProcesses pile = DefaultPileTopProcesses();
+    pile.MixMagma = mix;
+    pile.MakeCumulate = [&cumulates, inner = pile.MakeCumulate](Model& mm, int node, int& top) {
+      ++cumulates;
+      inner(mm, node, top);
+    };
+    pile.Drip = [&drips, inner = pile.Drip](Model& mm, int& top) {
+      ++drips;
+      inner(mm, top);
+    };
+    RunServices s = DefaultRunServices();
+    s.MixMagma = mix;
+    s.Equilibrate = [pile](Model& mm) { Equilibrate(mm, pile); };
+    ASSERT_TRUE(CmdFindInitial(m, s).Succeeded) << p.host.eventLog;
+    ASSERT_EQ(m.col.TopNode, 8);
+    SetOption(m, k.crystals, true);
+    misses = StepMisses{};
+    cumulates = drips = 0;
+    p.host.eventLog.clear();
+    ASSERT_EQ(RunPasses(m, s, 30), RunOutcome::IterationLimit) << k.name << "\n" << p.host.eventLog;
+    EXPECT_EQ(p.host.eventLog.find("Itr: "), std::string::npos) << k.name << "\n" << p.host.eventLog;
+
+    // The mixing ran where the crystal option has it run.
+    if (k.crystals == CrystalOption::BottomAccum) {
+      EXPECT_GE(misses.calls, 30 + cumulates) << k.name;
+      EXPECT_GE(cumulates, 1) << k.name;
+    } else if (k.crystals == CrystalOption::Drip) {
+      EXPECT_GE(drips, 5) << k.name;
+      EXPECT_EQ(misses.calls, drips) << k.name;
+    } else {
+      EXPECT_GE(misses.calls, 1) << k.name;
+    }
+    std::string what;
+    const double sum = misses.WorstSum(&what);
+    EXPECT_LE(misses.worst, 1e-14) << k.name << ", " << misses.worstWhat << " (a single call)";
+    EXPECT_LE(sum, 1e-12) << k.name << ", " << what << " (the run)";
+  }
+}
 
 }  // namespace
 }  // namespace zelvane

@@ -12,6 +12,7 @@
 #include "state/field_rules.h"
 #include "support/test_column.h"
 #include "support/test_model.h"
+#include "transport/column_budget.h"
 
 namespace zelvane {
 namespace {
@@ -414,12 +415,14 @@ TEST_F(PileTopTest, NodesGainingAndLosingThePileTop) {
   EXPECT_EQ(c.PileTop, 0.0);
 }
 
-TEST_F(PileTopTest, SettlingAndMixingSetTheDensityFactors) {
+TEST_F(PileTopTest, SettlingAndMixingHandOnTheThicknessFactors) {
   testing::FillTestColumn(m, 20, 10.0);
   SetOption(m, CrystalOption::BottomAccum, true);
   SetOption(m, MixingOption::Mix, true);
   c.TopNode = 10;
   m.run.Iteration = 42;
+  // The top node's own equilibration has booked a factor of 1.1.
+  c.dVCorrection(20) = c.PendingThickness(20) = 1.1;
   PileTopProcesses p;
   double mixedAt = -1.0;
   p.MakeCumulate = [](Model& mm, int node, int& top) {
@@ -427,18 +430,22 @@ TEST_F(PileTopTest, SettlingAndMixingSetTheDensityFactors) {
     top = 11;
     (void)mm;
   };
+  // A stand-in mixing that grows every mixed node by 1.331 in volume.
   p.MixMagma = [&](Model& mm, double& S) {
     mixedAt = S;
-    for (int i = mm.col.TopNode + 1; i <= 20; ++i) mm.col.LiqDensity(i) = 27.0 / 1.331;
+    for (int i = mm.col.TopNode + 1; i <= 20; ++i)
+      mm.col.PendingThickness(i) = ThicknessFactor(mm.col, i) * 1.331;
   };
   ASSERT_TRUE(PileTopActions(m, p, 20));
   EXPECT_EQ(m.fields.MainForm.lblLastAddition, "42");
   EXPECT_EQ(c.TopNode, 11);
   EXPECT_DOUBLE_EQ(mixedAt, c.STotal(20));
-  // Node 11, above the old pile top, keeps its density: factor 1. The
-  // others take the whole change of their volume, old density over new.
+  // Node 11, above the old pile top but not mixed, keeps its factor; the
+  // mixed nodes go to the regridding with the mixing's factors, node 20's on
+  // top of its own.
   EXPECT_NEAR(c.dVCorrection(11), 1.0, 1e-12);
-  for (int i = 12; i <= 20; ++i) EXPECT_NEAR(c.dVCorrection(i), 1.331, 1e-12) << i;
+  for (int i = 12; i <= 19; ++i) EXPECT_NEAR(c.dVCorrection(i), 1.331, 1e-12) << i;
+  EXPECT_NEAR(c.dVCorrection(20), 1.1 * 1.331, 1e-12);
 
   // No solid in the top node: no cumulate, but label and factors all the same.
   c.TopNode = 10;

@@ -14,6 +14,7 @@
 #include "phasemodels/liquid_model.h"
 #include "phasemodels/standard_state.h"
 #include "support/pile_column.h"
+#include "transport/column_budget.h"
 
 namespace zelvane::testing {
 namespace {
@@ -109,6 +110,59 @@ TEST_F(MixMagmaTest, MeanEntropyMixKeepsMatter) {
   // The temperature of the isentrope follows the pressure.
   EXPECT_NE(c.Temperature(3), c.Temperature(6));
   EXPECT_NEAR(m.run.CurrentP, 1000.0, 0.0);
+}
+
+// The mix by mass per unit area: the pile top 2 cm below the top of node 2
+// (f = 0.2, the node 40 % liquid, so the part above the pile top holds half
+// its liquid), a magma node three times as thick as the others, one ten
+// times thinner, and one with gas. The column's inventory of every oxide,
+// trace element and its mass per unit area is kept, and so is each magma
+// node's mass per unit area (with its crystals and gas, now all liquid); the
+// pile-top node trades half its liquid for the mix; the entropy of the mix
+// is the mean of the magma nodes' by mass.
+TEST_F(MixMagmaTest, MixByMassPerUnitArea) {
+  Build();
+  SetNode(5, {0.88, 0.02});
+  c.Pressure(5) = 2000.0;
+  Settle();
+  c.PileTop = 180.0;
+  c.PendingThickness(3) = 3.0;
+  c.PendingThickness(6) = 0.1;
+  Array1<double> mean(Bounds(1, 15));
+  for (int k = 1; k <= 15; ++k) {
+    for (int n = 3; n <= 6; ++n) mean(k) += c.BulkOxide(n, k) / 4.0;
+  }
+  const double s0 = LiquidEntropy(mean, 1473.15, 2500.0);
+  const double offsets[] = {-0.01, 0.0, 0.004, 0.006};
+  for (int n = 3; n <= 6; ++n) c.STotal(n) = s0 + offsets[n - 3];
+
+  const ColumnState before = c;
+  const ColumnInventory inv0 = TakeInventory(m);
+  double A[7] = {}, SA = 0.0, A0 = 0.0;
+  for (int n = 3; n <= 6; ++n) {
+    A[n] = MassPerAreaPerGram(c, n) * (c.MassSolid(n) + c.MassLiq(n) + c.MassGas(n));
+    SA += A[n] * c.STotal(n);
+    A0 += A[n];
+  }
+  ASSERT_GT(before.MassGas(5), 0.0);
+  double SMix = 0.0;
+  MixMagma(m, SMix);
+  ASSERT_FALSE(m.flags.ErrorFlag) << tm.host.eventLog;
+
+  const ColumnInventory inv1 = TakeInventory(m);
+  for (int k = 1; k <= 15; ++k) EXPECT_NEAR(inv1.oxide[k], inv0.oxide[k], 1e-14 * inv0.oxide[k]) << k;
+  for (int e = 1; e <= 40; ++e) EXPECT_NEAR(inv1.trace[e], inv0.trace[e], 1e-14 * inv0.trace[e]) << e;
+  EXPECT_NEAR(inv1.mass, inv0.mass, 1e-14 * inv0.mass);
+  for (int n = 3; n <= 6; ++n) {
+    EXPECT_EQ(c.MassGas(n), 0.0);
+    EXPECT_NEAR(100.0 * MassPerAreaPerGram(c, n), A[n], 1e-14 * A[n]) << n;
+  }
+  for (int k = 1; k <= 15; ++k)
+    EXPECT_NEAR(c.LiqOxide(2, k), 0.5 * (before.LiqOxide(2, k) + c.LiqOxide(3, k)), 1e-13) << k;
+  for (int e = 1; e <= 40; ++e)
+    EXPECT_NEAR(c.TraceLiq(2, e), 0.5 * (before.TraceLiq(2, e) + c.TraceLiq(3, e)), 1e-12) << e;
+  EXPECT_NEAR(SMix, SA / A0, 1e-14);
+  for (int n = 3; n <= 6; ++n) EXPECT_NEAR(c.STotal(n), SA / A0, 1e-14);
 }
 
 // The caller may pass a node's own entropy, as the settling passes the top
@@ -213,7 +267,7 @@ TEST_F(MixMagmaTest, FailureRestoresTheColumn) {
   // the caller, no message of the mixing's own.
   tm.host.eventLog.clear();
   Build();
-  for (int n = 3; n <= 6; ++n) c.BulkOxide(n, 1) = 0.0;
+  for (int n = 3; n <= 6; ++n) c.LiqOxide(n, 1) = c.SolidOxide(n, 1) = 0.0;
   before = c;
   MixMagma(m, SMix);
   ExpectSameColumn(before, nodes);

@@ -35,24 +35,26 @@ class DripTest : public PileColumnTest {
     savedNodes = m.nodes;
   }
 
-  // Oxide, trace and gas totals of the column agree with those saved.
+  // The column's inventory per unit area after the drip is the one saved
+  // less what the drip booked as leaving: every oxide, trace element, the
+  // mass and the entropy.
   void ExpectMatterKept() const {
+    const ColumnInventory now = TakeInventory(m) + m.budget.drip.left;
     for (int k = 1; k <= 15; ++k)
-      EXPECT_NEAR(OxideTotal(k), oxideTotals[k], 1e-9 * oxideTotals[k] + 1e-12) << k;
-    for (int e = 1; e <= 40; ++e) EXPECT_NEAR(TraceTotal(e), traceTotals[e], 1e-9 * traceTotals[e]) << e;
-    EXPECT_NEAR(GasTotal(), gasTotal, 1e-12);
+      EXPECT_NEAR(now.oxide[k], inventory.oxide[k], 1e-12 * inventory.oxide[k] + 1e-15) << "oxide " << k;
+    for (int e = 1; e <= 40; ++e)
+      EXPECT_NEAR(now.trace[e], inventory.trace[e], 1e-12 * inventory.trace[e]) << "trace element " << e;
+    EXPECT_NEAR(now.mass, inventory.mass, 1e-12 * inventory.mass);
+    EXPECT_NEAR(now.entropy, inventory.entropy, 1e-12 * inventory.entropy);
   }
   void SaveTotals() {
-    for (int k = 1; k <= 15; ++k) oxideTotals[k] = OxideTotal(k);
-    for (int e = 1; e <= 40; ++e) traceTotals[e] = TraceTotal(e);
-    gasTotal = GasTotal();
+    inventory = TakeInventory(m);
+    m.budget.Clear();
   }
 
   ColumnState saved;
   NodeAssemblage savedNodes;
-  double oxideTotals[16] = {};
-  double traceTotals[41] = {};
-  double gasTotal = 0.0;
+  ColumnInventory inventory;
 };
 
 TEST_F(DripTest, TopNodeFallsOntoThePile) {
@@ -119,9 +121,53 @@ TEST_F(DripTest, TheTopNodesGasLeavesTheColumn) {
   m.budget.Clear();
   Drip(m, c.TopNode);
   const ColumnInventory& left = m.budget.drip.left;
-  EXPECT_NEAR(left.mass, (gasTotal - GasTotal()) * 10.0 / 10.0, 1e-12);
   EXPECT_NEAR(left.mass, 0.03 * 2.0 * 10.0 / 10.0, 1e-12);
   EXPECT_NEAR(left.oxide[kCO2], 0.2 * left.mass, 1e-12);  // 20 % of the test gas
+  // Nodes 3 and 4 each take half of the top node's solid and liquid, 0.97
+  // of its volume, beside their half node: 0.985 node spacings thick.
+  EXPECT_NEAR(c.PendingThickness(3), 0.985, 1e-12);
+  EXPECT_NEAR(c.PendingThickness(4), 0.985, 1e-12);
+  // The rest of the top node stays in the column: its solid takes no more
+  // room than it had (before, the gas's volume fell as solid and made 0.4 %
+  // of the column's SiO2).
+  ExpectMatterKept();
+}
+
+// Between equilibration and regridding the nodes' thicknesses are not the
+// node spacing: the pile-top node 1.02, the magma nodes 0.99, 1.01, 1.03,
+// the top node 0.96 (with or without 3 % gas). Each shifted node keeps its
+// own factor; node 4 holds the open half of node 3 (0.51) and half of the
+// top node's solid and liquid (0.48 x (1 - gas)), node 3 the rest. The
+// column's matter is held net of the gas that leaves, also where the booked
+// liquid fractions are a little off the masses.
+TEST_F(DripTest, ThicknessFactorsGoWithTheContents) {
+  for (double gas : {0.0, 0.03}) {
+    SCOPED_TRACE(gas);
+    Build();
+    SetNode(7, {0.6, gas, 32.0, 26.0, 2.0});
+    Settle();
+    const double factor[8] = {0, 1.0, 1.0, 1.02, 0.99, 1.01, 1.03, 0.96};
+    for (int n = 1; n <= 7; ++n) c.PendingThickness(n) = c.dVCorrection(n) = factor[n];
+    // The booked liquid fractions a little off the masses (an equilibration
+    // books the minimiser's volume ratio): the matter is in the masses.
+    c.FLiq(3) += 1e-4;
+    c.FLiq(7) -= 1e-4;
+    saved = c;
+    SaveTotals();
+    Drip(m, c.TopNode);
+    for (int i = 5; i <= 7; ++i) {
+      EXPECT_EQ(c.PendingThickness(i), factor[i - 1]) << i;
+      EXPECT_EQ(c.dVCorrection(i), factor[i - 1]) << i;
+    }
+    const double fell = 0.48 * (1.0 - gas);
+    for (int n : {3, 4}) {
+      EXPECT_NEAR(c.PendingThickness(n), 0.51 + fell, 1e-12) << n;
+      EXPECT_EQ(c.dVCorrection(n), c.PendingThickness(n)) << n;
+    }
+    // Node 4's liquid: 0.51 of node 3's and 0.5 x 0.6 x 0.96 of the top's.
+    EXPECT_NEAR(c.FLiq(4), (0.51 + 0.288) / (0.51 + fell), 1e-12);
+    ExpectMatterKept();
+  }
 }
 
 // A pile-top node whose solid (0.6) does not fit below the pile top (0.5):

@@ -9,6 +9,8 @@
 #include "database/database.h"
 #include "files/text_forms.h"
 #include "support/liquid_fixture.h"
+#include "transport/bulk_properties.h"
+#include "transport/column_budget.h"
 #include "transport/tridiagonal.h"
 #include "transport_fixture.h"
 
@@ -253,7 +255,8 @@ TEST(MassDiffusion, TraceElementsDiffuseWhenTheirDiffusivityIsSet) {
 // The whole step on a crystal mush whose liquid fraction falls from 0.93 to
 // 0.35 upward and whose liquid density follows its MgO: no oxide diffuses, so
 // after a first call has set the densities and liquid fractions every later
-// call must hold each element's liquid inventory (sum FLiq x LiqDensity x c)
+// call must hold each element's liquid inventory (sum FLiq x LiqDensity x c
+// x the node's thickness, which the re-evaluated densities change)
 // to 1e-9 relative and keep every value within the range it started in, at
 // D dt / dz^2 of 1, 8 and 1000.
 TEST(MassDiffusion, TraceElementsKeepTheirInventoryAndRangeAtAnyStep) {
@@ -273,7 +276,8 @@ TEST(MassDiffusion, TraceElementsKeepTheirInventoryAndRangeAtAnyStep) {
     c.Run();
     const auto inventory = [&](int e) {
       double s = 0.0;
-      for (int i = 1; i <= N; ++i) s += col.FLiq(i) * col.LiqDensity(i) * col.TraceLiq(i, e);
+      for (int i = 1; i <= N; ++i)
+        s += col.FLiq(i) * col.LiqDensity(i) * ThicknessFactor(col, i) * col.TraceLiq(i, e);
       return s;
     };
     std::array<double, 41> lowest{}, highest{};
@@ -299,6 +303,52 @@ TEST(MassDiffusion, TraceElementsKeepTheirInventoryAndRangeAtAnyStep) {
     }
     EXPECT_LT(col.TraceLiq(2, 1), 101.0);  // node 2's excess of element 1 spreads
   }
+}
+
+// A crystal mush between an equilibration and its regridding: liquid
+// fractions from 0.9 down to 0.35, olivine-rich solids, node thicknesses
+// of 0.97 to 1.03 node spacings, a temperature gradient with the Soret term
+// on for MgO and CaO, and spiky trace elements. One step, oxides and trace
+// elements, moves liquid between nodes and re-evaluates it: every oxide,
+// every trace element and the mass of the column per unit area stay to
+// 1e-12 (before, the trace elements weighed each liquid without its node's
+// thickness and the column lost or made them).
+TEST(MassDiffusion, CrystalMushWithPendingThicknessesKeepsItsInventory) {
+  const int N = 10;
+  DiffusionColumn c(N);
+  Model& m = c.model;
+  ColumnState& col = m.col;
+  const double solid[15] = {40.5, 0.05, 0.5, 0.3, 0.2, 9.0, 0.15, 48.0, 1.3, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+  for (int i = 1; i <= N; ++i) {
+    col.MassLiq(i) = 88.0 - 6.0 * i;
+    col.MassSolid(i) = 100.0 - col.MassLiq(i);
+    col.SolidDensity(i) = 32.0;
+    col.Temperature(i) = 1473.15 - 5.0 * i;
+    for (int k = 1; k <= 15; ++k) col.SolidOxide(i, k) = solid[k - 1];
+    for (int e = 1; e <= 40; ++e) {
+      col.TraceLiq(i, e) = 1.0 + e + (i == e % N + 1 ? 50.0 : 0.0);
+      col.TraceSolid(i, e) = 0.1 * e;
+    }
+    col.PendingThickness(i) = 1.0 + 0.03 * std::sin(1.7 * i);
+    double others = 0.0;  // liquids closed to 100 by SiO2, as diffusion leaves them
+    for (int k = 2; k <= 15; ++k) others += col.LiqOxide(i, k);
+    col.LiqOxide(i, kSiO2) = 100.0 - others;
+  }
+  UpdateBulk(m, 1, N);
+  m.fields.SetupDiffusionForm.chkUseSoret = kChecked;
+  m.settings.diffusion.SoretCoef(kMgO) = 1e-3;
+  m.settings.diffusion.SoretCoef(kCaO) = -5e-4;
+  m.fields.SetupDiffusionForm.txtbxOxide(31) = FieldText("1e-6");
+  const ColumnInventory before = TakeInventory(m);
+  c.Run();
+  ASSERT_TRUE(c.host.eventLog.empty()) << c.host.eventLog;
+  const ColumnInventory after = TakeInventory(m);
+  for (int k = 1; k <= 15; ++k)
+    EXPECT_NEAR(after.oxide[k], before.oxide[k], 1e-12 * before.oxide[k] + 1e-15) << "oxide " << k;
+  for (int e = 1; e <= 40; ++e)
+    EXPECT_NEAR(after.trace[e], before.trace[e], 1e-12 * before.trace[e]) << "trace element " << e;
+  EXPECT_NEAR(after.mass, before.mass, 1e-12 * before.mass);
+  EXPECT_LT(col.TraceLiq(2, 1), 51.0);  // node 2's excess of element 1 spreads
 }
 
 TEST(MassDiffusion, GasRunsAnyNumberAndTooShortRuns) {
