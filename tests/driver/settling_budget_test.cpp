@@ -48,11 +48,12 @@ void ForEachQuantity(const ColumnInventory& inv, const ColumnInventory& change, 
 // the top node's crystals down once for every magma node and gave the other
 // magma nodes the top node's liquid: the solids grew by ten times the top
 // node's crystals, 1.5 % of an oxide of the column in the initial state's
-// event, up to 8.8e-4 of its Cr2O3 in an event of the run.) Without mixing,
-// the equilibration steps of the run, with their settling and regridding,
-// miss by at most 1e-6 summed over the passes. (The regridding cleared the
-// crystals the node above the pile took from the stretched pile-top node:
-// 4.4e-5 of the column's Fe2O3 in the first pass.)
+// event, up to 8.8e-4 of its Cr2O3 in an event of the run.) The
+// equilibration steps of the run, with their settling, mixing and
+// regridding, miss by at most 1e-6 summed over the passes (measured: 6e-9
+// of the Fe2O3, the minimiser's own, and rounding for the rest). (The
+// regridding cleared the crystals the node above the pile took from the
+// stretched pile-top node: 4.4e-5 of the column's Fe2O3 in the first pass.)
 TEST(SettlingBudget, EachEventAndTheRunHoldTheColumnsMatter) {
   for (const bool mixing : {false, true}) {
     for (const char* accumulation : {"0.60", "0.40"}) {
@@ -99,11 +100,9 @@ TEST(SettlingBudget, EachEventAndTheRunHoldTheColumnsMatter) {
       EXPECT_EQ(p.host.eventLog.find("error"), std::string::npos) << option << "\n" << p.host.eventLog;
       EXPECT_GE(initialEvents, 1) << option;
       EXPECT_GE(events - initialEvents, 2) << option;
-      if (!mixing)
-        ForEachQuantity(
-            start, equilibration, false, [&](const std::string& what, double change, double total) {
-              EXPECT_LE(std::abs(change), 1e-6 * total) << option << ", equilibration summed, " << what;
-            });
+      ForEachQuantity(start, equilibration, false, [&](const std::string& what, double change, double total) {
+        EXPECT_LE(std::abs(change), 1e-6 * total) << option << ", equilibration summed, " << what;
+      });
     }
   }
 }
