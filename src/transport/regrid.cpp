@@ -10,6 +10,7 @@
 #include "state/model.h"
 #include "state/sys_error.h"
 #include "transport/bulk_properties.h"
+#include "transport/settling.h"
 
 namespace zelvane {
 
@@ -308,14 +309,17 @@ void AdjustNodes(Model& m, Array1<double>& dVCorrection, int& TopNode) {
       m.host().RedrawGraphs();
       UpdateViewNode(m);
     }
+    // The new nodes are NodeSpacing thick: no change of thickness is
+    // pending any more.
+    for (int i = 1; i <= N; ++i) c.PendingThickness(i) = 1.0;
 
-    // 6. No crystals above the pile under compaction with settling.
+    // 6. No crystals above the pile under compaction with settling: those
+    //    the node above it took from the stretched pile join the pile-top
+    //    node, for as much of its liquid.
     if (TopNode < N && m.fields.MiscForm.optionBottomAccum && compaction) {
       const int t = TopNode + 1;
-      c.MassSolid(t) = 0.0;
-      c.MassLiq(t) = 100.0 - c.MassGas(t);
-      for (int s = 1; s <= kNumSlots; ++s) c.PhaseMass(t, s) = 0.0;
-      UpdateBulk(m, t, t);
+      SinkCrystals(m, t, TopNode);
+      UpdateBulk(m, TopNode, t);
       m.host().RedrawGraphs();
       UpdateViewNode(m);
     }

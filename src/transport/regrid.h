@@ -30,11 +30,13 @@ struct Model;
 // the weights wlo = (B(i) - (i - 1) dz') / dz', whi = (i dz' - B(i + 1)) /
 // dz' (each when positive) and wi = 1 - wlo - whi; a node that swells or
 // shrinks by more than a node thickness is remapped by its true overlap.
+// The new nodes are NodeSpacing thick: every PendingThickness becomes 1.
 //
 // Under compaction the pile top keeps its relative height in the stretched
 // pile-top node; a pile-top node left without solid hands TopNode down by one
-// (PileTop unchanged); with crystal settling under compaction the node above
-// the pile is cleared of crystals. Every new node is passed through
+// (PileTop unchanged); with crystal settling under compaction the crystals
+// of the node above the pile join the pile-top node in exchange for as much
+// of its liquid (SinkCrystals). Every new node is passed through
 // UpdateBulk, the graphs and the node viewer. Not regridded: STotal, CpBulk,
 // PhaseComp, BulkOxide and TraceBulk (UpdateBulk rebuilds the bulk values),
 // the warm starts, GridPoint and the velocities.

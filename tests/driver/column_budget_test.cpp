@@ -431,8 +431,8 @@ TEST(ColumnBudget, CompactingColumnKeepsItsMatter) { testing::RunCompactingColum
 
 // A crystal-rich column: the end-to-end test's 20 nodes, here from 1200 C
 // at the bottom to 1150 C at the top, under compaction. Its initial
-// state is found with crystal settling and mixing (the magma above node 8
-// mixed and liquid), then the user picks the crystal option and runs 30
+// state is found with crystal settling and mixing (the top node's crystals
+// settled into node 1, the magma above it mixed and liquid), then the user picks the crystal option and runs 30
 // passes with mixing, the drip at a liquid fraction of 0.999. Every call of
 // the mixing, in the pass and after settling or drip in the equilibration,
 // keeps every oxide of at least 0.1 wt% of the column, Ni (compatible), La
@@ -478,7 +478,8 @@ TEST(ColumnBudget, MixingKeepsTheMatterOfTheMagma) {
     s.MixMagma = mix;
     s.Equilibrate = [pile](Model& mm) { Equilibrate(mm, pile); };
     ASSERT_TRUE(CmdFindInitial(m, s).Succeeded) << p.host.eventLog;
-    ASSERT_EQ(m.col.TopNode, 8);
+    ASSERT_EQ(m.col.TopNode, 1);
+    ASSERT_GT(m.col.MassSolid(1), 0.0);
     SetOption(m, k.crystals, true);
     misses = StepMisses{};
     cumulates = drips = 0;

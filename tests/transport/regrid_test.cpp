@@ -154,18 +154,68 @@ TEST_F(RegridTest, PileTopNodeLosingItsSolidHandsTheTopDown) {
   EXPECT_DOUBLE_EQ(c.PileTop, 30.0);
 }
 
-TEST_F(RegridTest, SettlingUnderCompactionClearsTheNodeAboveThePile) {
-  Fill(5, 10.0);
-  SetOption(m, RunConstraintOption::Compact, true);
-  SetOption(m, CrystalOption::BottomAccum, true);
-  c.TopNode = 3;
-  c.PileTop = 30.0;
-  Regrid({});
-  EXPECT_EQ(c.MassSolid(4), 0.0);
-  EXPECT_DOUBLE_EQ(c.MassLiq(4), 100.0);
-  EXPECT_DOUBLE_EQ(c.FLiq(4), 1.0);
-  for (int s = 1; s <= kNumSlots; ++s) EXPECT_EQ(c.PhaseMass(4, s), 0.0);
-  EXPECT_NEAR(c.MassSolid(5), 40.0, 1e-9);  // only the node right above
+// Under compaction with settling the crystals the node above the pile holds
+// after the regridding join the pile-top node for as much of its liquid:
+// node 4's 0.375 of solid volume raise node 3's to 0.75. With node 3 denser
+// (0.7826 of solid), only its liquid above 0.0099 (0.2075) makes room and
+// the rest, 0.1675, stays. The column keeps its matter, also where the
+// nodes' thickness factors differ (taken by the new nodes, which then have
+// none pending).
+TEST_F(RegridTest, SettlingUnderCompactionSinksTheCrystalsAboveThePile) {
+  {
+    Fill(5, 10.0);
+    SetOption(m, RunConstraintOption::Compact, true);
+    SetOption(m, CrystalOption::BottomAccum, true);
+    c.TopNode = 3;
+    c.PileTop = 30.0;
+    const std::vector<double> f = {1.0, 1.0, 1.05, 0.9, 1.0};
+    for (int n = 1; n <= 5; ++n) c.PendingThickness(n) = f[static_cast<std::size_t>(n - 1)];
+    const ColumnInventory before = TakeInventory(m);
+    Regrid(f);
+    for (int n = 1; n <= 5; ++n) EXPECT_EQ(c.PendingThickness(n), 1.0) << n;
+    const ColumnInventory after = TakeInventory(m);
+    for (int k = 1; k <= kNumOxides; ++k)
+      EXPECT_NEAR(after.oxide[k], before.oxide[k], 1e-13 * before.mass) << "factors, oxide " << k;
+    for (int e = 1; e <= kNumTrace; ++e)
+      EXPECT_NEAR(after.trace[e], before.trace[e], 1e-13 * before.trace[e]) << "factors, trace " << e;
+    EXPECT_NEAR(after.entropy, before.entropy, 1e-13 * before.entropy);
+    EXPECT_EQ(c.MassSolid(4), 0.0);
+  }
+
+  for (const double pileSolid : {40.0, 80.0}) {
+    Fill(5, 10.0);
+    SetOption(m, RunConstraintOption::Compact, true);
+    SetOption(m, CrystalOption::BottomAccum, true);
+    c.TopNode = 3;
+    c.PileTop = 30.0;
+    c.MassSolid(3) = pileSolid;
+    c.MassLiq(3) = 100.0 - pileSolid;
+    c.PhaseMass(3, 1) = 15.0 / 40.0 * pileSolid;
+    for (int s = 2; s <= kNumSlots; ++s) c.PhaseMass(3, s) = pileSolid;
+    UpdateBulk(m, 3, 3);
+    const ColumnInventory before = TakeInventory(m);
+    Regrid({});
+    const ColumnInventory after = TakeInventory(m);
+    for (int k = 1; k <= kNumOxides; ++k)
+      EXPECT_NEAR(after.oxide[k], before.oxide[k], 1e-13 * before.mass) << pileSolid << " oxide " << k;
+    for (int e = 1; e <= kNumTrace; ++e)
+      EXPECT_NEAR(after.trace[e], before.trace[e], 1e-13 * before.trace[e]) << pileSolid << " trace " << e;
+    EXPECT_NEAR(after.entropy, before.entropy, 1e-13 * before.entropy) << pileSolid;
+    const double solid3 = pileSolid == 40.0 ? 0.75 : 1.0 - 0.0099;
+    const double solid4 =
+        pileSolid == 40.0 ? 0.0 : 0.375 - (1.0 - 0.0099 - 80.0 / 30.0 / (80.0 / 30.0 + 20.0 / 27.0));
+    EXPECT_NEAR(c.FLiq(3), 1.0 - solid3, 1e-12) << pileSolid;
+    EXPECT_NEAR(c.MassSolid(3), 100.0 * solid3 * 30.0 / (solid3 * 30.0 + (1.0 - solid3) * 27.0), 1e-9);
+    EXPECT_NEAR(c.FLiq(4), 1.0 - solid4, 1e-12) << pileSolid;
+    EXPECT_NEAR(c.MassSolid(4), 100.0 * solid4 * 30.0 / (solid4 * 30.0 + (1.0 - solid4) * 27.0), 1e-9);
+    if (solid4 == 0.0) {
+      EXPECT_EQ(c.MassSolid(4), 0.0);
+      EXPECT_DOUBLE_EQ(c.MassLiq(4), 100.0);
+      for (int s = 1; s <= kNumSlots; ++s) EXPECT_EQ(c.PhaseMass(4, s), 0.0);
+    }
+    EXPECT_NEAR(c.PhaseMass(3, 1), 15.0 / 40.0 * c.MassSolid(3), 1e-9);  // the phases' proportions
+    EXPECT_NEAR(c.MassSolid(5), 40.0, 1e-9);                             // only the node right above
+  }
 }
 
 // The column per unit area keeps every oxide, trace element and its entropy

@@ -1,13 +1,16 @@
 // Crystal settling onto the pile top. Column of 10 nodes of 10 cm, settled
-// layers at a liquid fraction of 0.4; the pile-top node 4 holds 0.3 of
-// solid (so the pile top sits at 30 + 10 x 0.3 / 0.6 = 35 cm, halfway up the
-// node) and the expected values below are worked by hand from the layer's
-// geometry.
+// layers at a liquid fraction of 0.4 (solids 0.6); the pile-top node 4 holds
+// 0.3 of solid (so the pile top sits at 30 + 10 x 0.3 / 0.6 = 35 cm, halfway
+// up the node), the magma nodes 5..9 hold 5 % crystals. Solids at 30 and
+// liquids at 27 g per J/bar. The crystals of the source sink onto the pile
+// and the same volume of the pile's liquid rises into the source; the
+// expected values below are worked by hand from these volumes.
 #include "transport/settling.h"
 
 #include <gtest/gtest.h>
 
 #include "support/pile_column.h"
+#include "transport/column_budget.h"
 
 namespace zelvane::testing {
 namespace {
@@ -16,14 +19,15 @@ constexpr double kFLA = 0.4;
 
 class SettlingTest : public PileColumnTest {
  protected:
-  // Nodes 1..3 settled pile, node 4 the pile-top node with liquid fraction
-  // 0.7, magma nodes 5..9 with 5 % crystals and the top node with sourceFLiq.
-  void Build(double sourceFLiq, int topNode = 4, double topFLiq = 0.7) {
+  // Nodes 1..3 settled pile, node `topNode` the pile-top node with liquid
+  // fraction topFLiq, the nodes above with 5 % crystals and the top node
+  // with sourceFLiq (and sourceGas of gas).
+  void Build(double sourceFLiq, int topNode = 4, double topFLiq = 0.7, double sourceGas = 0.0) {
     Size(10, 10.0);
     for (int n = 1; n <= 10; ++n) {
       double fl = n < topNode ? kFLA : n == topNode ? topFLiq : 0.95;
       if (n == 10) fl = sourceFLiq;
-      SetNode(n, {fl});
+      SetNode(n, {fl, n == 10 ? sourceGas : 0.0});
     }
     Settle();
     c.TopNode = topNode;
@@ -31,6 +35,7 @@ class SettlingTest : public PileColumnTest {
     m.fields.MainForm.lblLastAddition = "7";
     saved = c;
     savedNodes = m.nodes;
+    before = TakeInventory(m);
   }
 
   double OxideSum(const Array2<double>& a, int n) const {
@@ -39,56 +44,72 @@ class SettlingTest : public PileColumnTest {
     return s;
   }
 
+  // The column keeps every oxide, trace element, its mass and its entropy
+  // per unit area.
+  void ExpectMatterHeld() const {
+    const ColumnInventory after = TakeInventory(m);
+    for (int k = 1; k <= 15; ++k) EXPECT_NEAR(after.oxide[k], before.oxide[k], 1e-13 * before.oxide[k]) << k;
+    for (int e = 1; e <= 40; ++e) EXPECT_NEAR(after.trace[e], before.trace[e], 1e-13 * before.trace[e]) << e;
+    EXPECT_NEAR(after.mass, before.mass, 1e-13 * before.mass);
+    EXPECT_NEAR(after.entropy, before.entropy, 1e-13 * before.entropy);
+  }
+
+  // Node n's volume fraction of solid, from its masses and densities.
+  double SolidFraction(int n) const { return c.MassSolid(n) / c.SolidDensity(n) / NodeVolume(c, n); }
+
   ColumnState saved;
   NodeAssemblage savedNodes;
+  ColumnInventory before;
 };
 
-// A layer of 3 cm that stays inside the pile-top node: h = 0.03 / 0.6 x 6
-// nodes x 10 cm; R = 3 / 5, A = 0.3, settled solid 0.18, new liquid 0.12,
-// open magma 0.2, pile liquid 0.2; liquid fraction 0.52 after.
-TEST_F(SettlingTest, LayerInsideThePileTopNode) {
+// The source's 3 % crystals (0.3 cm) settle into the open part of node 4,
+// which gives 0.3 cm of its liquid up: node 4 holds 0.33 of solid, so the
+// pile top rises to 30 + 10 x 0.33 / 0.6 = 35.5 cm.
+TEST_F(SettlingTest, CrystalsOfTheSourceSettleIntoThePileTopNode) {
   Build(0.97);
   MakeCumulate(m, 10, kFLA, c.TopNode);
 
-  EXPECT_DOUBLE_EQ(c.PileTop, 38.0);
+  EXPECT_DOUBLE_EQ(c.PileTop, 35.5);
   EXPECT_EQ(c.TopNode, 4);
-  EXPECT_EQ(m.fields.MainForm.lblPileTop, "0.38");
   EXPECT_EQ(m.fields.MainForm.lblTopNode, "4");
-  EXPECT_EQ(m.fields.MainForm.lblLastAddition, "7/3.00");
+  EXPECT_EQ(m.fields.MainForm.lblLastAddition, "7/0.50");
   EXPECT_EQ(Occurrences("\r\n  Crystal settling completed."), 1);
   EXPECT_EQ(tm.host.status.find("settling"), std::string::npos);
+  ExpectMatterHeld();
 
-  // The source's liquid takes the open magma of node 4 (weights 6 and 0.5
-  // at equal densities); the magma nodes between take that liquid.
+  // Node 4: settled solid 0.03 against 0.3 there (equal densities), its
+  // liquid as it was. The source: its liquid 0.97 and node 4's 0.03.
+  EXPECT_NEAR(c.FLiq(4), 0.67, 1e-12);
+  EXPECT_NEAR(c.MassSolid(4), 100.0 * 0.33 * 30.0 / (0.33 * 30.0 + 0.67 * 27.0), 1e-9);
   for (int k = 1; k <= 15; ++k) {
-    const double mixedS = 6.0 / 6.5 * saved.LiqOxide(10, k) + 0.5 / 6.5 * saved.LiqOxide(4, k);
-    EXPECT_NEAR(c.LiqOxide(10, k), mixedS, 1e-12);
-    for (int i = 5; i <= 9; ++i) EXPECT_EQ(c.LiqOxide(i, k), c.LiqOxide(10, k));
-    // Solid of node 4: settled 0.18 against 0.3 already there.
-    EXPECT_NEAR(c.SolidOxide(4, k), 0.375 * saved.SolidOxide(10, k) + 0.625 * saved.SolidOxide(4, k), 1e-12);
-    // Liquid of node 4: open magma and new liquid 0.32, pile liquid 0.2.
-    EXPECT_NEAR(c.LiqOxide(4, k), 0.32 / 0.52 * mixedS + 0.2 / 0.52 * saved.LiqOxide(4, k), 1e-12);
+    EXPECT_NEAR(c.SolidOxide(4, k), (saved.SolidOxide(10, k) + 10.0 * saved.SolidOxide(4, k)) / 11.0, 1e-12);
+    EXPECT_NEAR(c.LiqOxide(4, k), saved.LiqOxide(4, k), 1e-12);
+    EXPECT_NEAR(c.LiqOxide(10, k), 0.97 * saved.LiqOxide(10, k) + 0.03 * saved.LiqOxide(4, k), 1e-12);
   }
   for (int e = 1; e <= 40; ++e) {
-    EXPECT_NEAR(c.TraceSolid(4, e), 0.375 * saved.TraceSolid(10, e) + 0.625 * saved.TraceSolid(4, e), 1e-12);
-    EXPECT_NEAR(c.TraceLiq(4, e), 0.32 / 0.52 * saved.TraceLiq(10, e) + 0.2 / 0.52 * saved.TraceLiq(4, e),
-                1e-12);
-    EXPECT_EQ(c.TraceLiq(7, e), saved.TraceLiq(10, e));
+    EXPECT_NEAR(c.TraceSolid(4, e), (saved.TraceSolid(10, e) + 10.0 * saved.TraceSolid(4, e)) / 11.0, 1e-12);
+    EXPECT_NEAR(c.TraceLiq(10, e), 0.97 * saved.TraceLiq(10, e) + 0.03 * saved.TraceLiq(4, e), 1e-12);
   }
-  // Every mixed composition keeps an oxide sum of 100.
-  EXPECT_NEAR(OxideSum(c.LiqOxide, 10), 100.0, 0.01);
-  EXPECT_NEAR(OxideSum(c.SolidOxide, 4), 100.0, 0.01);
-  EXPECT_NEAR(OxideSum(c.LiqOxide, 4), 100.0, 0.01);
+  EXPECT_NEAR(c.SSolid(4), (saved.SSolid(10) + 10.0 * saved.SSolid(4)) / 11.0, 1e-12);
+  EXPECT_NEAR(c.SLiq(10), 0.97 * saved.SLiq(10) + 0.03 * saved.SLiq(4), 1e-12);
+  EXPECT_NEAR(c.PhaseComp(4, 5), (saved.PhaseComp(10, 5) + 10.0 * saved.PhaseComp(4, 5)) / 11.0, 1e-12);
+  // Both nodes book their phases in the slots' proportions 0.5 : 0.8 : 1.
+  EXPECT_NEAR(c.PhaseMass(4, 1), 0.5 * c.MassSolid(4), 1e-9);
+  EXPECT_NEAR(c.PhaseMass(4, 2), 0.8 * c.MassSolid(4), 1e-9);
+  EXPECT_NEAR(c.PhaseMass(4, 10), c.MassSolid(4), 1e-9);
   EXPECT_NEAR(OxideSum(c.BulkOxide, 4), 100.0, 0.01);
 
-  EXPECT_NEAR(c.FLiq(4), 0.52, 1e-12);
-  EXPECT_NEAR(c.MassSolid(4), 100.0 * 0.48 * 30.0 / (0.48 * 30.0 + 0.52 * 27.0), 1e-9);
-  // The source node has lost its crystals, the magma nodes kept theirs.
+  // The source has lost its crystals; the magma nodes between keep theirs
+  // and their liquid.
   EXPECT_EQ(c.MassSolid(10), 0.0);
   EXPECT_DOUBLE_EQ(c.FLiq(10), 1.0);
   EXPECT_EQ(c.SolidOxide(10, 1), 0.0);
   EXPECT_EQ(c.PhaseMass(10, 10), 0.0);
-  EXPECT_EQ(c.MassSolid(7), saved.MassSolid(7));
+  for (int i = 5; i <= 9; ++i) {
+    EXPECT_EQ(c.MassSolid(i), saved.MassSolid(i)) << i;
+    EXPECT_EQ(c.LiqOxide(i, 1), saved.LiqOxide(i, 1)) << i;
+    EXPECT_EQ(c.TraceLiq(i, 3), saved.TraceLiq(i, 3)) << i;
+  }
   EXPECT_EQ(c.CpBulk(4), saved.CpBulk(10));
   // Node 4 starts its next minimisation from the assemblage of node 3.
   EXPECT_EQ(m.nodes.Xstable(4, 7), savedNodes.Xstable(3, 7));
@@ -97,72 +118,88 @@ TEST_F(SettlingTest, LayerInsideThePileTopNode) {
   EXPECT_EQ(c.LiqOxide(3, 1), saved.LiqOxide(3, 1));
 }
 
-// A layer of 0.3 / 0.6 x 60 = 30 cm from 35 to 65 cm fills node 4 (R = 1),
-// nodes 5 and 6 whole and half of node 7.
-TEST_F(SettlingTest, LayerFillingWholeNodes) {
-  Build(0.7);
+// 5 cm of crystals: node 4 takes 3 cm (to 0.6 of solid), node 5 the other
+// 2 cm (0.05 + 0.2 of solid); the pile top rises to 40 + 10 x 0.25 / 0.6.
+// The source takes 0.3 of node 4's liquid and 0.2 of node 5's.
+TEST_F(SettlingTest, CrystalsFillThePileTopNodeAndTheNodeAbove) {
+  Build(0.5);
   MakeCumulate(m, 10, kFLA, c.TopNode);
 
-  EXPECT_DOUBLE_EQ(c.PileTop, 65.0);
-  EXPECT_EQ(c.TopNode, 7);
-  EXPECT_EQ(m.fields.MainForm.lblLastAddition, "7/30.00");
+  const double top = 40.0 + 10.0 * 0.25 / 0.6;
+  EXPECT_NEAR(c.PileTop, top, 1e-12);
+  EXPECT_EQ(c.TopNode, 5);
+  EXPECT_EQ(m.fields.MainForm.lblPileTop, "0.44");
+  EXPECT_EQ(m.fields.MainForm.lblTopNode, "5");
+  EXPECT_EQ(m.fields.MainForm.lblLastAddition, "7/9.17");
+  ExpectMatterHeld();
   EXPECT_NEAR(c.FLiq(4), 0.4, 1e-12);
-  EXPECT_NEAR(c.FLiq(5), 0.4, 1e-12);
-  EXPECT_NEAR(c.FLiq(6), 0.4, 1e-12);
-  EXPECT_NEAR(c.FLiq(7), 0.5 * 0.4 + 0.5, 1e-12);
-  for (int i = 5; i <= 7; ++i) {
-    EXPECT_EQ(c.SolidOxide(i, 8), saved.SolidOxide(10, 8));
-    EXPECT_EQ(c.CpBulk(i), saved.CpBulk(10));
+  EXPECT_NEAR(c.FLiq(5), 0.75, 1e-12);
+  EXPECT_NEAR(c.FLiq(10), 1.0, 1e-12);
+  for (int k = 1; k <= 15; ++k) {
+    EXPECT_NEAR(c.SolidOxide(4, k), 0.5 * saved.SolidOxide(10, k) + 0.5 * saved.SolidOxide(4, k), 1e-12);
+    EXPECT_NEAR(c.SolidOxide(5, k), 0.8 * saved.SolidOxide(10, k) + 0.2 * saved.SolidOxide(5, k), 1e-12);
+    EXPECT_NEAR(c.LiqOxide(10, k),
+                0.5 * saved.LiqOxide(10, k) + 0.3 * saved.LiqOxide(4, k) + 0.2 * saved.LiqOxide(5, k), 1e-12);
   }
-  // Nodes 8 and 9 keep their crystals and take the source's liquid.
-  EXPECT_EQ(c.SolidOxide(8, 8), saved.SolidOxide(8, 8));
-  EXPECT_NEAR(c.MassSolid(9), saved.MassSolid(9), 1e-12);
-  EXPECT_EQ(c.LiqOxide(9, 1), c.LiqOxide(10, 1));
+  for (int i : {4, 5}) EXPECT_EQ(c.CpBulk(i), saved.CpBulk(10));
+  for (int i = 6; i <= 9; ++i) EXPECT_EQ(c.MassSolid(i), saved.MassSolid(i)) << i;
   EXPECT_EQ(c.MassSolid(10), 0.0);
-  EXPECT_EQ(m.nodes.Xstable(7, 1), savedNodes.Xstable(6, 1));
-  EXPECT_EQ(m.nodes.PhaseCount(7), savedNodes.PhaseCount(6));
+  EXPECT_EQ(m.nodes.Xstable(5, 1), savedNodes.Xstable(4, 1));
+  EXPECT_EQ(m.nodes.PhaseCount(5), savedNodes.PhaseCount(4));
 }
 
-// A layer of 0.9 / 0.6 x 60 = 90 cm has room for 65 cm: the part in node 4
-// gets FL = 0.4 x 65 / 90, the whole nodes above 0.4, and the source node
-// is filled itself.
-TEST_F(SettlingTest, LayerCutAtTheColumnTop) {
-  Build(0.1);
-  MakeCumulate(m, 10, kFLA, c.TopNode);
-
-  EXPECT_DOUBLE_EQ(c.PileTop, 100.0);
-  EXPECT_EQ(c.TopNode, 10);
-  EXPECT_EQ(m.fields.MainForm.lblLastAddition, "7/65.00");
-  const double FL = 0.4 * 65.0 / 90.0;
-  EXPECT_NEAR(c.FLiq(4), 0.5 * FL + 0.2, 1e-12);
-  for (int i = 5; i <= 10; ++i) EXPECT_NEAR(c.FLiq(i), 0.4, 1e-12) << i;
-  EXPECT_GT(c.MassSolid(10), 0.0);
-}
-
-// The amount follows the count of magma nodes above node 4 (6) also for a
-// source node further down: node 8 with 3 % crystals gives 3 cm. Node 8
-// loses its crystals, nodes 5..7 take its liquid, nodes 9 and 10 are left.
-TEST_F(SettlingTest, SourceBelowTheTop) {
+// Source node 6 with 9 cm of crystals: node 4 has room for 3 cm, node 5 for
+// 5.5 cm; the last 0.5 cm stays in the source, which becomes the pile-top
+// node (pile top at 50 + 10 x 0.05 / 0.6). The nodes above are left.
+TEST_F(SettlingTest, CrystalsWithoutRoomStayInTheSource) {
   Build(0.7);
-  SetNode(8, {0.97});
+  SetNode(6, {0.1});
   Settle();
   saved = c;
-  MakeCumulate(m, 8, kFLA, c.TopNode);
+  before = TakeInventory(m);
+  MakeCumulate(m, 6, kFLA, c.TopNode);
 
-  EXPECT_DOUBLE_EQ(c.PileTop, 38.0);
-  EXPECT_EQ(c.MassSolid(8), 0.0);
-  EXPECT_EQ(c.LiqOxide(6, 3), c.LiqOxide(8, 3));
-  for (int n : {9, 10}) {
+  EXPECT_NEAR(c.PileTop, 50.0 + 10.0 * 0.05 / 0.6, 1e-12);
+  EXPECT_EQ(c.TopNode, 6);
+  EXPECT_EQ(m.fields.MainForm.lblLastAddition, "7/15.83");
+  ExpectMatterHeld();
+  EXPECT_NEAR(c.FLiq(4), 0.4, 1e-12);
+  EXPECT_NEAR(c.FLiq(5), 0.4, 1e-12);
+  EXPECT_NEAR(SolidFraction(6), 0.05, 1e-12);
+  EXPECT_NEAR(c.SolidOxide(6, 8), saved.SolidOxide(6, 8), 1e-12);
+  EXPECT_NEAR(c.PhaseMass(6, 1), 0.5 * c.MassSolid(6), 1e-9);
+  for (int n = 7; n <= 10; ++n) {
     EXPECT_EQ(c.LiqOxide(n, 3), saved.LiqOxide(n, 3));
     EXPECT_EQ(c.MassSolid(n), saved.MassSolid(n));
   }
 }
 
+// Each node is as thick as NodeSpacing times its pending thickness factor,
+// and a source with gas keeps its gas: the crystals are 0.03 x 10.2 cm, node
+// 4 is 9.7 cm thick, so its solid fraction grows by 0.306 / 9.7.
+TEST_F(SettlingTest, NodesAsThickAsTheirPendingFactorsAndGasStays) {
+  Build(0.95, 4, 0.7, 0.02);
+  c.PendingThickness(10) = 1.02;
+  c.PendingThickness(4) = 0.97;
+  before = TakeInventory(m);
+  const double gas = c.MassGas(10) * MassPerAreaPerGram(c, 10);
+  MakeCumulate(m, 10, kFLA, c.TopNode);
+
+  ExpectMatterHeld();
+  EXPECT_NEAR(SolidFraction(4), 0.3 + 0.306 / 9.7, 1e-12);
+  EXPECT_NEAR(c.PileTop, 30.0 + 10.0 * (0.3 + 0.306 / 9.7) / 0.6, 1e-12);
+  EXPECT_EQ(c.MassSolid(10), 0.0);
+  EXPECT_NEAR(c.FLiq(10), 0.98, 1e-12);
+  EXPECT_NEAR(c.MassGas(10) * MassPerAreaPerGram(c, 10), gas, 1e-14 * gas);
+  EXPECT_EQ(c.PendingThickness(10), 1.02);
+  EXPECT_EQ(c.PendingThickness(4), 0.97);
+}
+
 TEST_F(SettlingTest, NewTopInNodeOneTakesTheWarmStartOfTheTopNode) {
   Build(0.97, 1);
   MakeCumulate(m, 10, kFLA, c.TopNode);
-  // Pile top 5 cm, layer 0.05 x 9 x 10 = 4.5 cm.
-  EXPECT_DOUBLE_EQ(c.PileTop, 9.5);
+  // Pile top 5 cm, 0.3 cm of crystals raise node 1's solid to 0.33.
+  EXPECT_DOUBLE_EQ(c.PileTop, 5.5);
   EXPECT_EQ(c.TopNode, 1);
   EXPECT_EQ(m.nodes.Xstable(1, 60), savedNodes.Xstable(10, 60));
   EXPECT_EQ(m.nodes.PhaseList(1, 2), savedNodes.PhaseList(10, 2));
@@ -182,12 +219,18 @@ TEST_F(SettlingTest, ReturnsWithoutALayer) {
   EXPECT_EQ(c.TopNode, 9);
   EXPECT_EQ(c.MassSolid(10), saved.MassSolid(10));
 
-  // A source without crystals: only the pile top within node 4.
+  // A source without crystals, and a source in the pile: only the pile top
+  // within node 4.
   Build(1.0);
   MakeCumulate(m, 10, kFLA, c.TopNode);
   EXPECT_DOUBLE_EQ(c.PileTop, 35.0);
   EXPECT_EQ(c.TopNode, 4);
   EXPECT_EQ(c.LiqOxide(10, 1), saved.LiqOxide(10, 1));
+  Build(0.7);
+  MakeCumulate(m, 3, kFLA, c.TopNode);
+  EXPECT_DOUBLE_EQ(c.PileTop, 35.0);
+  EXPECT_EQ(c.TopNode, 4);
+  EXPECT_EQ(c.MassSolid(3), saved.MassSolid(3));
 
   EXPECT_EQ(m.fields.MainForm.lblLastAddition, "7");
   EXPECT_EQ(tm.host.eventLog, "");
