@@ -110,16 +110,13 @@ NodeSource ColumnWithMagma(const Model& model, int F, double oldDz, double heigh
   return src;
 }
 
-// The magma that entered, per unit area: `height` cm of it.
-ColumnInventory MagmaEntered(const InflationSettings& inf, double height) {
-  double sum = 0.0;
-  for (int k = 1; k <= kNumOxides; ++k) sum += inf.InflationOxide(k);
-  const double scale = Div(100.0, sum);
+// The magma that entered, per unit area: `height` cm of source node `m`,
+// the magma as ColumnWithMagma laid it in.
+ColumnInventory MagmaEntered(const NodeSource& src, int m, double height) {
   ColumnInventory in;
   AddParcel(
-      in, height * CountedDensity(inf.RhoInflate) / 10.0,
-      [&](int k) { return inf.InflationOxide(k) * scale; }, [&](int e) { return inf.InflationTrace(e); },
-      inf.HInflate);
+      in, height * src.LiqDensity(m) / 10.0, [&](int k) { return src.LiqOxide(m, k); },
+      [&](int e) { return src.TraceLiq(m, e); }, src.SLiq(m));
   return in;
 }
 
@@ -202,7 +199,7 @@ void InflateColumn(Model& model, const double& Time, const double& OldSpacing, d
         MeltSolids(col, i);
     }
     for (int i = 1; i <= N; ++i) col.PendingThickness(i) = 1.0;
-    model.budget.growth.entered += MagmaEntered(inf, grown);
+    model.budget.growth.entered += MagmaEntered(src, F + 1, grown);
 
     UpdateBulk(model, 1, N);
     model.host().RedrawGraphs();
