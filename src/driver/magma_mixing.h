@@ -28,9 +28,9 @@ struct Model;
 // STotal of the magma nodes by mass per unit area, which it then receives.
 // With fewer than two magma nodes nothing else happens. The warm starts, the
 // solids' and gas's entropies, phase masses, gas species, solid composition
-// and LogFO2 are left as they were. The liquid working sets of the workspace, its system
-// totals and ws.search.MixMagma are overwritten; CurrentT and CurrentP hold
-// the last node worked on.
+// and LogFO2 are left as they were. The liquid working sets of the workspace,
+// its system totals and ws.search.MixMagma are overwritten; CurrentT and
+// CurrentP hold the last node worked on.
 //
 // Failure leaves the column as it was at entry (PileTop, TopNode, nodes
 // TopNode..N with their warm starts) and SMix as the caller passed it:

@@ -5,12 +5,6 @@
 
 namespace zelvane {
 
-namespace {
-
-double Density(double rho) { return rho <= 0.0001 ? 1.0 : rho; }
-
-}  // namespace
-
 ColumnInventory& ColumnInventory::operator+=(const ColumnInventory& o) {
   for (std::size_t k = 0; k < oxide.size(); ++k) oxide[k] += o.oxide[k];
   for (std::size_t e = 0; e < trace.size(); ++e) trace[e] += o.trace[e];
@@ -40,8 +34,8 @@ double ThicknessFactor(const ColumnState& c, int n) {
 
 double NodeVolume(const ColumnState& c, int n, double liquidDensity) {
   const double Mg = c.MassGas(n) > 0.0 ? c.MassGas(n) : 0.0;
-  return c.MassSolid(n) / Density(c.SolidDensity(n)) + c.MassLiq(n) / Density(liquidDensity) +
-         Mg / Density(c.RhoGas(n));
+  return c.MassSolid(n) / CountedDensity(c.SolidDensity(n)) + c.MassLiq(n) / CountedDensity(liquidDensity) +
+         Mg / CountedDensity(c.RhoGas(n));
 }
 
 double NodeVolume(const ColumnState& c, int n) { return NodeVolume(c, n, c.LiqDensity(n)); }

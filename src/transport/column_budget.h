@@ -26,6 +26,10 @@ double MassPerAreaPerGram(const ColumnState& c, int n);
 // Node n's thickness over NodeSpacing: PendingThickness(n), 1 where unset.
 double ThicknessFactor(const ColumnState& c, int n);
 
+// A density as the inventory counts it: one at or below 0.0001 (unset)
+// counts as 1.0.
+inline double CountedDensity(double rho) { return rho <= 0.0001 ? 1.0 : rho; }
+
 // The volume (J/bar) of node n's masses at their densities, a density at or
 // below 0.0001 counting as 1.0; the second form with its liquid at density
 // `liquidDensity`.

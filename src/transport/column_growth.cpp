@@ -61,9 +61,6 @@ int InflationFillNode(const Model& model) {
 
 namespace {
 
-// A density at or below 0.0001 counts as unset (1.0).
-double Density(double rho) { return rho <= 0.0001 ? 1.0 : rho; }
-
 // The column as it stood with the fresh magma laid in above old node F:
 // source nodes 1..F are old nodes 1..F, source node F + 1 the magma
 // (`height` cm of it), source nodes F + 2..N + 1 old nodes F + 1..N. The
@@ -86,14 +83,12 @@ NodeSource ColumnWithMagma(const Model& model, int F, double oldDz, double heigh
     src.CopyNode(col, old, n);
     z += oldDz * ThicknessFactor(col, old);
     // The liquid's share of the node's volume, from its masses as they
-    // stand at their densities.
-    const double Ms = col.MassSolid(old), Ml = col.MassLiq(old), Mg = col.MassGas(old);
-    src.SolidDensity(n) = Density(col.SolidDensity(old));
-    src.LiqDensity(n) = Density(col.LiqDensity(old));
-    src.RhoGas(n) = Density(col.RhoGas(old));
-    const double Vl = Ml / src.LiqDensity(n);
-    const double V = Ms / src.SolidDensity(n) + Vl + Mg / src.RhoGas(n);
-    src.FLiq(n) = V > 0.0 ? Vl / V : 0.0;
+    // stand at their densities, as the inventory counts them.
+    src.SolidDensity(n) = CountedDensity(col.SolidDensity(old));
+    src.LiqDensity(n) = CountedDensity(col.LiqDensity(old));
+    src.RhoGas(n) = CountedDensity(col.RhoGas(old));
+    const double V = NodeVolume(col, old);
+    src.FLiq(n) = V > 0.0 ? col.MassLiq(old) / src.LiqDensity(n) / V : 0.0;
   }
   B[static_cast<std::size_t>(N) + 2] = z;
 
@@ -105,7 +100,7 @@ NodeSource ColumnWithMagma(const Model& model, int F, double oldDz, double heigh
   for (int e = 1; e <= kNumTrace; ++e) src.TraceLiq(m, e) = inf.InflationTrace(e);
   src.Temperature(m) = inf.TInflate;
   src.SLiq(m) = inf.HInflate;
-  src.LiqDensity(m) = Density(inf.RhoInflate);
+  src.LiqDensity(m) = CountedDensity(inf.RhoInflate);
   src.MassLiq(m) = 100.0;
   src.FLiq(m) = 1.0;
   src.SolidDensity(m) = src.RhoGas(m) = 1.0;
@@ -115,15 +110,13 @@ NodeSource ColumnWithMagma(const Model& model, int F, double oldDz, double heigh
   return src;
 }
 
-// The magma that entered, per unit area: `height` cm of it.
-ColumnInventory MagmaEntered(const InflationSettings& inf, double height) {
-  double sum = 0.0;
-  for (int k = 1; k <= kNumOxides; ++k) sum += inf.InflationOxide(k);
-  const double scale = Div(100.0, sum);
+// The magma that entered, per unit area: `height` cm of source node `m`,
+// the magma as ColumnWithMagma laid it in.
+ColumnInventory MagmaEntered(const NodeSource& src, int m, double height) {
   ColumnInventory in;
   AddParcel(
-      in, height * Density(inf.RhoInflate) / 10.0, [&](int k) { return inf.InflationOxide(k) * scale; },
-      [&](int e) { return inf.InflationTrace(e); }, inf.HInflate);
+      in, height * src.LiqDensity(m) / 10.0, [&](int k) { return src.LiqOxide(m, k); },
+      [&](int e) { return src.TraceLiq(m, e); }, src.SLiq(m));
   return in;
 }
 
@@ -133,7 +126,7 @@ void MeltSolids(ColumnState& col, int i) {
   const double Ms = col.MassSolid(i), Ml = col.MassLiq(i);
   if (Ms > 0.0) {
     const double M = Ms + Ml;
-    const double V = Ms / Density(col.SolidDensity(i)) + Ml / Density(col.LiqDensity(i));
+    const double V = Ms / CountedDensity(col.SolidDensity(i)) + Ml / CountedDensity(col.LiqDensity(i));
     for (int k = 1; k <= kNumOxides; ++k)
       col.LiqOxide(i, k) = (Ml * col.LiqOxide(i, k) + Ms * col.SolidOxide(i, k)) / M;
     for (int e = 1; e <= kNumTrace; ++e)
@@ -206,7 +199,7 @@ void InflateColumn(Model& model, const double& Time, const double& OldSpacing, d
         MeltSolids(col, i);
     }
     for (int i = 1; i <= N; ++i) col.PendingThickness(i) = 1.0;
-    model.budget.growth.entered += MagmaEntered(inf, grown);
+    model.budget.growth.entered += MagmaEntered(src, F + 1, grown);
 
     UpdateBulk(model, 1, N);
     model.host().RedrawGraphs();

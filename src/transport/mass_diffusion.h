@@ -17,11 +17,13 @@ struct TridiagonalSystem;
 // rescaling and every liquid closed to 100 wt% by MBOxide; the 40 trace
 // elements of the liquid with the diffusivity of SetupDiffusionForm.
 // txtbxOxide(31), in flux form (TraceDiffusionStep), each liquid weighed by
-// its mass per unit area (its node's pending thickness included); the gas species and gas trace elements
-// within every run of four or more consecutive gas-bearing nodes with that of txtbxOxide(32) (a diffusivity
-// of 0 or less skips that part). For the oxides and the gas, porosity and density gradients enter as explicit
-// corrections. Then the liquid of every moving node is re-evaluated (density, entropy, trace concentrations),
-// and the bulk of the column rebuilt.
+// its mass per unit area (its node's pending thickness included); the gas
+// species and gas trace elements within every run of four or more consecutive
+// gas-bearing nodes with that of txtbxOxide(32) (a diffusivity of 0 or less
+// skips that part). For the oxides and the gas, porosity and density
+// gradients enter as explicit corrections. Then the liquid of every moving
+// node is re-evaluated (density, entropy, trace concentrations), and the bulk
+// of the column rebuilt.
 //
 // CurrentT and CurrentP receive the temperature and pressure of each node
 // re-evaluated. A liquid that cannot be made into components asks "Problem

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -91,65 +92,58 @@ void Overlaps(const std::vector<double>& B, int N, int i, double dzp, int& first
   Normalise(total, out);
 }
 
+// Visits every field of a node source with the column's field of the same
+// name: visit(source's, column's).
+template <class Visit>
+void ForEachField(NodeSource& s, const ColumnState& c, Visit visit) {
+  visit(s.SSolid, c.SSolid);
+  visit(s.SolidDensity, c.SolidDensity);
+  visit(s.MassSolid, c.MassSolid);
+  visit(s.RhoGas, c.RhoGas);
+  visit(s.MassGas, c.MassGas);
+  visit(s.SGas, c.SGas);
+  visit(s.Temperature, c.Temperature);
+  visit(s.Pressure, c.Pressure);
+  visit(s.SLiq, c.SLiq);
+  visit(s.MassLiq, c.MassLiq);
+  visit(s.LiqDensity, c.LiqDensity);
+  visit(s.FLiq, c.FLiq);
+  visit(s.LiqViscosity, c.LiqViscosity);
+  visit(s.LogFO2, c.LogFO2);
+  visit(s.LiqOxide, c.LiqOxide);
+  visit(s.SolidOxide, c.SolidOxide);
+  visit(s.TraceLiq, c.TraceLiq);
+  visit(s.TraceGas, c.TraceGas);
+  visit(s.TraceSolid, c.TraceSolid);
+  visit(s.PhaseMass, c.PhaseMass);
+  visit(s.GasCompMass, c.GasCompMass);
+}
+
 }  // namespace
 
-NodeSource::NodeSource(const ColumnState& c)
-    : SSolid(c.SSolid),
-      SolidDensity(c.SolidDensity),
-      MassSolid(c.MassSolid),
-      RhoGas(c.RhoGas),
-      MassGas(c.MassGas),
-      SGas(c.SGas),
-      Temperature(c.Temperature),
-      Pressure(c.Pressure),
-      SLiq(c.SLiq),
-      MassLiq(c.MassLiq),
-      LiqDensity(c.LiqDensity),
-      FLiq(c.FLiq),
-      LiqViscosity(c.LiqViscosity),
-      LogFO2(c.LogFO2),
-      LiqOxide(c.LiqOxide),
-      SolidOxide(c.SolidOxide),
-      TraceLiq(c.TraceLiq),
-      TraceGas(c.TraceGas),
-      TraceSolid(c.TraceSolid),
-      PhaseMass(c.PhaseMass),
-      GasCompMass(c.GasCompMass) {}
+NodeSource::NodeSource(const ColumnState& c) {
+  ForEachField(*this, c, [](auto& a, const auto& from) { a = from; });
+}
 
 NodeSource::NodeSource(const ColumnState& c, int count) {
   const auto nodes = Bounds(1, count);
-  for (Array1<double>* a : {&SSolid, &SolidDensity, &MassSolid, &RhoGas, &MassGas, &SGas, &Temperature,
-                            &Pressure, &SLiq, &MassLiq, &LiqDensity, &FLiq, &LiqViscosity, &LogFO2})
-    a->Resize(nodes);
-  const std::pair<Array2<double>*, const Array2<double>*> wide[] = {
-      {&LiqOxide, &c.LiqOxide},      {&SolidOxide, &c.SolidOxide}, {&TraceLiq, &c.TraceLiq},
-      {&TraceGas, &c.TraceGas},      {&TraceSolid, &c.TraceSolid}, {&PhaseMass, &c.PhaseMass},
-      {&GasCompMass, &c.GasCompMass}};
-  for (const auto& [a, from] : wide) a->Resize(nodes, Bounds(from->Lower(2), from->Upper(2)));
+  ForEachField(*this, c, [&](auto& a, const auto& from) {
+    if constexpr (std::is_same_v<std::decay_t<decltype(a)>, Array1<double>>) {
+      a.Resize(nodes);
+    } else {
+      a.Resize(nodes, Bounds(from.Lower(2), from.Upper(2)));
+    }
+  });
 }
 
 void NodeSource::CopyNode(const ColumnState& c, int from, int to) {
-  const std::pair<Array1<double>*, const Array1<double>*> one[] = {{&SSolid, &c.SSolid},
-                                                                   {&SolidDensity, &c.SolidDensity},
-                                                                   {&MassSolid, &c.MassSolid},
-                                                                   {&RhoGas, &c.RhoGas},
-                                                                   {&MassGas, &c.MassGas},
-                                                                   {&SGas, &c.SGas},
-                                                                   {&Temperature, &c.Temperature},
-                                                                   {&Pressure, &c.Pressure},
-                                                                   {&SLiq, &c.SLiq},
-                                                                   {&MassLiq, &c.MassLiq},
-                                                                   {&LiqDensity, &c.LiqDensity},
-                                                                   {&FLiq, &c.FLiq},
-                                                                   {&LiqViscosity, &c.LiqViscosity},
-                                                                   {&LogFO2, &c.LogFO2}};
-  for (const auto& [a, x] : one) (*a)(to) = (*x)(from);
-  const std::pair<Array2<double>*, const Array2<double>*> wide[] = {
-      {&LiqOxide, &c.LiqOxide},      {&SolidOxide, &c.SolidOxide}, {&TraceLiq, &c.TraceLiq},
-      {&TraceGas, &c.TraceGas},      {&TraceSolid, &c.TraceSolid}, {&PhaseMass, &c.PhaseMass},
-      {&GasCompMass, &c.GasCompMass}};
-  for (const auto& [a, x] : wide)
-    for (int k = a->Lower(2); k <= a->Upper(2); ++k) (*a)(to, k) = (*x)(from, k);
+  ForEachField(*this, c, [&](auto& a, const auto& x) {
+    if constexpr (std::is_same_v<std::decay_t<decltype(a)>, Array1<double>>) {
+      a(to) = x(from);
+    } else {
+      for (int k = a.Lower(2); k <= a.Upper(2); ++k) a(to, k) = x(from, k);
+    }
+  });
 }
 
 void OverlapShares(const std::vector<double>& B, int count, int i, double dzp, int& first,
