@@ -127,6 +127,11 @@ struct Advection {
   double Exchange(int from, int to, double q);
   void StorePile(int first, int last);
   void MergeSolids(int from, int to);
+  double GasPerArea(int j);
+  double GasOutflow(int j);
+  void MixGas(int to, double kept, double in, int from);
+  void SetGasPerArea(int i, double solid, double liquid, double gas);
+  void VentGas(double mass);
   void GasPass();
   void KeepVolumeFractions();
   void EndOfSubStep();
@@ -538,104 +543,126 @@ void Advection::EndOfSubStep() {
   }
 }
 
+// The gas of node j per unit area (g/cm2) and what of it rises across its
+// top face in a gas sub-step: the gas of the volume ts v GasFraction, i.e.
+// the share c v over the node's thickness factor, at most all of it.
+double Advection::GasPerArea(int j) {
+  return col.MassGas(j) > 0.0 ? col.MassGas(j) * MassPerAreaPerGram(col, j) : 0.0;
+}
+double Advection::GasOutflow(int j) {
+  const double Ag = GasPerArea(j);
+  if (!(Ag > 0.0)) return 0.0;
+  const double share = w.c * w.GasVelocity[static_cast<std::size_t>(j)] / ThicknessFactor(col, j);
+  return share >= 1.0 ? Ag : Ag * std::max(share, 0.0);
+}
+
+// Node `to` keeps `kept` g/cm2 of its gas and takes `in` g/cm2 of node
+// `from`'s: its density mixes by volume, what it holds per gram (entropy,
+// temperature, species, trace elements) by mass.
+void Advection::MixGas(int to, double kept, double in, int from) {
+  const double total = kept + in;
+  if (!(in > 0.0) || !(total > 0.0)) return;
+  const double a = kept / total, b = in / total;
+  const double volume = kept / CountedDensity(col.RhoGas(to)) + in / CountedDensity(col.RhoGas(from));
+  col.RhoGas(to) = Div(total, volume);
+  auto& GT = w.GasTemperature;
+  col.SGas(to) = a * col.SGas(to) + b * col.SGas(from);
+  GT[static_cast<std::size_t>(to)] = a * GT[static_cast<std::size_t>(to)] + b * GT[static_cast<std::size_t>(from)];
+  const int G = NumEndMembers(m.ws, 29);
+  double sum = 0.0;
+  for (int k = 1; k <= G; ++k) {
+    double& x = col.GasCompMass(to, k);
+    x = a * x + b * col.GasCompMass(from, k);
+    if (x < 1e-5) x = 0.0;
+    sum += x;
+  }
+  if (sum > 0.0 && sum != 100.0)
+    for (int k = 1; k <= G; ++k) col.GasCompMass(to, k) *= 100.0 / sum;
+  for (int k = 1; k <= kNumTrace; ++k) {
+    double& x = col.TraceGas(to, k);
+    x = a * x + b * col.TraceGas(from, k);
+    if (x < 1e-7) x = 0.0;
+  }
+}
+
+// Node i holds `solid`, `liquid` and `gas` g/cm2: its masses of 100 g,
+// thickness factor and volume fractions follow. A node left without gas
+// is cleared of it.
+void Advection::SetGasPerArea(int i, double solid, double liquid, double gas) {
+  const double total = solid + liquid + gas;
+  const double f = Div(100.0, total);
+  col.MassSolid(i) = solid * f;
+  col.MassLiq(i) = liquid * f;
+  col.MassGas(i) = gas * f;
+  if (!(gas > 0.0)) {
+    col.MassGas(i) = 0.0;
+    col.RhoGas(i) = 1.0;
+    col.SGas(i) = 0.0;
+    w.GasTemperature[static_cast<std::size_t>(i)] = 0.0;
+    const int G = NumEndMembers(m.ws, 29);
+    for (int k = 1; k <= G; ++k) col.GasCompMass(i, k) = 0.0;
+    for (int k = 1; k <= kNumTrace; ++k) col.TraceGas(i, k) = 0.0;
+  }
+  const double V = NodeVolume(col, i);
+  if (V == 0.0) ThrowSysError(SysErrorKind::DivisionByZero);
+  col.PendingThickness(i) = Div(total * V, 10.0 * dz);
+  GF(i) = col.MassGas(i) > 0.0 ? col.MassGas(i) / CountedDensity(col.RhoGas(i)) / V : 0.0;
+  SF(i) = col.MassSolid(i) > 0.0 ? col.MassSolid(i) / CountedDensity(col.SolidDensity(i)) / V : 0.0;
+  col.FLiq(i) = col.MassLiq(i) > 0.0 ? col.MassLiq(i) / CountedDensity(col.LiqDensity(i)) / V : 0.0;
+}
+
+// Books a parcel of node N's gas as leaving through the top.
+void Advection::VentGas(double mass) {
+  if (!(mass > 0.0)) return;
+  const OxideWeights gas = GasAsOxides(m.ws, col, N);
+  AddParcel(
+      m.budget.advection.left, mass, [&](int k) { return gas[static_cast<std::size_t>(k)]; },
+      [&](int e) { return col.TraceGas(N, e); }, col.SGas(N));
+}
+
+// The gas rises per unit area, upwind, node N's out through the top of the
+// column; each node's solids and liquid keep their mass per unit area, and
+// its thickness takes the change of its gas volume. A node whose gas falls
+// to 1e-5 g of its 100 g (node 1: 1e-8 g) or below gives the rest to the
+// node above (the top node vents it), so no gas is lost on the way.
 void Advection::GasPass() {
   double vg = 0.0;
   for (int i = 1; i <= N; ++i) vg = std::max(vg, std::fabs(w.GasVelocity[static_cast<std::size_t>(i)]));
   const long count = SubStepCount(vg, dt, dz);
   w.ts = dt / static_cast<double>(count);
   w.c = w.ts / dz;
-  const double c = w.c;
-  const int G = NumEndMembers(m.ws, 29);
-  auto& GT = w.GasTemperature;
   for (long step = 1; step <= count; ++step) {
-    // The gas that leaves the top node.
-    if (col.MassGas(N) > 0.0) {
-      const OxideWeights gas = GasAsOxides(m.ws, col, N);
-      AddParcel(
-          m.budget.advection.left,
-          c * w.GasVelocity[static_cast<std::size_t>(N)] * col.MassGas(N) * MassPerAreaPerGram(col, N),
-          [&](int k) { return gas[static_cast<std::size_t>(k)]; }, [&](int e) { return col.TraceGas(N, e); },
-          col.SGas(N));
-    }
-    for (int i = N; i >= 2; --i) {
-      const double cv = c * w.GasVelocity[static_cast<std::size_t>(i)];
-      col.MassGas(i) = col.MassGas(i) - cv * (col.MassGas(i) - col.MassGas(i - 1));
-      if (col.MassGas(i) <= 1e-5) {
-        col.MassGas(i) = 0.0;
-        col.RhoGas(i) = 1.0;
-        GT[i] = 0.0;
-        col.SGas(i) = 0.0;
-      }
-      if (col.MassGas(i - 1) > 0.0) col.RhoGas(i) = col.RhoGas(i) - cv * (col.RhoGas(i) - col.RhoGas(i - 1));
-      if (col.RhoGas(i) <= 1e-5) col.RhoGas(i) = 1.0;
-      const double vgas = col.MassGas(i) / col.RhoGas(i);
-      const double V =
-          vgas + Div(col.MassSolid(i), col.SolidDensity(i)) + Div(col.MassLiq(i), col.LiqDensity(i));
-      GF(i) = Div(vgas, V);
-      col.FLiq(i) = 1.0 - GF(i) - SF(i);
-      if (col.FLiq(i) < 0.01) col.FLiq(i) = 0.0099;
-      const double f = col.FLiq(i);
-      col.MassSolid(i) = SolidMass(
-          i, col.LiqDensity(i) * f + col.RhoGas(i) * GF(i) + (1.0 - f - GF(i)) * col.SolidDensity(i));
-      col.MassLiq(i) = 100.0 - col.MassSolid(i) - col.MassGas(i);
-      if (col.MassLiq(i) < 0.001) col.MassLiq(i) = 0.001;
-      if (col.MassGas(i) > 0.0) {
-        if (col.SGas(i) != 0.0 && col.SGas(i - 1) != 0.0) {
-          col.SGas(i) = col.SGas(i) - cv * (col.SGas(i) - col.SGas(i - 1));
-          GT[i] = GT[i] - cv * (GT[i] - GT[i - 1]);
-        } else if (col.SGas(i) == 0.0) {
-          col.SGas(i) = col.SGas(i - 1);
-          GT[i] = GT[i - 1];
+    double out = GasOutflow(N);
+    VentGas(out);
+    // Downward, so node i - 1 still holds its gas from before the sweep.
+    for (int i = N; i >= 1; --i) {
+      const double in = i > 1 ? GasOutflow(i - 1) : 0.0;
+      if (out > 0.0 || in > 0.0) {
+        const double p = MassPerAreaPerGram(col, i);
+        const double own = GasPerArea(i);
+        const double kept = out >= own ? 0.0 : own - out;
+        MixGas(i, kept, in, i - 1);
+        double gas = kept + in;
+        const double solid = p * col.MassSolid(i), liquid = p * col.MassLiq(i);
+        const double least = i > 1 ? 1e-5 : 1e-8;
+        if (gas > 0.0 && 100.0 * gas / (solid + liquid + gas) <= least) {
+          // Too little to keep: it goes on up with the rest.
+          if (i == N) {
+            VentGas(gas);
+          } else {
+            const double above = GasPerArea(i + 1);
+            const double pa = MassPerAreaPerGram(col, i + 1);
+            MixGas(i + 1, above, gas, i);
+            SetGasPerArea(i + 1, pa * col.MassSolid(i + 1), pa * col.MassLiq(i + 1), above + gas);
+          }
+          gas = 0.0;
         }
+        SetGasPerArea(i, solid, liquid, gas);
       }
-      double sum = 0.0;
-      for (int k = 1; k <= G; ++k) {
-        double& x = col.GasCompMass(i, k);
-        if (col.MassGas(i) > 0.0) {
-          x = x - cv * (x - col.GasCompMass(i - 1, k));
-          if (x < 1e-5) x = 0.0;
-          sum += x;
-        } else {
-          x = 0.0;
-        }
-      }
-      if (col.MassGas(i) > 0.0 && sum > 0.0)
-        for (int k = 1; k <= G; ++k) col.GasCompMass(i, k) *= 100.0 / sum;
-      for (int k = 1; k <= kNumTrace; ++k) {
-        double& x = col.TraceGas(i, k);
-        if (col.MassGas(i) > 0.0) {
-          if (col.MassGas(i - 1) > 0.0) x = x - cv * (x - col.TraceGas(i - 1, k));
-          if (x < 1e-7) x = 0.0;
-        } else {
-          x = 0.0;
-        }
-      }
+      out = in;
     }
-    // Node 1: nothing flows in from below.
-    const double cv1 = c * w.GasVelocity[1];
-    if (col.MassGas(1) > 0.0) {
-      const double vgas = col.MassGas(1) / col.RhoGas(1);
-      const double V =
-          vgas + Div(col.MassSolid(1), col.SolidDensity(1)) + Div(col.MassLiq(1), col.LiqDensity(1));
-      GF(1) = Div(vgas, V);
-      col.MassGas(1) = col.MassGas(1) - cv1 * col.MassGas(1);
-      GF(1) = GF(1) * (1.0 - cv1);  // scaled like the gas mass
-      if (col.MassGas(1) < 1e-8) {
-        col.MassGas(1) = 0.0;
-        GF(1) = 0.0;
-        for (int k = 1; k <= G; ++k) col.GasCompMass(1, k) = 0.0;
-      }
-    }
-    if (col.MassGas(1) == 0.0) {
-      col.SGas(1) = 0.0;
-      col.RhoGas(1) = 1.0;
-      for (int k = 1; k <= kNumTrace; ++k) col.TraceGas(1, k) = 0.0;
-    }
-    const double f1 = col.FLiq(1);
-    col.MassSolid(1) = SolidMass(
-        1, col.RhoGas(1) * GF(1) + col.LiqDensity(1) * f1 + (1.0 - f1 - GF(1)) * col.SolidDensity(1));
-    col.MassLiq(1) = 100.0 - col.MassSolid(1) - col.MassGas(1);
     EndOfSubStep();
+
   }
 }
 
