@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "transport/column_budget.h"
 #include "transport_fixture.h"
@@ -228,124 +229,166 @@ TEST(Advect, ListedInfiltrantEntersAsBookedAndNodeTwoTakesNodeOnesLiquid) {
   }
 }
 
-TEST(Advect, GasSubStepVentsThroughTheTop) {
+// A column for the gas pass: every node's liquid the same (so the liquid
+// sub-steps, which the gas slows, change nothing), nothing crossing the
+// ends but the gas, liquid density 27, gas density 2.
+struct GasAdvectColumn : AdvectColumn {
+  explicit GasAdvectColumn(int N) : AdvectColumn(N) {
+    Model& m = model;
+    m.fields.MainForm.chkSkipGas = kUnchecked;
+    m.fields.MainForm.optionInfiltrate = false;
+    m.fields.MainForm.optionCompact = true;
+    for (int i = 1; i <= N; ++i) {
+      for (int k = 1; k <= 15; ++k) m.col.LiqOxide(i, k) = 100.0 / 15.0;
+      for (int e = 1; e <= 40; ++e) m.col.TraceLiq(i, e) = 10.0 + e;
+      m.col.SLiq(i) = 2.0;
+    }
+  }
+  // Node i gets `mass` g of gas of `h2o` wt% H2O (the rest CO2) in place of
+  // as much liquid.
+  void Gas(int i, double mass, double S, double h2o, double la = 0.0) {
+    ColumnState& c = col();
+    c.MassGas(i) = mass;
+    c.MassLiq(i) = 100.0 - mass - c.MassSolid(i);
+    c.RhoGas(i) = 2.0;
+    c.SGas(i) = S;
+    c.GasCompMass(i, 1) = h2o;
+    c.GasCompMass(i, 2) = 100.0 - h2o;
+    c.TraceGas(i, 17) = la;
+  }
+  // g/cm2 of node i's gas, liquid and solids.
+  double GasPerArea(int i) { return col().MassGas(i) * MassPerAreaPerGram(col(), i); }
+  double LiquidPerArea(int i) { return col().MassLiq(i) * MassPerAreaPerGram(col(), i); }
+  double SolidPerArea(int i) { return col().MassSolid(i) * MassPerAreaPerGram(col(), i); }
+};
+
+// One gas sub-step of c v = 0.5: each node keeps half its gas per unit area
+// and takes half of the gas below, the top node's half leaves the column
+// and is booked as left; the liquid of every node keeps its mass per unit
+// area (node i, dz = 10 cm, holds 10 / (10 V) g/cm2 per gram of its 100 g,
+// V = Mg / 2 + Ml / 27), its thickness takes the change of its gas volume,
+// and the column's inventory changes by exactly what left. (Moved as grams
+// of each node's 100 g, the liquid took what the gas left of them: a node
+// whose gas share fell gained liquid of its own composition.)
+TEST(Advect, GasRisesPerUnitAreaAndVentsAsBooked) {
   const int N = 8;
-  AdvectColumn a(N);
+  GasAdvectColumn a(N);
   Model& m = a.model;
   ColumnState& col = a.col();
-  m.fields.MainForm.chkSkipGas = kUnchecked;
-  m.run.VGas = 0.05;  // c v = 0.5 for the gas, one gas sub-step
-  const int G = col.GasCompMass.Upper(2);
-  ASSERT_GE(G, 2);
+  m.run.VGas = 0.05;
+  std::vector<double> gas(N + 1), liquid(N + 1);
   for (int i = 1; i <= N; ++i) {
-    col.MassGas(i) = 1.0 + 0.25 * i;
-    col.MassLiq(i) = 100.0 - col.MassGas(i);
-    col.RhoGas(i) = 2.0;
-    col.SGas(i) = 5.0;
-    col.GasCompMass(i, 1) = 100.0;
+    a.Gas(i, 1.0 + 0.25 * i, 5.0 + i, 100.0 - 5.0 * i, 3.0 * i);
+    const double Mg = col.MassGas(i), Ml = col.MassLiq(i);
+    gas[i] = Mg / (Mg / 2.0 + Ml / 27.0);
+    liquid[i] = Ml / (Mg / 2.0 + Ml / 27.0);
   }
-  double before = 0.0;
-  for (int i = 1; i <= N; ++i) before += col.MassGas(i);
-  const double vented = 0.5 * col.MassGas(N);
-  a.model.flags.PauseOnError = true;
+  const ColumnInventory inv0 = TakeInventory(m);
   a.Run();
   EXPECT_FALSE(m.flags.ErrorFlag) << a.host.eventLog;
-  double after = 0.0;
-  for (int i = 1; i <= N; ++i) after += col.MassGas(i);
-  EXPECT_NEAR(before - after, vented, 1e-10);
-  EXPECT_NEAR(col.MassGas(1), 0.5 * 1.25, 1e-12);
-  for (int i = 1; i <= N; ++i) EXPECT_NEAR(col.MassGas(i) + col.MassLiq(i) + col.MassSolid(i), 100.0, 1e-9);
+  for (int i = 1; i <= N; ++i) {
+    const double g = 0.5 * gas[i] + (i > 1 ? 0.5 * gas[i - 1] : 0.0);
+    EXPECT_NEAR(a.GasPerArea(i), g, 1e-12) << i;
+    EXPECT_NEAR(a.LiquidPerArea(i), liquid[i], 1e-12) << i;
+    EXPECT_NEAR(col.MassGas(i) + col.MassLiq(i), 100.0, 1e-12) << i;
+    // Thickness: the volume per unit area (10 cm3 per J/bar) over dz.
+    EXPECT_NEAR(col.PendingThickness(i), 10.0 * (liquid[i] / 27.0 + g / 2.0) / 10.0, 1e-12) << i;
+    if (i > 1) {
+      // Mixed by mass: half of each node's gas with half of the node's below.
+      const double wOwn = 0.5 * gas[i] / g, wBelow = 0.5 * gas[i - 1] / g;
+      EXPECT_NEAR(col.SGas(i), wOwn * (5.0 + i) + wBelow * (4.0 + i), 1e-12) << i;
+      EXPECT_NEAR(col.GasCompMass(i, 1), wOwn * (100.0 - 5.0 * i) + wBelow * (105.0 - 5.0 * i), 1e-9) << i;
+      EXPECT_NEAR(col.TraceGas(i, 17), wOwn * 3.0 * i + wBelow * 3.0 * (i - 1), 1e-12) << i;
+    }
+  }
+  const ColumnInventory& left = m.budget.advection.left;
+  EXPECT_NEAR(left.mass, 0.5 * gas[N], 1e-12);
+  EXPECT_NEAR(left.oxide[kH2O], 0.5 * gas[N] * (100.0 - 5.0 * N) / 100.0, 1e-12);
+  EXPECT_NEAR(left.trace[17], 0.5 * gas[N] * 3.0 * N, 1e-12);
+  EXPECT_NEAR(left.entropy, 0.5 * gas[N] * (5.0 + N), 1e-12);
+  const ColumnInventory change = TakeInventory(m) - inv0;
+  EXPECT_NEAR(change.mass, -left.mass, 1e-13 * inv0.mass);
+  EXPECT_NEAR(change.entropy, -left.entropy, 1e-13 * inv0.entropy);
+  for (int k = 1; k <= 15; ++k)
+    EXPECT_NEAR(change.oxide[k], -left.oxide[k], 1e-13 * inv0.oxide[k] + 1e-15) << "oxide " << k;
+  for (int e = 1; e <= 40; ++e)
+    EXPECT_NEAR(change.trace[e], -left.trace[e], 1e-13 * inv0.trace[e] + 1e-15) << "element " << e;
 }
 
+// Gas velocities of dz / dt: one gas sub-step of c v = 1, each node takes
+// the gas node i - 1 held per unit area, and node 1 keeps none (cleared
+// with its species).
 TEST(Advect, GasAtOneNodePerStepMovesWholeNodes) {
   const int N = 6;
-  AdvectColumn a(N);
-  Model& m = a.model;
+  GasAdvectColumn a(N);
   ColumnState& col = a.col();
-  m.fields.MainForm.chkSkipGas = kUnchecked;  // VGas 0: dz / dt everywhere
+  std::vector<double> gas(N + 1);
   for (int i = 1; i <= N; ++i) {
-    col.MassGas(i) = 0.5 * i;
-    col.MassLiq(i) = 100.0 - col.MassGas(i);
-    col.RhoGas(i) = 2.0;
-    col.GasCompMass(i, 1) = 100.0;
+    a.Gas(i, 0.5 * i, 5.0, 100.0);
+    gas[i] = a.GasPerArea(i);
   }
   a.Run();
   EXPECT_EQ(col.MassGas(1), 0.0);
   EXPECT_EQ(col.GasCompMass(1, 1), 0.0);
-  for (int i = 2; i <= N; ++i) EXPECT_NEAR(col.MassGas(i), 0.5 * (i - 1), 1e-12) << i;
+  EXPECT_EQ(col.RhoGas(1), 1.0);
+  for (int i = 2; i <= N; ++i) EXPECT_NEAR(a.GasPerArea(i), gas[i - 1], 1e-12) << i;
+  EXPECT_NEAR(a.model.budget.advection.left.mass, gas[N], 1e-12);
 }
 
+// Gas in nodes 2 and 3 only, node 3's tiny: node 4 takes half of node 3's,
+// 1e-5 g of its 100 g or less, and is emptied, the gas going on to the top
+// node (nothing lost); node 3 mixes half its own with half of node 2's,
+// by mass; node 2, with nothing below, keeps half its gas as it was; a
+// node that had no gas takes that of the node below as it is.
 TEST(Advect, GasArrivingEmptyingAndSpecies) {
-  AdvectColumn a(5);
+  GasAdvectColumn a(5);
   Model& m = a.model;
   ColumnState& col = a.col();
-  m.fields.MainForm.chkSkipGas = kUnchecked;
   m.run.VGas = 0.05;  // c v = 0.5
-  // Gas in nodes 2 and 3 only; node 4 has none yet; node 3's gas is tiny.
-  auto gas = [&](int i, double mass, double s, double h2o) {
-    col.MassGas(i) = mass;
-    col.MassLiq(i) = 100.0 - mass;
-    col.RhoGas(i) = 2.0;
-    col.SGas(i) = s;
-    col.GasCompMass(i, 1) = h2o;
-    col.GasCompMass(i, 2) = 100.0 - h2o;
-  };
-  gas(2, 2.0, 6.0, 80.0);
-  gas(3, 1.5e-5, 7.0, 40.0);
+  a.Gas(2, 2.0, 6.0, 80.0);
+  a.Gas(3, 1.5e-5, 7.0, 40.0);
+  const double g2 = a.GasPerArea(2), g3 = a.GasPerArea(3);
+  const ColumnInventory inv0 = TakeInventory(m);
   a.Run();
   EXPECT_FALSE(m.flags.ErrorFlag) << a.host.eventLog;
-  // Node 4 received half of node 3's (tiny) gas: emptied (1e-5 or less).
   EXPECT_EQ(col.MassGas(4), 0.0);
   EXPECT_EQ(col.SGas(4), 0.0);
-  // Emptied to density 1.0, then its density still follows node 3's gas.
-  EXPECT_DOUBLE_EQ(col.RhoGas(4), 1.0 - 0.5 * (1.0 - 2.0));
-  // Node 3 takes half of node 2's gas: 1.5e-5 / 2 + 1: its species move
-  // towards node 2's and sum to 100.
-  EXPECT_NEAR(col.MassGas(3), 0.5 * 1.5e-5 + 1.0, 1e-12);
-  EXPECT_NEAR(col.GasCompMass(3, 1), 60.0, 1e-9);
+  EXPECT_EQ(col.RhoGas(4), 1.0);
+  EXPECT_NEAR(a.GasPerArea(5), 0.5 * g3, 1e-15);
+  EXPECT_EQ(col.SGas(5), 7.0);
+  EXPECT_EQ(col.GasCompMass(5, 1), 40.0);
+  const double g = 0.5 * g3 + 0.5 * g2;
+  EXPECT_NEAR(a.GasPerArea(3), g, 1e-12);
+  EXPECT_NEAR(col.GasCompMass(3, 1), (0.5 * g3 * 40.0 + 0.5 * g2 * 80.0) / g, 1e-9);
   EXPECT_NEAR(col.GasCompMass(3, 1) + col.GasCompMass(3, 2), 100.0, 1e-9);
-  EXPECT_NEAR(col.SGas(3), 6.5, 1e-12);
-  // Node 2 has no gas below it: its gas leaves, half remains.
-  EXPECT_NEAR(col.MassGas(2), 1.0, 1e-12);
+  EXPECT_NEAR(col.SGas(3), (0.5 * g3 * 7.0 + 0.5 * g2 * 6.0) / g, 1e-12);
+  EXPECT_NEAR(a.GasPerArea(2), 0.5 * g2, 1e-12);
   EXPECT_EQ(col.SGas(2), 6.0);
+  EXPECT_EQ(m.budget.advection.left.mass, 0.0);
+  EXPECT_NEAR(TakeInventory(m).mass, inv0.mass, 1e-14 * inv0.mass);
 }
 
-TEST(Advect, GasNewlyArrivedTakesTheEntropyBelow) {
-  AdvectColumn a(4);
+// Node 1, 20 g solids (density 30), 4 g gas (2), 76 g liquid (27), c v =
+// 0.5: half its gas leaves, its solids and liquid stay, so of its 100 g
+// 20 / 98 are solids, 76 / 98 liquid, 2 / 98 gas, and its thickness falls
+// to (20/30 + 76/27 + 1) / (20/30 + 76/27 + 2). Node 2 takes the half.
+TEST(Advect, NodeOneLosesGasAndKeepsItsSolidsAndLiquid) {
+  GasAdvectColumn a(4);
   Model& m = a.model;
   ColumnState& col = a.col();
-  m.fields.MainForm.chkSkipGas = kUnchecked;
   m.run.VGas = 0.05;
-  col.MassGas(2) = 2.0;
-  col.MassLiq(2) = 98.0;
-  col.RhoGas(2) = 2.0;
-  col.SGas(2) = 6.0;
-  col.GasCompMass(2, 1) = 100.0;
-  a.Run();
-  EXPECT_NEAR(col.MassGas(3), 1.0, 1e-12);
-  EXPECT_EQ(col.SGas(3), 6.0);
-  EXPECT_EQ(col.GasCompMass(3, 1), 100.0);
-}
-
-TEST(Advect, NodeOneGasFractionScalesLikeItsMass) {
-  AdvectColumn a(4);
-  Model& m = a.model;
-  ColumnState& col = a.col();
-  m.fields.MainForm.chkSkipGas = kUnchecked;
-  m.run.VGas = 0.05;  // c v = 0.5
-  // Node 1: 20 g solid (density 30), 4 g gas (density 2), 76 g liquid (27).
   col.MassSolid(1) = 20.0;
-  col.MassGas(1) = 4.0;
-  col.MassLiq(1) = 76.0;
-  col.RhoGas(1) = 2.0;
-  col.GasCompMass(1, 1) = 100.0;
-  const double vs = 20.0 / 30.0, vg = 2.0, vl = 76.0 / 27.0, V = vs + vg + vl;
-  const double sf = vs / V, fl = vl / V, gf = 0.5 * vg / V;
+  a.Gas(1, 4.0, 5.0, 100.0);
+  const double g1 = a.GasPerArea(1);
   a.Run();
   EXPECT_FALSE(m.flags.ErrorFlag) << a.host.eventLog;
-  EXPECT_NEAR(col.MassGas(1), 2.0, 1e-12);
-  const double ms = sf * 30.0 * 100.0 / (2.0 * gf + 27.0 * fl + (1.0 - fl - gf) * 30.0);
-  EXPECT_NEAR(col.MassSolid(1), ms, 1e-9);
+  EXPECT_NEAR(col.MassSolid(1), 2000.0 / 98.0, 1e-12);
+  EXPECT_NEAR(col.MassLiq(1), 7600.0 / 98.0, 1e-12);
+  EXPECT_NEAR(col.MassGas(1), 200.0 / 98.0, 1e-12);
+  const double vs = 20.0 / 30.0, vl = 76.0 / 27.0;
+  EXPECT_NEAR(col.PendingThickness(1), (vs + vl + 1.0) / (vs + vl + 2.0), 1e-12);
+  EXPECT_NEAR(a.GasPerArea(2), 0.5 * g1, 1e-12);
+  EXPECT_EQ(col.SGas(2), 5.0);
 }
 
 // A compacting pile of nodes 1..top in a column of N, FLiq 0.3 (in the
