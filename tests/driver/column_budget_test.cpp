@@ -429,6 +429,61 @@ TEST(ColumnBudget, ListedBasaltInfiltrantKeepsTheBudget) { testing::RunListedBas
 // steps of up to 2700 K of end cooling took the column to 773.15 K.
 TEST(ColumnBudget, CompactingColumnKeepsItsMatter) { testing::RunCompactingColumn(40); }
 
+// The crystal-rich column with 4 wt% H2O, gas in every node, 30 passes.
+// Under compaction (no liquid crosses the ends) every advection step, its
+// gas rising and venting at the top, changes the column's oxides, Ni, La and
+// mass by exactly the gas it booked as left, to 1e-9 of the inventory
+// (measured: 7e-16 a step). While the gas moved as grams of each node's
+// 100 g and the liquid took what the solids and gas left of them, a step
+// missed by up to 1.3e-2 of the column's Na2O, and over 1000 passes the column gained
+// 3.1e-3 of its mass. Under infiltration by node 1's liquid the gas pass
+// holds as well, but the liquid sub-steps book the liquid entering and
+// leaving at node 1's and the top node's liquid flux while they move it at
+// fixed volume fractions: with node 1 short of gas (none comes from below)
+// its liquid flux exceeds the top's by about 13 %, and a step misses by up
+// to 6e-4 of the inventory, before this change as well. That miss is the
+// liquid pass's, held here to its measured size.
+TEST(ColumnBudget, WetColumnsGasRisesAndVentsAsBooked) {
+  for (bool compaction : {true, false}) {
+    SCOPED_TRACE(compaction ? "compaction" : "infiltration");
+    ProgramFolder folder("budget-gas");
+    Program p;
+    Model& m = p.model;
+    ASSERT_TRUE(StartUp(m, folder.path));
+    SetUpCrystalRichColumn(m, compaction, 4.0);
+    RunServices s = DefaultRunServices();
+    ASSERT_TRUE(CmdFindInitial(m, s).Succeeded) << p.host.eventLog;
+    for (int n = 1; n <= 20; ++n) ASSERT_GT(m.col.MassGas(n), 0.0) << "node " << n;
+
+    StepMisses advections;
+    const auto advect = s.Advect;
+    s.Advect = [&, advect](Model& mm) {
+      const ColumnInventory before = TakeInventory(mm);
+      const BoundaryFlows flows0 = mm.budget.advection;
+      advect(mm);
+      const BoundaryFlows flows{mm.budget.advection.entered - flows0.entered,
+                                mm.budget.advection.left - flows0.left};
+      advections.Add(before, TakeInventory(mm), flows);
+    };
+    const ColumnInventory start = TakeInventory(m);
+    p.host.eventLog.clear();
+    ASSERT_EQ(RunPasses(m, s, 30), RunOutcome::IterationLimit) << p.host.eventLog;
+    EXPECT_EQ(p.host.eventLog.find("error"), std::string::npos) << p.host.eventLog;
+
+    std::string what;
+    const double sum = advections.WorstSum(&what);
+    EXPECT_GE(advections.calls, 30);
+    EXPECT_GT(advections.left.mass, 1e-3 * start.mass);  // gas vented at the top
+    if (compaction) {
+      EXPECT_LE(advections.worst, 1e-9) << advections.worstWhat;
+      EXPECT_LE(sum, 1e-8) << what;
+    } else {
+      EXPECT_LE(advections.worst, 1e-3) << advections.worstWhat;
+      EXPECT_LE(sum, 2e-2) << what;
+    }
+  }
+}
+
 // A crystal-rich column: the end-to-end test's 20 nodes, here from 1200 C
 // at the bottom to 1150 C at the top, under compaction. Its initial
 // state is found with crystal settling and mixing (the top node's crystals
