@@ -1,7 +1,9 @@
 // The long cooling paths under the quadrilateral and eight-component
 // pyroxenes (minutes each). Built and registered only with
 // -DZELVANE_LONG_TESTS=ON (CTest label "long").
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "edge_models_path.h"
 
@@ -57,6 +59,40 @@ TEST_F(EdgeModelsPath, PyroxeneBenchmarkPath) {
     EXPECT_EQ(failed, 0) << "PyxModel " << pyxModel;
   }
 }
+
+// The basalt at 5 kbar from its liquidus down 200 K in steps of 5 K, each
+// point warm from the one before, under each pyroxene model: a point either
+// lies within the minimiser's own thresholds (ThresholdPath) or is flagged
+// with a report naming the phase. Before, calls returned states outside
+// them as converged: under the quadrilateral model the high-Ca pyroxene
+// left out at -25.8 J/mol at 1507 K, under the eight-component model a
+// low-Ca pyroxene present at 117 J/mol (1462 K) and at -108 J/mol (1447 K).
+// The rows give the points allowed to end flagged: at 1507 K the
+// quadrilateral model's two pyroxenes collapse onto one composition as soon
+// as both are present (the unmixing test finds no second composition below
+// the pair's tangent plane), both fall to -0.0011 mol at -464 J/mol and
+// leave, and the high-Ca pyroxene, removed last at -28.7 J/mol, may not
+// enter again.
+struct ThresholdRow {
+  int pyxModel;
+  std::vector<double> mayFlag;
+};
+
+class FittedPyroxenePath : public EdgeModelsPath, public ::testing::WithParamInterface<ThresholdRow> {};
+
+TEST_P(FittedPyroxenePath, EveryPointWithinTheThresholdsOrFlagged) {
+  const ThresholdRow& row = GetParam();
+  const std::vector<double> flagged = ThresholdPath(row.pyxModel, 41);
+  for (double T : flagged) {
+    EXPECT_NE(std::find(row.mayFlag.begin(), row.mayFlag.end(), T), row.mayFlag.end()) << T << " K flagged";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(PyxModels, FittedPyroxenePath,
+                         ::testing::Values(ThresholdRow{1, {}}, ThresholdRow{2, {1507.0}}, ThresholdRow{3, {}}),
+                         [](const ::testing::TestParamInfo<ThresholdRow>& info) {
+                           return "PyxModel" + std::to_string(info.param.pyxModel);
+                         });
 
 }  // namespace
 }  // namespace zelvane
