@@ -85,7 +85,11 @@ TEST_F(EdgeModelsPath, EightComponentPyroxeneEnters) {
 // minimiser's thresholds or is flagged with a report naming the phase.
 TEST_F(EdgeModelsPath, QuadrilateralPyroxeneNearTheLiquidus) {
   const std::vector<double> flagged = ThresholdPath(2, 25);
-  EXPECT_LE(flagged.size(), 1u);
+  ASSERT_LE(flagged.size(), 1u);
+  if (!flagged.empty()) {
+    EXPECT_EQ(flagged[0], 1507.0);
+    EXPECT_NE(reports[0].find("Phase HiCaPyroxene left out at -"), std::string::npos) << reports[0];
+  }
 }
 
 }  // namespace
