@@ -437,16 +437,21 @@ bool ReturnToBestPoint(Workspace& ws) {
 // given back to the liquid): a pyroxene present at 117 or -108 J/mol. A
 // result that fails the minimiser's own thresholds (PhaseOffThresholds) is
 // then taken up again, its steps resuming from the result, at most
-// kClosingReturns times; a result that still fails them is flagged with a
-// report naming the phase, never returned as an equilibrium. True when the
-// steps resume. The simple pyroxene's results are not read again.
-bool ResumeFromResult(Workspace& ws, int& returns) {
+// kClosingReturns times, and not again once a return ends on the same
+// phase at the same affinity (the steps from the same result end where they
+// did); a result that still fails them is flagged with a report naming the
+// phase, never returned as an equilibrium. True when the steps resume. The
+// simple pyroxene's results are not read again.
+bool ResumeFromResult(Workspace& ws, int& returns, int& lastPhase, double& lastAffinity) {
   MinimiserWork& w = ws.gmin;
   EquilibriumState& eq = ws.eq;
   if (ws.options.PyxModel == 1 || ws.flags.ErrorFlag) return false;
   const int p = PhaseOffThresholds(ws);
   if (p == 0) return false;
-  if (returns < kClosingReturns) {
+  const bool repeated = p == lastPhase && ws.phase.PhaseAffinity(p) == lastAffinity;
+  lastPhase = p;
+  lastAffinity = ws.phase.PhaseAffinity(p);
+  if (returns < kClosingReturns && !repeated) {
     ++returns;
     for (int i = 1; i <= w.N; ++i) w.Nhat(i) = eq.Nsave(i);
     w.PassCount = w.N > kNumOxides ? 2 : 1;
@@ -588,7 +593,8 @@ void CalcStablePhases(Workspace& ws, double& T, double P, bool SetErrorFlag) {
       w.PassCount = 1;
     }
 
-    int closingReturns = 0;
+    int closingReturns = 0, offPhase = 0;
+    double offAffinity = 0.0;
     for (;;) {
       ++w.Passes;
       ws.host().Yield();
@@ -627,7 +633,7 @@ void CalcStablePhases(Workspace& ws, double& T, double P, bool SetErrorFlag) {
           const TemperatureOutcome t = TemperatureStep(ws, T, P, SetErrorFlag);
           if (t == TemperatureOutcome::Close) {
             ClosingEvaluation(ws, T, P, SetErrorFlag);
-            if (ResumeFromResult(ws, closingReturns)) continue;
+            if (ResumeFromResult(ws, closingReturns, offPhase, offAffinity)) continue;
             break;
           }
           if (t == TemperatureOutcome::Restart) continue;

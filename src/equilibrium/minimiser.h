@@ -41,7 +41,8 @@ struct Workspace;
 // to the same thresholds: a phase present at 100 J/mol or more from
 // equilibrium, or one that may enter left out below -10 J/mol (an absent
 // pyroxene reading its present twin's affinity within 0.5 J/mol excepted),
-// resumes the steps from the result, at most 3 times; a result that still
+// resumes the steps from the result, at most 3 times (not again after a
+// return that ends on the same phase at the same affinity); a result that still
 // fails is reported as "Phase <name> present at <A> J/mol from equilibrium
 // in computation!" or "Phase <name> left out at <A> J/mol in computation!",
 // a line break and "At exit of subroutine MimimizeG.", and flagged.
