@@ -49,6 +49,13 @@ constexpr double kLowestT = 773.15, kHighestT = 2000.0;
 constexpr int kSilica = 16, kIlmenite = 17, kBiotite = 18;
 constexpr int kLowCaPyroxene = 4, kHighCaPyroxene = 5;
 constexpr double kResultTolerance = 1e-9;  // mol: rounding allowed in the amounts of a result
+// Under the quadrilateral and eight-component pyroxenes the result is read
+// once more by its own thresholds (see CalcStablePhases): the times the
+// steps resume from a result that fails them before the call is flagged,
+// and how near (J/mol) an absent pyroxene must read its present twin's
+// affinity to stand for the same solution.
+constexpr int kClosingReturns = 3;
+constexpr double kTwinAffinity = 0.5;
 
 bool InAssemblage(const EquilibriumState& eq, int p) {
   for (int i = 1; i <= eq.NumStable; ++i)
@@ -297,6 +304,32 @@ std::string Trimmed(std::string s) {
   return s;
 }
 
+// Whether the absent pyroxene p reads the affinity of its twin in the
+// assemblage: under the shared model both members are one solution, and
+// the absent one stands for the phase present (no second composition).
+bool ReadsAsPresentTwin(const Workspace& ws, int p) {
+  if (!TwinPyroxenePresent(ws, p)) return false;
+  const int twin = p == kLowCaPyroxene ? kHighCaPyroxene : kLowCaPyroxene;
+  return std::abs(ws.phase.PhaseAffinity(p) - ws.phase.PhaseAffinity(twin)) <= kTwinAffinity;
+}
+
+// The first phase, in phase order, that a result's saturation state puts
+// outside the minimiser's own thresholds: a phase of the assemblage at
+// 100 J/mol or more from equilibrium (the leave threshold), or one that may
+// enter supersaturated below -10 J/mol (the entry threshold), an absent
+// pyroxene reading its present twin's affinity excepted. 0 for none.
+int PhaseOffThresholds(const Workspace& ws) {
+  for (int p = 1; p <= kNumPhases; ++p) {
+    const double a = ws.phase.PhaseAffinity(p);
+    if (InAssemblage(ws.eq, p)) {
+      if (!(std::abs(a) < kLeaveAffinity)) return p;
+    } else if (MayEnter(ws, p) && !(a >= kEnterAffinity) && !ReadsAsPresentTwin(ws, p)) {
+      return p;
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 void SetNhat(Workspace& ws, int& N, Array1<double>& Nhat, Array1<int>& Unbounded) {
@@ -394,6 +427,45 @@ bool ReturnToBestPoint(Workspace& ws) {
     eq.Nsave(i) = w.NBestTarget(i);
   }
   return true;
+}
+
+// Under the quadrilateral and eight-component pyroxenes, the closing
+// evaluation reads the pyroxene's composition once more, from the ideal
+// start at the result's liquid, and near the pair's miscibility gap that
+// search can land elsewhere than in the last assemblage pass (a liquid
+// 2e-8 mol apart, or the amount of an end-member whose fraction is now 0
+// given back to the liquid): a pyroxene present at 117 or -108 J/mol. A
+// result that fails the minimiser's own thresholds (PhaseOffThresholds) is
+// then taken up again, its steps resuming from the result, at most
+// kClosingReturns times, and not again once a return ends on the same
+// phase at the same affinity (the steps from the same result end where they
+// did); a result that still fails them is flagged with a report naming the
+// phase, never returned as an equilibrium. True when the steps resume. The
+// simple pyroxene's results are not read again.
+bool ResumeFromResult(Workspace& ws, int& returns, int& lastPhase, double& lastAffinity) {
+  MinimiserWork& w = ws.gmin;
+  EquilibriumState& eq = ws.eq;
+  if (ws.options.PyxModel == 1 || ws.flags.ErrorFlag) return false;
+  const int p = PhaseOffThresholds(ws);
+  if (p == 0) return false;
+  const bool repeated = p == lastPhase && ws.phase.PhaseAffinity(p) == lastAffinity;
+  lastPhase = p;
+  lastAffinity = ws.phase.PhaseAffinity(p);
+  if (returns < kClosingReturns && !repeated) {
+    ++returns;
+    for (int i = 1; i <= w.N; ++i) w.Nhat(i) = eq.Nsave(i);
+    w.PassCount = w.N > kNumOxides ? 2 : 1;
+    return true;
+  }
+  const double a = ws.phase.PhaseAffinity(p);
+  const std::string name = Trimmed(ws.db.phases.PhaseName(p));
+  const std::string failure =
+      InAssemblage(eq, p)
+          ? "Phase " + name + " present at " + FormatNumber(a, "0.0") + " J/mol from equilibrium in computation!"
+          : "Phase " + name + " left out at " + FormatNumber(a, "0.0") + " J/mol in computation!";
+  ws.flags.ErrorFlag = true;
+  ws.sink.ErrorReport(failure + "\r\nAt exit of subroutine MimimizeG.", false);
+  return false;
 }
 
 }  // namespace
@@ -521,6 +593,8 @@ void CalcStablePhases(Workspace& ws, double& T, double P, bool SetErrorFlag) {
       w.PassCount = 1;
     }
 
+    int closingReturns = 0, offPhase = 0;
+    double offAffinity = 0.0;
     for (;;) {
       ++w.Passes;
       ws.host().Yield();
@@ -557,14 +631,17 @@ void CalcStablePhases(Workspace& ws, double& T, double P, bool SetErrorFlag) {
           w.SpinelBlockOfAmount = true;
         } else if (o == PassOutcome::Final) {
           const TemperatureOutcome t = TemperatureStep(ws, T, P, SetErrorFlag);
-          if (t == TemperatureOutcome::Close) break;
+          if (t == TemperatureOutcome::Close) {
+            ClosingEvaluation(ws, T, P, SetErrorFlag);
+            if (ResumeFromResult(ws, closingReturns, offPhase, offAffinity)) continue;
+            break;
+          }
           if (t == TemperatureOutcome::Restart) continue;
         }
       }
       RecordBestPoint(ws);
       MinimisationStep(ws, T, P, SetErrorFlag);
     }
-    ClosingEvaluation(ws, T, P, SetErrorFlag);
     if (iterated && !ws.flags.ErrorFlag) CheckEntropyReached(ws, targetS);
   } catch (const std::exception& e) {
     if (!ws.flags.TrapErrors) throw;

@@ -37,6 +37,15 @@ struct Workspace;
 // PyxModel 3, steps that end at that count on a point that reads a phase
 // present further off than the best point of those steps (and the best
 // within 100 J/mol) return to the best point for the assemblage pass.
+// Under PyxModel 2 and 3 the closing evaluation's saturation state is held
+// to the same thresholds: a phase present at 100 J/mol or more from
+// equilibrium, or one that may enter left out below -10 J/mol (an absent
+// pyroxene reading its present twin's affinity within 0.5 J/mol excepted),
+// resumes the steps from the result, at most 3 times (not again after a
+// return that ends on the same phase at the same affinity); a result that still
+// fails is reported as "Phase <name> present at <A> J/mol from equilibrium
+// in computation!" or "Phase <name> left out at <A> J/mol in computation!",
+// a line break and "At exit of subroutine MimimizeG.", and flagged.
 //
 // After the call: NumStable, StablePhase, Nsave(1..N) (liquid moles, then
 // the end-member moles of each phase), PhaseMoles, SolidMoles, PhaseState

@@ -28,17 +28,12 @@
 namespace zelvane {
 namespace {
 
+using testing::Program;
 using testing::ProgramFolder;
 
 // Trace elements the budgets follow: chromium and nickel, which the spinel
 // and olivine take up, and lanthanum, which stays in the liquid.
 constexpr int kCr = 6, kNi = 8, kLa = 17;
-
-struct Program {
-  Program() : model(host) { host.flags = &model.flags; }
-  testing::ScriptedHost host;
-  Model model;
-};
 
 // Runs `passes` more passes of the run on the started model `m` (the
 // iteration limit, 1000 x the save interval, set half a pass beyond them).

@@ -32,6 +32,18 @@ class MixMagmaTest : public PileColumnTest {
 
   // Specific entropy (J/K per g) of a liquid of oxide weights Ox(1..15) at
   // T and P, evaluated here from the liquid routines.
+  // The magma nodes' entropies around that of their mean bulk at 1473 K and
+  // 2500 bar, which it returns.
+  double SetEntropiesAroundTheMean() {
+    Array1<double> mean(Bounds(1, 15));
+    for (int k = 1; k <= 15; ++k) {
+      for (int n = 3; n <= 6; ++n) mean(k) += c.BulkOxide(n, k) / 4.0;
+    }
+    const double s0 = LiquidEntropy(mean, 1473.15, 2500.0);
+    const double offsets[] = {-0.01, 0.0, 0.004, 0.006};
+    for (int n = 3; n <= 6; ++n) c.STotal(n) = s0 + offsets[n - 3];
+    return s0;
+  }
   double LiquidEntropy(const Array1<double>& Ox, double T, double P) {
     Workspace& ws = m.ws;
     Array1<double> wt = Ox, ox(Bounds(1, 15)), mol(Bounds(1, 15)), x(Bounds(1, 15)), mu(Bounds(1, 15)),
@@ -59,14 +71,7 @@ class MixMagmaTest : public PileColumnTest {
 // node ends on the isentrope of the mean at its own pressure.
 TEST_F(MixMagmaTest, MeanEntropyMixKeepsMatter) {
   Build();
-  // Entropies around that of the mean bulk at 1473 K and 2500 bar.
-  Array1<double> mean(Bounds(1, 15));
-  for (int k = 1; k <= 15; ++k) {
-    for (int n = 3; n <= 6; ++n) mean(k) += c.BulkOxide(n, k) / 4.0;
-  }
-  const double s0 = LiquidEntropy(mean, 1473.15, 2500.0);
-  const double offsets[] = {-0.01, 0.0, 0.004, 0.006};
-  for (int n = 3; n <= 6; ++n) c.STotal(n) = s0 + offsets[n - 3];
+  const double s0 = SetEntropiesAroundTheMean();
   const ColumnState before = c;
 
   double SMix = 0.0;
@@ -128,13 +133,7 @@ TEST_F(MixMagmaTest, MixByMassPerUnitArea) {
   c.PileTop = 180.0;
   c.PendingThickness(3) = 3.0;
   c.PendingThickness(6) = 0.1;
-  Array1<double> mean(Bounds(1, 15));
-  for (int k = 1; k <= 15; ++k) {
-    for (int n = 3; n <= 6; ++n) mean(k) += c.BulkOxide(n, k) / 4.0;
-  }
-  const double s0 = LiquidEntropy(mean, 1473.15, 2500.0);
-  const double offsets[] = {-0.01, 0.0, 0.004, 0.006};
-  for (int n = 3; n <= 6; ++n) c.STotal(n) = s0 + offsets[n - 3];
+  SetEntropiesAroundTheMean();
 
   const ColumnState before = c;
   const ColumnInventory inv0 = TakeInventory(m);

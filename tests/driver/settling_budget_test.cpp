@@ -20,11 +20,7 @@ namespace {
 
 constexpr std::size_t kNi = 8, kLa = 17;
 
-struct Program {
-  Program() : model(host) { host.flags = &model.flags; }
-  testing::ScriptedHost host;
-  Model model;
-};
+using testing::Program;
 
 // The quantities the checks look at: every oxide of at least 0.1 wt% of the
 // column, Ni (compatible), La (incompatible), the whole mass and, where

@@ -78,5 +78,19 @@ TEST_F(EdgeModelsPath, EightComponentPyroxeneEnters) {
   EXPECT_TRUE(Present(4) || Present(5));
 }
 
+// The quadrilateral pyroxene at 5 kbar from the liquidus down to 1507 K:
+// where the low-Ca pyroxene enters (1512 K) and the high-Ca pyroxene, once
+// present beside it, collapses onto its composition and is left out at
+// -25.8 J/mol (returned as converged before), every point lies within the
+// minimiser's thresholds or is flagged with a report naming the phase.
+TEST_F(EdgeModelsPath, QuadrilateralPyroxeneNearTheLiquidus) {
+  const std::vector<double> flagged = ThresholdPath(2, 25);
+  ASSERT_LE(flagged.size(), 1u);
+  if (!flagged.empty()) {
+    EXPECT_EQ(flagged[0], 1507.0);
+    EXPECT_NE(reports[0].find("Phase HiCaPyroxene left out at -"), std::string::npos) << reports[0];
+  }
+}
+
 }  // namespace
 }  // namespace zelvane

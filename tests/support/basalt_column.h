@@ -13,6 +13,7 @@
 #include "files/text_forms.h"
 #include "state/field_rules.h"
 #include "state/model.h"
+#include "support/scripted_host.h"
 
 namespace zelvane::testing {
 
@@ -35,6 +36,13 @@ struct ProgramFolder {
   ProgramFolder(const ProgramFolder&) = delete;
   ProgramFolder& operator=(const ProgramFolder&) = delete;
   std::filesystem::path path;
+};
+
+// A model driven by the scripted host, as the program drives it.
+struct Program {
+  Program() : model(host) { host.flags = &model.flags; }
+  ScriptedHost host;
+  Model model;
 };
 
 // Sets up a started model `m` with a column of `nodes` nodes of 10 cm of

@@ -25,11 +25,6 @@ namespace zelvane::testing {
 // within 1e-3 of its start, net of what the budget records entering and
 // leaving through the ends.
 inline void RunCompactingColumn(int passes) {
-  struct Program {
-    Program() : model(host) { host.flags = &model.flags; }
-    ScriptedHost host;
-    Model model;
-  };
   ProgramFolder folder("compacting-column");
   Program p;
   Model& m = p.model;

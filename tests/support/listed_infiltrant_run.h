@@ -66,11 +66,6 @@ struct InfiltrationBudget {
 // and no error reported.
 inline InfiltrationBudget RunListedInfiltrantColumn(int nodes, double bottomT, double topT,
                                                     const double (&infiltrant)[15], int passes) {
-  struct Program {
-    Program() : model(host) { host.flags = &model.flags; }
-    ScriptedHost host;
-    Model model;
-  };
   ProgramFolder folder("listed-infiltrant");
   Program p;
   Model& m = p.model;

@@ -49,6 +49,17 @@ struct AdvectColumn : TransportColumn {
       m.col.LiqViscosity(i) = 100.0 + i;
     }
   }
+  // The listed infiltrant at 1573.15 K, density 25, entropy 3 J/K/g: the
+  // caller sets its oxides and trace elements.
+  InfiltrationSettings& UseListedInfiltrant() {
+    model.fields.InfiltrantForm.optionUseFirstLiq = false;
+    model.fields.InfiltrantForm.optionUseListed = true;
+    InfiltrationSettings& inf = model.settings.infiltration;
+    inf.RhoInfiltrant = 25.0;
+    inf.InfilEntropy = 3.0;
+    inf.TInfiltrant = 1573.15;
+    return inf;
+  }
   void Run() {
     Model& m = model;
     Advect(m, m.col.VLiquid, m.col.VSolid, m.run.VGas, m.col.PhaseComp, m.run.BottomNode, m.col.TopNode);
@@ -107,12 +118,7 @@ TEST(Advect, InfiltrantMixesIntoNodeOne) {
   AdvectColumn a(4);
   Model& m = a.model;
   ColumnState& col = a.col();
-  m.fields.InfiltrantForm.optionUseFirstLiq = false;
-  m.fields.InfiltrantForm.optionUseListed = true;
-  InfiltrationSettings& inf = m.settings.infiltration;
-  inf.RhoInfiltrant = 25.0;
-  inf.InfilEntropy = 3.0;
-  inf.TInfiltrant = 1573.15;
+  InfiltrationSettings& inf = a.UseListedInfiltrant();
   for (int k = 1; k <= 15; ++k) inf.InfiltrantOxide(k) = k == 1 ? 60.0 : 40.0 / 14.0;
   inf.InfiltrantTrace(1) = 20.0;
   inf.InfiltrantTrace(2) = 0.0;
@@ -157,12 +163,7 @@ TEST(Advect, ListedInfiltrantEntersAsBookedAndNodeTwoTakesNodeOnesLiquid) {
     Model& m = a.model;
     ColumnState& col = a.col();
     m.fields.MainForm.chkSkipGas = skipGas;
-    m.fields.InfiltrantForm.optionUseFirstLiq = false;
-    m.fields.InfiltrantForm.optionUseListed = true;
-    InfiltrationSettings& inf = m.settings.infiltration;
-    inf.RhoInfiltrant = 25.0;
-    inf.InfilEntropy = 3.0;
-    inf.TInfiltrant = 1573.15;
+    InfiltrationSettings& inf = a.UseListedInfiltrant();
     // 60 % SiO2 and 40 % in the other 14 oxides, scaled to the typed sum.
     double scaled[16] = {};
     for (int k = 1; k <= 15; ++k) {
