@@ -73,6 +73,16 @@ struct PileNodeSums {
   bool changed = false;
 };
 
+// A node's liquid per unit area in the liquid pass, or a parcel of it that
+// crosses a face: its mass (g/cm2) and volume (cm), the mass-weighted sums
+// of what it holds per gram (oxides, trace elements, entropy) and the
+// volume-weighted sums of its temperature and viscosity.
+constexpr int kLiquidPerGram = kNumOxides + kNumTrace + 1;
+struct LiquidParcel {
+  double mass = 0.0, volume = 0.0;
+  std::array<double, kLiquidPerGram + 2> x{};
+};
+
 // Working state of one call; the vectors are 1-based over the nodes.
 struct AdvectWork {
   explicit AdvectWork(int N)
@@ -95,6 +105,13 @@ struct AdvectWork {
   double ts = 0.0, c = 0.0;
   // The pile's exchange of one sub-step (see Advection::PileExchange).
   std::vector<PileNodeSums> pile = std::vector<PileNodeSums>(GasFraction.size());
+  // The liquid pass of one sub-step: each node's liquid, the parcel it
+  // passes on and where to (+1 up, -1 down, 0 nowhere), what enters node 1
+  // and a node's change.
+  std::vector<LiquidParcel> liquid = std::vector<LiquidParcel>(GasFraction.size());
+  std::vector<LiquidParcel> outflow = std::vector<LiquidParcel>(GasFraction.size());
+  std::vector<signed char> outDir = std::vector<signed char>(GasFraction.size());
+  LiquidParcel entering, change;
 };
 
 // The state of the pass: model, settings, arguments and working arrays.
@@ -116,9 +133,11 @@ struct Advection {
 
   void ScaleInfiltrant();
   void Prepare(double VGas);
-  void RecordLiquidFlows();
-  void Infiltrate();
-  void LiquidPass(int lowest);
+  void LoadLiquid(int i, LiquidParcel& p);
+  LiquidParcel InfiltrantParcel(double volume);
+  void StoreLiquid(int i, const LiquidParcel& p);
+  void BookLeaving(const LiquidParcel& q);
+  void LiquidPass(int first);
   void SolidPass();
   void PhaseSlots(int P);
   void LoadPile(int first, int last);
@@ -130,10 +149,10 @@ struct Advection {
   double GasPerArea(int j);
   double GasOutflow(int j);
   void MixGas(int to, double kept, double in, int from);
-  void SetGasPerArea(int i, double solid, double liquid, double gas);
+  void ClearGas(int i);
+  void SetPerArea(int i, double solid, double liquid, double gas);
   void VentGas(double mass);
   void GasPass();
-  void KeepVolumeFractions();
   void EndOfSubStep();
   void WriteBack();
 
@@ -190,94 +209,156 @@ void Advection::ScaleInfiltrant() {
   for (int k = 1; k <= kNumOxides; ++k) w.Infiltrant[static_cast<std::size_t>(k)] = inf.InfiltrantOxide(k) * f;
 }
 
-// What the liquid pass of one sub-step moves across the ends under
-// infiltration: the liquid that enters node 1 (the listed infiltrant scaled
-// to 100 wt%, or else node 1's own liquid, which the pass does not change)
-// and the liquid that leaves the top node, each at the node's liquid flux
-// FLiq x net velocity. Under compaction no liquid crosses the ends (the base
-// is rigid, the magma above the pile holds still).
-void Advection::RecordLiquidFlows() {
-  if (!set.infiltrate) return;
-  BoundaryFlows& b = m.budget.advection;
-  const double in = w.ts * Net(1) * col.FLiq(1) / 10.0;
-  if (set.listedInfiltrant) {
-    const InfiltrationSettings& inf = m.settings.infiltration;
-    AddParcel(
-        b.entered, in * inf.RhoInfiltrant, [&](int k) { return w.Infiltrant[static_cast<std::size_t>(k)]; },
-        [&](int e) { return inf.InfiltrantTrace(e); }, inf.InfilEntropy);
-  } else {
-    AddParcel(
-        b.entered, in * col.LiqDensity(1), [&](int k) { return col.LiqOxide(1, k); },
-        [&](int e) { return col.TraceLiq(1, e); }, col.SLiq(1));
-  }
+// Books a parcel of liquid that leaves through the top of the column: its
+// mass with node N's oxides, trace elements and entropy per gram.
+void Advection::BookLeaving(const LiquidParcel& q) {
   AddParcel(
-      b.left, w.ts * Net(N) * col.FLiq(N) * col.LiqDensity(N) / 10.0,
-      [&](int k) { return col.LiqOxide(N, k); }, [&](int e) { return col.TraceLiq(N, e); }, col.SLiq(N));
+      m.budget.advection.left, q.mass, [&](int k) { return col.LiqOxide(N, k); },
+      [&](int e) { return col.TraceLiq(N, e); }, col.SLiq(N));
 }
 
-// Node 1 gives up the share w = c v of its liquid volume and takes as much
-// of the infiltrant: its density mixes by volume, and what it holds per
-// gram (oxides, trace elements, entropy) by mass, its own liquid weighed
-// by the density it had before the mixing, so it gains what the records
-// book as entered less what it gives node 2. The liquid temperature mixes
-// by volume.
-void Advection::Infiltrate() {
+// Node i's liquid per unit area, as the liquid pass moves it.
+void Advection::LoadLiquid(int i, LiquidParcel& p) {
+  p.mass = col.MassLiq(i) > 0.0 ? col.MassLiq(i) * MassPerAreaPerGram(col, i) : 0.0;
+  p.volume = 10.0 * p.mass / CountedDensity(col.LiqDensity(i));
+  for (int k = 1; k <= kNumOxides; ++k) p.x[static_cast<std::size_t>(k - 1)] = p.mass * col.LiqOxide(i, k);
+  for (int e = 1; e <= kNumTrace; ++e) p.x[static_cast<std::size_t>(kNumOxides + e - 1)] = p.mass * col.TraceLiq(i, e);
+  p.x[kLiquidPerGram - 1] = p.mass * col.SLiq(i);
+  p.x[kLiquidPerGram] = p.volume * w.LiquidTemperature[static_cast<std::size_t>(i)];
+  p.x[kLiquidPerGram + 1] = p.volume * col.LiqViscosity(i);
+}
+
+// The listed infiltrant (scaled to 100 wt%) that enters node 1 through its
+// bottom face in `volume` cm of liquid per unit area; its viscosity is
+// taken as node 1's.
+LiquidParcel Advection::InfiltrantParcel(double volume) {
   const InfiltrationSettings& inf = m.settings.infiltration;
-  const double wgt = w.c * Net(1);
-  const double kept = (1.0 - wgt) * col.LiqDensity(1), added = wgt * inf.RhoInfiltrant;
-  const double R = kept + added;
-  auto mix = [&](double own, double infiltrant) { return Div(kept * own + added * infiltrant, R); };
-  col.LiqDensity(1) = R;
-  col.SLiq(1) = mix(col.SLiq(1), inf.InfilEntropy);
-  w.LiquidTemperature[1] = (1.0 - wgt) * w.LiquidTemperature[1] + wgt * inf.TInfiltrant;
+  LiquidParcel q;
+  q.volume = volume;
+  q.mass = volume * inf.RhoInfiltrant / 10.0;
   for (int k = 1; k <= kNumOxides; ++k)
-    col.LiqOxide(1, k) = mix(col.LiqOxide(1, k), w.Infiltrant[static_cast<std::size_t>(k)]);
-  for (int k = 1; k <= kNumTrace; ++k) {
-    double& x = col.TraceLiq(1, k);
-    x = mix(x, inf.InfiltrantTrace(k));
-    if (x < 1e-7) x = 0.0;
-  }
+    q.x[static_cast<std::size_t>(k - 1)] = q.mass * w.Infiltrant[static_cast<std::size_t>(k)];
+  for (int e = 1; e <= kNumTrace; ++e) q.x[static_cast<std::size_t>(kNumOxides + e - 1)] = q.mass * inf.InfiltrantTrace(e);
+  q.x[kLiquidPerGram - 1] = q.mass * inf.InfilEntropy;
+  q.x[kLiquidPerGram] = volume * inf.TInfiltrant;
+  q.x[kLiquidPerGram + 1] = volume * col.LiqViscosity(1);
+  return q;
 }
 
-void Advection::LiquidPass(int lowest) {
-  const double c = w.c, ts = w.ts;
-  for (int i = N; i >= lowest; --i) {
-    const bool fromAbove = VLiquid(i) < 0.0 && i < N;
-    const int a = fromAbove ? i + 1 : i;  // D(X) = X(a) - X(b)
-    const int b = fromAbove ? i : i - 1;
-    const double v = Net(i), F0 = col.FLiq(i), R0 = col.LiqDensity(i);
-    const double dF = col.FLiq(a) - col.FLiq(b);
-    const double dR = col.LiqDensity(a) - col.LiqDensity(b);
-    // X - c v D(X) + (dF/dz)(D(X)/dz) v ts / F0 [+ (dG/dz)(D(X)/dz) v ts / R0]
-    auto step = [&](double X, double dX, bool densityTerm, double dG) {
-      double r = X - c * v * dX + Div((dF / dz) * (dX / dz) * v * ts, F0);
-      if (densityTerm) r += Div((dG / dz) * (dX / dz) * v * ts, R0);
-      return Finite(r);
-    };
-    double sum = 0.0;
+// Node i now holds the liquid `p` per unit area; its solids and gas keep
+// theirs. Its density is the liquid's mass over its volume, what it holds
+// per gram (oxides, trace elements, entropy) the mass-weighted mean, its
+// temperature and viscosity the volume-weighted mean; its masses of 100 g,
+// thickness and volume fractions follow.
+void Advection::StoreLiquid(int i, const LiquidParcel& p) {
+  const double per = MassPerAreaPerGram(col, i);
+  const double solid = col.MassSolid(i) > 0.0 ? col.MassSolid(i) * per : 0.0;
+  const double gas = col.MassGas(i) > 0.0 ? col.MassGas(i) * per : 0.0;
+  double liquid = 0.0;
+  if (p.mass > 0.0 && p.volume > 0.0) {
+    liquid = p.mass;
+    col.LiqDensity(i) = 10.0 * p.mass / p.volume;
     for (int k = 1; k <= kNumOxides; ++k) {
       double& x = col.LiqOxide(i, k);
-      x = step(x, col.LiqOxide(a, k) - col.LiqOxide(b, k), true, dR);
+      x = p.x[static_cast<std::size_t>(k - 1)] / p.mass;
       if (x < 1e-6) x = 0.0;
-      sum += x;
     }
-    if (std::fabs(100.0 - sum) > 1e-5) {
-      const double f = Div(100.0, sum);
-      for (int k = 1; k <= kNumOxides; ++k) col.LiqOxide(i, k) *= f;
-    }
-    for (int k = 1; k <= kNumTrace; ++k) {
-      double& x = col.TraceLiq(i, k);
-      x = step(x, col.TraceLiq(a, k) - col.TraceLiq(b, k), true, dR);
+    for (int e = 1; e <= kNumTrace; ++e) {
+      double& x = col.TraceLiq(i, e);
+      x = p.x[static_cast<std::size_t>(kNumOxides + e - 1)] / p.mass;
       if (x < 1e-7) x = 0.0;
     }
-    {
-      const double dX = col.LiqDensity(a) - col.LiqDensity(b);
-      col.LiqDensity(i) = step(col.LiqDensity(i), dX, true, dF);
+    col.SLiq(i) = p.x[kLiquidPerGram - 1] / p.mass;
+    w.LiquidTemperature[static_cast<std::size_t>(i)] = p.x[kLiquidPerGram] / p.volume;
+    col.LiqViscosity(i) = p.x[kLiquidPerGram + 1] / p.volume;
+  }
+  SetPerArea(i, solid, liquid, gas);
+}
+
+// The liquid moves upwind in flux form over nodes first..N. Each node's
+// liquid leaves at its net velocity v through the face it moves towards,
+// the volume ts |v| FLiq per unit area (the share c |v| over the node's
+// thickness factor of its liquid, at most all of it), with its density and
+// composition of the start of the sub-step; the neighbour gains exactly
+// that parcel. Under infiltration the listed infiltrant, or else node 1's
+// own liquid, enters node 1 in the volume node 1 passes on, and the top
+// node's liquid leaves through the top of the column; both are booked.
+// Every other end is closed: under compaction nothing crosses the ends of
+// the column, and the magma above the pile does not exchange liquid with
+// the pile-top node (the pile's exchange moves the pile's liquid).
+void Advection::LiquidPass(int first) {
+  auto& L = w.liquid;
+  auto& out = w.outflow;
+  auto& dir = w.outDir;
+  for (int i = first; i <= N; ++i) {
+    const std::size_t u = static_cast<std::size_t>(i);
+    LoadLiquid(i, L[u]);
+    const double v = Net(i);
+    dir[u] = v > 0.0 ? 1 : v < 0.0 ? -1 : 0;
+    const bool open = dir[u] > 0 ? i < N || set.infiltrate : dir[u] < 0 && i > first;
+    const double share = open ? std::min(w.c * std::fabs(v) / ThicknessFactor(col, i), 1.0) : 0.0;
+    if (share == 1.0) {
+      out[u] = L[u];
+    } else {
+      out[u].mass = share * L[u].mass;
+      out[u].volume = share * L[u].volume;
+      for (std::size_t q = 0; q < out[u].x.size(); ++q) out[u].x[q] = share * L[u].x[q];
     }
-    col.SLiq(i) = step(col.SLiq(i), col.SLiq(a) - col.SLiq(b), false, 0.0);
-    auto& LT = w.LiquidTemperature;
-    LT[i] = step(LT[i], LT[a] - LT[b], false, 0.0);
-    col.LiqViscosity(i) = Finite(col.LiqViscosity(i) - c * v * (col.LiqViscosity(a) - col.LiqViscosity(b)));
+    if (!open) dir[u] = 0;
+  }
+  if (first > N) return;
+
+  // What enters node 1 from below, and what leaves the top.
+  const bool enters = set.infiltrate && first == 1 && dir[1] > 0 && out[1].volume > 0.0;
+  const bool own = !set.listedInfiltrant;
+  LiquidParcel& in = w.entering;
+  if (enters) {
+    in = own ? out[1] : InfiltrantParcel(out[1].volume);
+    if (own) {
+      AddParcel(
+          m.budget.advection.entered, in.mass, [&](int k) { return col.LiqOxide(1, k); },
+          [&](int e) { return col.TraceLiq(1, e); }, col.SLiq(1));
+    } else {
+      const InfiltrationSettings& inf = m.settings.infiltration;
+      AddParcel(
+          m.budget.advection.entered, in.mass, [&](int k) { return w.Infiltrant[static_cast<std::size_t>(k)]; },
+          [&](int e) { return inf.InfiltrantTrace(e); }, inf.InfilEntropy);
+    }
+  }
+  if (dir[static_cast<std::size_t>(N)] > 0) BookLeaving(out[static_cast<std::size_t>(N)]);
+
+  // Each node: what it held, less what left it, plus what it gained.
+  for (int i = first; i <= N; ++i) {
+    const std::size_t u = static_cast<std::size_t>(i);
+    LiquidParcel& d = w.change;
+    d = LiquidParcel{};
+    bool touched = false;
+    auto add = [&](const LiquidParcel& q, double sign) {
+      if (q.mass == 0.0 && q.volume == 0.0) return;
+      touched = true;
+      d.mass += sign * q.mass;
+      d.volume += sign * q.volume;
+      for (std::size_t k = 0; k < d.x.size(); ++k) d.x[k] += sign * q.x[k];
+    };
+    // Node 1's own liquid entering for the same liquid leaving changes
+    // nothing; a node whose liquid left whole holds what came in.
+    bool emptied = false;
+    if (!(i == 1 && enters && own)) {
+      if (dir[u] != 0 && out[u].volume > 0.0 && out[u].volume == L[u].volume && out[u].mass == L[u].mass)
+        emptied = touched = true;
+      else if (dir[u] != 0)
+        add(out[u], -1.0);
+      if (i == 1 && enters) add(in, 1.0);
+    }
+    if (i > first && dir[u - 1] > 0) add(out[u - 1], 1.0);
+    if (i < N && dir[u + 1] < 0) add(out[u + 1], 1.0);
+    if (!touched) continue;
+    LiquidParcel& p = L[u];
+    if (emptied) p = LiquidParcel{};
+    p.mass += d.mass;
+    p.volume += d.volume;
+    for (std::size_t k = 0; k < p.x.size(); ++k) p.x[k] += d.x[k];
+    StoreLiquid(i, p);
   }
 }
 
@@ -516,24 +597,6 @@ void Advection::SolidPass() {
   }
 }
 
-// The liquid pass and the infiltrant change what a node's pores hold, not
-// their volume: each node keeps the volume fractions of its solids, liquid
-// and gas through the sub-step, and its masses of 100 g follow its new
-// densities. (Kept at their old masses, a node whose liquid changed density
-// changed its volume in a layer of fixed thickness, and so its solids' mass
-// per unit area.) Where no density changed the masses stay as they are.
-void Advection::KeepVolumeFractions() {
-  for (int i = 1; i <= N; ++i) {
-    const double gas = col.MassGas(i) > 0.0 ? GF(i) * col.RhoGas(i) : 0.0;
-    const double solid = col.MassSolid(i) > 0.0 ? SF(i) * col.SolidDensity(i) : 0.0;
-    const double liquid = col.MassLiq(i) > 0.0 ? col.FLiq(i) * col.LiqDensity(i) : 0.0;
-    const double total = Div(solid + liquid + gas, 100.0);
-    col.MassSolid(i) = col.MassSolid(i) > 0.0 ? solid / total : col.MassSolid(i);
-    if (col.MassGas(i) > 0.0) col.MassGas(i) = gas / total;
-    col.MassLiq(i) = col.MassLiq(i) > 0.0 ? liquid / total : col.MassLiq(i);
-  }
-}
-
 void Advection::EndOfSubStep() {
   UpdateBulk(m, 1, N);
   if (set.skipTrace) return;
@@ -585,24 +648,25 @@ void Advection::MixGas(int to, double kept, double in, int from) {
   }
 }
 
+// Node i is left without gas.
+void Advection::ClearGas(int i) {
+  col.MassGas(i) = 0.0;
+  col.RhoGas(i) = 1.0;
+  col.SGas(i) = 0.0;
+  w.GasTemperature[static_cast<std::size_t>(i)] = 0.0;
+  const int G = NumEndMembers(m.ws, 29);
+  for (int k = 1; k <= G; ++k) col.GasCompMass(i, k) = 0.0;
+  for (int k = 1; k <= kNumTrace; ++k) col.TraceGas(i, k) = 0.0;
+}
+
 // Node i holds `solid`, `liquid` and `gas` g/cm2: its masses of 100 g,
-// thickness factor and volume fractions follow. A node left without gas
-// is cleared of it.
-void Advection::SetGasPerArea(int i, double solid, double liquid, double gas) {
+// thickness factor and volume fractions follow.
+void Advection::SetPerArea(int i, double solid, double liquid, double gas) {
   const double total = solid + liquid + gas;
   const double f = Div(100.0, total);
   col.MassSolid(i) = solid * f;
   col.MassLiq(i) = liquid * f;
-  col.MassGas(i) = gas * f;
-  if (!(gas > 0.0)) {
-    col.MassGas(i) = 0.0;
-    col.RhoGas(i) = 1.0;
-    col.SGas(i) = 0.0;
-    w.GasTemperature[static_cast<std::size_t>(i)] = 0.0;
-    const int G = NumEndMembers(m.ws, 29);
-    for (int k = 1; k <= G; ++k) col.GasCompMass(i, k) = 0.0;
-    for (int k = 1; k <= kNumTrace; ++k) col.TraceGas(i, k) = 0.0;
-  }
+  col.MassGas(i) = gas > 0.0 ? gas * f : 0.0;
   const double V = NodeVolume(col, i);
   if (V == 0.0) ThrowSysError(SysErrorKind::DivisionByZero);
   col.PendingThickness(i) = Div(total * V, 10.0 * dz);
@@ -653,11 +717,12 @@ void Advection::GasPass() {
             const double above = GasPerArea(i + 1);
             const double pa = MassPerAreaPerGram(col, i + 1);
             MixGas(i + 1, above, gas, i);
-            SetGasPerArea(i + 1, pa * col.MassSolid(i + 1), pa * col.MassLiq(i + 1), above + gas);
+            SetPerArea(i + 1, pa * col.MassSolid(i + 1), pa * col.MassLiq(i + 1), above + gas);
           }
           gas = 0.0;
         }
-        SetGasPerArea(i, solid, liquid, gas);
+        if (!(gas > 0.0)) ClearGas(i);
+        SetPerArea(i, solid, liquid, gas);
       }
       out = in;
     }
@@ -703,21 +768,14 @@ void Advect(Model& model, Array1<double>& VLiquid, Array1<double>& VSolid, const
     const long subSteps = SubStepCount(vmax, a.dt, a.dz);
     a.w.ts = a.dt / static_cast<double>(subSteps);
     a.w.c = Div(a.w.ts, a.dz);
-    const bool infiltrant = a.set.infiltrate && a.set.listedInfiltrant;
-    if (infiltrant) a.ScaleInfiltrant();
+    if (a.set.infiltrate && a.set.listedInfiltrant) a.ScaleInfiltrant();
     for (long s = 1; s <= subSteps; ++s) {
       a.Prepare(VGas);
-      a.RecordLiquidFlows();
       // Under compaction the pile's liquid moves with the exchange of the
-      // solid pass; the liquid pass takes the nodes above the pile. It runs
-      // before the infiltrant is mixed into node 1, so node 2 takes node 1's
-      // liquid as node 1 gives it up (taken after the mixing, node 2 would
-      // receive infiltrant that node 1 never lost).
+      // solid pass; the liquid pass takes the nodes above the pile.
       const bool pile = TopNode > 1 && !a.set.skipCompaction && a.set.compact && col.PileTop > 0.0;
-      a.LiquidPass(pile ? TopNode + 1 : 2);
-      if (infiltrant) a.Infiltrate();
+      a.LiquidPass(pile ? TopNode + 1 : 1);
       if (pile) a.SolidPass();
-      a.KeepVolumeFractions();
       a.EndOfSubStep();
     }
     if (!a.set.skipGas) a.GasPass();

@@ -424,58 +424,70 @@ TEST(ColumnBudget, ListedBasaltInfiltrantKeepsTheBudget) { testing::RunListedBas
 // steps of up to 2700 K of end cooling took the column to 773.15 K.
 TEST(ColumnBudget, CompactingColumnKeepsItsMatter) { testing::RunCompactingColumn(40); }
 
-// The crystal-rich column with 4 wt% H2O, gas in every node, 30 passes.
-// Under compaction (no liquid crosses the ends) every advection step, its
-// gas rising and venting at the top, changes the column's oxides, Ni, La and
-// mass by exactly the gas it booked as left, to 1e-9 of the inventory
-// (measured: 7e-16 a step). While the gas moved as grams of each node's
-// 100 g and the liquid took what the solids and gas left of them, a step
-// missed by up to 1.3e-2 of the column's Na2O, and over 1000 passes the column gained
-// 3.1e-3 of its mass. Under infiltration by node 1's liquid the gas pass
-// holds as well, but the liquid sub-steps book the liquid entering and
-// leaving at node 1's and the top node's liquid flux while they move it at
-// fixed volume fractions: with node 1 short of gas (none comes from below)
-// its liquid flux exceeds the top's by about 13 %, and a step misses by up
-// to 6e-4 of the inventory, before this change as well. That miss is the
-// liquid pass's, held here to its measured size.
-TEST(ColumnBudget, WetColumnsGasRisesAndVentsAsBooked) {
-  for (bool compaction : {true, false}) {
-    SCOPED_TRACE(compaction ? "compaction" : "infiltration");
+// The crystal-rich column with 4 wt% H2O, gas in every node, 20 passes,
+// under compaction (no liquid crosses the ends), under infiltration by node
+// 1's own liquid and by the listed basalt (as typed, at 1473.15 K). Every
+// advection step, its liquid moving upwind between the nodes and its gas
+// rising and venting at the top, changes the column's oxides, Ni, La and
+// mass by exactly what it booked as entered and left, to 1e-12 of the
+// inventory (measured: up to 1.3e-15 a step, 4e-15 summed). While the gas
+// moved as grams of each node's 100 g and the liquid took what the solids
+// and gas left of them, a step missed by up to 1.3e-2 of the column's
+// Na2O. With the gas per unit area but the liquid moved at fixed volume
+// fractions and booked at node 1's and the top node's liquid flux, an
+// infiltration step missed by up to 6e-4 of the inventory (La), 1.1e-2
+// summed over 30 passes: node 1, short of gas (none comes from below),
+// passed on a liquid flux that differed from the top node's by about 13 %.
+TEST(ColumnBudget, WetColumnsAdvectionStepsKeepTheirBooks) {
+  enum class Run { Compaction, NodeOneLiquid, ListedBasalt };
+  for (Run run : {Run::Compaction, Run::NodeOneLiquid, Run::ListedBasalt}) {
+    const char* name = run == Run::Compaction      ? "compaction"
+                       : run == Run::NodeOneLiquid ? "infiltration by node 1's liquid"
+                                                   : "infiltration by the listed basalt";
+    SCOPED_TRACE(name);
     ProgramFolder folder("budget-gas");
     Program p;
     Model& m = p.model;
     ASSERT_TRUE(StartUp(m, folder.path));
-    SetUpCrystalRichColumn(m, compaction, 4.0);
+    SetUpCrystalRichColumn(m, run == Run::Compaction, 4.0);
+    if (run == Run::ListedBasalt) testing::SetListedInfiltrant(m, testing::kColumnBasalt, 1473.15);
     RunServices s = DefaultRunServices();
     ASSERT_TRUE(CmdFindInitial(m, s).Succeeded) << p.host.eventLog;
     for (int n = 1; n <= 20; ++n) ASSERT_GT(m.col.MassGas(n), 0.0) << "node " << n;
 
     StepMisses advections;
+    ColumnInventory entered;
     const auto advect = s.Advect;
     s.Advect = [&, advect](Model& mm) {
+      // Gas in every node at the start of the first steps (under compaction
+      // the column has vented so much of its water by the fifth pass that
+      // node 1 holds no gas after its equilibration).
+      for (int n = 1; advections.calls < 4 && n <= 20; ++n)
+        EXPECT_GT(mm.col.MassGas(n), 0.0) << "step " << advections.calls + 1 << " node " << n;
       const ColumnInventory before = TakeInventory(mm);
       const BoundaryFlows flows0 = mm.budget.advection;
       advect(mm);
       const BoundaryFlows flows{mm.budget.advection.entered - flows0.entered,
                                 mm.budget.advection.left - flows0.left};
+      entered += flows.entered;
       advections.Add(before, TakeInventory(mm), flows);
     };
     const ColumnInventory start = TakeInventory(m);
     p.host.eventLog.clear();
-    ASSERT_EQ(RunPasses(m, s, 30), RunOutcome::IterationLimit) << p.host.eventLog;
+    ASSERT_EQ(RunPasses(m, s, 20), RunOutcome::IterationLimit) << p.host.eventLog;
     EXPECT_EQ(p.host.eventLog.find("error"), std::string::npos) << p.host.eventLog;
+    EXPECT_EQ(p.host.eventLog.find("Itr: "), std::string::npos) << p.host.eventLog;
 
     std::string what;
     const double sum = advections.WorstSum(&what);
-    EXPECT_GE(advections.calls, 30);
-    EXPECT_GT(advections.left.mass, 1e-3 * start.mass);  // gas vented at the top
-    if (compaction) {
-      EXPECT_LE(advections.worst, 1e-9) << advections.worstWhat;
-      EXPECT_LE(sum, 1e-8) << what;
-    } else {
-      EXPECT_LE(advections.worst, 1e-3) << advections.worstWhat;
-      EXPECT_LE(sum, 2e-2) << what;
-    }
+    EXPECT_GE(advections.calls, 20);
+    EXPECT_GT(advections.left.mass, 1e-3 * start.mass);  // gas vented (and liquid left) at the top
+    if (run == Run::Compaction)
+      EXPECT_EQ(entered.mass, 0.0);
+    else
+      EXPECT_GT(entered.mass, 1e-2 * start.mass);
+    EXPECT_LE(advections.worst, 1e-12) << advections.worstWhat;
+    EXPECT_LE(sum, 1e-11) << what;
   }
 }
 

@@ -99,19 +99,117 @@ TEST(Advect, LiquidSubStepConservesToTheBoundaryFlux) {
   EXPECT_EQ(col.VLiquid(5), v);
 }
 
-TEST(Advect, DownwardFlowTakesFromAboveAndTheTopFromBelow) {
-  AdvectColumn a(5);
+// Downward flow, c v = -0.5, all liquid of one density: each node passes
+// half its liquid to the node below, with its composition of before the
+// sub-step; nothing enters at the top, and nothing leaves through the
+// bottom of the column, so node 1 keeps all of its liquid and the top node
+// half of it, its thickness following. (The upwind form that moved the
+// concentrations alone took the top node's liquid from node N - 1 at the
+// negative velocity, pushing it away from node N - 1's, and node i from
+// node i + 1 already updated in the sweep.)
+TEST(Advect, DownwardFlowPassesLiquidDownAndKeepsTheEnds) {
+  const int N = 5;
+  AdvectColumn a(N);
   ColumnState& col = a.col();
-  for (int i = 1; i <= 5; ++i) col.VLiquid(i) = -0.05;  // c v = -0.5
+  for (int i = 1; i <= N; ++i) col.VLiquid(i) = -0.05;
   const Array2<double> ox = col.LiqOxide;
+  const ColumnInventory inv0 = TakeInventory(a.model);
   a.Run();
-  // The top node takes from node N - 1; node 4 from node 5 and node 3
-  // from node 4, each already updated in the downward sweep.
-  const double x5 = ox(5, 1) + 0.5 * (ox(5, 1) - ox(4, 1));
-  const double x4 = ox(4, 1) + 0.5 * (x5 - ox(4, 1));
-  EXPECT_NEAR(col.LiqOxide(5, 1), x5, 1e-12);
-  EXPECT_NEAR(col.LiqOxide(4, 1), x4, 1e-12);
-  EXPECT_NEAR(col.LiqOxide(3, 1), ox(3, 1) + 0.5 * (x4 - ox(3, 1)), 1e-12);
+  ASSERT_FALSE(a.model.flags.ErrorFlag) << a.host.eventLog;
+  for (int i = 2; i <= N - 1; ++i) {
+    EXPECT_NEAR(col.LiqOxide(i, 1), 0.5 * ox(i, 1) + 0.5 * ox(i + 1, 1), 1e-12) << i;
+    EXPECT_NEAR(col.PendingThickness(i), 1.0, 1e-12) << i;
+  }
+  EXPECT_NEAR(col.LiqOxide(1, 1), (ox(1, 1) + 0.5 * ox(2, 1)) / 1.5, 1e-12);
+  EXPECT_NEAR(col.PendingThickness(1), 1.5, 1e-12);
+  EXPECT_NEAR(col.LiqOxide(N, 1), ox(N, 1), 1e-12);
+  EXPECT_NEAR(col.PendingThickness(N), 0.5, 1e-12);
+  const ColumnInventory change = TakeInventory(a.model) - inv0;
+  EXPECT_EQ(a.model.budget.advection.left.mass, 0.0);
+  EXPECT_EQ(a.model.budget.advection.entered.mass, 0.0);
+  EXPECT_NEAR(change.mass, 0.0, 1e-14 * inv0.mass);
+  for (int k = 1; k <= 15; ++k) EXPECT_NEAR(change.oxide[k], 0.0, 1e-14 * inv0.oxide[k]) << k;
+}
+
+// Three nodes of 20, 40 and 10 g of solids (density 30) and liquids of
+// densities 27, 26 and 28, each moving up at its own velocity (c v = 0.4,
+// 0.3, 0.5), node 1's own liquid entering: through each face goes the
+// liquid volume ts v FLiq of the node below it, at that node's density
+// and composition, and the node above gains exactly what the node below
+// lost. Node 2, passed more liquid than it passes on, swells; node 3
+// passes on more than it takes and shrinks; node 1 takes its own liquid
+// for what it passes on and stays as it was. Each node keeps its solids
+// per unit area; its liquid's density is its mass over its volume, what
+// it holds per gram mixes by mass. The records book node 1's liquid
+// entering at its flux and node 3's leaving at its own, and the column
+// changes by exactly that.
+TEST(Advect, LiquidMovesInFluxFormBetweenNodesOfDifferentFlux) {
+  const int N = 3;
+  AdvectColumn a(N);
+  Model& m = a.model;
+  ColumnState& col = a.col();
+  const double solids[4] = {0, 20.0, 40.0, 10.0}, rho[4] = {0, 27.0, 26.0, 28.0}, cv[4] = {0, 0.4, 0.3, 0.5};
+  // Per unit area (dz = 10 cm): liquid volume L = dz FLiq, its mass L rho / 10,
+  // the solids' mass dz (Ms / 30) / V with V the node's volume per 100 g.
+  double L[4], A[4], S[4];
+  for (int i = 1; i <= N; ++i) {
+    col.MassSolid(i) = solids[i];
+    col.MassLiq(i) = 100.0 - solids[i];
+    col.LiqDensity(i) = rho[i];
+    for (int k = 1; k <= 15; ++k) col.SolidOxide(i, k) = k == 1 ? 44.0 : 4.0;
+    col.VLiquid(i) = cv[i] / 10.0;  // c = ts / dz = 10 s/cm
+    const double V = solids[i] / 30.0 + (100.0 - solids[i]) / rho[i];
+    L[i] = 10.0 * ((100.0 - solids[i]) / rho[i]) / V;
+    A[i] = L[i] * rho[i] / 10.0;
+    S[i] = 10.0 * solids[i] / (10.0 * V);
+  }
+  const ColumnState before = col;
+  const ColumnInventory inv0 = TakeInventory(m);
+  a.Run();
+  ASSERT_FALSE(m.flags.ErrorFlag) << a.host.eventLog;
+
+  const double Q1 = cv[1] * L[1], Q2 = cv[2] * L[2], Q3 = cv[3] * L[3];  // volumes through faces 1, 2, top
+  const double M1 = Q1 * rho[1] / 10.0, M2 = Q2 * rho[2] / 10.0, M3 = Q3 * rho[3] / 10.0;
+  // Node 1 as it was.
+  EXPECT_EQ(col.LiqOxide(1, 1), before.LiqOxide(1, 1));
+  EXPECT_EQ(col.LiqDensity(1), 27.0);
+  EXPECT_NEAR(col.MassLiq(1), 80.0, 1e-12);
+  // Node 2: its liquid less Q2 of its own, plus Q1 of node 1's.
+  const double L2 = L[2] - Q2 + Q1, A2 = A[2] - M2 + M1;
+  EXPECT_NEAR(col.LiqDensity(2), 10.0 * A2 / L2, 1e-12);
+  EXPECT_NEAR(col.LiqOxide(2, 1), ((A[2] - M2) * before.LiqOxide(2, 1) + M1 * before.LiqOxide(1, 1)) / A2, 1e-12);
+  EXPECT_NEAR(col.TraceLiq(2, 5), ((A[2] - M2) * before.TraceLiq(2, 5) + M1 * before.TraceLiq(1, 5)) / A2, 1e-12);
+  EXPECT_NEAR(col.SLiq(2), ((A[2] - M2) * 2.2 + M1 * 2.1) / A2, 1e-12);
+  EXPECT_NEAR(col.LiqViscosity(2), ((L[2] - Q2) * 102.0 + Q1 * 101.0) / L2, 1e-12);
+  // Node 3: less Q3 through the top, plus Q2 of node 2's.
+  const double L3 = L[3] - Q3 + Q2, A3 = A[3] - M3 + M2;
+  EXPECT_NEAR(col.LiqDensity(3), 10.0 * A3 / L3, 1e-12);
+  EXPECT_NEAR(col.LiqOxide(3, 1), ((A[3] - M3) * before.LiqOxide(3, 1) + M2 * before.LiqOxide(2, 1)) / A3, 1e-12);
+  // Solids per unit area kept; the thickness takes the liquid's volume change.
+  for (int i = 2; i <= N; ++i) {
+    const double per = MassPerAreaPerGram(col, i);
+    EXPECT_NEAR(col.MassSolid(i) * per, S[i], 1e-12) << i;
+    EXPECT_NEAR(col.MassSolid(i) + col.MassLiq(i), 100.0, 1e-12) << i;
+    const double Li = i == 2 ? L2 : L3;
+    EXPECT_NEAR(col.PendingThickness(i), (10.0 * S[i] / 30.0 + Li) / 10.0, 1e-12) << i;
+  }
+  EXPECT_GT(col.PendingThickness(2), 1.0);
+  EXPECT_LT(col.PendingThickness(3), 1.0);
+
+  // The books and the column's change.
+  const ColumnInventory& in = m.budget.advection.entered;
+  const ColumnInventory& out = m.budget.advection.left;
+  EXPECT_NEAR(in.mass, M1, 1e-14);
+  EXPECT_NEAR(out.mass, M3, 1e-14);
+  EXPECT_NEAR(in.trace[5], M1 * before.TraceLiq(1, 5), 1e-12);
+  EXPECT_NEAR(out.oxide[1], M3 * before.LiqOxide(3, 1) / 100.0, 1e-14);
+  const ColumnInventory change = TakeInventory(m) - inv0;
+  EXPECT_NEAR(change.mass, M1 - M3, 1e-14 * inv0.mass);
+  EXPECT_NEAR(change.entropy, in.entropy - out.entropy, 1e-14 * inv0.entropy);
+  for (int k = 1; k <= 15; ++k)
+    EXPECT_NEAR(change.oxide[k], in.oxide[k] - out.oxide[k], 1e-14 * inv0.oxide[k]) << "oxide " << k;
+  for (int e = 1; e <= 40; ++e)
+    EXPECT_NEAR(change.trace[e], in.trace[e] - out.trace[e], 1e-14 * inv0.trace[e]) << "element " << e;
 }
 
 TEST(Advect, InfiltrantMixesIntoNodeOne) {
@@ -230,9 +328,8 @@ TEST(Advect, ListedInfiltrantEntersAsBookedAndNodeTwoTakesNodeOnesLiquid) {
   }
 }
 
-// A column for the gas pass: every node's liquid the same (so the liquid
-// sub-steps, which the gas slows, change nothing), nothing crossing the
-// ends but the gas, liquid density 27, gas density 2.
+// A column for the gas pass: every node's liquid the same, nothing crossing
+// the ends but the gas, liquid density 27, gas density 2.
 struct GasAdvectColumn : AdvectColumn {
   explicit GasAdvectColumn(int N) : AdvectColumn(N) {
     Model& m = model;
@@ -256,6 +353,21 @@ struct GasAdvectColumn : AdvectColumn {
     c.GasCompMass(i, 1) = h2o;
     c.GasCompMass(i, 2) = 100.0 - h2o;
     c.TraceGas(i, 17) = la;
+  }
+  // The liquid held still: each node's liquid velocity makes way for its
+  // gas rising at `vg` exactly (the net liquid velocity is 0), so the
+  // liquid sub-steps move nothing and the gas pass is seen alone.
+  void HoldLiquid(double vg) {
+    ColumnState& c = col();
+    for (int i = 1; i <= c.NumNodes; ++i) {
+      c.VLiquid(i) = 0.0;
+      if (!(c.MassGas(i) > 0.0)) continue;
+      const double g = c.MassGas(i) / c.RhoGas(i), s = c.MassSolid(i) / c.SolidDensity(i),
+                   l = c.MassLiq(i) / c.LiqDensity(i);
+      const double V = g + s + l;
+      const double gf = g / V, fl = l / V, sum = gf + fl;
+      c.VLiquid(i) = (gf / sum) / (fl / sum) * vg;
+    }
   }
   // g/cm2 of node i's gas, liquid and solids.
   double GasPerArea(int i) { return col().MassGas(i) * MassPerAreaPerGram(col(), i); }
@@ -284,6 +396,7 @@ TEST(Advect, GasRisesPerUnitAreaAndVentsAsBooked) {
     gas[i] = Mg / (Mg / 2.0 + Ml / 27.0);
     liquid[i] = Ml / (Mg / 2.0 + Ml / 27.0);
   }
+  a.HoldLiquid(0.05);
   const ColumnInventory inv0 = TakeInventory(m);
   a.Run();
   EXPECT_FALSE(m.flags.ErrorFlag) << a.host.eventLog;
@@ -328,6 +441,7 @@ TEST(Advect, GasAtOneNodePerStepMovesWholeNodes) {
     a.Gas(i, 0.5 * i, 5.0, 100.0);
     gas[i] = a.GasPerArea(i);
   }
+  a.HoldLiquid(0.1);  // dz / dt
   a.Run();
   EXPECT_EQ(col.MassGas(1), 0.0);
   EXPECT_EQ(col.GasCompMass(1, 1), 0.0);
@@ -349,6 +463,7 @@ TEST(Advect, GasArrivingEmptyingAndSpecies) {
   a.Gas(2, 2.0, 6.0, 80.0);
   a.Gas(3, 1.5e-5, 7.0, 40.0);
   const double g2 = a.GasPerArea(2), g3 = a.GasPerArea(3);
+  a.HoldLiquid(0.05);
   const ColumnInventory inv0 = TakeInventory(m);
   a.Run();
   EXPECT_FALSE(m.flags.ErrorFlag) << a.host.eventLog;
@@ -381,6 +496,7 @@ TEST(Advect, NodeOneLosesGasAndKeepsItsSolidsAndLiquid) {
   col.MassSolid(1) = 20.0;
   a.Gas(1, 4.0, 5.0, 100.0);
   const double g1 = a.GasPerArea(1);
+  a.HoldLiquid(0.05);
   a.Run();
   EXPECT_FALSE(m.flags.ErrorFlag) << a.host.eventLog;
   EXPECT_NEAR(col.MassSolid(1), 2000.0 / 98.0, 1e-12);
