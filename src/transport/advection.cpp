@@ -206,7 +206,8 @@ void Advection::ScaleInfiltrant() {
   double sum = 0.0;
   for (int k = 1; k <= kNumOxides; ++k) sum += inf.InfiltrantOxide(k);
   const double f = sum > 0.0 ? Finite(Div(100.0, sum)) : 1.0;
-  for (int k = 1; k <= kNumOxides; ++k) w.Infiltrant[static_cast<std::size_t>(k)] = inf.InfiltrantOxide(k) * f;
+  for (int k = 1; k <= kNumOxides; ++k)
+    w.Infiltrant[static_cast<std::size_t>(k)] = inf.InfiltrantOxide(k) * f;
 }
 
 // Books a parcel of liquid that leaves through the top of the column: its
@@ -222,7 +223,8 @@ void Advection::LoadLiquid(int i, LiquidParcel& p) {
   p.mass = col.MassLiq(i) > 0.0 ? col.MassLiq(i) * MassPerAreaPerGram(col, i) : 0.0;
   p.volume = 10.0 * p.mass / CountedDensity(col.LiqDensity(i));
   for (int k = 1; k <= kNumOxides; ++k) p.x[static_cast<std::size_t>(k - 1)] = p.mass * col.LiqOxide(i, k);
-  for (int e = 1; e <= kNumTrace; ++e) p.x[static_cast<std::size_t>(kNumOxides + e - 1)] = p.mass * col.TraceLiq(i, e);
+  for (int e = 1; e <= kNumTrace; ++e)
+    p.x[static_cast<std::size_t>(kNumOxides + e - 1)] = p.mass * col.TraceLiq(i, e);
   p.x[kLiquidPerGram - 1] = p.mass * col.SLiq(i);
   p.x[kLiquidPerGram] = p.volume * w.LiquidTemperature[static_cast<std::size_t>(i)];
   p.x[kLiquidPerGram + 1] = p.volume * col.LiqViscosity(i);
@@ -238,7 +240,8 @@ LiquidParcel Advection::InfiltrantParcel(double volume) {
   q.mass = volume * inf.RhoInfiltrant / 10.0;
   for (int k = 1; k <= kNumOxides; ++k)
     q.x[static_cast<std::size_t>(k - 1)] = q.mass * w.Infiltrant[static_cast<std::size_t>(k)];
-  for (int e = 1; e <= kNumTrace; ++e) q.x[static_cast<std::size_t>(kNumOxides + e - 1)] = q.mass * inf.InfiltrantTrace(e);
+  for (int e = 1; e <= kNumTrace; ++e)
+    q.x[static_cast<std::size_t>(kNumOxides + e - 1)] = q.mass * inf.InfiltrantTrace(e);
   q.x[kLiquidPerGram - 1] = q.mass * inf.InfilEntropy;
   q.x[kLiquidPerGram] = volume * inf.TInfiltrant;
   q.x[kLiquidPerGram + 1] = volume * col.LiqViscosity(1);
@@ -321,7 +324,8 @@ void Advection::LiquidPass(int first) {
     } else {
       const InfiltrationSettings& inf = m.settings.infiltration;
       AddParcel(
-          m.budget.advection.entered, in.mass, [&](int k) { return w.Infiltrant[static_cast<std::size_t>(k)]; },
+          m.budget.advection.entered, in.mass,
+          [&](int k) { return w.Infiltrant[static_cast<std::size_t>(k)]; },
           [&](int e) { return inf.InfiltrantTrace(e); }, inf.InfilEntropy);
     }
   }
@@ -630,7 +634,8 @@ void Advection::MixGas(int to, double kept, double in, int from) {
   col.RhoGas(to) = Div(total, volume);
   auto& GT = w.GasTemperature;
   col.SGas(to) = a * col.SGas(to) + b * col.SGas(from);
-  GT[static_cast<std::size_t>(to)] = a * GT[static_cast<std::size_t>(to)] + b * GT[static_cast<std::size_t>(from)];
+  GT[static_cast<std::size_t>(to)] =
+      a * GT[static_cast<std::size_t>(to)] + b * GT[static_cast<std::size_t>(from)];
   const int G = NumEndMembers(m.ws, 29);
   double sum = 0.0;
   for (int k = 1; k <= G; ++k) {
@@ -727,7 +732,6 @@ void Advection::GasPass() {
       out = in;
     }
     EndOfSubStep();
-
   }
 }
 
