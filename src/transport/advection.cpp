@@ -59,14 +59,15 @@ struct AdvectSettings {
   double vaporVelocity, minLiquidFraction;
 };
 
-// What a node of the pile holds per unit volume while the solids and the
-// liquid are exchanged across its faces: the volume fractions, the masses
-// (fraction x density) and, for each quantity per gram (oxides, trace
-// elements, entropy, temperature, composition indices; viscosity of the
-// liquid), its mass-weighted sum.
+// What a node of the pile holds per unit area, in units of NodeSpacing,
+// while the solids and the liquid are exchanged across its faces: the
+// volumes (fraction x thickness factor), the masses (volume x density) and,
+// for each quantity per gram (oxides, trace elements, entropy, temperature,
+// composition indices; viscosity of the liquid), its mass-weighted sum.
 constexpr int kSolidSums = kNumOxides + kNumTrace + 2 + kNumCompIndex;
 constexpr int kLiquidSums = kNumOxides + kNumTrace + 3;
 struct PileNodeSums {
+  double t = 1.0;  // the node's thickness factor: the volumes are in NodeSpacing per unit area
   double sf = 0.0, fl = 0.0, ms = 0.0, ml = 0.0;
   std::array<double, kSolidSums> xs{};
   std::array<double, kLiquidSums> xl{};
@@ -394,8 +395,9 @@ double Advection::LiquidQuantity(int i, int q) {
 void Advection::LoadPile(int first, int last) {
   for (int i = first; i <= last; ++i) {
     PileNodeSums& p = w.pile[static_cast<std::size_t>(i)];
-    p.sf = SF(i);
-    p.fl = col.FLiq(i);
+    p.t = ThicknessFactor(col, i);
+    p.sf = SF(i) * p.t;
+    p.fl = col.FLiq(i) * p.t;
     p.ms = p.sf * col.SolidDensity(i);
     p.ml = p.fl * col.LiqDensity(i);
     for (int q = 0; q < kSolidSums; ++q) p.xs[static_cast<std::size_t>(q)] = p.ms * SolidQuantity(i, q);
@@ -404,16 +406,17 @@ void Advection::LoadPile(int first, int last) {
   }
 }
 
-// Moves a volume fraction q (of a node's volume) of node `from`'s solids
-// into node `to`, and the same volume of node `to`'s liquid into node
-// `from`, each with the composition it had before the exchange, so the
-// two nodes keep their volumes and the column its matter. The volume is
+// Moves the volume q (in NodeSpacing per unit area: a volume fraction of a
+// node NodeSpacing thick) of node `from`'s solids into node `to`, and the
+// same volume of node `to`'s liquid into node `from`, each with the
+// composition it had before the exchange, so the two nodes keep their
+// volumes and the column its matter, whatever their thickness factors. The volume is
 // limited to what `from` holds of solids and to what `to` holds of liquid
 // above a liquid fraction of 0.0099. Returns the volume moved.
 double Advection::Exchange(int from, int to, double q) {
   PileNodeSums& a = w.pile[static_cast<std::size_t>(from)];
   PileNodeSums& b = w.pile[static_cast<std::size_t>(to)];
-  q = std::min({q, a.sf, b.fl - 0.0099});
+  q = std::min({q, a.sf, b.fl - 0.0099 * b.t});
   if (!(q > 0.0)) return 0.0;
   const double solid = q * col.SolidDensity(from), liquid = q * col.LiqDensity(to);
   if (q == a.sf) {
@@ -455,7 +458,7 @@ void Advection::StorePile(int first, int last) {
     const PileNodeSums& p = w.pile[static_cast<std::size_t>(i)];
     if (!p.changed) continue;
     if (p.sf > 0.0 && p.ms > 0.0) {
-      SF(i) = p.sf;
+      SF(i) = p.sf / p.t;
       col.SolidDensity(i) = p.ms / p.sf;
       col.SSolid(i) = p.xs[kNumOxides + kNumTrace] / p.ms;
       w.SolidTemperature[static_cast<std::size_t>(i)] = p.xs[kNumOxides + kNumTrace + 1] / p.ms;
@@ -474,7 +477,7 @@ void Advection::StorePile(int first, int last) {
       for (int k = 1; k <= kNumTrace; ++k) col.TraceSolid(i, k) = 0.0;
       for (int s = 1; s <= kNumSlots; ++s) col.PhaseMass(i, s) = 0.0;
     }
-    col.FLiq(i) = p.fl;
+    col.FLiq(i) = p.fl / p.t;
     if (p.fl > 0.0 && p.ml > 0.0) {
       col.LiqDensity(i) = p.ml / p.fl;
       col.SLiq(i) = p.xl[kNumOxides + kNumTrace] / p.ml;
@@ -484,7 +487,7 @@ void Advection::StorePile(int first, int last) {
       for (int k = 1; k <= kNumTrace; ++k)
         col.TraceLiq(i, k) = p.xl[static_cast<std::size_t>(kNumOxides + k - 1)] / p.ml;
     }
-    const double gas = col.MassGas(i) > 0.0 ? GF(i) * col.RhoGas(i) : 0.0;
+    const double gas = col.MassGas(i) > 0.0 ? GF(i) * col.RhoGas(i) * p.t : 0.0;
     const double total = Div(p.ms + p.ml + gas, 100.0);
     col.MassSolid(i) = SF(i) > 0.0 ? p.ms / total : 0.0;
     col.MassLiq(i) = p.ml / total;
@@ -497,7 +500,7 @@ void Advection::StorePile(int first, int last) {
 void Advection::MergeSolids(int from, int to) {
   if (!(SF(from) > 0.0)) return;
   LoadPile(std::min(from, to), std::max(from, to));
-  Exchange(from, to, SF(from));
+  Exchange(from, to, w.pile[static_cast<std::size_t>(from)].sf);
   StorePile(std::min(from, to), std::max(from, to));
 }
 

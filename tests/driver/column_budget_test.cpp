@@ -433,8 +433,10 @@ TEST(ColumnBudget, ListedBasaltInfiltrantKeepsTheBudget) { testing::RunListedBas
 TEST(ColumnBudget, CompactingColumnKeepsItsMatter) { testing::RunCompactingColumn(40); }
 
 // The crystal-rich column with 4 wt% H2O, gas in every node, 20 passes,
-// under compaction (no liquid crosses the ends), under infiltration by node
-// 1's own liquid and by the listed basalt (as typed, at 1473.15 K). Every
+// under compaction (no liquid crosses the ends; equilibrated every pass, and
+// every 3rd pass, so that the thickness factors the gas pass leaves reach
+// the next pass's pile), under infiltration by node 1's own liquid and by
+// the listed basalt (as typed, at 1473.15 K). Every
 // advection step, its liquid moving upwind between the nodes and its gas
 // rising and venting at the top, changes the column's oxides, Ni, La and
 // mass by exactly what it booked as entered and left, to 1e-12 of the
@@ -446,19 +448,25 @@ TEST(ColumnBudget, CompactingColumnKeepsItsMatter) { testing::RunCompactingColum
 // infiltration step missed by up to 6e-4 of the inventory (La), 1.1e-2
 // summed over 30 passes: node 1, short of gas (none comes from below),
 // passed on a liquid flux that differed from the top node's by about 13 %.
+// With the pile's solids and liquid exchanged as fractions of nodes of one
+// thickness, a step under compaction equilibrated every 3rd pass missed by
+// up to 6.8e-6 of an oxide.
 TEST(ColumnBudget, WetColumnsAdvectionStepsKeepTheirBooks) {
-  enum class Run { Compaction, NodeOneLiquid, ListedBasalt };
-  for (Run run : {Run::Compaction, Run::NodeOneLiquid, Run::ListedBasalt}) {
-    const char* name = run == Run::Compaction      ? "compaction"
-                       : run == Run::NodeOneLiquid ? "infiltration by node 1's liquid"
-                                                   : "infiltration by the listed basalt";
+  enum class Run { Compaction, CompactionEvery3rd, NodeOneLiquid, ListedBasalt };
+  for (Run run : {Run::Compaction, Run::CompactionEvery3rd, Run::NodeOneLiquid, Run::ListedBasalt}) {
+    const char* name = run == Run::Compaction           ? "compaction"
+                       : run == Run::CompactionEvery3rd ? "compaction, equilibrated every 3rd pass"
+                       : run == Run::NodeOneLiquid      ? "infiltration by node 1's liquid"
+                                                        : "infiltration by the listed basalt";
+    const bool compaction = run == Run::Compaction || run == Run::CompactionEvery3rd;
     SCOPED_TRACE(name);
     ProgramFolder folder("budget-gas");
     Program p;
     Model& m = p.model;
     ASSERT_TRUE(StartUp(m, folder.path));
-    SetUpCrystalRichColumn(m, run == Run::Compaction, 4.0);
+    SetUpCrystalRichColumn(m, compaction, 4.0);
     if (run == Run::ListedBasalt) testing::SetListedInfiltrant(m, testing::kColumnBasalt, 1473.15);
+    if (run == Run::CompactionEvery3rd) m.fields.MiscForm.tbInput(17).Set("3");
     RunServices s = DefaultRunServices();
     ASSERT_TRUE(CmdFindInitial(m, s).Succeeded) << p.host.eventLog;
     for (int n = 1; n <= 20; ++n) ASSERT_GT(m.col.MassGas(n), 0.0) << "node " << n;
@@ -490,7 +498,7 @@ TEST(ColumnBudget, WetColumnsAdvectionStepsKeepTheirBooks) {
     const double sum = advections.WorstSum(&what);
     EXPECT_GE(advections.calls, 20);
     EXPECT_GT(advections.left.mass, 1e-3 * start.mass);  // gas vented (and liquid left) at the top
-    if (run == Run::Compaction)
+    if (compaction)
       EXPECT_EQ(entered.mass, 0.0);
     else
       EXPECT_GT(entered.mass, 1e-2 * start.mass);

@@ -568,6 +568,30 @@ TEST(Advect, CompactingPileKeepsTheColumnsMatter) {
   EXPECT_NEAR(col.MassSolid(1), 100.0 * 0.77 * 30.0 / (0.77 * 30.0 + 0.23 * 27.0), 1e-12);
 }
 
+// The same pile with nodes of different thickness (factors 0.9 to 1.3, as
+// the gas pass or the re-evaluation of the liquids leave them until the
+// next regridding): the exchange moves the same volume per unit area out
+// of one node and into the other, and the column keeps its matter. (With
+// the volumes taken as fractions of nodes of one thickness the wet
+// crystal-rich column, equilibrated every 3rd pass, missed by up to 6.8e-6
+// of an oxide in an advection step.)
+TEST(Advect, CompactingPileOfUnevenNodesKeepsTheColumnsMatter) {
+  PileAdvectColumn p(10, 5, 45.0);
+  ColumnState& col = p.col();
+  for (int i = 1; i <= 10; ++i) col.PendingThickness(i) = 0.9 + 0.1 * (i % 5);
+  for (int i = 1; i <= 5; ++i) col.SolidOxide(i, 1) = 40.0 + i, col.SolidOxide(i, 2) = 8.0 - i;
+  const ColumnInventory before = TakeInventory(p.model);
+  const double thickness3 = col.PendingThickness(3);
+  p.Run();
+  ASSERT_FALSE(p.model.flags.ErrorFlag) << p.host.eventLog;
+  const ColumnInventory after = TakeInventory(p.model);
+  EXPECT_NEAR(after.mass, before.mass, 1e-12 * before.mass);
+  EXPECT_NEAR(after.entropy, before.entropy, 1e-12 * before.entropy);
+  for (int k = 1; k <= 15; ++k) EXPECT_NEAR(after.oxide[k], before.oxide[k], 1e-12 * before.oxide[k]) << k;
+  for (int e = 1; e <= 40; ++e) EXPECT_NEAR(after.trace[e], before.trace[e], 1e-12 * before.trace[e]) << e;
+  EXPECT_DOUBLE_EQ(col.PendingThickness(3), thickness3);  // volume for volume
+}
+
 TEST(Advect, PileTopSinksAcrossANodeBoundary) {
   PileAdvectColumn p(10, 5, 40.5);  // TopFill 0.05, 1 cm down
   ColumnState& col = p.col();
