@@ -84,6 +84,14 @@ struct LiquidParcel {
   std::array<double, kLiquidPerGram + 2> x{};
 };
 
+// The parcel a node's liquid passes on in a sub-step, and where to: +1 up,
+// -1 down, 0 nowhere; `whole` when it is all of the node's liquid.
+struct LiquidOutflow {
+  LiquidParcel q;
+  int dir = 0;
+  bool whole = false;
+};
+
 // Working state of one call; the vectors are 1-based over the nodes.
 struct AdvectWork {
   explicit AdvectWork(int N)
@@ -106,13 +114,11 @@ struct AdvectWork {
   double ts = 0.0, c = 0.0;
   // The pile's exchange of one sub-step (see Advection::PileExchange).
   std::vector<PileNodeSums> pile = std::vector<PileNodeSums>(GasFraction.size());
-  // The liquid pass of one sub-step: each node's liquid, the parcel it
-  // passes on and where to (+1 up, -1 down, 0 nowhere), what enters node 1
-  // and a node's change.
-  std::vector<LiquidParcel> liquid = std::vector<LiquidParcel>(GasFraction.size());
-  std::vector<LiquidParcel> outflow = std::vector<LiquidParcel>(GasFraction.size());
-  std::vector<signed char> outDir = std::vector<signed char>(GasFraction.size());
-  LiquidParcel entering, change;
+  // The liquid pass, node by node upward: the liquid of the node and of
+  // the node above it, the parcels that leave the node below, the node and
+  // the node above, what enters node 1 and the node's change.
+  LiquidParcel own, next, entering, change;
+  LiquidOutflow below, here, above;
 };
 
 // The state of the pass: model, settings, arguments and working arrays.
@@ -138,6 +144,7 @@ struct Advection {
   LiquidParcel InfiltrantParcel(double volume);
   void StoreLiquid(int i, const LiquidParcel& p);
   void BookLeaving(const LiquidParcel& q);
+  void Outflow(int i, int first, const LiquidParcel& L, LiquidOutflow& f);
   void LiquidPass(int first);
   void SolidPass();
   void PhaseSlots(int P);
@@ -279,6 +286,27 @@ void Advection::StoreLiquid(int i, const LiquidParcel& p) {
   SetPerArea(i, solid, liquid, gas);
 }
 
+// What node i, holding the liquid L, passes on in a sub-step.
+void Advection::Outflow(int i, int first, const LiquidParcel& L, LiquidOutflow& f) {
+  const double v = Net(i);
+  f.dir = v > 0.0 ? 1 : v < 0.0 ? -1 : 0;
+  const bool open = f.dir > 0 ? i < N || set.infiltrate : f.dir < 0 && i > first;
+  const double share = open ? std::min(w.c * std::fabs(v) / ThicknessFactor(col, i), 1.0) : 0.0;
+  if (!open || !(L.volume > 0.0) || !(share > 0.0)) {
+    f.dir = 0;
+    f.whole = false;
+    return;
+  }
+  f.whole = share == 1.0;
+  if (f.whole) {
+    f.q = L;
+  } else {
+    f.q.mass = share * L.mass;
+    f.q.volume = share * L.volume;
+    for (std::size_t k = 0; k < f.q.x.size(); ++k) f.q.x[k] = share * L.x[k];
+  }
+}
+
 // The liquid moves upwind in flux form over nodes first..N. Each node's
 // liquid leaves at its net velocity v through the face it moves towards,
 // the volume ts |v| FLiq per unit area (the share c |v| over the node's
@@ -291,34 +319,20 @@ void Advection::StoreLiquid(int i, const LiquidParcel& p) {
 // the column, and the magma above the pile does not exchange liquid with
 // the pile-top node (the pile's exchange moves the pile's liquid).
 void Advection::LiquidPass(int first) {
-  auto& L = w.liquid;
-  auto& out = w.outflow;
-  auto& dir = w.outDir;
-  for (int i = first; i <= N; ++i) {
-    const std::size_t u = static_cast<std::size_t>(i);
-    LoadLiquid(i, L[u]);
-    const double v = Net(i);
-    dir[u] = v > 0.0 ? 1 : v < 0.0 ? -1 : 0;
-    const bool open = dir[u] > 0 ? i < N || set.infiltrate : dir[u] < 0 && i > first;
-    const double share = open ? std::min(w.c * std::fabs(v) / ThicknessFactor(col, i), 1.0) : 0.0;
-    if (share == 1.0) {
-      out[u] = L[u];
-    } else {
-      out[u].mass = share * L[u].mass;
-      out[u].volume = share * L[u].volume;
-      for (std::size_t q = 0; q < out[u].x.size(); ++q) out[u].x[q] = share * L[u].x[q];
-    }
-    if (!open) dir[u] = 0;
-  }
   if (first > N) return;
+  LiquidParcel &own = w.own, &next = w.next, &in = w.entering, &d = w.change;
+  LiquidOutflow &below = w.below, &here = w.here, &above = w.above;
+  below = LiquidOutflow{};
+  LoadLiquid(first, own);
+  Outflow(first, first, own, here);
 
-  // What enters node 1 from below, and what leaves the top.
-  const bool enters = set.infiltrate && first == 1 && dir[1] > 0 && out[1].volume > 0.0;
-  const bool own = !set.listedInfiltrant;
-  LiquidParcel& in = w.entering;
+  // What enters node 1 from below: the listed infiltrant, or node 1's own
+  // liquid, in the volume node 1 passes on.
+  const bool enters = set.infiltrate && first == 1 && here.dir > 0;
+  const bool ownLiquid = !set.listedInfiltrant;
   if (enters) {
-    in = own ? out[1] : InfiltrantParcel(out[1].volume);
-    if (own) {
+    in = ownLiquid ? here.q : InfiltrantParcel(here.q.volume);
+    if (ownLiquid) {
       AddParcel(
           m.budget.advection.entered, in.mass, [&](int k) { return col.LiqOxide(1, k); },
           [&](int e) { return col.TraceLiq(1, e); }, col.SLiq(1));
@@ -330,16 +344,20 @@ void Advection::LiquidPass(int first) {
           [&](int e) { return inf.InfiltrantTrace(e); }, inf.InfilEntropy);
     }
   }
-  if (dir[static_cast<std::size_t>(N)] > 0) BookLeaving(out[static_cast<std::size_t>(N)]);
 
-  // Each node: what it held, less what left it, plus what it gained.
+  // Upward, node by node: each parcel is taken from its node before the
+  // node changes, so what a node gains is what its neighbour lost.
   for (int i = first; i <= N; ++i) {
-    const std::size_t u = static_cast<std::size_t>(i);
-    LiquidParcel& d = w.change;
+    if (i < N) {
+      LoadLiquid(i + 1, next);
+      Outflow(i + 1, first, next, above);
+    } else {
+      above = LiquidOutflow{};
+      if (here.dir > 0) BookLeaving(here.q);
+    }
     d = LiquidParcel{};
     bool touched = false;
     auto add = [&](const LiquidParcel& q, double sign) {
-      if (q.mass == 0.0 && q.volume == 0.0) return;
       touched = true;
       d.mass += sign * q.mass;
       d.volume += sign * q.volume;
@@ -348,22 +366,25 @@ void Advection::LiquidPass(int first) {
     // Node 1's own liquid entering for the same liquid leaving changes
     // nothing; a node whose liquid left whole holds what came in.
     bool emptied = false;
-    if (!(i == 1 && enters && own)) {
-      if (dir[u] != 0 && out[u].volume > 0.0 && out[u].volume == L[u].volume && out[u].mass == L[u].mass)
+    if (!(i == 1 && enters && ownLiquid)) {
+      if (here.whole)
         emptied = touched = true;
-      else if (dir[u] != 0)
-        add(out[u], -1.0);
+      else if (here.dir != 0)
+        add(here.q, -1.0);
       if (i == 1 && enters) add(in, 1.0);
     }
-    if (i > first && dir[u - 1] > 0) add(out[u - 1], 1.0);
-    if (i < N && dir[u + 1] < 0) add(out[u + 1], 1.0);
-    if (!touched) continue;
-    LiquidParcel& p = L[u];
-    if (emptied) p = LiquidParcel{};
-    p.mass += d.mass;
-    p.volume += d.volume;
-    for (std::size_t k = 0; k < p.x.size(); ++k) p.x[k] += d.x[k];
-    StoreLiquid(i, p);
+    if (below.dir > 0) add(below.q, 1.0);
+    if (above.dir < 0) add(above.q, 1.0);
+    if (touched) {
+      if (emptied) own = LiquidParcel{};
+      own.mass += d.mass;
+      own.volume += d.volume;
+      for (std::size_t k = 0; k < own.x.size(); ++k) own.x[k] += d.x[k];
+      StoreLiquid(i, own);
+    }
+    below = here;
+    here = above;
+    own = next;
   }
 }
 
