@@ -144,6 +144,9 @@ struct Advection {
   LiquidParcel InfiltrantParcel(double volume);
   void StoreLiquid(int i, const LiquidParcel& p);
   void BookLeaving(const LiquidParcel& q);
+  int LiquidPassStart();
+  bool OpenOutflow(int i, int first);
+  double LiquidRate(int first);
   void Outflow(int i, int first, const LiquidParcel& L, LiquidOutflow& f);
   void LiquidPass(int first);
   void SolidPass();
@@ -286,11 +289,38 @@ void Advection::StoreLiquid(int i, const LiquidParcel& p) {
   SetPerArea(i, solid, liquid, gas);
 }
 
+// The lowest node the liquid pass moves: under compaction the pile's
+// liquid moves with the exchange of the solid pass, and the liquid pass
+// takes the nodes above the pile.
+int Advection::LiquidPassStart() {
+  const bool pile = TopNode > 1 && !set.skipCompaction && set.compact && col.PileTop > 0.0;
+  return pile ? TopNode + 1 : 1;
+}
+
+// Whether node i's liquid, moving at its net velocity, leaves through a
+// face the pass keeps open: the top only under infiltration, the bottom
+// face of the lowest node the pass moves never.
+bool Advection::OpenOutflow(int i, int first) {
+  const double v = Net(i);
+  return v > 0.0 ? i < N || set.infiltrate : v < 0.0 && i > first;
+}
+
+// The largest share of its liquid per unit of c that a node of the pass
+// passes on, |v| over its thickness factor (cm/s): a sub-step of ts moves
+// at most ts x rate / dz of a node's liquid.
+double Advection::LiquidRate(int first) {
+  double rate = 0.0;
+  for (int i = first; i <= N; ++i)
+    if (col.MassLiq(i) > 0.0 && OpenOutflow(i, first))
+      rate = std::max(rate, std::fabs(Net(i)) / ThicknessFactor(col, i));
+  return rate;
+}
+
 // What node i, holding the liquid L, passes on in a sub-step.
 void Advection::Outflow(int i, int first, const LiquidParcel& L, LiquidOutflow& f) {
   const double v = Net(i);
   f.dir = v > 0.0 ? 1 : v < 0.0 ? -1 : 0;
-  const bool open = f.dir > 0 ? i < N || set.infiltrate : f.dir < 0 && i > first;
+  const bool open = OpenOutflow(i, first);
   const double share = open ? std::min(w.c * std::fabs(v) / ThicknessFactor(col, i), 1.0) : 0.0;
   if (!open || !(L.volume > 0.0) || !(share > 0.0)) {
     f.dir = 0;
@@ -793,17 +823,21 @@ void Advect(Model& model, Array1<double>& VLiquid, Array1<double>& VSolid, const
     col.FLiq(0) = 0.0;
     double vmax = 0.0;
     for (int i = 1; i <= N; ++i) vmax = std::max({vmax, std::fabs(VLiquid(i)), std::fabs(VSolid(i))});
-    const long subSteps = SubStepCount(vmax, a.dt, a.dz);
+    // The liquid moves at its net velocity, which the rising gas can make
+    // larger than any VLiquid or VSolid: the sub-steps are also cut so that
+    // no node passes on more than the liquid it holds at the start of the
+    // step (share c |v| / thickness factor below 1, by the same rule).
+    a.Prepare(VGas);
+    const long subSteps = std::max(SubStepCount(vmax, a.dt, a.dz),
+                                   SubStepCount(a.LiquidRate(a.LiquidPassStart()), a.dt, a.dz));
     a.w.ts = a.dt / static_cast<double>(subSteps);
     a.w.c = Div(a.w.ts, a.dz);
     if (a.set.infiltrate && a.set.listedInfiltrant) a.ScaleInfiltrant();
     for (long s = 1; s <= subSteps; ++s) {
-      a.Prepare(VGas);
-      // Under compaction the pile's liquid moves with the exchange of the
-      // solid pass; the liquid pass takes the nodes above the pile.
-      const bool pile = TopNode > 1 && !a.set.skipCompaction && a.set.compact && col.PileTop > 0.0;
-      a.LiquidPass(pile ? TopNode + 1 : 1);
-      if (pile) a.SolidPass();
+      if (s > 1) a.Prepare(VGas);
+      const int first = a.LiquidPassStart();
+      a.LiquidPass(first);
+      if (first > 1) a.SolidPass();
       a.EndOfSubStep();
     }
     if (!a.set.skipGas) a.GasPass();

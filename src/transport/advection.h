@@ -9,7 +9,8 @@ struct Model;
 
 // One time step (TimeStep) of explicit first-order upwind transport on the
 // node grid, cut into sub-steps so that no liquid or solid velocity carries
-// material further than one node per sub-step. Each sub-step recomputes the
+// material further than one node per sub-step, nor the net liquid velocity
+// of the start of the step more than a node's liquid. Each sub-step recomputes the
 // volume fractions, the phase temperatures, the gas velocity and the net
 // liquid velocity of every node; moves the liquid upwind in flux form, each
 // node's at its net liquid velocity, so a node gains exactly what its

@@ -450,6 +450,33 @@ TEST(Advect, GasAtOneNodePerStepMovesWholeNodes) {
   EXPECT_NEAR(a.model.budget.advection.left.mass, gas[N], 1e-12);
 }
 
+// Gas twice the liquid's volume in nodes 1..7 of 8 (no solids) and 0.45 of
+// the top node's volume, rising at dz / dt: each node's liquid makes way
+// at a net velocity of -2 dz / dt (top node -9/11 dz / dt), two nodes a
+// step, though VLiquid is 0 and gives one sub-step. Cut into 3 sub-steps,
+// each passes on 2/3 of a node's liquid and node 2, fed as much from node
+// 3 as it passes on until the top's drain reaches it, hands node 1 its
+// gas volume over the step, 2/3 dz: node 1's liquid goes from 1/3 dz to
+// dz, 27 g/cm2 at 2.7 g/cm3. (In one sub-step each node passed on all it
+// held, one node a step: node 1 took 1/3 dz.)
+TEST(Advect, GasDrivenLiquidIsCutIntoSubStepsOfAtMostOneNode) {
+  const int N = 8;
+  GasAdvectColumn a(N);
+  ColumnState& col = a.col();
+  for (int i = 1; i <= N; ++i) a.Gas(i, i < N ? 400.0 / 31.0 : 1800.0 / 315.0, 5.0, 100.0);
+  EXPECT_NEAR(a.LiquidPerArea(1), 9.0, 1e-12);
+  const ColumnInventory inv0 = TakeInventory(a.model);
+  a.Run();
+  ASSERT_FALSE(a.model.flags.ErrorFlag) << a.host.eventLog;
+  EXPECT_NEAR(a.LiquidPerArea(1), 27.0, 1e-11);
+  EXPECT_NEAR(col.VLiquid(2), -0.2, 1e-14);
+  for (int i = 2; i <= N; ++i) EXPECT_GT(col.MassLiq(i), 0.0) << i;
+  const ColumnInventory change = TakeInventory(a.model) - inv0;
+  const ColumnInventory& left = a.model.budget.advection.left;  // the top node's gas
+  EXPECT_NEAR(change.mass, -left.mass, 1e-13 * inv0.mass);
+  for (int k = 1; k <= 15; ++k) EXPECT_NEAR(change.oxide[k], -left.oxide[k], 1e-13 * inv0.oxide[k]) << k;
+}
+
 // Gas in nodes 2 and 3 only, node 3's tiny: node 4 takes half of node 3's,
 // 1e-5 g of its 100 g or less, and is emptied, the gas going on to the top
 // node (nothing lost); node 3 mixes half its own with half of node 2's,
