@@ -13,11 +13,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "driver/run_loop.h"
 #include "state/field_rules.h"
 #include "support/basalt_column.h"
+#include "support/peak_memory.h"
 #include "support/scripted_host.h"
 #include "transport/column_budget.h"
 
@@ -53,7 +55,9 @@ double RunWetColumn(bool compaction, int passes) {
   const ColumnInventory start = TakeInventory(m);
   ColumnInventory net;
   size_t failed = 0, errors = 0;
+  std::optional<long> settled;  // resident memory once the run has settled
   for (int pass = 1; pass <= passes; ++pass) {
+    if (pass == 101 && testing::ResetPeakMemory()) settled = testing::PeakMemory();
     p.host.eventLog.clear();
     const int iteration = m.run.Iteration;
     m.fields.MiscForm.tbInput(11).Set(GeneralText((iteration + 0.5) / 1000.0));  // one pass
@@ -64,6 +68,14 @@ double RunWetColumn(bool compaction, int passes) {
   }
   EXPECT_EQ(failed, 0u);
   EXPECT_EQ(errors, 0u);
+  // A pass keeps nothing that piles up (the run log and the stored
+  // iterations are files, the event log is cleared above).
+  if (settled) {
+    const long grown = *testing::PeakMemory() - *settled;
+    std::printf("resident memory after pass 100: %.1f MB, grown by %.1f MB since\n", *settled / 1048576.0,
+                grown / 1048576.0);
+    EXPECT_LT(grown, 32L << 20);
+  }
   const ColumnInventory miss = TakeInventory(m) - start - net;
   std::printf("%s, %d passes: mass %.3e, K2O %.3e, La %.3e, Ni %.3e; failed %zu, errors %zu\n",
               compaction ? "compaction" : "infiltration", passes, miss.mass / start.mass,
