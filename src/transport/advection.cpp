@@ -59,18 +59,37 @@ struct AdvectSettings {
   double vaporVelocity, minLiquidFraction;
 };
 
-// What a node of the pile holds per unit volume while the solids and the
-// liquid are exchanged across its faces: the volume fractions, the masses
-// (fraction x density) and, for each quantity per gram (oxides, trace
-// elements, entropy, temperature, composition indices; viscosity of the
-// liquid), its mass-weighted sum.
+// What a node of the pile holds per unit area, in units of NodeSpacing,
+// while the solids and the liquid are exchanged across its faces: the
+// volumes (fraction x thickness factor), the masses (volume x density) and,
+// for each quantity per gram (oxides, trace elements, entropy, temperature,
+// composition indices; viscosity of the liquid), its mass-weighted sum.
 constexpr int kSolidSums = kNumOxides + kNumTrace + 2 + kNumCompIndex;
 constexpr int kLiquidSums = kNumOxides + kNumTrace + 3;
 struct PileNodeSums {
+  double t = 1.0;  // the node's thickness factor: the volumes are in NodeSpacing per unit area
   double sf = 0.0, fl = 0.0, ms = 0.0, ml = 0.0;
   std::array<double, kSolidSums> xs{};
   std::array<double, kLiquidSums> xl{};
   bool changed = false;
+};
+
+// A node's liquid per unit area in the liquid pass, or a parcel of it that
+// crosses a face: its mass (g/cm2) and volume (cm), the mass-weighted sums
+// of what it holds per gram (oxides, trace elements, entropy) and the
+// volume-weighted sums of its temperature and viscosity.
+constexpr int kLiquidPerGram = kNumOxides + kNumTrace + 1;
+struct LiquidParcel {
+  double mass = 0.0, volume = 0.0;
+  std::array<double, kLiquidPerGram + 2> x{};
+};
+
+// The parcel a node's liquid passes on in a sub-step, and where to: +1 up,
+// -1 down, 0 nowhere; `whole` when it is all of the node's liquid.
+struct LiquidOutflow {
+  LiquidParcel q;
+  int dir = 0;
+  bool whole = false;
 };
 
 // Working state of one call; the vectors are 1-based over the nodes.
@@ -95,6 +114,11 @@ struct AdvectWork {
   double ts = 0.0, c = 0.0;
   // The pile's exchange of one sub-step (see Advection::PileExchange).
   std::vector<PileNodeSums> pile = std::vector<PileNodeSums>(GasFraction.size());
+  // The liquid pass, node by node upward: the liquid of the node and of
+  // the node above it, the parcels that leave the node below, the node and
+  // the node above, what enters node 1 and the node's change.
+  LiquidParcel own, next, entering, change;
+  LiquidOutflow below, here, above;
 };
 
 // The state of the pass: model, settings, arguments and working arrays.
@@ -116,9 +140,15 @@ struct Advection {
 
   void ScaleInfiltrant();
   void Prepare(double VGas);
-  void RecordLiquidFlows();
-  void Infiltrate();
-  void LiquidPass(int lowest);
+  void LoadLiquid(int i, LiquidParcel& p);
+  LiquidParcel InfiltrantParcel(double volume);
+  void StoreLiquid(int i, const LiquidParcel& p);
+  void BookLeaving(const LiquidParcel& q);
+  int LiquidPassStart();
+  bool OpenOutflow(int i, int first);
+  double LiquidRate(int first);
+  void Outflow(int i, int first, const LiquidParcel& L, LiquidOutflow& f);
+  void LiquidPass(int first);
   void SolidPass();
   void PhaseSlots(int P);
   void LoadPile(int first, int last);
@@ -127,8 +157,13 @@ struct Advection {
   double Exchange(int from, int to, double q);
   void StorePile(int first, int last);
   void MergeSolids(int from, int to);
+  double GasPerArea(int j);
+  double GasOutflow(int j);
+  void MixGas(int to, double kept, double in, int from);
+  void ClearGas(int i);
+  void SetPerArea(int i, double solid, double liquid, double gas);
+  void VentGas(double mass);
   void GasPass();
-  void KeepVolumeFractions();
   void EndOfSubStep();
   void WriteBack();
 
@@ -182,97 +217,204 @@ void Advection::ScaleInfiltrant() {
   double sum = 0.0;
   for (int k = 1; k <= kNumOxides; ++k) sum += inf.InfiltrantOxide(k);
   const double f = sum > 0.0 ? Finite(Div(100.0, sum)) : 1.0;
-  for (int k = 1; k <= kNumOxides; ++k) w.Infiltrant[static_cast<std::size_t>(k)] = inf.InfiltrantOxide(k) * f;
-}
-
-// What the liquid pass of one sub-step moves across the ends under
-// infiltration: the liquid that enters node 1 (the listed infiltrant scaled
-// to 100 wt%, or else node 1's own liquid, which the pass does not change)
-// and the liquid that leaves the top node, each at the node's liquid flux
-// FLiq x net velocity. Under compaction no liquid crosses the ends (the base
-// is rigid, the magma above the pile holds still).
-void Advection::RecordLiquidFlows() {
-  if (!set.infiltrate) return;
-  BoundaryFlows& b = m.budget.advection;
-  const double in = w.ts * Net(1) * col.FLiq(1) / 10.0;
-  if (set.listedInfiltrant) {
-    const InfiltrationSettings& inf = m.settings.infiltration;
-    AddParcel(
-        b.entered, in * inf.RhoInfiltrant, [&](int k) { return w.Infiltrant[static_cast<std::size_t>(k)]; },
-        [&](int e) { return inf.InfiltrantTrace(e); }, inf.InfilEntropy);
-  } else {
-    AddParcel(
-        b.entered, in * col.LiqDensity(1), [&](int k) { return col.LiqOxide(1, k); },
-        [&](int e) { return col.TraceLiq(1, e); }, col.SLiq(1));
-  }
-  AddParcel(
-      b.left, w.ts * Net(N) * col.FLiq(N) * col.LiqDensity(N) / 10.0,
-      [&](int k) { return col.LiqOxide(N, k); }, [&](int e) { return col.TraceLiq(N, e); }, col.SLiq(N));
-}
-
-// Node 1 gives up the share w = c v of its liquid volume and takes as much
-// of the infiltrant: its density mixes by volume, and what it holds per
-// gram (oxides, trace elements, entropy) by mass, its own liquid weighed
-// by the density it had before the mixing, so it gains what the records
-// book as entered less what it gives node 2. The liquid temperature mixes
-// by volume.
-void Advection::Infiltrate() {
-  const InfiltrationSettings& inf = m.settings.infiltration;
-  const double wgt = w.c * Net(1);
-  const double kept = (1.0 - wgt) * col.LiqDensity(1), added = wgt * inf.RhoInfiltrant;
-  const double R = kept + added;
-  auto mix = [&](double own, double infiltrant) { return Div(kept * own + added * infiltrant, R); };
-  col.LiqDensity(1) = R;
-  col.SLiq(1) = mix(col.SLiq(1), inf.InfilEntropy);
-  w.LiquidTemperature[1] = (1.0 - wgt) * w.LiquidTemperature[1] + wgt * inf.TInfiltrant;
   for (int k = 1; k <= kNumOxides; ++k)
-    col.LiqOxide(1, k) = mix(col.LiqOxide(1, k), w.Infiltrant[static_cast<std::size_t>(k)]);
-  for (int k = 1; k <= kNumTrace; ++k) {
-    double& x = col.TraceLiq(1, k);
-    x = mix(x, inf.InfiltrantTrace(k));
-    if (x < 1e-7) x = 0.0;
-  }
+    w.Infiltrant[static_cast<std::size_t>(k)] = inf.InfiltrantOxide(k) * f;
 }
 
-void Advection::LiquidPass(int lowest) {
-  const double c = w.c, ts = w.ts;
-  for (int i = N; i >= lowest; --i) {
-    const bool fromAbove = VLiquid(i) < 0.0 && i < N;
-    const int a = fromAbove ? i + 1 : i;  // D(X) = X(a) - X(b)
-    const int b = fromAbove ? i : i - 1;
-    const double v = Net(i), F0 = col.FLiq(i), R0 = col.LiqDensity(i);
-    const double dF = col.FLiq(a) - col.FLiq(b);
-    const double dR = col.LiqDensity(a) - col.LiqDensity(b);
-    // X - c v D(X) + (dF/dz)(D(X)/dz) v ts / F0 [+ (dG/dz)(D(X)/dz) v ts / R0]
-    auto step = [&](double X, double dX, bool densityTerm, double dG) {
-      double r = X - c * v * dX + Div((dF / dz) * (dX / dz) * v * ts, F0);
-      if (densityTerm) r += Div((dG / dz) * (dX / dz) * v * ts, R0);
-      return Finite(r);
-    };
-    double sum = 0.0;
+// Books a parcel of liquid that leaves through the top of the column: its
+// mass with node N's oxides, trace elements and entropy per gram.
+void Advection::BookLeaving(const LiquidParcel& q) {
+  AddParcel(
+      m.budget.advection.left, q.mass, [&](int k) { return col.LiqOxide(N, k); },
+      [&](int e) { return col.TraceLiq(N, e); }, col.SLiq(N));
+}
+
+// Node i's liquid per unit area, as the liquid pass moves it.
+void Advection::LoadLiquid(int i, LiquidParcel& p) {
+  p.mass = col.MassLiq(i) > 0.0 ? col.MassLiq(i) * MassPerAreaPerGram(col, i) : 0.0;
+  p.volume = 10.0 * p.mass / CountedDensity(col.LiqDensity(i));
+  for (int k = 1; k <= kNumOxides; ++k) p.x[static_cast<std::size_t>(k - 1)] = p.mass * col.LiqOxide(i, k);
+  for (int e = 1; e <= kNumTrace; ++e)
+    p.x[static_cast<std::size_t>(kNumOxides + e - 1)] = p.mass * col.TraceLiq(i, e);
+  p.x[kLiquidPerGram - 1] = p.mass * col.SLiq(i);
+  p.x[kLiquidPerGram] = p.volume * w.LiquidTemperature[static_cast<std::size_t>(i)];
+  p.x[kLiquidPerGram + 1] = p.volume * col.LiqViscosity(i);
+}
+
+// The listed infiltrant (scaled to 100 wt%) that enters node 1 through its
+// bottom face in `volume` cm of liquid per unit area; its viscosity is
+// taken as node 1's.
+LiquidParcel Advection::InfiltrantParcel(double volume) {
+  const InfiltrationSettings& inf = m.settings.infiltration;
+  LiquidParcel q;
+  q.volume = volume;
+  q.mass = volume * inf.RhoInfiltrant / 10.0;
+  for (int k = 1; k <= kNumOxides; ++k)
+    q.x[static_cast<std::size_t>(k - 1)] = q.mass * w.Infiltrant[static_cast<std::size_t>(k)];
+  for (int e = 1; e <= kNumTrace; ++e)
+    q.x[static_cast<std::size_t>(kNumOxides + e - 1)] = q.mass * inf.InfiltrantTrace(e);
+  q.x[kLiquidPerGram - 1] = q.mass * inf.InfilEntropy;
+  q.x[kLiquidPerGram] = volume * inf.TInfiltrant;
+  q.x[kLiquidPerGram + 1] = volume * col.LiqViscosity(1);
+  return q;
+}
+
+// Node i now holds the liquid `p` per unit area; its solids and gas keep
+// theirs. Its density is the liquid's mass over its volume, what it holds
+// per gram (oxides, trace elements, entropy) the mass-weighted mean, its
+// temperature and viscosity the volume-weighted mean; its masses of 100 g,
+// thickness and volume fractions follow.
+void Advection::StoreLiquid(int i, const LiquidParcel& p) {
+  const double per = MassPerAreaPerGram(col, i);
+  const double solid = col.MassSolid(i) > 0.0 ? col.MassSolid(i) * per : 0.0;
+  const double gas = col.MassGas(i) > 0.0 ? col.MassGas(i) * per : 0.0;
+  double liquid = 0.0;
+  if (p.mass > 0.0 && p.volume > 0.0) {
+    liquid = p.mass;
+    col.LiqDensity(i) = 10.0 * p.mass / p.volume;
     for (int k = 1; k <= kNumOxides; ++k) {
       double& x = col.LiqOxide(i, k);
-      x = step(x, col.LiqOxide(a, k) - col.LiqOxide(b, k), true, dR);
+      x = p.x[static_cast<std::size_t>(k - 1)] / p.mass;
       if (x < 1e-6) x = 0.0;
-      sum += x;
     }
-    if (std::fabs(100.0 - sum) > 1e-5) {
-      const double f = Div(100.0, sum);
-      for (int k = 1; k <= kNumOxides; ++k) col.LiqOxide(i, k) *= f;
-    }
-    for (int k = 1; k <= kNumTrace; ++k) {
-      double& x = col.TraceLiq(i, k);
-      x = step(x, col.TraceLiq(a, k) - col.TraceLiq(b, k), true, dR);
+    for (int e = 1; e <= kNumTrace; ++e) {
+      double& x = col.TraceLiq(i, e);
+      x = p.x[static_cast<std::size_t>(kNumOxides + e - 1)] / p.mass;
       if (x < 1e-7) x = 0.0;
     }
-    {
-      const double dX = col.LiqDensity(a) - col.LiqDensity(b);
-      col.LiqDensity(i) = step(col.LiqDensity(i), dX, true, dF);
+    col.SLiq(i) = p.x[kLiquidPerGram - 1] / p.mass;
+    w.LiquidTemperature[static_cast<std::size_t>(i)] = p.x[kLiquidPerGram] / p.volume;
+    col.LiqViscosity(i) = p.x[kLiquidPerGram + 1] / p.volume;
+  }
+  SetPerArea(i, solid, liquid, gas);
+}
+
+// The lowest node the liquid pass moves: under compaction the pile's
+// liquid moves with the exchange of the solid pass, and the liquid pass
+// takes the nodes above the pile.
+int Advection::LiquidPassStart() {
+  const bool pile = TopNode > 1 && !set.skipCompaction && set.compact && col.PileTop > 0.0;
+  return pile ? TopNode + 1 : 1;
+}
+
+// Whether node i's liquid, moving at its net velocity, leaves through a
+// face the pass keeps open: the top only under infiltration, the bottom
+// face of the lowest node the pass moves never.
+bool Advection::OpenOutflow(int i, int first) {
+  const double v = Net(i);
+  return v > 0.0 ? i < N || set.infiltrate : v < 0.0 && i > first;
+}
+
+// The largest share of its liquid per unit of c that a node of the pass
+// passes on, |v| over its thickness factor (cm/s): a sub-step of ts moves
+// at most ts x rate / dz of a node's liquid.
+double Advection::LiquidRate(int first) {
+  double rate = 0.0;
+  for (int i = first; i <= N; ++i)
+    if (col.MassLiq(i) > 0.0 && OpenOutflow(i, first))
+      rate = std::max(rate, std::fabs(Net(i)) / ThicknessFactor(col, i));
+  return rate;
+}
+
+// What node i, holding the liquid L, passes on in a sub-step.
+void Advection::Outflow(int i, int first, const LiquidParcel& L, LiquidOutflow& f) {
+  const double v = Net(i);
+  f.dir = v > 0.0 ? 1 : v < 0.0 ? -1 : 0;
+  const bool open = OpenOutflow(i, first);
+  const double share = open ? std::min(w.c * std::fabs(v) / ThicknessFactor(col, i), 1.0) : 0.0;
+  if (!open || !(L.volume > 0.0) || !(share > 0.0)) {
+    f.dir = 0;
+    f.whole = false;
+    return;
+  }
+  f.whole = share == 1.0;
+  if (f.whole) {
+    f.q = L;
+  } else {
+    f.q.mass = share * L.mass;
+    f.q.volume = share * L.volume;
+    for (std::size_t k = 0; k < f.q.x.size(); ++k) f.q.x[k] = share * L.x[k];
+  }
+}
+
+// The liquid moves upwind in flux form over nodes first..N. Each node's
+// liquid leaves at its net velocity v through the face it moves towards,
+// the volume ts |v| FLiq per unit area (the share c |v| over the node's
+// thickness factor of its liquid, at most all of it), with its density and
+// composition of the start of the sub-step; the neighbour gains exactly
+// that parcel. Under infiltration the listed infiltrant, or else node 1's
+// own liquid, enters node 1 in the volume node 1 passes on, and the top
+// node's liquid leaves through the top of the column; both are booked.
+// Every other end is closed: under compaction nothing crosses the ends of
+// the column, and the magma above the pile does not exchange liquid with
+// the pile-top node (the pile's exchange moves the pile's liquid).
+void Advection::LiquidPass(int first) {
+  if (first > N) return;
+  LiquidParcel &own = w.own, &next = w.next, &in = w.entering, &d = w.change;
+  LiquidOutflow &below = w.below, &here = w.here, &above = w.above;
+  below = LiquidOutflow{};
+  LoadLiquid(first, own);
+  Outflow(first, first, own, here);
+
+  // What enters node 1 from below: the listed infiltrant, or node 1's own
+  // liquid, in the volume node 1 passes on.
+  const bool enters = set.infiltrate && first == 1 && here.dir > 0;
+  const bool ownLiquid = !set.listedInfiltrant;
+  if (enters) {
+    in = ownLiquid ? here.q : InfiltrantParcel(here.q.volume);
+    if (ownLiquid) {
+      AddParcel(
+          m.budget.advection.entered, in.mass, [&](int k) { return col.LiqOxide(1, k); },
+          [&](int e) { return col.TraceLiq(1, e); }, col.SLiq(1));
+    } else {
+      const InfiltrationSettings& inf = m.settings.infiltration;
+      AddParcel(
+          m.budget.advection.entered, in.mass,
+          [&](int k) { return w.Infiltrant[static_cast<std::size_t>(k)]; },
+          [&](int e) { return inf.InfiltrantTrace(e); }, inf.InfilEntropy);
     }
-    col.SLiq(i) = step(col.SLiq(i), col.SLiq(a) - col.SLiq(b), false, 0.0);
-    auto& LT = w.LiquidTemperature;
-    LT[i] = step(LT[i], LT[a] - LT[b], false, 0.0);
-    col.LiqViscosity(i) = Finite(col.LiqViscosity(i) - c * v * (col.LiqViscosity(a) - col.LiqViscosity(b)));
+  }
+
+  // Upward, node by node: each parcel is taken from its node before the
+  // node changes, so what a node gains is what its neighbour lost.
+  for (int i = first; i <= N; ++i) {
+    if (i < N) {
+      LoadLiquid(i + 1, next);
+      Outflow(i + 1, first, next, above);
+    } else {
+      above = LiquidOutflow{};
+      if (here.dir > 0) BookLeaving(here.q);
+    }
+    d = LiquidParcel{};
+    bool touched = false;
+    auto add = [&](const LiquidParcel& q, double sign) {
+      touched = true;
+      d.mass += sign * q.mass;
+      d.volume += sign * q.volume;
+      for (std::size_t k = 0; k < d.x.size(); ++k) d.x[k] += sign * q.x[k];
+    };
+    // Node 1's own liquid entering for the same liquid leaving changes
+    // nothing; a node whose liquid left whole holds what came in.
+    bool emptied = false;
+    if (!(i == 1 && enters && ownLiquid)) {
+      if (here.whole)
+        emptied = touched = true;
+      else if (here.dir != 0)
+        add(here.q, -1.0);
+      if (i == 1 && enters) add(in, 1.0);
+    }
+    if (below.dir > 0) add(below.q, 1.0);
+    if (above.dir < 0) add(above.q, 1.0);
+    if (touched) {
+      if (emptied) own = LiquidParcel{};
+      own.mass += d.mass;
+      own.volume += d.volume;
+      for (std::size_t k = 0; k < own.x.size(); ++k) own.x[k] += d.x[k];
+      StoreLiquid(i, own);
+    }
+    below = here;
+    here = above;
+    own = next;
   }
 }
 
@@ -304,8 +446,9 @@ double Advection::LiquidQuantity(int i, int q) {
 void Advection::LoadPile(int first, int last) {
   for (int i = first; i <= last; ++i) {
     PileNodeSums& p = w.pile[static_cast<std::size_t>(i)];
-    p.sf = SF(i);
-    p.fl = col.FLiq(i);
+    p.t = ThicknessFactor(col, i);
+    p.sf = SF(i) * p.t;
+    p.fl = col.FLiq(i) * p.t;
     p.ms = p.sf * col.SolidDensity(i);
     p.ml = p.fl * col.LiqDensity(i);
     for (int q = 0; q < kSolidSums; ++q) p.xs[static_cast<std::size_t>(q)] = p.ms * SolidQuantity(i, q);
@@ -314,16 +457,17 @@ void Advection::LoadPile(int first, int last) {
   }
 }
 
-// Moves a volume fraction q (of a node's volume) of node `from`'s solids
-// into node `to`, and the same volume of node `to`'s liquid into node
-// `from`, each with the composition it had before the exchange, so the
-// two nodes keep their volumes and the column its matter. The volume is
+// Moves the volume q (in NodeSpacing per unit area: a volume fraction of a
+// node NodeSpacing thick) of node `from`'s solids into node `to`, and the
+// same volume of node `to`'s liquid into node `from`, each with the
+// composition it had before the exchange, so the two nodes keep their
+// volumes and the column its matter, whatever their thickness factors. The volume is
 // limited to what `from` holds of solids and to what `to` holds of liquid
 // above a liquid fraction of 0.0099. Returns the volume moved.
 double Advection::Exchange(int from, int to, double q) {
   PileNodeSums& a = w.pile[static_cast<std::size_t>(from)];
   PileNodeSums& b = w.pile[static_cast<std::size_t>(to)];
-  q = std::min({q, a.sf, b.fl - 0.0099});
+  q = std::min({q, a.sf, b.fl - 0.0099 * b.t});
   if (!(q > 0.0)) return 0.0;
   const double solid = q * col.SolidDensity(from), liquid = q * col.LiqDensity(to);
   if (q == a.sf) {
@@ -365,7 +509,7 @@ void Advection::StorePile(int first, int last) {
     const PileNodeSums& p = w.pile[static_cast<std::size_t>(i)];
     if (!p.changed) continue;
     if (p.sf > 0.0 && p.ms > 0.0) {
-      SF(i) = p.sf;
+      SF(i) = p.sf / p.t;
       col.SolidDensity(i) = p.ms / p.sf;
       col.SSolid(i) = p.xs[kNumOxides + kNumTrace] / p.ms;
       w.SolidTemperature[static_cast<std::size_t>(i)] = p.xs[kNumOxides + kNumTrace + 1] / p.ms;
@@ -384,7 +528,7 @@ void Advection::StorePile(int first, int last) {
       for (int k = 1; k <= kNumTrace; ++k) col.TraceSolid(i, k) = 0.0;
       for (int s = 1; s <= kNumSlots; ++s) col.PhaseMass(i, s) = 0.0;
     }
-    col.FLiq(i) = p.fl;
+    col.FLiq(i) = p.fl / p.t;
     if (p.fl > 0.0 && p.ml > 0.0) {
       col.LiqDensity(i) = p.ml / p.fl;
       col.SLiq(i) = p.xl[kNumOxides + kNumTrace] / p.ml;
@@ -394,7 +538,7 @@ void Advection::StorePile(int first, int last) {
       for (int k = 1; k <= kNumTrace; ++k)
         col.TraceLiq(i, k) = p.xl[static_cast<std::size_t>(kNumOxides + k - 1)] / p.ml;
     }
-    const double gas = col.MassGas(i) > 0.0 ? GF(i) * col.RhoGas(i) : 0.0;
+    const double gas = col.MassGas(i) > 0.0 ? GF(i) * col.RhoGas(i) * p.t : 0.0;
     const double total = Div(p.ms + p.ml + gas, 100.0);
     col.MassSolid(i) = SF(i) > 0.0 ? p.ms / total : 0.0;
     col.MassLiq(i) = p.ml / total;
@@ -407,7 +551,7 @@ void Advection::StorePile(int first, int last) {
 void Advection::MergeSolids(int from, int to) {
   if (!(SF(from) > 0.0)) return;
   LoadPile(std::min(from, to), std::max(from, to));
-  Exchange(from, to, SF(from));
+  Exchange(from, to, w.pile[static_cast<std::size_t>(from)].sf);
   StorePile(std::min(from, to), std::max(from, to));
 }
 
@@ -511,24 +655,6 @@ void Advection::SolidPass() {
   }
 }
 
-// The liquid pass and the infiltrant change what a node's pores hold, not
-// their volume: each node keeps the volume fractions of its solids, liquid
-// and gas through the sub-step, and its masses of 100 g follow its new
-// densities. (Kept at their old masses, a node whose liquid changed density
-// changed its volume in a layer of fixed thickness, and so its solids' mass
-// per unit area.) Where no density changed the masses stay as they are.
-void Advection::KeepVolumeFractions() {
-  for (int i = 1; i <= N; ++i) {
-    const double gas = col.MassGas(i) > 0.0 ? GF(i) * col.RhoGas(i) : 0.0;
-    const double solid = col.MassSolid(i) > 0.0 ? SF(i) * col.SolidDensity(i) : 0.0;
-    const double liquid = col.MassLiq(i) > 0.0 ? col.FLiq(i) * col.LiqDensity(i) : 0.0;
-    const double total = Div(solid + liquid + gas, 100.0);
-    col.MassSolid(i) = col.MassSolid(i) > 0.0 ? solid / total : col.MassSolid(i);
-    if (col.MassGas(i) > 0.0) col.MassGas(i) = gas / total;
-    col.MassLiq(i) = col.MassLiq(i) > 0.0 ? liquid / total : col.MassLiq(i);
-  }
-}
-
 void Advection::EndOfSubStep() {
   UpdateBulk(m, 1, N);
   if (set.skipTrace) return;
@@ -538,103 +664,127 @@ void Advection::EndOfSubStep() {
   }
 }
 
+// The gas of node j per unit area (g/cm2) and what of it rises across its
+// top face in a gas sub-step: the gas of the volume ts v GasFraction, i.e.
+// the share c v over the node's thickness factor, at most all of it.
+double Advection::GasPerArea(int j) {
+  return col.MassGas(j) > 0.0 ? col.MassGas(j) * MassPerAreaPerGram(col, j) : 0.0;
+}
+double Advection::GasOutflow(int j) {
+  const double Ag = GasPerArea(j);
+  if (!(Ag > 0.0)) return 0.0;
+  const double share = w.c * w.GasVelocity[static_cast<std::size_t>(j)] / ThicknessFactor(col, j);
+  return share >= 1.0 ? Ag : Ag * std::max(share, 0.0);
+}
+
+// Node `to` keeps `kept` g/cm2 of its gas and takes `in` g/cm2 of node
+// `from`'s: its density mixes by volume, what it holds per gram (entropy,
+// temperature, species, trace elements) by mass.
+void Advection::MixGas(int to, double kept, double in, int from) {
+  const double total = kept + in;
+  if (!(in > 0.0) || !(total > 0.0)) return;
+  const double a = kept / total, b = in / total;
+  const double volume = kept / CountedDensity(col.RhoGas(to)) + in / CountedDensity(col.RhoGas(from));
+  col.RhoGas(to) = Div(total, volume);
+  auto& GT = w.GasTemperature;
+  col.SGas(to) = a * col.SGas(to) + b * col.SGas(from);
+  GT[static_cast<std::size_t>(to)] =
+      a * GT[static_cast<std::size_t>(to)] + b * GT[static_cast<std::size_t>(from)];
+  const int G = NumEndMembers(m.ws, 29);
+  double sum = 0.0;
+  for (int k = 1; k <= G; ++k) {
+    double& x = col.GasCompMass(to, k);
+    x = a * x + b * col.GasCompMass(from, k);
+    if (x < 1e-5) x = 0.0;
+    sum += x;
+  }
+  if (sum > 0.0 && sum != 100.0)
+    for (int k = 1; k <= G; ++k) col.GasCompMass(to, k) *= 100.0 / sum;
+  for (int k = 1; k <= kNumTrace; ++k) {
+    double& x = col.TraceGas(to, k);
+    x = a * x + b * col.TraceGas(from, k);
+    if (x < 1e-7) x = 0.0;
+  }
+}
+
+// Node i is left without gas.
+void Advection::ClearGas(int i) {
+  col.MassGas(i) = 0.0;
+  col.RhoGas(i) = 1.0;
+  col.SGas(i) = 0.0;
+  w.GasTemperature[static_cast<std::size_t>(i)] = 0.0;
+  const int G = NumEndMembers(m.ws, 29);
+  for (int k = 1; k <= G; ++k) col.GasCompMass(i, k) = 0.0;
+  for (int k = 1; k <= kNumTrace; ++k) col.TraceGas(i, k) = 0.0;
+}
+
+// Node i holds `solid`, `liquid` and `gas` g/cm2: its masses of 100 g,
+// thickness factor and volume fractions follow.
+void Advection::SetPerArea(int i, double solid, double liquid, double gas) {
+  const double total = solid + liquid + gas;
+  const double f = Div(100.0, total);
+  col.MassSolid(i) = solid * f;
+  col.MassLiq(i) = liquid * f;
+  col.MassGas(i) = gas > 0.0 ? gas * f : 0.0;
+  const double V = NodeVolume(col, i);
+  if (V == 0.0) ThrowSysError(SysErrorKind::DivisionByZero);
+  col.PendingThickness(i) = Div(total * V, 10.0 * dz);
+  GF(i) = col.MassGas(i) > 0.0 ? col.MassGas(i) / CountedDensity(col.RhoGas(i)) / V : 0.0;
+  SF(i) = col.MassSolid(i) > 0.0 ? col.MassSolid(i) / CountedDensity(col.SolidDensity(i)) / V : 0.0;
+  col.FLiq(i) = col.MassLiq(i) > 0.0 ? col.MassLiq(i) / CountedDensity(col.LiqDensity(i)) / V : 0.0;
+}
+
+// Books a parcel of node N's gas as leaving through the top.
+void Advection::VentGas(double mass) {
+  if (!(mass > 0.0)) return;
+  const OxideWeights gas = GasAsOxides(m.ws, col, N);
+  AddParcel(
+      m.budget.advection.left, mass, [&](int k) { return gas[static_cast<std::size_t>(k)]; },
+      [&](int e) { return col.TraceGas(N, e); }, col.SGas(N));
+}
+
+// The gas rises per unit area, upwind, node N's out through the top of the
+// column; each node's solids and liquid keep their mass per unit area, and
+// its thickness takes the change of its gas volume. A node whose gas falls
+// to 1e-5 g of its 100 g (node 1: 1e-8 g) or below gives the rest to the
+// node above (the top node vents it), so no gas is lost on the way.
 void Advection::GasPass() {
   double vg = 0.0;
   for (int i = 1; i <= N; ++i) vg = std::max(vg, std::fabs(w.GasVelocity[static_cast<std::size_t>(i)]));
   const long count = SubStepCount(vg, dt, dz);
   w.ts = dt / static_cast<double>(count);
   w.c = w.ts / dz;
-  const double c = w.c;
-  const int G = NumEndMembers(m.ws, 29);
-  auto& GT = w.GasTemperature;
   for (long step = 1; step <= count; ++step) {
-    // The gas that leaves the top node.
-    if (col.MassGas(N) > 0.0) {
-      const OxideWeights gas = GasAsOxides(m.ws, col, N);
-      AddParcel(
-          m.budget.advection.left,
-          c * w.GasVelocity[static_cast<std::size_t>(N)] * col.MassGas(N) * MassPerAreaPerGram(col, N),
-          [&](int k) { return gas[static_cast<std::size_t>(k)]; }, [&](int e) { return col.TraceGas(N, e); },
-          col.SGas(N));
-    }
-    for (int i = N; i >= 2; --i) {
-      const double cv = c * w.GasVelocity[static_cast<std::size_t>(i)];
-      col.MassGas(i) = col.MassGas(i) - cv * (col.MassGas(i) - col.MassGas(i - 1));
-      if (col.MassGas(i) <= 1e-5) {
-        col.MassGas(i) = 0.0;
-        col.RhoGas(i) = 1.0;
-        GT[i] = 0.0;
-        col.SGas(i) = 0.0;
-      }
-      if (col.MassGas(i - 1) > 0.0) col.RhoGas(i) = col.RhoGas(i) - cv * (col.RhoGas(i) - col.RhoGas(i - 1));
-      if (col.RhoGas(i) <= 1e-5) col.RhoGas(i) = 1.0;
-      const double vgas = col.MassGas(i) / col.RhoGas(i);
-      const double V =
-          vgas + Div(col.MassSolid(i), col.SolidDensity(i)) + Div(col.MassLiq(i), col.LiqDensity(i));
-      GF(i) = Div(vgas, V);
-      col.FLiq(i) = 1.0 - GF(i) - SF(i);
-      if (col.FLiq(i) < 0.01) col.FLiq(i) = 0.0099;
-      const double f = col.FLiq(i);
-      col.MassSolid(i) = SolidMass(
-          i, col.LiqDensity(i) * f + col.RhoGas(i) * GF(i) + (1.0 - f - GF(i)) * col.SolidDensity(i));
-      col.MassLiq(i) = 100.0 - col.MassSolid(i) - col.MassGas(i);
-      if (col.MassLiq(i) < 0.001) col.MassLiq(i) = 0.001;
-      if (col.MassGas(i) > 0.0) {
-        if (col.SGas(i) != 0.0 && col.SGas(i - 1) != 0.0) {
-          col.SGas(i) = col.SGas(i) - cv * (col.SGas(i) - col.SGas(i - 1));
-          GT[i] = GT[i] - cv * (GT[i] - GT[i - 1]);
-        } else if (col.SGas(i) == 0.0) {
-          col.SGas(i) = col.SGas(i - 1);
-          GT[i] = GT[i - 1];
+    double out = GasOutflow(N);
+    VentGas(out);
+    // Downward, so node i - 1 still holds its gas from before the sweep.
+    for (int i = N; i >= 1; --i) {
+      const double in = i > 1 ? GasOutflow(i - 1) : 0.0;
+      if (out > 0.0 || in > 0.0) {
+        const double p = MassPerAreaPerGram(col, i);
+        const double own = GasPerArea(i);
+        const double kept = out >= own ? 0.0 : own - out;
+        MixGas(i, kept, in, i - 1);
+        double gas = kept + in;
+        const double solid = p * col.MassSolid(i), liquid = p * col.MassLiq(i);
+        const double least = i > 1 ? 1e-5 : 1e-8;
+        if (gas > 0.0 && 100.0 * gas / (solid + liquid + gas) <= least) {
+          // Too little to keep: it goes on up with the rest.
+          if (i == N) {
+            VentGas(gas);
+          } else {
+            const double above = GasPerArea(i + 1);
+            const double pa = MassPerAreaPerGram(col, i + 1);
+            MixGas(i + 1, above, gas, i);
+            SetPerArea(i + 1, pa * col.MassSolid(i + 1), pa * col.MassLiq(i + 1), above + gas);
+          }
+          gas = 0.0;
         }
+        if (!(gas > 0.0)) ClearGas(i);
+        SetPerArea(i, solid, liquid, gas);
       }
-      double sum = 0.0;
-      for (int k = 1; k <= G; ++k) {
-        double& x = col.GasCompMass(i, k);
-        if (col.MassGas(i) > 0.0) {
-          x = x - cv * (x - col.GasCompMass(i - 1, k));
-          if (x < 1e-5) x = 0.0;
-          sum += x;
-        } else {
-          x = 0.0;
-        }
-      }
-      if (col.MassGas(i) > 0.0 && sum > 0.0)
-        for (int k = 1; k <= G; ++k) col.GasCompMass(i, k) *= 100.0 / sum;
-      for (int k = 1; k <= kNumTrace; ++k) {
-        double& x = col.TraceGas(i, k);
-        if (col.MassGas(i) > 0.0) {
-          if (col.MassGas(i - 1) > 0.0) x = x - cv * (x - col.TraceGas(i - 1, k));
-          if (x < 1e-7) x = 0.0;
-        } else {
-          x = 0.0;
-        }
-      }
+      out = in;
     }
-    // Node 1: nothing flows in from below.
-    const double cv1 = c * w.GasVelocity[1];
-    if (col.MassGas(1) > 0.0) {
-      const double vgas = col.MassGas(1) / col.RhoGas(1);
-      const double V =
-          vgas + Div(col.MassSolid(1), col.SolidDensity(1)) + Div(col.MassLiq(1), col.LiqDensity(1));
-      GF(1) = Div(vgas, V);
-      col.MassGas(1) = col.MassGas(1) - cv1 * col.MassGas(1);
-      GF(1) = GF(1) * (1.0 - cv1);  // scaled like the gas mass
-      if (col.MassGas(1) < 1e-8) {
-        col.MassGas(1) = 0.0;
-        GF(1) = 0.0;
-        for (int k = 1; k <= G; ++k) col.GasCompMass(1, k) = 0.0;
-      }
-    }
-    if (col.MassGas(1) == 0.0) {
-      col.SGas(1) = 0.0;
-      col.RhoGas(1) = 1.0;
-      for (int k = 1; k <= kNumTrace; ++k) col.TraceGas(1, k) = 0.0;
-    }
-    const double f1 = col.FLiq(1);
-    col.MassSolid(1) = SolidMass(
-        1, col.RhoGas(1) * GF(1) + col.LiqDensity(1) * f1 + (1.0 - f1 - GF(1)) * col.SolidDensity(1));
-    col.MassLiq(1) = 100.0 - col.MassSolid(1) - col.MassGas(1);
     EndOfSubStep();
   }
 }
@@ -673,24 +823,21 @@ void Advect(Model& model, Array1<double>& VLiquid, Array1<double>& VSolid, const
     col.FLiq(0) = 0.0;
     double vmax = 0.0;
     for (int i = 1; i <= N; ++i) vmax = std::max({vmax, std::fabs(VLiquid(i)), std::fabs(VSolid(i))});
-    const long subSteps = SubStepCount(vmax, a.dt, a.dz);
+    // The liquid moves at its net velocity, which the rising gas can make
+    // larger than any VLiquid or VSolid: the sub-steps are also cut so that
+    // no node passes on more than the liquid it holds at the start of the
+    // step (share c |v| / thickness factor below 1, by the same rule).
+    a.Prepare(VGas);
+    const long subSteps = std::max(SubStepCount(vmax, a.dt, a.dz),
+                                   SubStepCount(a.LiquidRate(a.LiquidPassStart()), a.dt, a.dz));
     a.w.ts = a.dt / static_cast<double>(subSteps);
     a.w.c = Div(a.w.ts, a.dz);
-    const bool infiltrant = a.set.infiltrate && a.set.listedInfiltrant;
-    if (infiltrant) a.ScaleInfiltrant();
+    if (a.set.infiltrate && a.set.listedInfiltrant) a.ScaleInfiltrant();
     for (long s = 1; s <= subSteps; ++s) {
-      a.Prepare(VGas);
-      a.RecordLiquidFlows();
-      // Under compaction the pile's liquid moves with the exchange of the
-      // solid pass; the liquid pass takes the nodes above the pile. It runs
-      // before the infiltrant is mixed into node 1, so node 2 takes node 1's
-      // liquid as node 1 gives it up (taken after the mixing, node 2 would
-      // receive infiltrant that node 1 never lost).
-      const bool pile = TopNode > 1 && !a.set.skipCompaction && a.set.compact && col.PileTop > 0.0;
-      a.LiquidPass(pile ? TopNode + 1 : 2);
-      if (infiltrant) a.Infiltrate();
-      if (pile) a.SolidPass();
-      a.KeepVolumeFractions();
+      if (s > 1) a.Prepare(VGas);
+      const int first = a.LiquidPassStart();
+      a.LiquidPass(first);
+      if (first > 1) a.SolidPass();
       a.EndOfSubStep();
     }
     if (!a.set.skipGas) a.GasPass();

@@ -9,10 +9,13 @@ struct Model;
 
 // One time step (TimeStep) of explicit first-order upwind transport on the
 // node grid, cut into sub-steps so that no liquid or solid velocity carries
-// material further than one node per sub-step. Each sub-step recomputes the
+// material further than one node per sub-step, nor the net liquid velocity
+// of the start of the step more than a node's liquid. Each sub-step recomputes the
 // volume fractions, the phase temperatures, the gas velocity and the net
-// liquid velocity of every node; mixes the infiltrant into node 1 (under
-// infiltration with a listed infiltrant); sweeps the liquid down the column;
+// liquid velocity of every node; moves the liquid upwind in flux form, each
+// node's at its net liquid velocity, so a node gains exactly what its
+// neighbour loses (under infiltration the listed infiltrant, or node 1's own
+// liquid, enters node 1 and the top node's liquid leaves, both booked);
 // under compaction moves the solids of the pile and its top (TopNode,
 // PileTop); then rebuilds the bulk (UpdateBulk) and, unless MainForm.
 // chkSkipTrace is checked, partitions the trace elements of every node
@@ -24,8 +27,8 @@ struct Model;
 //
 // The run passes the column's VLiquid, VSolid, PhaseComp and TopNode and its
 // own VGas and BottomNode (not used). A run-time failure (a node of no
-// volume, a liquid fraction of 0 met by the liquid pass, a zero denominator
-// of the pile or gas pass, a time step of 0) ends the step at once: ErrorFlag
+// volume, a node with gas and no liquid, a zero denominator of the pile or
+// gas pass, a time step of 0) ends the step at once: ErrorFlag
 // is set, "<text> error in subroutine Advect." is reported while
 // PauseOnError is set, and neither the temperature write-back nor the
 // redraw happens. With TrapErrors clear the error passes to the caller.

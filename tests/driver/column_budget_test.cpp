@@ -108,9 +108,11 @@ TEST(ColumnBudget, ClosedWetColumnHoldsItsHeatAndMatter) {
 // records say entered minus what left (advection), or nothing (diffusion,
 // conduction, equilibration with its regridding, and the rest of the pass:
 // cooling, pressures, bulk and trace update). Over the run, the change of
-// each oxide equals what entered minus what left within 0.1 % of what
-// entered (before the thickness took the whole volume change the column
-// gained 1.6 % of it in equilibration and regridding).
+// each oxide equals what entered minus what left within 1e-5 of what
+// entered (measured: Cr2O3 4.6e-6, Fe2O3 1.9e-6, the equilibration's own;
+// before the thickness took the whole volume change the column gained
+// 1.6 % of it in equilibration and regridding, and while the advection
+// carried the liquid's wt% and density apart, within 1e-3).
 TEST(ColumnBudget, InfiltrationRunClosesItsBudgetStepByStep) {
   ProgramFolder folder("budget-infiltration");
   Program p;
@@ -120,11 +122,11 @@ TEST(ColumnBudget, InfiltrationRunClosesItsBudgetStepByStep) {
   SetDiffusion(m, 1e-6);
 
   // Each step is checked against its own records: to 1e-7 of the column's
-  // inventory of each oxide and trace element, and for the advection to 1e-3
-  // of what it moved across the ends besides (its upwind scheme carries the
-  // liquid's wt% and density apart, which holds the column's matter only
-  // where the liquid's density changes little from node to node); to 1e-5
-  // of the column's entropy (each node's fixed-entropy minimisation ends
+  // inventory of each oxide and trace element, the advection to 1e-12 of it
+  // and of its entropy (it moves the liquid's mass in flux form; while its
+  // upwind scheme carried the liquid's wt% and density apart it missed by
+  // up to 1e-3 of what it moved across the ends besides); to 1e-5 of the
+  // column's entropy (each node's fixed-entropy minimisation ends
   // within about 1e-3 J/K of its target). The entropy is left out for the
   // diffusions of matter and heat, which change it by their nature. (The
   // chemical diffusion lost 8e-6 of each trace element's inventory in the
@@ -132,6 +134,8 @@ TEST(ColumnBudget, InfiltrationRunClosesItsBudgetStepByStep) {
   // density.)
   struct Checks {
     bool trace, entropy;
+    double share = 1e-7;          // of the inventory of each oxide and trace element
+    double entropyShare = 1e-5;  // of the column's entropy
   };
   int failures = 0;
   ColumnInventory last;
@@ -139,21 +143,21 @@ TEST(ColumnBudget, InfiltrationRunClosesItsBudgetStepByStep) {
   auto expectClosed = [&](const std::string& step, const ColumnInventory& change, const BoundaryFlows& flows,
                           const ColumnInventory& inv, Checks checks) {
     const std::string where = step + ", pass " + std::to_string(m.run.Iteration);
-    const ColumnInventory net = flows.entered - flows.left, moved = flows.entered + flows.left;
+    const ColumnInventory net = flows.entered - flows.left;
     auto fail = [&](const std::string& what, double a, double b) {
       if (++failures <= 10) ADD_FAILURE() << where << " " << what << ": " << a << " vs " << b;
     };
     for (int k = 1; k <= kNumOxides; ++k) {
       const std::size_t i = static_cast<std::size_t>(k);
-      if (std::abs(change.oxide[i] - net.oxide[i]) > 1e-7 * inv.oxide[i] + 1e-3 * moved.oxide[i] + 1e-12)
+      if (std::abs(change.oxide[i] - net.oxide[i]) > checks.share * inv.oxide[i] + 1e-12)
         fail("oxide " + std::to_string(k), change.oxide[i], net.oxide[i]);
     }
     for (int e = 1; checks.trace && e <= kNumTrace; ++e) {
       const std::size_t i = static_cast<std::size_t>(e);
-      if (std::abs(change.trace[i] - net.trace[i]) > 1e-7 * inv.trace[i] + 1e-3 * moved.trace[i])
+      if (std::abs(change.trace[i] - net.trace[i]) > checks.share * inv.trace[i])
         fail("trace element " + std::to_string(e), change.trace[i], net.trace[i]);
     }
-    if (checks.entropy && std::abs(change.entropy - net.entropy) > 1e-5 * inv.entropy)
+    if (checks.entropy && std::abs(change.entropy - net.entropy) > checks.entropyShare * inv.entropy)
       fail("entropy", change.entropy, net.entropy);
   };
   auto wrap = [&](const std::string& name, std::function<void(Model&)> inner, Checks checks) {
@@ -169,7 +173,7 @@ TEST(ColumnBudget, InfiltrationRunClosesItsBudgetStepByStep) {
     };
   };
   RunServices s = DefaultRunServices();
-  s.Advect = wrap("advection", s.Advect, {true, true});
+  s.Advect = wrap("advection", s.Advect, {true, true, 1e-12, 1e-12});
   s.MassDiffusion = wrap("chemical diffusion", s.MassDiffusion, {true, false});
   s.TDiffusion = wrap("thermal diffusion", s.TDiffusion, {true, false});
   s.Equilibrate = wrap("equilibration", s.Equilibrate, {true, true});
@@ -194,7 +198,7 @@ TEST(ColumnBudget, InfiltrationRunClosesItsBudgetStepByStep) {
   ASSERT_GT(entered.mass, 0.1 * start.mass);  // the column took in a fifth of its mass
   for (int k = 1; k <= kNumOxides; ++k) {
     if (entered.oxide[k] == 0.0) continue;
-    EXPECT_NEAR(change.oxide[k], entered.oxide[k] - left.oxide[k], 1e-3 * entered.oxide[k]) << "oxide " << k;
+    EXPECT_NEAR(change.oxide[k], entered.oxide[k] - left.oxide[k], 1e-5 * entered.oxide[k]) << "oxide " << k;
   }
 }
 
@@ -368,9 +372,10 @@ TEST(ColumnBudget, ChemicalDiffusionHoldsTheColumnsMatter) {
 // composition scaled to 100 wt% times the mass that entered, and the
 // column's inventory changes by that less what left the top, oxide by
 // oxide, for chromium and nickel, which the spinel and olivine take up,
-// and for lanthanum, which stays in the liquid, each within 3e-4 of what
-// entered (the upwind liquid pass, which carries the liquid's wt% and its
-// density apart, leaves up to 6e-5 here). With node 2 taking node 1's
+// and for lanthanum, which stays in the liquid, the oxides within 1e-5 of
+// what entered (measured: Cr2O3 1.7e-6, Fe2O3 1.2e-6, the equilibration's
+// own), the trace elements to 1e-13 (while the upwind liquid pass carried
+// the liquid's wt% and its density apart, up to 6e-5). With node 2 taking node 1's
 // liquid after the mixing the column gained 8 % of the Cr2O3 and of the
 // chromium that entered; with the infiltrant mixed as typed every oxide
 // missed by 1.3 % (typed to 98.67) or 2.7 % (102.72); with node 1's trace
@@ -395,12 +400,12 @@ TEST(ColumnBudget, ListedInfiltrantCrystallisingInNodeOneEntersAsBooked) {
     for (int k = 1; k <= kNumOxides; ++k) {
       if ((*infiltrant)[k - 1] == 0.0) continue;
       EXPECT_NEAR(b.entered.oxide[k], b.brought.oxide[k], 1e-12 * b.brought.oxide[k]) << where << " oxide " << k;
-      EXPECT_NEAR(change.oxide[k], b.brought.oxide[k] - b.left.oxide[k], 3e-4 * b.brought.oxide[k])
+      EXPECT_NEAR(change.oxide[k], b.brought.oxide[k] - b.left.oxide[k], 1e-5 * b.brought.oxide[k])
           << where << " oxide " << k;
     }
     for (int e : {kCr, kNi, kLa}) {
       EXPECT_NEAR(b.entered.trace[e], b.brought.trace[e], 1e-12 * b.brought.trace[e]) << where << " element " << e;
-      EXPECT_NEAR(change.trace[e], b.brought.trace[e] - b.left.trace[e], 3e-4 * b.brought.trace[e])
+      EXPECT_NEAR(change.trace[e], b.brought.trace[e] - b.left.trace[e], 1e-13 * b.brought.trace[e])
           << where << " element " << e;
     }
   }
@@ -408,10 +413,13 @@ TEST(ColumnBudget, ListedInfiltrantCrystallisingInNodeOneEntersAsBooked) {
 
 // The walk-through column under infiltration by the listed basalt, 40
 // passes (200 in the long tests): measured after 200 passes, every oxide
-// within 1.6e-3 of what entered (K2O, MnO, P2O5 and H2O, which the liquid
-// alone carries, -1.5e-3), Cr2O3 within 2e-6, every trace element within
-// 1.6e-3 (chromium 7e-6, nickel 7e-4). Before, after 200 passes: Cr2O3
-// +3.6 %, SiO2 +1.2 %, K2O -1.5 %; chromium +4.0 %, nickel +1.0 %.
+// within 6e-7 of what entered (the equilibration's own; Cr2O3 -6e-7, K2O,
+// MnO, P2O5 and H2O, which the liquid alone carries, 1.6e-7), every trace
+// element within 1.1e-14. While the liquid pass carried the liquid's wt%
+// and its density apart: K2O, MnO, P2O5 and H2O -1.5e-3, every trace
+// element within 1.6e-3 (nickel 7e-4); before the infiltrant's mends, after
+// 200 passes: Cr2O3 +3.6 %, SiO2 +1.2 %, K2O -1.5 %; chromium +4.0 %,
+// nickel +1.0 %.
 TEST(ColumnBudget, ListedBasaltInfiltrantKeepsTheBudget) { testing::RunListedBasaltColumn(40); }
 
 // The end-to-end column under compaction, 40 passes (200 in the long
@@ -423,6 +431,81 @@ TEST(ColumnBudget, ListedBasaltInfiltrantKeepsTheBudget) { testing::RunListedBas
 // at pass 46, and from there its nodes were rejected pass after pass while
 // steps of up to 2700 K of end cooling took the column to 773.15 K.
 TEST(ColumnBudget, CompactingColumnKeepsItsMatter) { testing::RunCompactingColumn(40); }
+
+// The crystal-rich column with 4 wt% H2O, gas in every node, 20 passes,
+// under compaction (no liquid crosses the ends; equilibrated every pass, and
+// every 3rd pass, so that the thickness factors the gas pass leaves reach
+// the next pass's pile), under infiltration by node 1's own liquid and by
+// the listed basalt (as typed, at 1473.15 K). Every
+// advection step, its liquid moving upwind between the nodes and its gas
+// rising and venting at the top, changes the column's oxides, Ni, La and
+// mass by exactly what it booked as entered and left, to 1e-12 of the
+// inventory (measured: up to 1.3e-15 a step, 4e-15 summed). While the gas
+// moved as grams of each node's 100 g and the liquid took what the solids
+// and gas left of them, a step missed by up to 1.3e-2 of the column's
+// Na2O. With the gas per unit area but the liquid moved at fixed volume
+// fractions and booked at node 1's and the top node's liquid flux, an
+// infiltration step missed by up to 6e-4 of the inventory (La), 1.1e-2
+// summed over 30 passes: node 1, short of gas (none comes from below),
+// passed on a liquid flux that differed from the top node's by about 13 %.
+// With the pile's solids and liquid exchanged as fractions of nodes of one
+// thickness, a step under compaction equilibrated every 3rd pass missed by
+// up to 6.8e-6 of an oxide.
+TEST(ColumnBudget, WetColumnsAdvectionStepsKeepTheirBooks) {
+  enum class Run { Compaction, CompactionEvery3rd, NodeOneLiquid, ListedBasalt };
+  for (Run run : {Run::Compaction, Run::CompactionEvery3rd, Run::NodeOneLiquid, Run::ListedBasalt}) {
+    const char* name = run == Run::Compaction           ? "compaction"
+                       : run == Run::CompactionEvery3rd ? "compaction, equilibrated every 3rd pass"
+                       : run == Run::NodeOneLiquid      ? "infiltration by node 1's liquid"
+                                                        : "infiltration by the listed basalt";
+    const bool compaction = run == Run::Compaction || run == Run::CompactionEvery3rd;
+    SCOPED_TRACE(name);
+    ProgramFolder folder("budget-gas");
+    Program p;
+    Model& m = p.model;
+    ASSERT_TRUE(StartUp(m, folder.path));
+    SetUpCrystalRichColumn(m, compaction, 4.0);
+    if (run == Run::ListedBasalt) testing::SetListedInfiltrant(m, testing::kColumnBasalt, 1473.15);
+    if (run == Run::CompactionEvery3rd) m.fields.MiscForm.tbInput(17).Set("3");
+    RunServices s = DefaultRunServices();
+    ASSERT_TRUE(CmdFindInitial(m, s).Succeeded) << p.host.eventLog;
+    for (int n = 1; n <= 20; ++n) ASSERT_GT(m.col.MassGas(n), 0.0) << "node " << n;
+
+    StepMisses advections;
+    ColumnInventory entered;
+    const auto advect = s.Advect;
+    s.Advect = [&, advect](Model& mm) {
+      // Gas in every node at the start of the first steps (under compaction
+      // the column has vented so much of its water by the fifth pass that
+      // node 1 holds no gas after its equilibration).
+      for (int n = 1; advections.calls < 4 && n <= 20; ++n)
+        EXPECT_GT(mm.col.MassGas(n), 0.0) << "step " << advections.calls + 1 << " node " << n;
+      const ColumnInventory before = TakeInventory(mm);
+      const BoundaryFlows flows0 = mm.budget.advection;
+      advect(mm);
+      const BoundaryFlows flows{mm.budget.advection.entered - flows0.entered,
+                                mm.budget.advection.left - flows0.left};
+      entered += flows.entered;
+      advections.Add(before, TakeInventory(mm), flows);
+    };
+    const ColumnInventory start = TakeInventory(m);
+    p.host.eventLog.clear();
+    ASSERT_EQ(RunPasses(m, s, 20), RunOutcome::IterationLimit) << p.host.eventLog;
+    EXPECT_EQ(p.host.eventLog.find("error"), std::string::npos) << p.host.eventLog;
+    EXPECT_EQ(p.host.eventLog.find("Itr: "), std::string::npos) << p.host.eventLog;
+
+    std::string what;
+    const double sum = advections.WorstSum(&what);
+    EXPECT_GE(advections.calls, 20);
+    EXPECT_GT(advections.left.mass, 1e-3 * start.mass);  // gas vented (and liquid left) at the top
+    if (compaction)
+      EXPECT_EQ(entered.mass, 0.0);
+    else
+      EXPECT_GT(entered.mass, 1e-2 * start.mass);
+    EXPECT_LE(advections.worst, 1e-12) << advections.worstWhat;
+    EXPECT_LE(sum, 1e-11) << what;
+  }
+}
 
 // A crystal-rich column: the end-to-end test's 20 nodes, here from 1200 C
 // at the bottom to 1150 C at the top, under compaction. Its initial
@@ -541,7 +624,6 @@ struct GrowthCase {
 struct GrowthRecord {
   ColumnInventory start, end;
   ColumnInventory advected;   // entered minus left at the ends, as the advection books it
-  ColumnInventory advection;  // the column's change in the advection steps
   ColumnInventory magma;      // the grown height of magma, from the growth of the column's length
   ColumnInventory booked;     // what the growth books as entered
   double grown = 0.0;         // cm
@@ -612,9 +694,7 @@ void RunGrowingColumn(const GrowthCase& gc, GrowthRecord& rec) {
   auto advect = s.Advect;
   s.Advect = [&, advect](Model& mm) {
     const ColumnBudget b0 = mm.budget;
-    const ColumnInventory inv0 = TakeInventory(mm);
     advect(mm);
-    rec.advection += TakeInventory(mm) - inv0;
     rec.advected +=
         (mm.budget.advection.entered - b0.advection.entered) - (mm.budget.advection.left - b0.advection.left);
   };
@@ -635,7 +715,7 @@ void RunGrowingColumn(const GrowthCase& gc, GrowthRecord& rec) {
 
 // Over the run, every oxide of at least 0.1 wt% of the magma and nickel (a
 // compatible element) change by what the advection and the growth book,
-// within 2e-3 of the magma added, and the growth books the magma added.
+// within 1e-6 of the magma added, and the growth books the magma added.
 void ExpectGrowthBudget(const GrowthCase& gc, const GrowthRecord& rec) {
   const std::string where = std::string(gc.compaction ? "compaction" : "infiltration") +
                             (gc.centre ? ", centre fill" : ", top fill");
@@ -643,9 +723,9 @@ void ExpectGrowthBudget(const GrowthCase& gc, const GrowthRecord& rec) {
   for (int k = 1; k <= kNumOxides; ++k) {
     EXPECT_NEAR(rec.booked.oxide[k], rec.magma.oxide[k], 1e-12 * rec.magma.mass) << where << " oxide " << k;
     if (rec.magma.oxide[k] < 1e-3 * rec.magma.mass) continue;
-    EXPECT_LE(std::abs(miss.oxide[k]), 2e-3 * rec.magma.oxide[k]) << where << " oxide " << k;
+    EXPECT_LE(std::abs(miss.oxide[k]), 1e-6 * rec.magma.oxide[k]) << where << " oxide " << k;
   }
-  EXPECT_LE(std::abs(miss.trace[kNi]), 2e-3 * rec.magma.trace[kNi]) << where << " Ni";
+  EXPECT_LE(std::abs(miss.trace[kNi]), 1e-6 * rec.magma.trace[kNi]) << where << " Ni";
   EXPECT_NEAR(rec.booked.mass, rec.magma.mass, 1e-12 * rec.magma.mass) << where;
 }
 
@@ -671,9 +751,8 @@ TEST(ColumnBudget, GrowingColumnAddsOnlyTheMagma) {
   }
 }
 
-// A schedule under which less than 1 cm grows in 10 passes: beyond the
-// advection (whose own miss against its books, 2e-5 of the column's K2O in
-// these passes with or without growth, is its own) and the magma added, the
+// A schedule under which less than 1 cm grows in 10 passes: beyond what
+// the advection books as entered and left and the magma added, the
 // column's inventory changes by less than 1e-5 (measured: 1.2e-8). Before,
 // node 20 became magma in every pass: +1.2 % MgO in 10 passes with 0.3 cm
 // grown.
@@ -683,7 +762,7 @@ TEST(ColumnBudget, SlowGrowthChangesTheColumnOnlyByItsMagma) {
   RunGrowingColumn(gc, rec);
   if (HasFatalFailure()) return;
   EXPECT_LT(rec.grown, 1.0);
-  const ColumnInventory miss = rec.end - rec.start - rec.advection - rec.magma;
+  const ColumnInventory miss = rec.end - rec.start - rec.advected - rec.magma;
   for (int k = 1; k <= kNumOxides; ++k)
     EXPECT_LE(std::abs(miss.oxide[k]), 1e-5 * rec.start.oxide[k] + 1e-12) << "oxide " << k;
 }

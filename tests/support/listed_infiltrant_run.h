@@ -108,10 +108,10 @@ namespace zelvane::testing {
 // The column of a new user's walk-through: 20 nodes over 2 m from 1473.15
 // K at node 1 to 1423.15 K, the basalt as typed (98.67) infiltrating at
 // 1473.15 K, where node 1 is spinel-saturated, `passes` passes. Every
-// oxide of at least 0.1 wt% of the infiltrant changes the column by what
-// entered less what left within 3e-3 of what entered, Cr2O3 within 5e-3,
-// every trace element within 1e-2; the books hold the infiltrant scaled to
-// 100 wt%.
+// oxide of at least 0.1 wt% of the infiltrant, and Cr2O3, changes the
+// column by what entered less what left within 1e-5 of what entered (the
+// equilibration's own miss), every trace element within 1e-13; the books
+// hold the infiltrant scaled to 100 wt%.
 inline void RunListedBasaltColumn(int passes) {
   const InfiltrationBudget b = RunListedInfiltrantColumn(20, 1473.15, 1423.15, kColumnBasalt, passes);
   EXPECT_GT(b.solidsInNode1, 1.0);
@@ -122,13 +122,12 @@ inline void RunListedBasaltColumn(int passes) {
     if (typed == 0.0) continue;
     EXPECT_NEAR(b.entered.oxide[k], b.brought.oxide[k], 1e-12 * b.brought.oxide[k]) << "oxide " << k;
     if (typed < 0.1 && k != kCr2O3) continue;
-    const double limit = k == kCr2O3 ? 5e-3 : 3e-3;
-    EXPECT_NEAR(change.oxide[k], b.brought.oxide[k] - b.left.oxide[k], limit * b.brought.oxide[k])
+    EXPECT_NEAR(change.oxide[k], b.brought.oxide[k] - b.left.oxide[k], 1e-5 * b.brought.oxide[k])
         << "oxide " << k;
   }
   for (int e = 1; e <= kNumTrace; ++e) {
     EXPECT_NEAR(b.entered.trace[e], b.brought.trace[e], 1e-12 * b.brought.trace[e]) << "element " << e;
-    EXPECT_NEAR(change.trace[e], b.brought.trace[e] - b.left.trace[e], 1e-2 * b.brought.trace[e])
+    EXPECT_NEAR(change.trace[e], b.brought.trace[e] - b.left.trace[e], 1e-13 * b.brought.trace[e])
         << "element " << e;
   }
 }

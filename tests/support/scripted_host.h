@@ -2,6 +2,7 @@
 // script and can press Halt at a chosen yield.
 #pragma once
 
+#include <cstddef>
 #include <deque>
 #include <string>
 #include <vector>
@@ -33,7 +34,13 @@ class ScriptedHost : public Host {
   std::string lengthLabel;
   std::vector<Message> messages;   // message boxes shown
   std::vector<Message> questions;  // questions asked
-  std::vector<ProgressReport> progress;
+  // The minimiser's progress reports, the last kProgressKept of them (a
+  // report is about 1.8 kB and a run of the column makes thousands a pass:
+  // kept all, a 100-pass run of 20 nodes held 420 MB of them), and how
+  // many were shown in all.
+  static constexpr std::size_t kProgressKept = 4096;
+  std::deque<ProgressReport> progress;
+  long progressReports = 0;
   long beeps = 0;
   long yields = 0;
   long redraws = 0;
@@ -49,7 +56,11 @@ class ScriptedHost : public Host {
   bool AskYesNo(const std::string& text, MessageIcon icon) override { return Ask(text, icon); }
   bool AskOkCancel(const std::string& text, MessageIcon icon) override { return Ask(text, icon); }
   void ShowMessage(const std::string& text, MessageIcon icon) override { messages.push_back({text, icon}); }
-  void ShowProgress(const ProgressReport& report) override { progress.push_back(report); }
+  void ShowProgress(const ProgressReport& report) override {
+    ++progressReports;
+    if (progress.size() == kProgressKept) progress.pop_front();
+    progress.push_back(report);
+  }
   void Yield() override {
     ++yields;
     if (flags && haltAtYield > 0 && yields == haltAtYield) flags->AbortRun = true;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "transport/column_budget.h"
 #include "transport_fixture.h"
@@ -98,19 +99,117 @@ TEST(Advect, LiquidSubStepConservesToTheBoundaryFlux) {
   EXPECT_EQ(col.VLiquid(5), v);
 }
 
-TEST(Advect, DownwardFlowTakesFromAboveAndTheTopFromBelow) {
-  AdvectColumn a(5);
+// Downward flow, c v = -0.5, all liquid of one density: each node passes
+// half its liquid to the node below, with its composition of before the
+// sub-step; nothing enters at the top, and nothing leaves through the
+// bottom of the column, so node 1 keeps all of its liquid and the top node
+// half of it, its thickness following. (The upwind form that moved the
+// concentrations alone took the top node's liquid from node N - 1 at the
+// negative velocity, pushing it away from node N - 1's, and node i from
+// node i + 1 already updated in the sweep.)
+TEST(Advect, DownwardFlowPassesLiquidDownAndKeepsTheEnds) {
+  const int N = 5;
+  AdvectColumn a(N);
   ColumnState& col = a.col();
-  for (int i = 1; i <= 5; ++i) col.VLiquid(i) = -0.05;  // c v = -0.5
+  for (int i = 1; i <= N; ++i) col.VLiquid(i) = -0.05;
   const Array2<double> ox = col.LiqOxide;
+  const ColumnInventory inv0 = TakeInventory(a.model);
   a.Run();
-  // The top node takes from node N - 1; node 4 from node 5 and node 3
-  // from node 4, each already updated in the downward sweep.
-  const double x5 = ox(5, 1) + 0.5 * (ox(5, 1) - ox(4, 1));
-  const double x4 = ox(4, 1) + 0.5 * (x5 - ox(4, 1));
-  EXPECT_NEAR(col.LiqOxide(5, 1), x5, 1e-12);
-  EXPECT_NEAR(col.LiqOxide(4, 1), x4, 1e-12);
-  EXPECT_NEAR(col.LiqOxide(3, 1), ox(3, 1) + 0.5 * (x4 - ox(3, 1)), 1e-12);
+  ASSERT_FALSE(a.model.flags.ErrorFlag) << a.host.eventLog;
+  for (int i = 2; i <= N - 1; ++i) {
+    EXPECT_NEAR(col.LiqOxide(i, 1), 0.5 * ox(i, 1) + 0.5 * ox(i + 1, 1), 1e-12) << i;
+    EXPECT_NEAR(col.PendingThickness(i), 1.0, 1e-12) << i;
+  }
+  EXPECT_NEAR(col.LiqOxide(1, 1), (ox(1, 1) + 0.5 * ox(2, 1)) / 1.5, 1e-12);
+  EXPECT_NEAR(col.PendingThickness(1), 1.5, 1e-12);
+  EXPECT_NEAR(col.LiqOxide(N, 1), ox(N, 1), 1e-12);
+  EXPECT_NEAR(col.PendingThickness(N), 0.5, 1e-12);
+  const ColumnInventory change = TakeInventory(a.model) - inv0;
+  EXPECT_EQ(a.model.budget.advection.left.mass, 0.0);
+  EXPECT_EQ(a.model.budget.advection.entered.mass, 0.0);
+  EXPECT_NEAR(change.mass, 0.0, 1e-14 * inv0.mass);
+  for (int k = 1; k <= 15; ++k) EXPECT_NEAR(change.oxide[k], 0.0, 1e-14 * inv0.oxide[k]) << k;
+}
+
+// Three nodes of 20, 40 and 10 g of solids (density 30) and liquids of
+// densities 27, 26 and 28, each moving up at its own velocity (c v = 0.4,
+// 0.3, 0.5), node 1's own liquid entering: through each face goes the
+// liquid volume ts v FLiq of the node below it, at that node's density
+// and composition, and the node above gains exactly what the node below
+// lost. Node 2, passed more liquid than it passes on, swells; node 3
+// passes on more than it takes and shrinks; node 1 takes its own liquid
+// for what it passes on and stays as it was. Each node keeps its solids
+// per unit area; its liquid's density is its mass over its volume, what
+// it holds per gram mixes by mass. The records book node 1's liquid
+// entering at its flux and node 3's leaving at its own, and the column
+// changes by exactly that.
+TEST(Advect, LiquidMovesInFluxFormBetweenNodesOfDifferentFlux) {
+  const int N = 3;
+  AdvectColumn a(N);
+  Model& m = a.model;
+  ColumnState& col = a.col();
+  const double solids[4] = {0, 20.0, 40.0, 10.0}, rho[4] = {0, 27.0, 26.0, 28.0}, cv[4] = {0, 0.4, 0.3, 0.5};
+  // Per unit area (dz = 10 cm): liquid volume L = dz FLiq, its mass L rho / 10,
+  // the solids' mass dz (Ms / 30) / V with V the node's volume per 100 g.
+  double L[4], A[4], S[4];
+  for (int i = 1; i <= N; ++i) {
+    col.MassSolid(i) = solids[i];
+    col.MassLiq(i) = 100.0 - solids[i];
+    col.LiqDensity(i) = rho[i];
+    for (int k = 1; k <= 15; ++k) col.SolidOxide(i, k) = k == 1 ? 44.0 : 4.0;
+    col.VLiquid(i) = cv[i] / 10.0;  // c = ts / dz = 10 s/cm
+    const double V = solids[i] / 30.0 + (100.0 - solids[i]) / rho[i];
+    L[i] = 10.0 * ((100.0 - solids[i]) / rho[i]) / V;
+    A[i] = L[i] * rho[i] / 10.0;
+    S[i] = 10.0 * solids[i] / (10.0 * V);
+  }
+  const ColumnState before = col;
+  const ColumnInventory inv0 = TakeInventory(m);
+  a.Run();
+  ASSERT_FALSE(m.flags.ErrorFlag) << a.host.eventLog;
+
+  const double Q1 = cv[1] * L[1], Q2 = cv[2] * L[2], Q3 = cv[3] * L[3];  // volumes through faces 1, 2, top
+  const double M1 = Q1 * rho[1] / 10.0, M2 = Q2 * rho[2] / 10.0, M3 = Q3 * rho[3] / 10.0;
+  // Node 1 as it was.
+  EXPECT_EQ(col.LiqOxide(1, 1), before.LiqOxide(1, 1));
+  EXPECT_EQ(col.LiqDensity(1), 27.0);
+  EXPECT_NEAR(col.MassLiq(1), 80.0, 1e-12);
+  // Node 2: its liquid less Q2 of its own, plus Q1 of node 1's.
+  const double L2 = L[2] - Q2 + Q1, A2 = A[2] - M2 + M1;
+  EXPECT_NEAR(col.LiqDensity(2), 10.0 * A2 / L2, 1e-12);
+  EXPECT_NEAR(col.LiqOxide(2, 1), ((A[2] - M2) * before.LiqOxide(2, 1) + M1 * before.LiqOxide(1, 1)) / A2, 1e-12);
+  EXPECT_NEAR(col.TraceLiq(2, 5), ((A[2] - M2) * before.TraceLiq(2, 5) + M1 * before.TraceLiq(1, 5)) / A2, 1e-12);
+  EXPECT_NEAR(col.SLiq(2), ((A[2] - M2) * 2.2 + M1 * 2.1) / A2, 1e-12);
+  EXPECT_NEAR(col.LiqViscosity(2), ((L[2] - Q2) * 102.0 + Q1 * 101.0) / L2, 1e-12);
+  // Node 3: less Q3 through the top, plus Q2 of node 2's.
+  const double L3 = L[3] - Q3 + Q2, A3 = A[3] - M3 + M2;
+  EXPECT_NEAR(col.LiqDensity(3), 10.0 * A3 / L3, 1e-12);
+  EXPECT_NEAR(col.LiqOxide(3, 1), ((A[3] - M3) * before.LiqOxide(3, 1) + M2 * before.LiqOxide(2, 1)) / A3, 1e-12);
+  // Solids per unit area kept; the thickness takes the liquid's volume change.
+  for (int i = 2; i <= N; ++i) {
+    const double per = MassPerAreaPerGram(col, i);
+    EXPECT_NEAR(col.MassSolid(i) * per, S[i], 1e-12) << i;
+    EXPECT_NEAR(col.MassSolid(i) + col.MassLiq(i), 100.0, 1e-12) << i;
+    const double Li = i == 2 ? L2 : L3;
+    EXPECT_NEAR(col.PendingThickness(i), (10.0 * S[i] / 30.0 + Li) / 10.0, 1e-12) << i;
+  }
+  EXPECT_GT(col.PendingThickness(2), 1.0);
+  EXPECT_LT(col.PendingThickness(3), 1.0);
+
+  // The books and the column's change.
+  const ColumnInventory& in = m.budget.advection.entered;
+  const ColumnInventory& out = m.budget.advection.left;
+  EXPECT_NEAR(in.mass, M1, 1e-14);
+  EXPECT_NEAR(out.mass, M3, 1e-14);
+  EXPECT_NEAR(in.trace[5], M1 * before.TraceLiq(1, 5), 1e-12);
+  EXPECT_NEAR(out.oxide[1], M3 * before.LiqOxide(3, 1) / 100.0, 1e-14);
+  const ColumnInventory change = TakeInventory(m) - inv0;
+  EXPECT_NEAR(change.mass, M1 - M3, 1e-14 * inv0.mass);
+  EXPECT_NEAR(change.entropy, in.entropy - out.entropy, 1e-14 * inv0.entropy);
+  for (int k = 1; k <= 15; ++k)
+    EXPECT_NEAR(change.oxide[k], in.oxide[k] - out.oxide[k], 1e-14 * inv0.oxide[k]) << "oxide " << k;
+  for (int e = 1; e <= 40; ++e)
+    EXPECT_NEAR(change.trace[e], in.trace[e] - out.trace[e], 1e-14 * inv0.trace[e]) << "element " << e;
 }
 
 TEST(Advect, InfiltrantMixesIntoNodeOne) {
@@ -229,124 +328,211 @@ TEST(Advect, ListedInfiltrantEntersAsBookedAndNodeTwoTakesNodeOnesLiquid) {
   }
 }
 
-TEST(Advect, GasSubStepVentsThroughTheTop) {
+// A column for the gas pass: every node's liquid the same, nothing crossing
+// the ends but the gas, liquid density 27, gas density 2.
+struct GasAdvectColumn : AdvectColumn {
+  explicit GasAdvectColumn(int N) : AdvectColumn(N) {
+    Model& m = model;
+    m.fields.MainForm.chkSkipGas = kUnchecked;
+    m.fields.MainForm.optionInfiltrate = false;
+    m.fields.MainForm.optionCompact = true;
+    for (int i = 1; i <= N; ++i) {
+      for (int k = 1; k <= 15; ++k) m.col.LiqOxide(i, k) = 100.0 / 15.0;
+      for (int e = 1; e <= 40; ++e) m.col.TraceLiq(i, e) = 10.0 + e;
+      m.col.SLiq(i) = 2.0;
+    }
+  }
+  // Node i gets `mass` g of gas of `h2o` wt% H2O (the rest CO2) in place of
+  // as much liquid.
+  void Gas(int i, double mass, double S, double h2o, double la = 0.0) {
+    ColumnState& c = col();
+    c.MassGas(i) = mass;
+    c.MassLiq(i) = 100.0 - mass - c.MassSolid(i);
+    c.RhoGas(i) = 2.0;
+    c.SGas(i) = S;
+    c.GasCompMass(i, 1) = h2o;
+    c.GasCompMass(i, 2) = 100.0 - h2o;
+    c.TraceGas(i, 17) = la;
+  }
+  // The liquid held still: each node's liquid velocity makes way for its
+  // gas rising at `vg` exactly (the net liquid velocity is 0), so the
+  // liquid sub-steps move nothing and the gas pass is seen alone.
+  void HoldLiquid(double vg) {
+    ColumnState& c = col();
+    for (int i = 1; i <= c.NumNodes; ++i) {
+      c.VLiquid(i) = 0.0;
+      if (!(c.MassGas(i) > 0.0)) continue;
+      const double g = c.MassGas(i) / c.RhoGas(i), s = c.MassSolid(i) / c.SolidDensity(i),
+                   l = c.MassLiq(i) / c.LiqDensity(i);
+      const double V = g + s + l;
+      const double gf = g / V, fl = l / V, sum = gf + fl;
+      c.VLiquid(i) = (gf / sum) / (fl / sum) * vg;
+    }
+  }
+  // g/cm2 of node i's gas, liquid and solids.
+  double GasPerArea(int i) { return col().MassGas(i) * MassPerAreaPerGram(col(), i); }
+  double LiquidPerArea(int i) { return col().MassLiq(i) * MassPerAreaPerGram(col(), i); }
+  double SolidPerArea(int i) { return col().MassSolid(i) * MassPerAreaPerGram(col(), i); }
+};
+
+// One gas sub-step of c v = 0.5: each node keeps half its gas per unit area
+// and takes half of the gas below, the top node's half leaves the column
+// and is booked as left; the liquid of every node keeps its mass per unit
+// area (node i, dz = 10 cm, holds 10 / (10 V) g/cm2 per gram of its 100 g,
+// V = Mg / 2 + Ml / 27), its thickness takes the change of its gas volume,
+// and the column's inventory changes by exactly what left. (Moved as grams
+// of each node's 100 g, the liquid took what the gas left of them: a node
+// whose gas share fell gained liquid of its own composition.)
+TEST(Advect, GasRisesPerUnitAreaAndVentsAsBooked) {
   const int N = 8;
-  AdvectColumn a(N);
+  GasAdvectColumn a(N);
   Model& m = a.model;
   ColumnState& col = a.col();
-  m.fields.MainForm.chkSkipGas = kUnchecked;
-  m.run.VGas = 0.05;  // c v = 0.5 for the gas, one gas sub-step
-  const int G = col.GasCompMass.Upper(2);
-  ASSERT_GE(G, 2);
+  m.run.VGas = 0.05;
+  std::vector<double> gas(N + 1), liquid(N + 1);
   for (int i = 1; i <= N; ++i) {
-    col.MassGas(i) = 1.0 + 0.25 * i;
-    col.MassLiq(i) = 100.0 - col.MassGas(i);
-    col.RhoGas(i) = 2.0;
-    col.SGas(i) = 5.0;
-    col.GasCompMass(i, 1) = 100.0;
+    a.Gas(i, 1.0 + 0.25 * i, 5.0 + i, 100.0 - 5.0 * i, 3.0 * i);
+    const double Mg = col.MassGas(i), Ml = col.MassLiq(i);
+    gas[i] = Mg / (Mg / 2.0 + Ml / 27.0);
+    liquid[i] = Ml / (Mg / 2.0 + Ml / 27.0);
   }
-  double before = 0.0;
-  for (int i = 1; i <= N; ++i) before += col.MassGas(i);
-  const double vented = 0.5 * col.MassGas(N);
-  a.model.flags.PauseOnError = true;
+  a.HoldLiquid(0.05);
+  const ColumnInventory inv0 = TakeInventory(m);
   a.Run();
   EXPECT_FALSE(m.flags.ErrorFlag) << a.host.eventLog;
-  double after = 0.0;
-  for (int i = 1; i <= N; ++i) after += col.MassGas(i);
-  EXPECT_NEAR(before - after, vented, 1e-10);
-  EXPECT_NEAR(col.MassGas(1), 0.5 * 1.25, 1e-12);
-  for (int i = 1; i <= N; ++i) EXPECT_NEAR(col.MassGas(i) + col.MassLiq(i) + col.MassSolid(i), 100.0, 1e-9);
+  for (int i = 1; i <= N; ++i) {
+    const double g = 0.5 * gas[i] + (i > 1 ? 0.5 * gas[i - 1] : 0.0);
+    EXPECT_NEAR(a.GasPerArea(i), g, 1e-12) << i;
+    EXPECT_NEAR(a.LiquidPerArea(i), liquid[i], 1e-12) << i;
+    EXPECT_NEAR(col.MassGas(i) + col.MassLiq(i), 100.0, 1e-12) << i;
+    // Thickness: the volume per unit area (10 cm3 per J/bar) over dz.
+    EXPECT_NEAR(col.PendingThickness(i), 10.0 * (liquid[i] / 27.0 + g / 2.0) / 10.0, 1e-12) << i;
+    if (i > 1) {
+      // Mixed by mass: half of each node's gas with half of the node's below.
+      const double wOwn = 0.5 * gas[i] / g, wBelow = 0.5 * gas[i - 1] / g;
+      EXPECT_NEAR(col.SGas(i), wOwn * (5.0 + i) + wBelow * (4.0 + i), 1e-12) << i;
+      EXPECT_NEAR(col.GasCompMass(i, 1), wOwn * (100.0 - 5.0 * i) + wBelow * (105.0 - 5.0 * i), 1e-9) << i;
+      EXPECT_NEAR(col.TraceGas(i, 17), wOwn * 3.0 * i + wBelow * 3.0 * (i - 1), 1e-12) << i;
+    }
+  }
+  const ColumnInventory& left = m.budget.advection.left;
+  EXPECT_NEAR(left.mass, 0.5 * gas[N], 1e-12);
+  EXPECT_NEAR(left.oxide[kH2O], 0.5 * gas[N] * (100.0 - 5.0 * N) / 100.0, 1e-12);
+  EXPECT_NEAR(left.trace[17], 0.5 * gas[N] * 3.0 * N, 1e-12);
+  EXPECT_NEAR(left.entropy, 0.5 * gas[N] * (5.0 + N), 1e-12);
+  const ColumnInventory change = TakeInventory(m) - inv0;
+  EXPECT_NEAR(change.mass, -left.mass, 1e-13 * inv0.mass);
+  EXPECT_NEAR(change.entropy, -left.entropy, 1e-13 * inv0.entropy);
+  for (int k = 1; k <= 15; ++k)
+    EXPECT_NEAR(change.oxide[k], -left.oxide[k], 1e-13 * inv0.oxide[k] + 1e-15) << "oxide " << k;
+  for (int e = 1; e <= 40; ++e)
+    EXPECT_NEAR(change.trace[e], -left.trace[e], 1e-13 * inv0.trace[e] + 1e-15) << "element " << e;
 }
 
+// Gas velocities of dz / dt: one gas sub-step of c v = 1, each node takes
+// the gas node i - 1 held per unit area, and node 1 keeps none (cleared
+// with its species).
 TEST(Advect, GasAtOneNodePerStepMovesWholeNodes) {
   const int N = 6;
-  AdvectColumn a(N);
-  Model& m = a.model;
+  GasAdvectColumn a(N);
   ColumnState& col = a.col();
-  m.fields.MainForm.chkSkipGas = kUnchecked;  // VGas 0: dz / dt everywhere
+  std::vector<double> gas(N + 1);
   for (int i = 1; i <= N; ++i) {
-    col.MassGas(i) = 0.5 * i;
-    col.MassLiq(i) = 100.0 - col.MassGas(i);
-    col.RhoGas(i) = 2.0;
-    col.GasCompMass(i, 1) = 100.0;
+    a.Gas(i, 0.5 * i, 5.0, 100.0);
+    gas[i] = a.GasPerArea(i);
   }
+  a.HoldLiquid(0.1);  // dz / dt
   a.Run();
   EXPECT_EQ(col.MassGas(1), 0.0);
   EXPECT_EQ(col.GasCompMass(1, 1), 0.0);
-  for (int i = 2; i <= N; ++i) EXPECT_NEAR(col.MassGas(i), 0.5 * (i - 1), 1e-12) << i;
+  EXPECT_EQ(col.RhoGas(1), 1.0);
+  for (int i = 2; i <= N; ++i) EXPECT_NEAR(a.GasPerArea(i), gas[i - 1], 1e-12) << i;
+  EXPECT_NEAR(a.model.budget.advection.left.mass, gas[N], 1e-12);
 }
 
+// Gas twice the liquid's volume in nodes 1..7 of 8 (no solids) and 0.45 of
+// the top node's volume, rising at dz / dt: each node's liquid makes way
+// at a net velocity of -2 dz / dt (top node -9/11 dz / dt), two nodes a
+// step, though VLiquid is 0 and gives one sub-step. Cut into 3 sub-steps,
+// each passes on 2/3 of a node's liquid and node 2, fed as much from node
+// 3 as it passes on until the top's drain reaches it, hands node 1 its
+// gas volume over the step, 2/3 dz: node 1's liquid goes from 1/3 dz to
+// dz, 27 g/cm2 at 2.7 g/cm3. (In one sub-step each node passed on all it
+// held, one node a step: node 1 took 1/3 dz.)
+TEST(Advect, GasDrivenLiquidIsCutIntoSubStepsOfAtMostOneNode) {
+  const int N = 8;
+  GasAdvectColumn a(N);
+  ColumnState& col = a.col();
+  for (int i = 1; i <= N; ++i) a.Gas(i, i < N ? 400.0 / 31.0 : 1800.0 / 315.0, 5.0, 100.0);
+  EXPECT_NEAR(a.LiquidPerArea(1), 9.0, 1e-12);
+  const ColumnInventory inv0 = TakeInventory(a.model);
+  a.Run();
+  ASSERT_FALSE(a.model.flags.ErrorFlag) << a.host.eventLog;
+  EXPECT_NEAR(a.LiquidPerArea(1), 27.0, 1e-11);
+  EXPECT_NEAR(col.VLiquid(2), -0.2, 1e-14);
+  for (int i = 2; i <= N; ++i) EXPECT_GT(col.MassLiq(i), 0.0) << i;
+  const ColumnInventory change = TakeInventory(a.model) - inv0;
+  const ColumnInventory& left = a.model.budget.advection.left;  // the top node's gas
+  EXPECT_NEAR(change.mass, -left.mass, 1e-13 * inv0.mass);
+  for (int k = 1; k <= 15; ++k) EXPECT_NEAR(change.oxide[k], -left.oxide[k], 1e-13 * inv0.oxide[k]) << k;
+}
+
+// Gas in nodes 2 and 3 only, node 3's tiny: node 4 takes half of node 3's,
+// 1e-5 g of its 100 g or less, and is emptied, the gas going on to the top
+// node (nothing lost); node 3 mixes half its own with half of node 2's,
+// by mass; node 2, with nothing below, keeps half its gas as it was; a
+// node that had no gas takes that of the node below as it is.
 TEST(Advect, GasArrivingEmptyingAndSpecies) {
-  AdvectColumn a(5);
+  GasAdvectColumn a(5);
   Model& m = a.model;
   ColumnState& col = a.col();
-  m.fields.MainForm.chkSkipGas = kUnchecked;
   m.run.VGas = 0.05;  // c v = 0.5
-  // Gas in nodes 2 and 3 only; node 4 has none yet; node 3's gas is tiny.
-  auto gas = [&](int i, double mass, double s, double h2o) {
-    col.MassGas(i) = mass;
-    col.MassLiq(i) = 100.0 - mass;
-    col.RhoGas(i) = 2.0;
-    col.SGas(i) = s;
-    col.GasCompMass(i, 1) = h2o;
-    col.GasCompMass(i, 2) = 100.0 - h2o;
-  };
-  gas(2, 2.0, 6.0, 80.0);
-  gas(3, 1.5e-5, 7.0, 40.0);
+  a.Gas(2, 2.0, 6.0, 80.0);
+  a.Gas(3, 1.5e-5, 7.0, 40.0);
+  const double g2 = a.GasPerArea(2), g3 = a.GasPerArea(3);
+  a.HoldLiquid(0.05);
+  const ColumnInventory inv0 = TakeInventory(m);
   a.Run();
   EXPECT_FALSE(m.flags.ErrorFlag) << a.host.eventLog;
-  // Node 4 received half of node 3's (tiny) gas: emptied (1e-5 or less).
   EXPECT_EQ(col.MassGas(4), 0.0);
   EXPECT_EQ(col.SGas(4), 0.0);
-  // Emptied to density 1.0, then its density still follows node 3's gas.
-  EXPECT_DOUBLE_EQ(col.RhoGas(4), 1.0 - 0.5 * (1.0 - 2.0));
-  // Node 3 takes half of node 2's gas: 1.5e-5 / 2 + 1: its species move
-  // towards node 2's and sum to 100.
-  EXPECT_NEAR(col.MassGas(3), 0.5 * 1.5e-5 + 1.0, 1e-12);
-  EXPECT_NEAR(col.GasCompMass(3, 1), 60.0, 1e-9);
+  EXPECT_EQ(col.RhoGas(4), 1.0);
+  EXPECT_NEAR(a.GasPerArea(5), 0.5 * g3, 1e-15);
+  EXPECT_EQ(col.SGas(5), 7.0);
+  EXPECT_EQ(col.GasCompMass(5, 1), 40.0);
+  const double g = 0.5 * g3 + 0.5 * g2;
+  EXPECT_NEAR(a.GasPerArea(3), g, 1e-12);
+  EXPECT_NEAR(col.GasCompMass(3, 1), (0.5 * g3 * 40.0 + 0.5 * g2 * 80.0) / g, 1e-9);
   EXPECT_NEAR(col.GasCompMass(3, 1) + col.GasCompMass(3, 2), 100.0, 1e-9);
-  EXPECT_NEAR(col.SGas(3), 6.5, 1e-12);
-  // Node 2 has no gas below it: its gas leaves, half remains.
-  EXPECT_NEAR(col.MassGas(2), 1.0, 1e-12);
+  EXPECT_NEAR(col.SGas(3), (0.5 * g3 * 7.0 + 0.5 * g2 * 6.0) / g, 1e-12);
+  EXPECT_NEAR(a.GasPerArea(2), 0.5 * g2, 1e-12);
   EXPECT_EQ(col.SGas(2), 6.0);
+  EXPECT_EQ(m.budget.advection.left.mass, 0.0);
+  EXPECT_NEAR(TakeInventory(m).mass, inv0.mass, 1e-14 * inv0.mass);
 }
 
-TEST(Advect, GasNewlyArrivedTakesTheEntropyBelow) {
-  AdvectColumn a(4);
+// Node 1, 20 g solids (density 30), 4 g gas (2), 76 g liquid (27), c v =
+// 0.5: half its gas leaves, its solids and liquid stay, so of its 100 g
+// 20 / 98 are solids, 76 / 98 liquid, 2 / 98 gas, and its thickness falls
+// to (20/30 + 76/27 + 1) / (20/30 + 76/27 + 2). Node 2 takes the half.
+TEST(Advect, NodeOneLosesGasAndKeepsItsSolidsAndLiquid) {
+  GasAdvectColumn a(4);
   Model& m = a.model;
   ColumnState& col = a.col();
-  m.fields.MainForm.chkSkipGas = kUnchecked;
   m.run.VGas = 0.05;
-  col.MassGas(2) = 2.0;
-  col.MassLiq(2) = 98.0;
-  col.RhoGas(2) = 2.0;
-  col.SGas(2) = 6.0;
-  col.GasCompMass(2, 1) = 100.0;
-  a.Run();
-  EXPECT_NEAR(col.MassGas(3), 1.0, 1e-12);
-  EXPECT_EQ(col.SGas(3), 6.0);
-  EXPECT_EQ(col.GasCompMass(3, 1), 100.0);
-}
-
-TEST(Advect, NodeOneGasFractionScalesLikeItsMass) {
-  AdvectColumn a(4);
-  Model& m = a.model;
-  ColumnState& col = a.col();
-  m.fields.MainForm.chkSkipGas = kUnchecked;
-  m.run.VGas = 0.05;  // c v = 0.5
-  // Node 1: 20 g solid (density 30), 4 g gas (density 2), 76 g liquid (27).
   col.MassSolid(1) = 20.0;
-  col.MassGas(1) = 4.0;
-  col.MassLiq(1) = 76.0;
-  col.RhoGas(1) = 2.0;
-  col.GasCompMass(1, 1) = 100.0;
-  const double vs = 20.0 / 30.0, vg = 2.0, vl = 76.0 / 27.0, V = vs + vg + vl;
-  const double sf = vs / V, fl = vl / V, gf = 0.5 * vg / V;
+  a.Gas(1, 4.0, 5.0, 100.0);
+  const double g1 = a.GasPerArea(1);
+  a.HoldLiquid(0.05);
   a.Run();
   EXPECT_FALSE(m.flags.ErrorFlag) << a.host.eventLog;
-  EXPECT_NEAR(col.MassGas(1), 2.0, 1e-12);
-  const double ms = sf * 30.0 * 100.0 / (2.0 * gf + 27.0 * fl + (1.0 - fl - gf) * 30.0);
-  EXPECT_NEAR(col.MassSolid(1), ms, 1e-9);
+  EXPECT_NEAR(col.MassSolid(1), 2000.0 / 98.0, 1e-12);
+  EXPECT_NEAR(col.MassLiq(1), 7600.0 / 98.0, 1e-12);
+  EXPECT_NEAR(col.MassGas(1), 200.0 / 98.0, 1e-12);
+  const double vs = 20.0 / 30.0, vl = 76.0 / 27.0;
+  EXPECT_NEAR(col.PendingThickness(1), (vs + vl + 1.0) / (vs + vl + 2.0), 1e-12);
+  EXPECT_NEAR(a.GasPerArea(2), 0.5 * g1, 1e-12);
+  EXPECT_EQ(col.SGas(2), 5.0);
 }
 
 // A compacting pile of nodes 1..top in a column of N, FLiq 0.3 (in the
@@ -407,6 +593,30 @@ TEST(Advect, CompactingPileKeepsTheColumnsMatter) {
   EXPECT_NEAR(col.SSolid(1), (0.7 * 1.1 + 0.07 * 1.2) / 0.77, 1e-12);
   EXPECT_DOUBLE_EQ(col.LiqOxide(1, 1), liq1);
   EXPECT_NEAR(col.MassSolid(1), 100.0 * 0.77 * 30.0 / (0.77 * 30.0 + 0.23 * 27.0), 1e-12);
+}
+
+// The same pile with nodes of different thickness (factors 0.9 to 1.3, as
+// the gas pass or the re-evaluation of the liquids leave them until the
+// next regridding): the exchange moves the same volume per unit area out
+// of one node and into the other, and the column keeps its matter. (With
+// the volumes taken as fractions of nodes of one thickness the wet
+// crystal-rich column, equilibrated every 3rd pass, missed by up to 6.8e-6
+// of an oxide in an advection step.)
+TEST(Advect, CompactingPileOfUnevenNodesKeepsTheColumnsMatter) {
+  PileAdvectColumn p(10, 5, 45.0);
+  ColumnState& col = p.col();
+  for (int i = 1; i <= 10; ++i) col.PendingThickness(i) = 0.9 + 0.1 * (i % 5);
+  for (int i = 1; i <= 5; ++i) col.SolidOxide(i, 1) = 40.0 + i, col.SolidOxide(i, 2) = 8.0 - i;
+  const ColumnInventory before = TakeInventory(p.model);
+  const double thickness3 = col.PendingThickness(3);
+  p.Run();
+  ASSERT_FALSE(p.model.flags.ErrorFlag) << p.host.eventLog;
+  const ColumnInventory after = TakeInventory(p.model);
+  EXPECT_NEAR(after.mass, before.mass, 1e-12 * before.mass);
+  EXPECT_NEAR(after.entropy, before.entropy, 1e-12 * before.entropy);
+  for (int k = 1; k <= 15; ++k) EXPECT_NEAR(after.oxide[k], before.oxide[k], 1e-12 * before.oxide[k]) << k;
+  for (int e = 1; e <= 40; ++e) EXPECT_NEAR(after.trace[e], before.trace[e], 1e-12 * before.trace[e]) << e;
+  EXPECT_DOUBLE_EQ(col.PendingThickness(3), thickness3);  // volume for volume
 }
 
 TEST(Advect, PileTopSinksAcrossANodeBoundary) {
