@@ -71,21 +71,34 @@ void OrderCpx(Workspace& ws, double T, double P, double /*di*/, double hd, doubl
 
     // The s1 condition at s1 for the given s2: dG/ds1 + (RT/2) ln(Al(T)
     // Fe3(M1) / (Fe3(T) Al(M1))), the four fractions taken by magnitude.
-    auto F1 = [&](double s, double s2Now) {
+    // The configurational part depends on s1 alone.
+    auto configS1 = [&](double s) {
       const double alT = std::abs(q1Base + 2.0 * s) / 8.0;
       const double fe3T = std::abs(q2Base - 2.0 * s) / 8.0;
       const double alM1 = std::abs(q34Base - 2.0 * s) / 4.0;
       const double fe3M1 = std::abs(q34Base + 2.0 * s) / 4.0;
-      return dG.dGds(0, s, s2Now) + RT2 * Log(Div(alT * fe3M1, fe3T * alM1));
+      return RT2 * Log(Div(alT * fe3M1, fe3T * alM1));
     };
+    auto F1 = [&](double s, double s2Now) { return dG.dGds(0, s, s2Now) + configS1(s); };
+    // Every s1 search starts from the same two points, whatever s2: their
+    // configurational parts are found in the first search and kept.
+    const double s1First = zeroStart ? 0.0 : midStart;
+    const double s1Second = s1First + (zeroStart ? kS1StepFromZero : kS1StepFromMid);
+    bool startKnown = false;
+    double configFirst = 0.0, configSecond = 0.0;
     auto SearchS1 = [&](double s2Now) -> double {
       if (noS1) return 0.0;
-      double s = zeroStart ? 0.0 : midStart;
-      double f = F1(s, s2Now);
+      if (!startKnown) {
+        configFirst = configS1(s1First);
+        configSecond = configS1(s1Second);
+        startKnown = true;
+      }
+      double s = s1First;
+      double f = dG.dGds(0, s, s2Now) + configFirst;
       double sPrev = s, fPrev = f;
-      s += zeroStart ? kS1StepFromZero : kS1StepFromMid;
+      s = s1Second;
       for (int n = 2; n <= kS1Evaluations; ++n) {
-        f = F1(s, s2Now);
+        f = n == 2 ? dG.dGds(0, s, s2Now) + configSecond : F1(s, s2Now);
         const double sNew = s - Div(f * (s - sPrev), f - fPrev);
         sPrev = s;
         fPrev = f;
