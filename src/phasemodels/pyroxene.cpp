@@ -274,10 +274,13 @@ void ActPyroxene(Workspace& ws, double T, double P, double di, double hd, double
     const auto& SG = ws.ss.SpeciesG;
     PyroxeneTPCache& cache = ws.pyroxene;
     const std::array<double, 9> input = {T, P, di, hd, Albf, buf, ess, jd, cen};
-    std::array<double, PyroxeneTPCache::kStandardStates> gStd;
-    for (int i = 0; i < PyroxeneTPCache::kStandardStates; ++i) gStd[i] = SG(kCoefficientSpecies[i]);
+    auto sameStandardStates = [&] {
+      for (int i = 0; i < PyroxeneTPCache::kStandardStates; ++i)
+        if (!SameBits(cache.lastG[i], SG(kCoefficientSpecies[i]))) return false;
+      return true;
+    };
     const bool memo = !SiteFormula && Failed == 0;
-    if (memo && cache.lastValid && SameBits(cache.lastInput, input) && SameBits(cache.lastG, gStd)) {
+    if (memo && cache.lastValid && SameBits(cache.lastInput, input) && sameStandardStates()) {
       const auto& o = cache.lastOutput;
       s1 = o[0], s2 = o[1];
       a1 = o[2], a2 = o[3], a3 = o[4], a4 = o[5], a5 = o[6], a6 = o[7], a7 = o[8], a8 = o[9];
@@ -370,9 +373,11 @@ void ActPyroxene(Workspace& ws, double T, double P, double di, double hd, double
       ws.ss.SpeciesG(kFerrosilite) = g0Fs;
     }
     if (memo && Failed == 0) {
+      // The coefficients were built from (or checked against) the energies
+      // of this call.
       cache.lastValid = true;
       cache.lastInput = input;
-      cache.lastG = gStd;
+      cache.lastG = cache.g;
       cache.lastOutput = {s1, s2, a1, a2, a3, a4, a5, a6, a7, a8};
     }
   } catch (const std::exception&) {

@@ -152,13 +152,25 @@ double Evaluate(const Coefficients& coef, const Point& x, Point& grad) {
 
 namespace {
 
-// Term K's powers of s1 and s2.
+// Term K's powers of s1 and s2 and its composition factors, in its order.
+struct OrderShape {
+  int n1 = 0, n2 = 0;
+  std::array<int, 3> factors{};
+  int numFactors = 0;
+};
 template <int K>
-constexpr int Power(int var) {
-  int n = 0;
-  for (int v : kTerms[K].vars)
-    if (v == var) ++n;
-  return n;
+constexpr OrderShape ShapeOf() {
+  OrderShape shape;
+  for (int v : kTerms[K].vars) {
+    if (v == kS1) {
+      ++shape.n1;
+    } else if (v == kS2) {
+      ++shape.n2;
+    } else if (v != kNone) {
+      shape.factors[shape.numFactors++] = v;
+    }
+  }
+  return shape;
 }
 
 // Term K's contribution to the affine form of dG/ds1 and dG/ds2: its
@@ -166,11 +178,13 @@ constexpr int Power(int var) {
 // and s2.
 template <int K>
 inline void AddOrderTerm(const Coefficients& coef, const Point& x, OrderDerivatives& d) {
-  constexpr int n1 = Power<K>(kS1), n2 = Power<K>(kS2);
+  constexpr OrderShape shape = ShapeOf<K>();
+  constexpr int n1 = shape.n1, n2 = shape.n2;
   if constexpr (n1 + n2 > 0) {
     double rest = coef[K];
-    for (int v : kTerms[K].vars)
-      if (v != kS1 && v != kS2 && v != kNone) rest *= x[v];
+    if constexpr (shape.numFactors > 0) rest *= x[shape.factors[0]];
+    if constexpr (shape.numFactors > 1) rest *= x[shape.factors[1]];
+    if constexpr (shape.numFactors > 2) rest *= x[shape.factors[2]];
     if constexpr (n1 == 1 && n2 == 0) d.at0[0] += rest;
     if constexpr (n1 == 2) d.perS1[0] += 2.0 * rest;
     if constexpr (n1 == 1 && n2 == 1) {
