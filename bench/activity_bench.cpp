@@ -1,5 +1,6 @@
 // Speed of one activity evaluation through the dispatcher, which the Gibbs
-// minimiser calls for every phase in every pass.
+// minimiser calls for every phase in every pass, each call at another point
+// than the one before.
 #include <benchmark/benchmark.h>
 
 #include "database/database.h"
@@ -53,8 +54,14 @@ void BM_GetActivity(benchmark::State& state) {
       X(1) = 0.4, NumX = 1;
       break;
   }
+  // The first fraction moves by 1e-7 from call to call, as the solver's
+  // differences move it: a model keeps the result of its last point.
   int Failed = 0;
+  const double x1 = X(1);
+  bool other = false;
   for (auto _ : state) {
+    X(1) = other ? x1 + 1e-7 : x1;
+    other = !other;
     GetActivity(model.ws, phase, 1400.0, 5000.0, X, NumX, A, Failed);
     benchmark::DoNotOptimize(A.Data());
   }

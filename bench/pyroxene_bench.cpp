@@ -1,6 +1,7 @@
 // One evaluation of the pyroxene activity model at an eight-component
 // composition: both order searches, the Gibbs-energy polynomial with the
-// essenite order, and the configurational potentials.
+// essenite order, and the configurational potentials; each call at another
+// point than the one before.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -30,12 +31,17 @@ void BM_ActPyroxene(benchmark::State& state) {
                                                      {64, -2.948e6}}};
   for (const auto& [n, v] : g) ws.ss.SpeciesG(n) = v;
 
+  // Two neighbouring points in turn, as the solver's differences take them
+  // (the model would return a repeated point from what it kept).
   double s1 = 0, s2 = 0;
   std::array<double, 8> a{};
+  bool other = false;
   for (auto _ : state) {
     int failed = 0;
-    ActPyroxene(ws, 1373.15, 10000.0, 0.3, 0.4, 0.05, 0.05, 0.1, 0.05, 0.05, s1, s2, a[0], a[1], a[2], a[3],
-                a[4], a[5], a[6], a[7], failed);
+    const double d = other ? 1e-6 : 0.0;
+    other = !other;
+    ActPyroxene(ws, 1373.15, 10000.0, 0.3, 0.4, 0.05 + d, 0.05, 0.1, 0.05, 0.05 - d, s1, s2, a[0], a[1], a[2],
+                a[3], a[4], a[5], a[6], a[7], failed);
     benchmark::DoNotOptimize(a);
     benchmark::DoNotOptimize(failed);
   }

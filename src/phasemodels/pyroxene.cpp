@@ -265,6 +265,32 @@ void ActPyroxene(Workspace& ws, double T, double P, double di, double hd, double
       return;
     }
 
+    // The same point as the last evaluation, under the same standard
+    // states: its order and activities again, with the host's yield and the
+    // ferrosilite entry as the evaluation below makes them. (The key is
+    // everything the evaluation reads: T, P, the fractions and the ten
+    // standard states of the coefficients, which hold those of the
+    // activities.)
+    const auto& SG = ws.ss.SpeciesG;
+    PyroxeneTPCache& cache = ws.pyroxene;
+    const std::array<double, 9> input = {T, P, di, hd, Albf, buf, ess, jd, cen};
+    auto sameStandardStates = [&] {
+      for (int i = 0; i < PyroxeneTPCache::kStandardStates; ++i)
+        if (!SameBits(cache.lastG[i], SG(kCoefficientSpecies[i]))) return false;
+      return true;
+    };
+    const bool memo = !SiteFormula && Failed == 0;
+    if (memo && cache.lastValid && SameBits(cache.lastInput, input) && sameStandardStates()) {
+      const auto& o = cache.lastOutput;
+      s1 = o[0], s2 = o[1];
+      a1 = o[2], a2 = o[3], a3 = o[4], a4 = o[5], a5 = o[6], a6 = o[7], a7 = o[8], a8 = o[9];
+      ws.host().Yield();
+      if (hd > 0.0 && cen > 0.0)
+        ws.ss.SpeciesG(kFerrosilite) = 2.0 * (SG(kHedenbergite) - SG(kDiopside)) + SG(kClinoenstatite);
+      return;
+    }
+    cache.lastValid = false;
+
     double alT, fe3T, siT, alM1, fe3M1, tiM1, feM1, mgM1, naM2, feM2, mgM2, caM2;
     OrderCpx(ws, T, P, di, hd, Albf, buf, ess, jd, cen, s1, s2, alT, fe3T, siT, alM1, fe3M1, tiM1, feM1, mgM1,
              naM2, feM2, mgM2, caM2, Failed);
@@ -328,7 +354,6 @@ void ActPyroxene(Workspace& ws, double T, double P, double di, double hd, double
       if (formed[k]) mu[k] += configPart(k);
 
     // Activities against the standard states, each where its end-member is present.
-    const auto& SG = ws.ss.SpeciesG;
     const double RT = R * T;
     auto activity = [&](double muK, double g0) { return Exp(Div(muK - g0, RT)); };
     if (di != 0.0 && di > -2.0) a1 = activity(mu[0], SG(kDiopside));
@@ -346,6 +371,14 @@ void ActPyroxene(Workspace& ws, double T, double P, double di, double hd, double
       const double g0Fs = 2.0 * (SG(kHedenbergite) - SG(kDiopside)) + SG(kClinoenstatite);
       a8 = activity(muFs, g0Fs);
       ws.ss.SpeciesG(kFerrosilite) = g0Fs;
+    }
+    if (memo && Failed == 0) {
+      // The coefficients were built from (or checked against) the energies
+      // of this call.
+      cache.lastValid = true;
+      cache.lastInput = input;
+      cache.lastG = cache.g;
+      cache.lastOutput = {s1, s2, a1, a2, a3, a4, a5, a6, a7, a8};
     }
   } catch (const std::exception&) {
     if (!ws.flags.TrapErrors) throw;

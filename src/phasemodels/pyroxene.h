@@ -40,7 +40,7 @@ struct Workspace;
 // energies it was computed from, so tables written otherwise are seen too.
 struct PyroxeneTPCache {
   static constexpr int kTerms = 93, kStandardStates = 10;
-  void Clear() { tpValid = fullValid = essValid = false; }
+  void Clear() { tpValid = fullValid = essValid = lastValid = false; }
   bool tpValid = false, fullValid = false, essValid = false;
   double T = 0.0, P = 0.0;                  // of the T, P parts and the essenite correction
   std::array<double, kTerms> tpCoef{};      // c + t T + p P of every term
@@ -50,6 +50,14 @@ struct PyroxeneTPCache {
   double essT = 0.0, essP = 0.0;            // of the essenite correction
   double essLog = 0.0, essSquare = 0.0;     // RT ln((1 + s)^2/2) and 35670 s^2 at its order s
   bool essFailed = false;                   // its order search failed
+  // The last general evaluation of ActPyroxene that succeeded: its T, P and
+  // seven fractions, the standard-state energies it read, and its order
+  // and eight activities (the solver often evaluates the same point twice
+  // in a row).
+  bool lastValid = false;
+  std::array<double, 9> lastInput{};
+  std::array<double, kStandardStates> lastG{};
+  std::array<double, 10> lastOutput{};  // s1, s2, a1..a8
 };
 
 // Activities of di, hd, Al-bf, buf, ess, jd, cen and fs (a1..a8). s1 and s2

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <exception>
 
 #include "phasemodels/pyroxene.h"
 #include "phasemodels/pyroxene_polynomial.h"
@@ -66,26 +67,39 @@ void OrderCpx(Workspace& ws, double T, double P, double /*di*/, double hd, doubl
     const double s2Start = s2Low + std::min(kS2StartMargin, (s2High - s2Low) / 4.0);
     const double s2Step = s2Start + kS2Step < s2High ? kS2Step : (s2High - s2Start) / 2.0;
 
-    // dG/ds1 and dG/ds2 at this composition, affine in s1 and s2.
-    const cpx::OrderDerivatives dG = cpx::OrderDerivativesAt(coef, x);
-
     // The s1 condition at s1 for the given s2: dG/ds1 + (RT/2) ln(Al(T)
     // Fe3(M1) / (Fe3(T) Al(M1))), the four fractions taken by magnitude.
-    auto F1 = [&](double s, double s2Now) {
+    // The configurational part depends on s1 alone.
+    auto configS1 = [&](double s) {
       const double alT = std::abs(q1Base + 2.0 * s) / 8.0;
       const double fe3T = std::abs(q2Base - 2.0 * s) / 8.0;
       const double alM1 = std::abs(q34Base - 2.0 * s) / 4.0;
       const double fe3M1 = std::abs(q34Base + 2.0 * s) / 4.0;
-      return dG.dGds(0, s, s2Now) + RT2 * Log(Div(alT * fe3M1, fe3T * alM1));
+      return RT2 * Log(Div(alT * fe3M1, fe3T * alM1));
     };
+    // Every s1 search starts from the same two points, whatever s2: their
+    // configurational parts are found once, before the derivatives (the
+    // first search would find them first; nothing between them can fail).
+    const double s1First = zeroStart ? 0.0 : midStart;
+    const double s1Second = s1First + (zeroStart ? kS1StepFromZero : kS1StepFromMid);
+    double configFirst = 0.0, configSecond = 0.0;
+    if (!noS1) {
+      configFirst = configS1(s1First);
+      configSecond = configS1(s1Second);
+    }
+
+    // dG/ds1 and dG/ds2 at this composition, affine in s1 and s2.
+    const cpx::OrderDerivatives dG = cpx::OrderDerivativesAt(coef, x);
+
+    auto F1 = [&](double s, double s2Now) { return dG.dGds(0, s, s2Now) + configS1(s); };
     auto SearchS1 = [&](double s2Now) -> double {
       if (noS1) return 0.0;
-      double s = zeroStart ? 0.0 : midStart;
-      double f = F1(s, s2Now);
+      double s = s1First;
+      double f = dG.dGds(0, s, s2Now) + configFirst;
       double sPrev = s, fPrev = f;
-      s += zeroStart ? kS1StepFromZero : kS1StepFromMid;
+      s = s1Second;
       for (int n = 2; n <= kS1Evaluations; ++n) {
-        f = F1(s, s2Now);
+        f = n == 2 ? dG.dGds(0, s, s2Now) + configSecond : F1(s, s2Now);
         const double sNew = s - Div(f * (s - sPrev), f - fPrev);
         sPrev = s;
         fPrev = f;
@@ -96,20 +110,34 @@ void OrderCpx(Workspace& ws, double T, double P, double /*di*/, double hd, doubl
       return s;
     };
     // The s2 condition at s2 (s1 as found for it): dG/ds2 + (RT/2)
-    // ln(Mg(M1) Fe(M2) / (Fe(M1) Mg(M2))).
-    auto F2 = [&](double s1Now, double s2Now) {
+    // ln(Mg(M1) Fe(M2) / (Fe(M1) Mg(M2))). The configurational part
+    // depends on s2 alone.
+    auto configS2 = [&](double s2Now) {
       const double fe2 = (s2Now + cen) / 2.0;
       const double mg2 = (cen - s2Now) / 2.0;
       const double fe1 = (2.0 * hd - cen - s2Now) / 2.0;
       const double mg1 = 1.0 - hd - ess - (Albf + buf + jd - cen - s2Now) / 2.0;
       if (!(fe2 > 0.0 && mg2 > 0.0 && fe1 > 0.0 && mg1 > 0.0)) ThrowSysError(SysErrorKind::InvalidCall);
-      return dG.dGds(1, s1Now, s2Now) + RT2 * Log(Div(mg1 * fe2, fe1 * mg2));
+      return RT2 * Log(Div(mg1 * fe2, fe1 * mg2));
     };
+    const bool searchS2 = !noS2 && cen != 1.0;
 
     double S1 = 0.0;
     double S2 = noS2 ? 0.0 : s2Start;
     double s2Prev = 0.0, f2Prev = 0.0;
     for (int pass = 0; pass < kS2Passes; ++pass) {
+      // The s2 condition's configurational part is found before the s1
+      // search, so that the two run side by side; a fault in it is raised
+      // where the condition is evaluated, after the search.
+      double config2 = 0.0;
+      std::exception_ptr config2Fault;
+      if (searchS2) {
+        try {
+          config2 = configS2(S2);
+        } catch (...) {
+          config2Fault = std::current_exception();
+        }
+      }
       S1 = SearchS1(S2);
       if (noS2) {
         S2 = 0.0;
@@ -119,7 +147,8 @@ void OrderCpx(Workspace& ws, double T, double P, double /*di*/, double hd, doubl
         S2 = -1.0;
         break;
       }
-      const double f2 = F2(S1, S2);
+      if (config2Fault) std::rethrow_exception(config2Fault);
+      const double f2 = dG.dGds(1, S1, S2) + config2;
       if (pass == 0) {
         s2Prev = S2;
         f2Prev = f2;

@@ -1,11 +1,15 @@
 #include "phasemodels/pyroxene_polynomial.h"
 
+#include <utility>
+
 namespace zelvane::cpx {
 
 // The non-configurational Gibbs energy (J/mol) of one formula unit: constant,
 // 8 linear, 36 quadratic and 48 cubic terms. Columns: variables, constant,
 // x T, x P (bar), block, standard-state energies (species, weight).
-const std::array<Term, kNumTerms> kTerms = {{
+// Known at compile time here, so that the evaluations below are straight
+// code for exactly these terms.
+constexpr std::array<Term, kNumTerms> kTerms = {{
     {{kNone, kNone, kNone}, 0, 0, 0, 0, {{{63, 1}}}},
     {{kHd, kNone, kNone}, 7029, 0, 0, 0, {{{64, 1}, {63, -1}}}},
     {{kAlbf, kNone, kNone}, 16318, 0, 0, 0, {{{18, 1}, {63, -1}}}},
@@ -101,91 +105,108 @@ const std::array<Term, kNumTerms> kTerms = {{
     {{kCen, kS2, kS2}, -10696, 0, 0.099365, 2, {}},
 }};
 
-double Evaluate(const Coefficients& coef, const Point& x, Point& grad) {
-  // The table holds its terms by degree: the constant, then the linear,
-  // quadratic and cubic terms.
-  grad.fill(0.0);
-  double G = coef[0];
-  for (int k = 1; k < kFirstQuadratic; ++k) {
-    const int i = kTerms[k].vars[0];
-    G += coef[k] * x[i];
-    grad[i] += coef[k];
-  }
-  for (int k = kFirstQuadratic; k < kFirstCubic; ++k) {
-    const auto& v = kTerms[k].vars;
-    const double c = coef[k], xi = x[v[0]], xj = x[v[1]];
+namespace {
+
+// The evaluations run over the terms in the table's order, each sum adding
+// its terms one by one in that order; the terms are unrolled from the table
+// at compile time (the arithmetic is that of a loop over the table).
+
+// Term K's contribution to G and its gradient.
+template <int K>
+inline void AddTerm(const Coefficients& coef, const Point& x, double& G, Point& grad) {
+  constexpr std::array<int, 3> v = kTerms[K].vars;
+  if constexpr (K < kFirstQuadratic) {
+    G += coef[K] * x[v[0]];
+    grad[v[0]] += coef[K];
+  } else if constexpr (K < kFirstCubic) {
+    const double c = coef[K], xi = x[v[0]], xj = x[v[1]];
     G += c * xi * xj;
     grad[v[0]] += c * xj;
     grad[v[1]] += c * xi;
-  }
-  for (int k = kFirstCubic; k < kNumTerms; ++k) {
-    const auto& v = kTerms[k].vars;
-    const double c = coef[k], xi = x[v[0]], xj = x[v[1]], xk = x[v[2]];
+  } else {
+    const double c = coef[K], xi = x[v[0]], xj = x[v[1]], xk = x[v[2]];
     G += c * xi * xj * xk;
     grad[v[0]] += c * xj * xk;
     grad[v[1]] += c * xi * xk;
     grad[v[2]] += c * xi * xj;
   }
+}
+
+template <int... K>
+inline double EvaluateTerms(const Coefficients& coef, const Point& x, Point& grad,
+                            std::integer_sequence<int, K...>) {
+  double G = coef[0];
+  Point g{};
+  (AddTerm<K + 1>(coef, x, G, g), ...);
+  grad = g;
   return G;
+}
+
+}  // namespace
+
+double Evaluate(const Coefficients& coef, const Point& x, Point& grad) {
+  // The table holds its terms by degree: the constant, then the linear,
+  // quadratic and cubic terms.
+  return EvaluateTerms(coef, x, grad, std::make_integer_sequence<int, kNumTerms - 1>{});
 }
 
 namespace {
 
-// A term holding s1 or s2: its powers of them and its composition factors.
-struct OrderTerm {
-  int k = 0;
-  int n1 = 0, n2 = 0;  // powers of s1 and s2
+// Term K's powers of s1 and s2 and its composition factors, in its order.
+struct OrderShape {
+  int n1 = 0, n2 = 0;
   std::array<int, 3> factors{};
   int numFactors = 0;
 };
-struct OrderTerms {
-  std::array<OrderTerm, kNumTerms> terms{};
-  int count = 0;
-};
-
-// Built once from the table, in its order.
-const OrderTerms& TermsWithOrder() {
-  static const OrderTerms list = [] {
-    OrderTerms l;
-    for (int k = 0; k < kNumTerms; ++k) {
-      OrderTerm t;
-      t.k = k;
-      for (int v : kTerms[k].vars) {
-        if (v == kS1) {
-          ++t.n1;
-        } else if (v == kS2) {
-          ++t.n2;
-        } else if (v != kNone) {
-          t.factors[t.numFactors++] = v;
-        }
-      }
-      if (t.n1 + t.n2 > 0) l.terms[l.count++] = t;
+template <int K>
+constexpr OrderShape ShapeOf() {
+  OrderShape shape;
+  for (int v : kTerms[K].vars) {
+    if (v == kS1) {
+      ++shape.n1;
+    } else if (v == kS2) {
+      ++shape.n2;
+    } else if (v != kNone) {
+      shape.factors[shape.numFactors++] = v;
     }
-    return l;
-  }();
-  return list;
+  }
+  return shape;
+}
+
+// Term K's contribution to the affine form of dG/ds1 and dG/ds2: its
+// coefficient times its composition factors, placed by its powers of s1
+// and s2.
+template <int K>
+inline void AddOrderTerm(const Coefficients& coef, const Point& x, OrderDerivatives& d) {
+  constexpr OrderShape shape = ShapeOf<K>();
+  constexpr int n1 = shape.n1, n2 = shape.n2;
+  if constexpr (n1 + n2 > 0) {
+    double rest = coef[K];
+    if constexpr (shape.numFactors > 0) rest *= x[shape.factors[0]];
+    if constexpr (shape.numFactors > 1) rest *= x[shape.factors[1]];
+    if constexpr (shape.numFactors > 2) rest *= x[shape.factors[2]];
+    if constexpr (n1 == 1 && n2 == 0) d.at0[0] += rest;
+    if constexpr (n1 == 2) d.perS1[0] += 2.0 * rest;
+    if constexpr (n1 == 1 && n2 == 1) {
+      d.perS2[0] += rest;
+      d.perS1[1] += rest;
+    }
+    if constexpr (n2 == 1 && n1 == 0) d.at0[1] += rest;
+    if constexpr (n2 == 2) d.perS2[1] += 2.0 * rest;
+  }
+}
+
+template <int... K>
+inline OrderDerivatives OrderTerms(const Coefficients& coef, const Point& x, std::integer_sequence<int, K...>) {
+  OrderDerivatives d;
+  (AddOrderTerm<K>(coef, x, d), ...);
+  return d;
 }
 
 }  // namespace
 
 OrderDerivatives OrderDerivativesAt(const Coefficients& coef, const Point& x) {
-  OrderDerivatives d;
-  const OrderTerms& list = TermsWithOrder();
-  for (int n = 0; n < list.count; ++n) {
-    const OrderTerm& t = list.terms[n];
-    double rest = coef[t.k];  // the coefficient times the composition factors
-    for (int f = 0; f < t.numFactors; ++f) rest *= x[t.factors[f]];
-    const int n1 = t.n1, n2 = t.n2;
-    if (n1 == 1 && n2 == 0) d.at0[0] += rest;
-    if (n1 == 2) d.perS1[0] += 2.0 * rest;
-    if (n1 == 1 && n2 == 1) {
-      d.perS2[0] += rest;
-      d.perS1[1] += rest;
-    }
-    if (n2 == 1 && n1 == 0) d.at0[1] += rest;
-    if (n2 == 2) d.perS2[1] += 2.0 * rest;
-  }
-  return d;
+  return OrderTerms(coef, x, std::make_integer_sequence<int, kNumTerms>{});
 }
 
 }  // namespace zelvane::cpx

@@ -1,6 +1,7 @@
 #include "phasemodels/spinel.h"
 
 #include <cmath>
+#include <cstring>
 #include <exception>
 
 #include "files/text_forms.h"
@@ -36,6 +37,9 @@ double OrderingRoot(double a, double b, double c) {
   return Div(-b - Sqrt(disc), 2.0 * a);
 }
 
+// Equal to the bit (a kept value is reused only for exactly its input).
+bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
 // |x - x0| small against x, or absolutely.
 bool Settled(double x, double x0) {
   const double d = std::abs(x - x0);
@@ -64,7 +68,9 @@ enum Site { kMgTet, kFe2Tet, kAlTet, kFe3Tet, kMgOct, kFe2Oct, kAlOct, kFe3Oct, 
 
 // How the reference energy of an end-member is formed: from the ordering of
 // its pure composition (Al or Fe3+ parameter), or a fixed value.
+// The first four index the references kept in SpinelCache.
 enum class Reference { kHercynite, kSpinel, kMagnetite, kMagnesioferrite, kFixed };
+static_assert(static_cast<int>(Reference::kFixed) == SpinelCache::kReferences);
 
 struct EndMember {
   int output;   // 1..8: A1 spn .. A8 mgcmt
@@ -253,6 +259,16 @@ void ActSpinel(Workspace& ws, double T, double Mg, double Cr, double Ti, double 
     if (!(Fe3 >= 0.0 && Fe3 <= 1.0)) Failed = -1;
     if (Failed == -1) return;
 
+    // The same point as the last evaluation: its activities again.
+    SpinelCache& cache = ws.spinel;
+    const std::array<double, 5> input = {T, Mg, Cr, Ti, Fe3};
+    if (!SiteFormula && cache.lastValid &&
+        std::memcmp(input.data(), cache.lastInput.data(), sizeof(double) * input.size()) == 0) {
+      for (int i = 1; i <= 8; ++i) *out[i] = cache.lastA[i - 1];
+      return;
+    }
+    cache.lastValid = false;
+
     SpinelOrdering sol;
     OrderSpinel(ws, T, Mg, Cr, Ti, Fe3, sol, Failed);
     if (Failed == -1) {
@@ -307,40 +323,56 @@ void ActSpinel(Workspace& ws, double T, double Mg, double Cr, double Ti, double 
       if (e.ref == Reference::kFixed) {
         ref = e.fixedRef - e.ln2Terms * RT * ln2;
       } else {
-        // The pure end-member in its own ordering state. A failed ordering
-        // leaves its parameter as it stood when the fault struck.
-        SpinelOrdering pure;
-        int pureFail = 0;
-        OrderSpinel(ws, T, e.pure[0], e.pure[1], e.pure[2], e.pure[3], pure, pureFail);
-        if (pureFail == -1) pureFailed = true;
-        switch (e.ref) {
-          case Reference::kHercynite: {
-            const double s = pure.OrderAl;
-            ref = -8.7 + 4.5 * (1.0 - s) * (1.0 - s) + RT * (Log(s) + 2.0 * Log(1.0 + s) - 2.0 * ln2);
-            break;
+        // The pure end-member in its own ordering state, which depends on T
+        // alone: kept for that T once found. A failed ordering leaves its
+        // parameter as it stood when the fault struck.
+        const int r = static_cast<int>(e.ref);
+        if (cache.refValid[r] && SameBits(cache.refT[r], T)) {
+          ref = cache.ref[r];
+        } else {
+          SpinelOrdering pure;
+          int pureFail = 0;
+          OrderSpinel(ws, T, e.pure[0], e.pure[1], e.pure[2], e.pure[3], pure, pureFail);
+          if (pureFail == -1) pureFailed = true;
+          switch (e.ref) {
+            case Reference::kHercynite: {
+              const double s = pure.OrderAl;
+              ref = -8.7 + 4.5 * (1.0 - s) * (1.0 - s) + RT * (Log(s) + 2.0 * Log(1.0 + s) - 2.0 * ln2);
+              break;
+            }
+            case Reference::kSpinel: {
+              const double s = pure.OrderAl;
+              ref = -4.4 + 3.6 * (1.0 - s) * (1.0 - s) + RT * (Log(s) + 2.0 * Log(1.0 + s) - 2.0 * ln2);
+              break;
+            }
+            case Reference::kMagnetite: {
+              const double s = pure.OrderFe3;
+              ref = RT * (2.0 * Log(1.0 - s) + Log(1.0 + s) - 2.0 * ln2);
+              break;
+            }
+            case Reference::kMagnesioferrite: {
+              const double s = pure.OrderFe3;
+              ref = 8.05 + 4.5 * s * s + RT * (2.0 * Log(1.0 - s) + Log(1.0 + s) - 2.0 * ln2);
+              break;
+            }
+            case Reference::kFixed:
+              break;
           }
-          case Reference::kSpinel: {
-            const double s = pure.OrderAl;
-            ref = -4.4 + 3.6 * (1.0 - s) * (1.0 - s) + RT * (Log(s) + 2.0 * Log(1.0 + s) - 2.0 * ln2);
-            break;
+          if (pureFail == 0) {
+            cache.refValid[r] = true;
+            cache.refT[r] = T;
+            cache.ref[r] = ref;
           }
-          case Reference::kMagnetite: {
-            const double s = pure.OrderFe3;
-            ref = RT * (2.0 * Log(1.0 - s) + Log(1.0 + s) - 2.0 * ln2);
-            break;
-          }
-          case Reference::kMagnesioferrite: {
-            const double s = pure.OrderFe3;
-            ref = 8.05 + 4.5 * s * s + RT * (2.0 * Log(1.0 - s) + Log(1.0 + s) - 2.0 * ln2);
-            break;
-          }
-          case Reference::kFixed:
-            break;
         }
       }
       *out[e.output] = Exp(Div(mu + RT * lnP - ref, RT));
     }
     Failed = pureFailed ? -1 : 0;
+    if (Failed == 0) {
+      cache.lastValid = true;
+      cache.lastInput = input;
+      for (int i = 1; i <= 8; ++i) cache.lastA[i - 1] = *out[i];
+    }
   } catch (const std::exception&) {
     if (!ws.flags.TrapErrors) throw;
     Failed = -1;

@@ -8,6 +8,7 @@
 // atoms 1 - Mg + Ti.
 #pragma once
 
+#include <array>
 #include <string>
 
 namespace zelvane {
@@ -21,6 +22,22 @@ struct SpinelOrdering {
   double OrderMg = 0.0, OrderAl = 0.0, OrderCr = 0.0, OrderFe3 = 0.0;
   double MgTet = 0.0, Fe2Tet = 0.0, AlTet = 0.0, Fe3Tet = 0.0, CrTet = 0.0;
   double MgOct = 0.0, Fe2Oct = 0.0, AlOct = 0.0, Fe3Oct = 0.0, TiOct = 0.0, CrOct = 0.0;
+};
+
+// What the spinel model keeps between calls. The reference energies of the
+// four end-members referred to their own pure ordering state (hercynite,
+// spinel, magnetite, magnesioferrite) depend on T alone: each is kept with
+// the T it was computed at. The activities of the last evaluation are kept
+// with its T and composition: the solver often evaluates the same point
+// twice in a row. Each is reused only for exactly its inputs, and only what
+// was computed without a failure is kept.
+struct SpinelCache {
+  static constexpr int kReferences = 4;
+  std::array<bool, kReferences> refValid{};
+  std::array<double, kReferences> refT{}, ref{};
+  bool lastValid = false;
+  std::array<double, 5> lastInput{};  // T, Mg, Cr, Ti, Fe3
+  std::array<double, 8> lastA{};
 };
 
 // Equilibrium cation distribution at T (K) and the composition: the Mg, Al

@@ -17,6 +17,7 @@
 #include "numerics/variable_metric.h"
 #include "phasemodels/albite.h"
 #include "phasemodels/pyroxene.h"
+#include "phasemodels/spinel.h"
 #include "state/active_phase_set.h"
 #include "state/bounded_array.h"
 #include "state/event_sink.h"
@@ -115,6 +116,7 @@ struct Workspace {
   std::function<void(Workspace& ws, double& T, double P, bool SetErrorFlag)> stablePhases;
   AlbiteOrderState albite;  // the albite ordering solve, reused at the same T and P
   PyroxeneTPCache pyroxene;  // the pyroxene model's T, P work, reused at the same T, P and standard states
+  SpinelCache spinel;  // the spinel model's references per T and its last activities
 };
 
 }  // namespace zelvane

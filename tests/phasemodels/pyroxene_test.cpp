@@ -543,5 +543,41 @@ TEST_F(PyroxeneTest, KeptWorkFollowsTAndStandardStates) {
   EXPECT_EQ(gibbs, fresh(1400.0, 2000.0));
 }
 
+// The same point twice in a row (as the solver asks): the second call gives
+// the order and activities of the first, yields to the host again and
+// writes the ferrosilite entry 2 (G(64) - G(63)) + G(37) again; a
+// neighbouring point and a changed standard state are evaluated anew.
+TEST_F(PyroxeneTest, RepeatedPointGivesTheSameResultsAndSideEffects) {
+  FillStandardStates();
+  const Comp c{0.3, 0.3, 0.1, 0.05, 0.1, 0.05, 0.1};
+  auto fresh = [&](const Comp& x) {
+    ws.pyroxene.Clear();
+    return Pyx(1473.15, 1000.0, x, false);
+  };
+  const PyxResult once = Pyx(1473.15, 1000.0, c, false);
+  ASSERT_EQ(once.failed, 0);
+  ws.ss.SpeciesG(39) = 0.0;
+  const long yields = tm.host.yields;
+  const PyxResult twice = Pyx(1473.15, 1000.0, c, false);
+  EXPECT_EQ(tm.host.yields, yields + 1);
+  EXPECT_EQ(twice.failed, 0);
+  EXPECT_EQ(twice.a, once.a);
+  EXPECT_EQ(twice.s1, once.s1);
+  EXPECT_EQ(twice.s2, once.s2);
+  EXPECT_DOUBLE_EQ(ws.ss.SpeciesG(39), -2.572e6);
+
+  Comp near = c;
+  near[2] += 1e-6, near[6] -= 1e-6;  // Albf for cen, as the solver's differences move them
+  const PyxResult moved = Pyx(1473.15, 1000.0, near, false);
+  EXPECT_NE(moved.a[2], once.a[2]);
+  const PyxResult movedFresh = fresh(near);
+  EXPECT_EQ(moved.a, movedFresh.a);
+  EXPECT_EQ(moved.s1, movedFresh.s1);
+  ws.ss.SpeciesG(60) += 300.0;  // a standard state of the coefficients alone (c-Diopside-Pig)
+  const PyxResult shifted = Pyx(1473.15, 1000.0, near, false);
+  EXPECT_NE(shifted.a[6], moved.a[6]);
+  EXPECT_EQ(shifted.a, fresh(near).a);
+}
+
 }  // namespace
 }  // namespace zelvane

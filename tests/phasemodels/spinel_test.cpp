@@ -153,6 +153,36 @@ TEST_F(SpinelTest, EachPureEndMemberHasUnitActivityAndEmptySitesGiveZero) {
   }
 }
 
+// The end-members referred to their own ordering keep their references per
+// temperature: whatever temperature came before, each pure one has unit
+// activity at its own; a solution's activities, twice in a row or after
+// another temperature, are those of a first call.
+TEST_F(SpinelTest, KeptReferencesAndActivitiesFollowTheTemperature) {
+  const struct {
+    Composition c;
+    int self;
+  } pure[] = {{{0, 0, 0, 0}, 5}, {{1, 0, 0, 0}, 1}, {{0, 0, 0, 1}, 4}, {{1, 0, 0, 1}, 7}};
+  const Composition solution{0.6, 0.3, 0.05, 0.2};
+  auto act = [&](double TK, Composition c) {
+    Activities a{};
+    int Failed = 7;
+    ActSpinel(ws, TK, c.Mg, c.Cr, c.Ti, c.Fe3, a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], Failed);
+    EXPECT_EQ(Failed, 0);
+    return a;
+  };
+  auto fresh = [&](double TK, Composition c) {
+    ws.spinel = SpinelCache{};
+    return act(TK, c);
+  };
+  for (double TK : {1400.0, 1300.0, 1400.0, 1250.0}) {
+    SCOPED_TRACE(TK);
+    for (const auto& p : pure) EXPECT_NEAR(act(TK, p.c)[p.self], 1.0, 1e-12) << p.self;
+    const Activities first = act(TK, solution);
+    EXPECT_EQ(act(TK, solution), first);
+    EXPECT_EQ(fresh(TK, solution), first);
+  }
+}
+
 TEST_F(SpinelTest, MagnetiteUlvospinelHasOnlyThoseTwoActivities) {
   int Failed = 7;
   std::string site;
