@@ -1,6 +1,7 @@
 #include "numerics/variable_metric.h"
 
 #include <cmath>
+#include <initializer_list>
 
 #include "state/sys_error.h"
 #include "state/workspace.h"
@@ -9,12 +10,23 @@ namespace zelvane {
 
 void VarMet(Workspace& ws, int Phase, double T, double P, int N, Array1<double>& X, double& F,
             Array1<double>& Data, double& Tol, bool& Failed) {
+  // The working arrays of the workspace, or arrays of its own for a call
+  // made while they are in use.
+  VarMetWork own;
+  VarMetWork& work = ws.varMet.busy ? own : ws.varMet;
+  struct Hold {
+    VarMetWork& w;
+    explicit Hold(VarMetWork& w) : w(w) { w.busy = true; }
+    ~Hold() { w.busy = false; }
+  } hold(work);
   try {
-    Array2<double> B(Bounds(1, N), Bounds(1, N));  // inverse-Hessian estimate
-    Array1<double> g(Bounds(1, N));                // gradient
-    Array1<double> Xs(Bounds(1, N));               // start of the iteration; work vector of the update
-    Array1<double> c(Bounds(1, N));                // gradient at the start, then its change
-    Array1<double> t(Bounds(1, N));                // search direction, then the step
+    Array2<double>& B = work.B;  // inverse-Hessian estimate
+    Array1<double>& g = work.g;  // gradient
+    Array1<double>& Xs = work.Xs;  // start of the iteration; work vector of the update
+    Array1<double>& c = work.c;    // gradient at the start, then its change
+    Array1<double>& t = work.t;    // search direction, then the step
+    B.Resize(Bounds(1, N), Bounds(1, N));
+    for (Array1<double>* v : {&g, &Xs, &c, &t}) v->Resize(Bounds(1, N));
     if (Tol == 0.0) Tol = 0.000001;
     // A tolerance that no move can undercut would never end the line search.
     if (!(Tol > 0.0) || !std::isfinite(Tol)) ThrowSysError(SysErrorKind::InvalidCall);

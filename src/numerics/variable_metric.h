@@ -31,6 +31,15 @@ struct VarMetObjectives {
   MinGradFn minGrad;
 };
 
+// The minimiser's working arrays, kept in the workspace so that a call
+// allocates nothing once they have reached their size; `busy` while a call
+// uses them (a call from inside an objective takes arrays of its own).
+struct VarMetWork {
+  Array2<double> B;             // inverse-Hessian estimate
+  Array1<double> g, Xs, c, t;  // gradient, start point, gradient change, direction
+  bool busy = false;
+};
+
 // Iterations (search directions) after which VarMet gives up as failed.
 inline constexpr long kVarMetIterationLimit = 10000;
 

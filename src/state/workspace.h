@@ -104,6 +104,7 @@ struct Workspace {
   EquilibriumState eq;
   SearchStates search;          // one state per place that runs a one-variable search
   VarMetObjectives objectives;  // RhombOrder and MinGrad, registered at construction
+  VarMetWork varMet;            // the variable-metric minimiser's working arrays
 
   // Evaluates `ss` at T (K), the liquid components at P and the species at Ps
   // (bar): `Gibbs` unless a test installs its own. Routines that re-evaluate
