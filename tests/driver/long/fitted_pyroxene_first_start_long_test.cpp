@@ -117,6 +117,7 @@ struct FirstStartCase {
   int pyxModel;
   int failingNode;          // 0: every node is booked
   const char* failureText;  // the status box's end at the failing node
+  bool coldEverywhere;      // every node booked from its cold start
 };
 
 class FittedPyroxeneFirstStart : public ::testing::TestWithParam<FirstStartCase> {};
@@ -131,8 +132,10 @@ TEST_P(FittedPyroxeneFirstStart, FindsItsInitialEquilibrium) {
   p.host.messages.clear();
 
   std::map<int, NodeResult> booked;
+  std::map<int, int> starts;
   const auto real = m.ws.stablePhases;
   m.ws.stablePhases = [&](Workspace& ws, double& T, double P, bool f) {
+    ++starts[ws.eq.CurrentNode];
     real(ws, T, P, f);
     booked[ws.eq.CurrentNode] = Read(ws, T, P);  // the last call of a node is the one booked
   };
@@ -152,6 +155,13 @@ TEST_P(FittedPyroxeneFirstStart, FindsItsInitialEquilibrium) {
     EXPECT_NE(p.host.status.find(c.failureText), std::string::npos) << p.host.status;
     booked.erase(c.failingNode);
     for (int n = 1; n < c.failingNode; ++n) EXPECT_EQ(booked.count(n), 0u) << n;
+  }
+
+  for (const auto& [n, k] : starts) {
+    if (c.coldEverywhere) {
+      EXPECT_EQ(k, 1) << "node " << n;
+    }
+    if (k > 1) std::printf("node %d: second start\n", n);
   }
 
   for (int n = kNodes; n >= 1; --n) {
@@ -175,8 +185,9 @@ TEST_P(FittedPyroxeneFirstStart, FindsItsInitialEquilibrium) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PyxModels, FittedPyroxeneFirstStart,
-                         ::testing::Values(FirstStartCase{2, 19, "Not equilibrated with saturated phase HiCaPyroxene"},
-                                           FirstStartCase{3, 0, ""}),
+                         ::testing::Values(FirstStartCase{1, 0, "", true},
+                                           FirstStartCase{2, 19, "Not equilibrated with saturated phase HiCaPyroxene", false},
+                                           FirstStartCase{3, 0, "", false}),
                          [](const auto& info) { return "PyxModel" + std::to_string(info.param.pyxModel); });
 
 }  // namespace
