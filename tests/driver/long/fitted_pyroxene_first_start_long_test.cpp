@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -157,11 +156,8 @@ TEST_P(FittedPyroxeneFirstStart, FindsItsInitialEquilibrium) {
     for (int n = 1; n < c.failingNode; ++n) EXPECT_EQ(booked.count(n), 0u) << n;
   }
 
-  for (const auto& [n, k] : starts) {
-    if (c.coldEverywhere) {
-      EXPECT_EQ(k, 1) << "node " << n;
-    }
-    if (k > 1) std::printf("node %d: second start\n", n);
+  if (c.coldEverywhere) {
+    for (const auto& [n, k] : starts) EXPECT_EQ(k, 1) << "node " << n;
   }
 
   for (int n = kNodes; n >= 1; --n) {
@@ -178,7 +174,6 @@ TEST_P(FittedPyroxeneFirstStart, FindsItsInitialEquilibrium) {
       const double x = a == node.amounts.end() ? 0.0 : a->second, y = b == alone.amounts.end() ? 0.0 : b->second;
       apart = std::max(apart, std::abs(x - y));
     }
-    std::printf("%s: G %.3f alone %.3f, amounts apart by %.2e mol\n", at.c_str(), node.G, alone.G, apart);
     EXPECT_LE(apart, 2e-3) << at;
     EXPECT_NEAR(node.G, alone.G, 5.0) << at;
   }
