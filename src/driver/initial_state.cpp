@@ -371,8 +371,9 @@ void FindInitial(Model& m, const PileTopProcesses& p) {
       // equilibrium). A node whose cold start fails is therefore minimised
       // once more from the result just booked for the node above it (its
       // assemblage and solution as a warm start, this node's own bulk),
-      // and only a failure of that start too is told.
-      if (n < N && !Refusal(m).empty()) {
+      // and only a failure of that start too is told. (A node above without
+      // phases gives no other start.)
+      if (n < N && m.nodes.PhaseCount(n + 1) > 0 && !Refusal(m).empty()) {
         m.flags.ErrorFlag = false;
         eq.NumStable = m.nodes.PhaseCount(n + 1);
         for (int j = 1; j <= kSolutionSize; ++j) eq.Nsave(j) = m.nodes.Xstable(n + 1, j);
