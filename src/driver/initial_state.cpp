@@ -135,6 +135,25 @@ bool AllLiquidNode(Model& m, int n) {
   return true;
 }
 
+// Why the minimisation just done cannot be booked, as the status box tells
+// it; empty when it can: no error flagged, every phase present within
+// 100 J/mol of equilibrium, and no phase that may form supersaturated below
+// -20 J/mol while holding less than 1e-5 mol.
+std::string Refusal(const Model& m) {
+  const Workspace& ws = m.ws;
+  const EquilibriumState& eq = ws.eq;
+  if (m.flags.ErrorFlag) return "  Phase not equilibrated";
+  for (int i = 1; i <= eq.NumStable; ++i)
+    if (std::fabs(ws.phase.PhaseAffinity(eq.StablePhase(i))) >= 100.0) return "  Phase not equilibrated";
+  for (int ph = 1; ph <= kNumPhases; ++ph) {
+    if (m.settings.thermo.Excluded(ph) || !(ws.phase.PhaseAffinity(ph) < -20.0)) continue;
+    double moles = 0.0;
+    for (int j = 1; j <= NumEndMembers(ws, ph); ++j) moles += eq.PhaseMoles(ph, j);
+    if (moles < 0.00001) return "  Not equilibrated with saturated phase " + m.db.phases.PhaseName(ph);
+  }
+  return {};
+}
+
 // Steps 4.6 - 4.12: the acceptance and booking of node n's minimisation and
 // its pile-top action. False when the procedure ends.
 bool BookInitialNode(Model& m, const PileTopProcesses& p, int n, Array1<double>& liquid,
@@ -145,24 +164,9 @@ bool BookInitialNode(Model& m, const PileTopProcesses& p, int n, Array1<double>&
   const int N = c.NumNodes;
 
   // Acceptance.
-  if (m.flags.ErrorFlag) {
-    MinimisationFailure(m, n, "  Phase not equilibrated");
+  if (const std::string refused = Refusal(m); !refused.empty()) {
+    MinimisationFailure(m, n, refused);
     return false;
-  }
-  for (int i = 1; i <= eq.NumStable; ++i) {
-    if (std::fabs(ws.phase.PhaseAffinity(eq.StablePhase(i))) >= 100.0) {
-      MinimisationFailure(m, n, "  Phase not equilibrated");
-      return false;
-    }
-  }
-  for (int ph = 1; ph <= kNumPhases; ++ph) {
-    if (m.settings.thermo.Excluded(ph) || !(ws.phase.PhaseAffinity(ph) < -20.0)) continue;
-    double moles = 0.0;
-    for (int j = 1; j <= NumEndMembers(ws, ph); ++j) moles += eq.PhaseMoles(ph, j);
-    if (moles < 0.00001) {
-      MinimisationFailure(m, n, "  Not equilibrated with saturated phase " + m.db.phases.PhaseName(ph));
-      return false;
-    }
   }
 
   // The warm start of the first pass.
@@ -356,6 +360,29 @@ void FindInitial(Model& m, const PileTopProcesses& p) {
 
       m.host().Yield();
       if (m.flags.AbortRun) return;
+      // A cold start far below the liquidus enters its phases thousands of
+      // J/mol from saturation, and under the fitted pyroxene models its
+      // steps can fall apart where the node itself has an equilibrium (the
+      // eight-component pyroxene's first-start column at node 17, 1431.05
+      // K: plagioclase entered 2745 J/mol supersaturated beside spinel and
+      // pyroxene, the first undamped targets crystallised nearly the whole
+      // liquid, and the call ended on a negative spinel after 2354 passes,
+      // while starts warm from 1428.4 K and from 1440 K reach the same
+      // equilibrium). A node whose cold start fails is therefore minimised
+      // once more from the result just booked for the node above it (its
+      // assemblage and solution as a warm start, this node's own bulk),
+      // and only a failure of that start too is told. (A node above without
+      // phases gives no other start.)
+      if (n < N && m.nodes.PhaseCount(n + 1) > 0 && !Refusal(m).empty()) {
+        m.flags.ErrorFlag = false;
+        eq.NumStable = m.nodes.PhaseCount(n + 1);
+        for (int j = 1; j <= kSolutionSize; ++j) eq.Nsave(j) = m.nodes.Xstable(n + 1, j);
+        for (int j = 1; j <= kMaxAssemblage; ++j) eq.StablePhase(j) = m.nodes.PhaseList(n + 1, j);
+        m.run.CurrentT = c.Temperature(n);
+        ws.stablePhases(ws, m.run.CurrentT, m.run.CurrentP, false);
+        m.host().Yield();
+        if (m.flags.AbortRun) return;
+      }
       if (!BookInitialNode(m, p, n, liquid, solid)) return;
     }
 

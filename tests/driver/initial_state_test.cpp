@@ -269,6 +269,9 @@ TEST_F(InitialStateTest, AHaltLeavesTheCopiesEmpty) {
   EXPECT_EQ(m.nodes.PhaseCount(2), 0);
 }
 
+// A failed minimisation ends the initial state with the message naming the
+// node; a node above it without phases gives it no second start, nor has the
+// top node one.
 TEST_F(InitialStateTest, AFailedMinimisationEndsIt) {
   ScriptLiquid();
   auto liquid = m.ws.stablePhases;
@@ -283,6 +286,64 @@ TEST_F(InitialStateTest, AFailedMinimisationEndsIt) {
             "Itr: 0 Node: 2  Not equilibrated with saturated phase " + m.db.phases.PhaseName(3));
   EXPECT_EQ(Message(0), "Error in minimization, node: 2, aborting...\r\nModify input values");
   EXPECT_EQ(calls, (std::vector<int>{3, 2}));
+
+  calls.clear();
+  tm.host.messages.clear();
+  m.ws.stablePhases = [&](Workspace& ws, double& T, double P, bool f) {
+    liquid(ws, T, P, f);
+    if (eq.CurrentNode == 3) ws.flags.ErrorFlag = true;
+  };
+  FindInitial(m);
+  EXPECT_EQ(Message(0), "Error in minimization, node: 3, aborting...\r\nModify input values");
+  EXPECT_EQ(calls, (std::vector<int>{3}));
+}
+
+// A node whose cold start fails is minimised once more, warm from the result
+// booked for the node above it (its assemblage and solution, this node's
+// bulk): booked when that start passes, told when it fails too.
+TEST_F(InitialStateTest, AFailedColdStartIsTakenUpFromTheNodeAbove) {
+  ScriptLiquid();
+  auto liquid = m.ws.stablePhases;
+  struct Start {
+    int node, numStable, firstPhase;
+    double firstSolid, bulkSiO2;
+  };
+  std::vector<Start> starts;
+  bool warmFails = false;
+  m.ws.stablePhases = [&](Workspace& ws, double& T, double P, bool f) {
+    starts.push_back({eq.CurrentNode, eq.NumStable, eq.StablePhase(1), eq.Nsave(16), eq.BulkMoles(1)});
+    const bool warm = eq.NumStable > 0;
+    liquid(ws, T, P, f);
+    if (eq.CurrentNode == 3) {  // a result with olivine, the warm start of node 2
+      eq.NumStable = 1;
+      eq.StablePhase(1) = 1;
+      eq.Nsave(16) = 0.25;
+    }
+    if (eq.CurrentNode == 2 && (!warm || warmFails)) ws.flags.ErrorFlag = true;
+  };
+  Column(3, {1500.0, 1500.0, 1500.0});
+  c.InputBulkOxide(2, 1) = 45.0;
+  FindInitial(m);
+  EXPECT_FALSE(m.flags.ErrorFlag) << Message(0);
+  ASSERT_EQ(starts.size(), 4u);
+  EXPECT_EQ(starts[1].node, 2);
+  EXPECT_EQ(starts[1].numStable, 0);
+  EXPECT_EQ(starts[2].node, 2);
+  EXPECT_EQ(starts[2].numStable, 1);
+  EXPECT_EQ(starts[2].firstPhase, 1);
+  EXPECT_EQ(starts[2].firstSolid, 0.25);
+  EXPECT_EQ(starts[2].bulkSiO2, starts[1].bulkSiO2);  // node 2's own bulk
+  EXPECT_NE(starts[2].bulkSiO2, starts[0].bulkSiO2);
+  EXPECT_EQ(starts[3].node, 1);
+  EXPECT_EQ(starts[3].numStable, 0);
+
+  starts.clear();
+  warmFails = true;
+  FindInitial(m);
+  EXPECT_TRUE(m.flags.ErrorFlag);
+  EXPECT_EQ(Message(0), "Error in minimization, node: 2, aborting...\r\nModify input values");
+  ASSERT_EQ(starts.size(), 3u);
+  EXPECT_EQ(starts[2].node, 2);
 }
 
 // The real minimiser over ten nodes of basalt from 1523 K down to 1478 K.
