@@ -67,10 +67,7 @@ TEST(ColumnBudget, ClosedWetColumnHoldsItsHeatAndMatter) {
     Program p;
     Model& m = p.model;
     ASSERT_TRUE(StartUp(m, folder.path));
-    double bulk[15];
-    for (int k = 0; k < 15; ++k) bulk[k] = testing::kColumnBasalt[k];
-    bulk[kH2O - 1] = water;
-    testing::SetUpBasaltColumn(m, 4, false, 1460.5, 1460.5, bulk);
+    testing::SetUpBasaltColumn(m, 4, false, 1460.5, 1460.5, testing::BasaltWithWater(water).wt);
     SetDiffusion(m, 1e-6);  // sets the time step; the diffusion itself is off
     auto& main = m.fields.MainForm;
     main.chkSkipAdvection = main.chkSkipMassDiffusion = main.chkSkipTDiffusion = kChecked;
@@ -258,10 +255,7 @@ struct StepMisses {
 // at the top, 1 kbar: crystals in every node (liquid fractions of about 0.7
 // to 0.98).
 void SetUpCrystalRichColumn(Model& m, bool compaction, double water = testing::kColumnBasalt[kH2O - 1]) {
-  double bulk[15];
-  for (int k = 0; k < 15; ++k) bulk[k] = testing::kColumnBasalt[k];
-  bulk[kH2O - 1] = water;
-  testing::SetUpBasaltColumn(m, 20, compaction, 1473.15, 1423.15, bulk);
+  testing::SetUpBasaltColumn(m, 20, compaction, 1473.15, 1423.15, testing::BasaltWithWater(water).wt);
 }
 
 // Under compaction with drip and mixing, 30 passes, of the basalt as it is

@@ -38,6 +38,17 @@ struct ProgramFolder {
   std::filesystem::path path;
 };
 
+// The column's basalt with `water` wt% H2O, the other oxides as they are.
+struct BasaltBulk {
+  double wt[15];
+};
+inline BasaltBulk BasaltWithWater(double water) {
+  BasaltBulk b{};
+  for (int k = 0; k < 15; ++k) b.wt[k] = kColumnBasalt[k];
+  b.wt[12] = water;  // H2O, the 13th oxide
+  return b;
+}
+
 // A model driven by the scripted host, as the program drives it.
 struct Program {
   Program() : model(host) { host.flags = &model.flags; }

@@ -14,6 +14,14 @@
 namespace zelvane::testing {
 namespace {
 
+// The column's mass, entropy, oxides and trace elements kept to 1e-12.
+void ExpectInventoryKept(const ColumnInventory& before, const ColumnInventory& after) {
+  EXPECT_NEAR(after.mass, before.mass, 1e-12 * before.mass);
+  EXPECT_NEAR(after.entropy, before.entropy, 1e-12 * before.entropy);
+  for (int k = 1; k <= 15; ++k) EXPECT_NEAR(after.oxide[k], before.oxide[k], 1e-12 * before.oxide[k]) << k;
+  for (int e = 1; e <= 40; ++e) EXPECT_NEAR(after.trace[e], before.trace[e], 1e-12 * before.trace[e]) << e;
+}
+
 TEST(Advect, SubStepCountsAndVentModeVelocities) {
   const double dz = 10.0, dt = 100.0;
   EXPECT_EQ(SubStepCount(0.15, dt, dz), 2);   // ratio 1.5: 2.5 rounds to 2
@@ -579,10 +587,7 @@ TEST(Advect, CompactingPileKeepsTheColumnsMatter) {
   p.Run();
   ASSERT_FALSE(p.model.flags.ErrorFlag) << p.host.eventLog;
   const ColumnInventory after = TakeInventory(p.model);
-  EXPECT_NEAR(after.mass, before.mass, 1e-12 * before.mass);
-  EXPECT_NEAR(after.entropy, before.entropy, 1e-12 * before.entropy);
-  for (int k = 1; k <= 15; ++k) EXPECT_NEAR(after.oxide[k], before.oxide[k], 1e-12 * before.oxide[k]) << k;
-  for (int e = 1; e <= 40; ++e) EXPECT_NEAR(after.trace[e], before.trace[e], 1e-12 * before.trace[e]) << e;
+  ExpectInventoryKept(before, after);
 
   // Node 1 keeps its solids (0.7) and gains 0.07 of node 2's; its liquid
   // (0.3) gives 0.07 away and keeps its composition.
@@ -612,10 +617,7 @@ TEST(Advect, CompactingPileOfUnevenNodesKeepsTheColumnsMatter) {
   p.Run();
   ASSERT_FALSE(p.model.flags.ErrorFlag) << p.host.eventLog;
   const ColumnInventory after = TakeInventory(p.model);
-  EXPECT_NEAR(after.mass, before.mass, 1e-12 * before.mass);
-  EXPECT_NEAR(after.entropy, before.entropy, 1e-12 * before.entropy);
-  for (int k = 1; k <= 15; ++k) EXPECT_NEAR(after.oxide[k], before.oxide[k], 1e-12 * before.oxide[k]) << k;
-  for (int e = 1; e <= 40; ++e) EXPECT_NEAR(after.trace[e], before.trace[e], 1e-12 * before.trace[e]) << e;
+  ExpectInventoryKept(before, after);
   EXPECT_DOUBLE_EQ(col.PendingThickness(3), thickness3);  // volume for volume
 }
 

@@ -45,10 +45,7 @@ double RunWetColumn(bool compaction, int passes) {
   Program p;
   Model& m = p.model;
   EXPECT_TRUE(StartUp(m, folder.path));
-  double bulk[15];
-  for (int k = 0; k < 15; ++k) bulk[k] = testing::kColumnBasalt[k];
-  bulk[kH2O - 1] = 4.0;
-  testing::SetUpBasaltColumn(m, 20, compaction, 1473.15, 1423.15, bulk);
+  testing::SetUpBasaltColumn(m, 20, compaction, 1473.15, 1423.15, testing::BasaltWithWater(4.0).wt);
   const RunServices s = DefaultRunServices();
   EXPECT_TRUE(CmdFindInitial(m, s).Succeeded) << p.host.eventLog;
   for (int n = 1; n <= 20; ++n) EXPECT_GT(m.col.MassGas(n), 0.0) << "node " << n;
