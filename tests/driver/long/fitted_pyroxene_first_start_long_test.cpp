@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,8 @@ struct FirstStartCase {
   const char* failureText;  // the status box's end at the failing node
   bool coldEverywhere;      // every node booked from its cold start
 };
+
+void PrintTo(const FirstStartCase& c, std::ostream* os) { *os << "PyxModel " << c.pyxModel; }
 
 class FittedPyroxeneFirstStart : public ::testing::TestWithParam<FirstStartCase> {};
 
