@@ -99,6 +99,14 @@ constexpr std::array<LogRow, 7> kConfigRows = {{
 
 std::string F3(double v) { return FormatNumber(v, "0.000"); }
 
+// The model's standard state of ferrosilite, the exchange 2 hd - 2 di + cen:
+// the value its entry in the table takes, so that G(39) + RT ln a8 is the
+// model's potential of fs.
+double FerrosiliteG0(const Workspace& ws) {
+  const auto& SG = ws.ss.SpeciesG;
+  return 2.0 * (SG(kHedenbergite) - SG(kDiopside)) + SG(kClinoenstatite);
+}
+
 }  // namespace
 
 void GibbsCpxEx1(Workspace& ws, double T, double P, double, double, double, double, double, double, double,
@@ -285,8 +293,7 @@ void ActPyroxene(Workspace& ws, double T, double P, double di, double hd, double
       s1 = o[0], s2 = o[1];
       a1 = o[2], a2 = o[3], a3 = o[4], a4 = o[5], a5 = o[6], a6 = o[7], a7 = o[8], a8 = o[9];
       ws.host().Yield();
-      if (hd > 0.0 && cen > 0.0)
-        ws.ss.SpeciesG(kFerrosilite) = 2.0 * (SG(kHedenbergite) - SG(kDiopside)) + SG(kClinoenstatite);
+      if (hd > 0.0 && cen > 0.0) ws.ss.SpeciesG(kFerrosilite) = FerrosiliteG0(ws);
       return;
     }
     cache.lastValid = false;
@@ -368,7 +375,7 @@ void ActPyroxene(Workspace& ws, double T, double P, double di, double hd, double
     // in the table is made to match, so that G(39) + RT ln a8 is its potential.
     if (hd > 0.0 && cen > 0.0) {
       const double muFs = 2.0 * (mu[1] - mu[0]) + mu[6];
-      const double g0Fs = 2.0 * (SG(kHedenbergite) - SG(kDiopside)) + SG(kClinoenstatite);
+      const double g0Fs = FerrosiliteG0(ws);
       a8 = activity(muFs, g0Fs);
       ws.ss.SpeciesG(kFerrosilite) = g0Fs;
     }
