@@ -198,17 +198,15 @@ void BookNode(Model& m, PassState& pass, const NodeSolveInput& in) {
   if (c.MassSolid(n) > 0.0001) {
     BookSolidDensityAndEntropy(m, n);
   } else {
-    c.MassLiq(n) += c.MassSolid(n);
-    c.SolidDensity(n) = 1.0;
-    c.SSolid(n) = 0.0;
-    c.MassSolid(n) = 0.0;
-    for (int s = 1; s <= kNumSlots; ++s) c.PhaseMass(n, s) = 0.0;
-    for (int k = 1; k <= kNumOxides; ++k) c.LiqOxide(n, k) = c.BulkOxide(n, k);
+    BookAllLiquid(m, n, liquid, solid);
   }
 
   // 13, 14. A node of 100 g, whose thickness takes the whole change of its
   //         volume: a column of fixed cross-section, so that the node keeps
-  //         its mass per unit area.
+  //         its mass per unit area. The masses of the result add up to its
+  //         100 g of oxides only to the rounding of the components' molar
+  //         masses: scaled to 100 g, their entropies per gram take the
+  //         inverse scale, so that the node keeps the minimiser's entropy.
   eq.SysMass = c.MassLiq(n) + c.MassGas(n) + c.MassSolid(n);
   const double scale = Div(100.0, eq.SysMass);
   if (in.VolumeBefore != 0.0) c.dVCorrection(n) *= Div(eq.TargetV * scale, in.VolumeBefore);
@@ -216,6 +214,9 @@ void BookNode(Model& m, PassState& pass, const NodeSolveInput& in) {
   c.MassGas(n) *= scale;
   c.MassLiq(n) *= scale;
   c.MassSolid(n) *= scale;
+  c.SLiq(n) /= scale;
+  c.SSolid(n) /= scale;
+  c.SGas(n) /= scale;
 
   // 15. Trace elements with the liquid's composition.
   UpdateTrace(m, n, liquid);

@@ -238,6 +238,23 @@ void BookSolidDensityAndEntropy(Model& m, int Node) {
   c.SSolid(Node) = Div(eq.TargetS - eq.SysS - c.SGas(Node) * c.MassGas(Node), c.MassSolid(Node));
 }
 
+void BookAllLiquid(Model& m, int Node, const Array1<double>& liquid, const Array1<double>& solid) {
+  const EquilibriumState& eq = m.ws.eq;
+  ColumnState& c = m.col;
+  const double Ml = c.MassLiq(Node), Ms = c.MassSolid(Node), M = Ml + Ms;
+  const double gasVolume = c.MassGas(Node) / c.RhoGas(Node);
+  const double volume = eq.TargetV - gasVolume;
+  for (int k = 1; k <= kNumOxides; ++k) c.LiqOxide(Node, k) = Div(Ml * liquid(k) + Ms * solid(k), M);
+  c.SLiq(Node) = Div(eq.TargetS - c.SGas(Node) * c.MassGas(Node), M);
+  c.LiqDensity(Node) = Div(M, volume);
+  c.FLiq(Node) = Div(volume, eq.TargetV);
+  c.MassLiq(Node) = M;
+  c.SolidDensity(Node) = 1.0;
+  c.SSolid(Node) = 0.0;
+  c.MassSolid(Node) = 0.0;
+  for (int s = 1; s <= kNumSlots; ++s) c.PhaseMass(Node, s) = 0.0;
+}
+
 double SlotMass(const ColumnState& col, int n, int s) {
   return s == 1 ? col.PhaseMass(n, 1) : col.PhaseMass(n, s) - col.PhaseMass(n, s - 1);
 }

@@ -47,6 +47,13 @@ void BookLiquidAndSolid(Model& m, int Node, Array1<double>& liquid, Array1<doubl
 // gas).
 void BookSolidDensityAndEntropy(Model& m, int Node);
 
+// Books node `Node` as all liquid (and its gas) when the last minimisation
+// left it no crystals to speak of: the liquid is the minimiser's
+// (`liquid`, wt%), with the crystals below the threshold (`solid`, wt%,
+// MassSolid g) melted into it by mass, and it takes the system's volume and
+// entropy (TargetV, TargetS) beyond the gas's. The gas stays booked as gas.
+void BookAllLiquid(Model& m, int Node, const Array1<double>& liquid, const Array1<double>& solid);
+
 // The mass of slot s alone of node n (g per 100 g): PhaseMass(n, s) minus
 // PhaseMass(n, s - 1), or PhaseMass(n, 1) for slot 1.
 double SlotMass(const ColumnState& col, int n, int s);

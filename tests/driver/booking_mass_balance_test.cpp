@@ -2,12 +2,16 @@
 #include <gtest/gtest.h>
 
 #include "database/database.h"
+#include "driver/equilibrate.h"
 #include "driver/phase_booking.h"
+#include "driver/run_loop.h"
 #include "equilibrium/minimiser.h"
 #include "phasemodels/liquid_composition.h"
 #include "state/field_rules.h"
+#include "support/basalt_column.h"
 #include "support/liquid_fixture.h"
 #include "support/test_model.h"
+#include "transport/column_budget.h"
 
 namespace zelvane {
 namespace {
@@ -54,6 +58,61 @@ TEST(BookingMassBalance, PhasesGasAndLiquidMakeTheNodesMass) {
     if (P == 1.0) {
       EXPECT_GT(m.col.MassGas(1), 0.0);  // its water degasses at 1 bar
     }
+  }
+}
+
+// A pass books each solved node from the minimiser's result: the column's
+// inventory per unit area keeps every oxide and trace element, and its
+// entropy changes by the node's change of entropy that the minimiser found
+// (TargetS against its target), nothing else. Three nodes of the basalt
+// with 0.2 and 4 wt% H2O at 1150, 1245 and 1340 C, 1 kbar: crystals in the
+// lower two, gas in all three of the wet column, and its top node liquid
+// and gas alone. (Booked with the node's bulk as its liquid, that node's
+// liquid took the gas's water a second time: +0.9 % of the column's H2O.
+// With the entropies per gram of masses that add up to 100 g only to the
+// rounding of the components' molar masses, each node lost 1e-9 of its
+// entropy to the scaling.)
+TEST(BookingMassBalance, SolvedNodesKeepTheColumnsMatterAndTheMinimisersEntropy) {
+  constexpr int kNi = 8, kLa = 17;
+  for (double water : {0.2, 4.0}) {
+    SCOPED_TRACE(water);
+    testing::ProgramFolder folder("booking");
+    testing::Program p;
+    Model& m = p.model;
+    ASSERT_TRUE(StartUp(m, folder.path));
+    testing::SetUpBasaltColumn(m, 3, false, 1423.15, 1613.15, testing::BasaltWithWater(water).wt);
+    ASSERT_TRUE(CmdFindInitial(m).Succeeded) << p.host.eventLog;
+    PassState pass;
+    pass.ProblemNode.assign(4, false);
+    pass.LiquidWt.Resize(Bounds(1, kNumOxides));
+    pass.SolidWt.Resize(Bounds(1, kNumOxides));
+    for (int n = 1; n <= 3; ++n) {
+      SCOPED_TRACE(n);
+      ColumnState& c = m.col;
+      for (int i = 1; i <= 3; ++i) c.dVCorrection(i) = ThicknessFactor(c, i);
+      const ColumnInventory before = TakeInventory(m);
+      const double perArea = 100.0 * MassPerAreaPerGram(c, n);
+      NodeSolveInput in = PrepareNode(m, n);
+      SolveNode(m.ws, c, m.nodes, in);
+      m.run.CurrentT = in.T;
+      m.run.CurrentP = in.P;
+      ASSERT_EQ(AcceptNode(m, pass, in), NodeVerdict::Accepted) << p.host.eventLog;
+      BookNode(m, pass, in);
+      const ColumnInventory change = TakeInventory(m) - before;
+      for (int k = 1; k <= kNumOxides; ++k) {
+        if (testing::BasaltWithWater(water).wt[k - 1] < 0.1) continue;
+        EXPECT_LE(std::abs(change.oxide[k]), 1e-9 * before.oxide[k]) << "oxide " << k;
+      }
+      for (int e : {kNi, kLa}) EXPECT_LE(std::abs(change.trace[e]), 1e-13 * before.trace[e]) << "element " << e;
+      EXPECT_NEAR(change.mass, 0.0, 1e-13 * before.mass);
+      const double found = (m.ws.eq.TargetS - in.TargetSBefore) / 100.0 * perArea;
+      EXPECT_NEAR(change.entropy, found, 1e-12 * before.entropy);
+      EXPECT_NEAR(c.SLiq(n) * c.MassLiq(n) + c.SSolid(n) * c.MassSolid(n) + c.SGas(n) * c.MassGas(n),
+                  m.ws.eq.TargetS, 1e-12 * m.ws.eq.TargetS);
+      if (water > 1.0) EXPECT_GT(c.MassGas(n), 0.0);
+      if (n < 3) EXPECT_GT(c.MassSolid(n), 0.5);
+    }
+    if (water > 1.0) EXPECT_EQ(m.col.MassSolid(3), 0.0);
   }
 }
 
