@@ -199,7 +199,9 @@ void Advection::Prepare(double VGas) {
     const double T = col.Temperature(i);
     w.SolidTemperature[i] = w.LiquidTemperature[i] = w.GasTemperature[i] = T;
     w.GasVelocity[i] = GasVelocityRule(VGas, set.vaporVelocity, TopNode, N, i, dz, dt);
-    if (!set.skipGas && col.MassGas(i) > 0.0) {
+    // A node without liquid (drained within the step) passes none on, so
+    // its gas does not drive any down.
+    if (!set.skipGas && col.MassGas(i) > 0.0 && col.FLiq(i) > 0.0) {
       const double S = GF(i) + col.FLiq(i);
       Net(i) = Finite(VLiquid(i) - Div(Div(GF(i), S), Div(col.FLiq(i), S)) * w.GasVelocity[i]);
     } else {
@@ -734,10 +736,12 @@ void Advection::SetPerArea(int i, double solid, double liquid, double gas) {
   col.FLiq(i) = col.MassLiq(i) > 0.0 ? col.MassLiq(i) / CountedDensity(col.LiqDensity(i)) / V : 0.0;
 }
 
-// Books a parcel of node N's gas as leaving through the top.
+// Books a parcel of node N's gas as leaving through the top, with the
+// oxides of the composition node N's gas has taken (a parcel vented before
+// node N keeps any gas of its own leaves with the composition it brought).
 void Advection::VentGas(double mass) {
   if (!(mass > 0.0)) return;
-  const OxideWeights gas = GasAsOxides(m.ws, col, N);
+  const OxideWeights gas = GasCompositionAsOxides(m.ws, col, N);
   AddParcel(
       m.budget.advection.left, mass, [&](int k) { return gas[static_cast<std::size_t>(k)]; },
       [&](int e) { return col.TraceGas(N, e); }, col.SGas(N));

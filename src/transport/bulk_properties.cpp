@@ -8,6 +8,7 @@
 #include "state/active_phase_set.h"
 #include "state/model.h"
 #include "state/sys_error.h"
+#include "transport/column_budget.h"
 
 namespace zelvane {
 
@@ -50,8 +51,12 @@ bool ReportNegative(Model& m, const std::string& message) {
 }  // namespace
 
 OxideWeights GasAsOxides(const Workspace& ws, const ColumnState& col, int node) {
+  if (!(col.MassGas(node) > 0.0)) return OxideWeights{};
+  return GasCompositionAsOxides(ws, col, node);
+}
+
+OxideWeights GasCompositionAsOxides(const Workspace& ws, const ColumnState& col, int node) {
   OxideWeights G{};
-  if (!(col.MassGas(node) > 0.0)) return G;
   const int n = GasSpecies(ws, col);
   const PhaseTable& pt = ws.db.phases;
   const SpeciesTable& st = ws.db.species;
@@ -161,6 +166,26 @@ void UpdateBulk(Model& m, int FirstNode, int LastNode) {
       c.MassSolid(i) = c.PhaseMass(i, kNumSlots);
     }
   }
+}
+
+void MeltSolids(ColumnState& col, int i) {
+  const double Ms = col.MassSolid(i), Ml = col.MassLiq(i);
+  if (Ms > 0.0) {
+    const double M = Ms + Ml;
+    const double V = Ms / CountedDensity(col.SolidDensity(i)) + Ml / CountedDensity(col.LiqDensity(i));
+    for (int k = 1; k <= kNumOxides; ++k)
+      col.LiqOxide(i, k) = (Ml * col.LiqOxide(i, k) + Ms * col.SolidOxide(i, k)) / M;
+    for (int e = 1; e <= kNumTrace; ++e)
+      col.TraceLiq(i, e) = (Ml * col.TraceLiq(i, e) + Ms * col.TraceSolid(i, e)) / M;
+    col.SLiq(i) = (Ml * col.SLiq(i) + Ms * col.SSolid(i)) / M;
+    col.LiqDensity(i) = M / V;
+    col.MassLiq(i) = M;
+  }
+  col.FLiq(i) = 1.0;
+  col.MassSolid(i) = 0.0;
+  col.SSolid(i) = 0.0;
+  for (int s = 1; s <= kNumSlots; ++s) col.PhaseMass(i, s) = 0.0;
+  for (int e = 1; e <= kNumTrace; ++e) col.TraceSolid(i, e) = 0.0;
 }
 
 }  // namespace zelvane

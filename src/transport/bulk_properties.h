@@ -24,6 +24,9 @@ using OxideWeights = std::array<double, kNumOxides + 1>;
 // CO2 and S are ever non-zero; all entries are 0 when MassGas(node) <= 0.
 // Used by UpdateBulk and by the node viewer's gas view.
 OxideWeights GasAsOxides(const Workspace& ws, const ColumnState& col, int node);
+// The same for the gas composition node `node` holds, whatever its MassGas:
+// what a parcel of that composition carries as oxides.
+OxideWeights GasCompositionAsOxides(const Workspace& ws, const ColumnState& col, int node);
 
 // Rebuilds the bulk properties of nodes FirstNode..LastNode (in increasing
 // order; nothing when FirstNode > LastNode) from their solids, liquid and
@@ -38,5 +41,10 @@ OxideWeights GasAsOxides(const Workspace& ws, const ColumnState& col, int node);
 // own: a run-time error (a node of no volume, an index outside the arrays)
 // raises to the caller, and no value of the failed division is written.
 void UpdateBulk(Model& m, int FirstNode, int LastNode);
+
+// Node i becomes all liquid: its solids melt into its liquid, which keeps
+// their matter (oxides, trace elements) and entropy and, by its density,
+// their volume; FLiq is set to 1 for the bulk update that must follow.
+void MeltSolids(ColumnState& col, int i);
 
 }  // namespace zelvane

@@ -120,28 +120,6 @@ ColumnInventory MagmaEntered(const NodeSource& src, int m, double height) {
   return in;
 }
 
-// Node i becomes all liquid: its solids melt into its liquid, which keeps
-// their matter and entropy and, by its density, the node's volume.
-void MeltSolids(ColumnState& col, int i) {
-  const double Ms = col.MassSolid(i), Ml = col.MassLiq(i);
-  if (Ms > 0.0) {
-    const double M = Ms + Ml;
-    const double V = Ms / CountedDensity(col.SolidDensity(i)) + Ml / CountedDensity(col.LiqDensity(i));
-    for (int k = 1; k <= kNumOxides; ++k)
-      col.LiqOxide(i, k) = (Ml * col.LiqOxide(i, k) + Ms * col.SolidOxide(i, k)) / M;
-    for (int e = 1; e <= kNumTrace; ++e)
-      col.TraceLiq(i, e) = (Ml * col.TraceLiq(i, e) + Ms * col.TraceSolid(i, e)) / M;
-    col.SLiq(i) = (Ml * col.SLiq(i) + Ms * col.SSolid(i)) / M;
-    col.LiqDensity(i) = M / V;
-    col.MassLiq(i) = M;
-  }
-  col.FLiq(i) = 1.0;
-  col.MassSolid(i) = 0.0;
-  col.SSolid(i) = 0.0;
-  for (int s = 1; s <= kNumSlots; ++s) col.PhaseMass(i, s) = 0.0;
-  for (int e = 1; e <= kNumTrace; ++e) col.TraceSolid(i, e) = 0.0;
-}
-
 }  // namespace
 
 void InflateColumn(Model& model, const double& Time, const double& OldSpacing, double& NewSpacing) {

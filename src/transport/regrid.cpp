@@ -194,10 +194,9 @@ bool RemapNode(ColumnState& c, const NodeSource& o, std::vector<NodeShare>& sh, 
     c.SolidDensity(i) = Div(Ws, sumS);
     c.SSolid(i) = solid(o.SSolid);
     c.MassSolid(i) = Div(100.0 * Ws, W);
-    if (c.MassSolid(i) < 0.0001) {
-      c.MassSolid(i) = 0.0;
-      solidGone = true;
-    }
+    // Crystals below 0.0001 g of the node's 100 g melt into its liquid
+    // once that is known (below).
+    solidGone = c.MassSolid(i) < 0.0001;
     for (int k = 1; k <= kNumOxides; ++k) {
       const double v = solid(o.SolidOxide, k);
       c.SolidOxide(i, k) = v < 1e-7 ? 0.0 : v;
@@ -213,7 +212,6 @@ bool RemapNode(ColumnState& c, const NodeSource& o, std::vector<NodeShare>& sh, 
   c.LiqDensity(i) = Div(Wl, sumF);
   c.SLiq(i) = liquid(o.SLiq);
   c.MassLiq(i) = Div(100.0 * Wl, W);
-  if (c.MassLiq(i) < 1e-6) c.MassLiq(i) = 1e-6;
   c.LiqViscosity(i) = Finite(plain(o.LiqViscosity));
   c.LogFO2(i) = Finite(plain(o.LogFO2));
   for (int k = 1; k <= kNumOxides; ++k) {
@@ -221,6 +219,9 @@ bool RemapNode(ColumnState& c, const NodeSource& o, std::vector<NodeShare>& sh, 
     c.LiqOxide(i, k) = v < 1e-7 ? 0.0 : v;
   }
   for (int e = 1; e <= kNumTrace; ++e) c.TraceLiq(i, e) = liquid(o.TraceLiq, e);
+  // The small crystals melt into the liquid with their matter, entropy and
+  // volume; a liquid, however little, keeps its own mass.
+  if (solidGone && c.MassSolid(i) > 0.0) MeltSolids(c, i);
 
   // The overlapped gas.
   if (Wg > 0.0) {

@@ -519,6 +519,67 @@ TEST(Advect, GasArrivingEmptyingAndSpecies) {
   EXPECT_NEAR(TakeInventory(m).mass, inv0.mass, 1e-14 * inv0.mass);
 }
 
+// The top node holds no gas; node 3's is too little to keep (1.5e-5 g of
+// its 100 g, 40 wt% H2O): the half that reaches the top node, 0.75e-5 g,
+// leaves at once, booked with the water and CO2 it carries (it was booked
+// with the top node's own gas, none, so its H2O was lost from the books),
+// and node 3's other half, too little as well, goes on into the top node.
+TEST(Advect, GasTooLittleToKeepIsVentedWithItsOxides) {
+  GasAdvectColumn a(4);
+  Model& m = a.model;
+  ColumnState& col = a.col();
+  m.run.VGas = 0.05;  // c v = 0.5
+  a.Gas(3, 1.5e-5, 7.0, 40.0, 2.0);
+  const double g3 = a.GasPerArea(3);
+  a.HoldLiquid(0.05);
+  const ColumnInventory inv0 = TakeInventory(m);
+  a.Run();
+  ASSERT_FALSE(m.flags.ErrorFlag) << a.host.eventLog;
+  const ColumnInventory& left = m.budget.advection.left;
+  EXPECT_NEAR(left.mass, 0.5 * g3, 1e-12 * g3);
+  EXPECT_NEAR(left.oxide[kH2O], 0.5 * g3 * 0.40, 1e-12 * g3);
+  EXPECT_NEAR(left.oxide[kCO2], 0.5 * g3 * 0.60, 1e-12 * g3);
+  EXPECT_NEAR(left.trace[17], 0.5 * g3 * 2.0, 1e-12 * g3);
+  EXPECT_NEAR(left.entropy, 0.5 * g3 * 7.0, 1e-12 * g3);
+  EXPECT_NEAR(a.GasPerArea(4), 0.5 * g3, 1e-12 * g3);
+  EXPECT_EQ(col.MassGas(3), 0.0);
+  const ColumnInventory change = TakeInventory(m) - inv0;
+  EXPECT_NEAR(change.oxide[kH2O], -left.oxide[kH2O], 1e-6 * left.oxide[kH2O]);
+  EXPECT_NEAR(change.oxide[kCO2], -left.oxide[kCO2], 1e-6 * left.oxide[kCO2]);
+  EXPECT_NEAR(change.mass, -left.mass, 1e-14 * inv0.mass);
+}
+
+// Node 2 holds solids and gas but no liquid (the liquid pass drained it in
+// an earlier sub-step): its gas drives no liquid (the net velocity was
+// taken as VLiquid less the gas's volume over a liquid fraction of 0, and
+// the step ended with "Division by zero error in subroutine Advect."); it
+// passes no liquid on, and its gas rises like any other.
+TEST(Advect, NodeWithoutLiquidPassesNoneOn) {
+  GasAdvectColumn a(4);
+  Model& m = a.model;
+  ColumnState& col = a.col();
+  m.flags.PauseOnError = true;
+  m.run.VGas = 0.05;
+  for (int i = 1; i <= 4; ++i) a.Gas(i, 2.0, 5.0, 100.0);
+  a.HoldLiquid(0.05);
+  col.MassSolid(2) = 90.0;
+  col.MassGas(2) = 10.0;
+  col.MassLiq(2) = 0.0;
+  col.VLiquid(2) = 0.0;
+  const double g2 = a.GasPerArea(2), g1 = a.GasPerArea(1);
+  const ColumnInventory inv0 = TakeInventory(m);
+  a.Run();
+  ASSERT_FALSE(m.flags.ErrorFlag) << a.host.eventLog;
+  EXPECT_EQ(a.host.eventLog.find("Advect"), std::string::npos) << a.host.eventLog;
+  EXPECT_EQ(col.MassLiq(2), 0.0);
+  EXPECT_NEAR(a.GasPerArea(2), 0.5 * g2 + 0.5 * g1, 1e-12);
+  const ColumnInventory change = TakeInventory(m) - inv0;
+  const ColumnInventory& left = m.budget.advection.left;
+  EXPECT_NEAR(change.mass, -left.mass, 1e-13 * inv0.mass);
+  for (int k = 1; k <= 15; ++k)
+    EXPECT_NEAR(change.oxide[k], -left.oxide[k], 1e-13 * inv0.oxide[k] + 1e-15) << "oxide " << k;
+}
+
 // Node 1, 20 g solids (density 30), 4 g gas (2), 76 g liquid (27), c v =
 // 0.5: half its gas leaves, its solids and liquid stay, so of its 100 g
 // 20 / 98 are solids, 76 / 98 liquid, 2 / 98 gas, and its thickness falls

@@ -252,6 +252,45 @@ TEST_F(RegridTest, TheColumnKeepsItsMatterPerUnitArea) {
   EXPECT_NEAR(c.GasCompMass(4, 1), 80.0, 1e-9);
 }
 
+// The small-value rules keep the column's matter: crystals below 0.0001 g
+// of a node's 100 g melt into its liquid with their oxides, trace elements,
+// entropy and volume (they were dropped, and the liquid took their volume),
+// and a liquid below 1e-6 g keeps its mass (it was raised to 1e-6 g). Node
+// 3 holds 5e-5 g of crystals, node 5 1e-8 g of liquid; the grid does not
+// move.
+TEST_F(RegridTest, SmallValueRulesKeepTheColumnsMatter) {
+  Fill(5, 10.0);
+  const double Ms = 5e-5, Ml = 100.0 - Ms;
+  c.TopNode = 3;
+  c.PileTop = 30.0;
+  c.MassSolid(3) = Ms;
+  c.MassLiq(3) = Ml;
+  c.PhaseMass(3, 1) = 2e-5;
+  for (int s = 2; s <= kNumSlots; ++s) c.PhaseMass(3, s) = Ms;
+  c.MassSolid(5) = 100.0 - 1e-8;
+  c.MassLiq(5) = 1e-8;
+  for (int s = 1; s <= kNumSlots; ++s) c.PhaseMass(5, s) = s == 1 ? 40.0 : c.MassSolid(5);
+  UpdateBulk(m, 1, 5);
+  const ColumnInventory before = TakeInventory(m);
+  Regrid({});
+  ASSERT_EQ(tm.host.eventLog.find("AdjustNodes"), std::string::npos) << tm.host.eventLog;
+  const ColumnInventory after = TakeInventory(m);
+  for (int k = 1; k <= kNumOxides; ++k) EXPECT_NEAR(after.oxide[k], before.oxide[k], 1e-13 * before.mass) << k;
+  for (int e = 1; e <= kNumTrace; ++e) EXPECT_NEAR(after.trace[e], before.trace[e], 1e-13 * before.trace[e]) << e;
+  EXPECT_NEAR(after.entropy, before.entropy, 1e-13 * before.entropy);
+  EXPECT_NEAR(after.mass, before.mass, 1e-13 * before.mass);
+
+  // Node 3: all liquid, the crystals' MgO (22 wt%) in it by mass; the pile
+  // top handed down as before.
+  EXPECT_EQ(c.MassSolid(3), 0.0);
+  EXPECT_EQ(c.TopNode, 2);
+  EXPECT_NEAR(c.LiqOxide(3, kMgO), (Ml * 8.0 + Ms * 22.0) / 100.0, 1e-12);
+  EXPECT_NEAR(c.TraceLiq(3, 7), (Ml * 17.0 + Ms * 1.7) / 100.0, 1e-12);
+  EXPECT_NEAR(c.SLiq(3), (Ml * 2.03 + Ms * 1.53) / 100.0, 1e-12);
+  // Node 5 keeps its liquid.
+  EXPECT_NEAR(c.MassLiq(5), 1e-8, 1e-15);
+}
+
 TEST_F(RegridTest, NoLiquidInTheOverlappedNodesIsReported) {
   Fill(4, 10.0);
   for (int n = 1; n <= 4; ++n) c.FLiq(n) = 0.0;
