@@ -215,7 +215,8 @@ bool BookInitialNode(Model& m, const PileTopProcesses& p, int n, Array1<double>&
     if (p.MakeCumulate) p.MakeCumulate(m, n, c.TopNode);
     double SMix = c.SLiq(N);
     if (p.MixMagma) p.MixMagma(m, SMix);
-  } else if (misc.OptionDrip && n == N && c.FLiq(n) < ParseNumber(misc.tbInput(13).Text()).value_or(0.0)) {
+  } else if (misc.OptionDrip && n == N &&
+             DripLiquidFraction(c, n) < ParseNumber(misc.tbInput(13).Text()).value_or(0.0)) {
     if (p.Drip) p.Drip(m, c.TopNode);
     if (misc.optionMix && p.MixMagma) {
       double SMix = 0.0;

@@ -35,6 +35,13 @@ bool MixWithThicknessFactors(Model& m, const PileTopProcesses& p, int from, doub
 
 }  // namespace
 
+double DripLiquidFraction(const ColumnState& c, int n) {
+  if (!(c.MassGas(n) > 0.0)) return c.FLiq(n);
+  const double V = NodeVolume(c, n);
+  const double gas = V > 0.0 ? c.MassGas(n) / CountedDensity(c.RhoGas(n)) / V : 0.0;
+  return gas < 1.0 ? c.FLiq(n) / (1.0 - gas) : 1.0;
+}
+
 PileTopProcesses DefaultPileTopProcesses() {
   PileTopProcesses p;
   p.MakeCumulate = [](Model& m, int Node, int& TopNode) {
@@ -67,14 +74,21 @@ bool PileTopActions(Model& m, const PileTopProcesses& p, int n) {
     m.host().RefreshRunLabels();
     if (c.MassSolid(n) > 0.0 && p.MakeCumulate) p.MakeCumulate(m, N, c.TopNode);
     if (mixing) {
-      double SMix = c.STotal(N);
+      // The magma mixes at its mean entropy by mass (a mixing entropy of
+      // 0), as after a drip: the top node, which has just traded its
+      // crystals for the hotter pore liquid of the pile-top node, does not
+      // stand for the magma below it.
+      double SMix = 0.0;
       if (!MixWithThicknessFactors(m, p, oldTopNode + 1, SMix)) return false;
     }
-  } else if (c.FLiq(n) < ParseNumber(misc.tbInput(13).Text()).value_or(0.0) && c.TopNode < N - 2 && n == N &&
-             drip) {
-    // 2. The top node drips onto the pile.
+  } else if (DripLiquidFraction(c, n) < ParseNumber(misc.tbInput(13).Text()).value_or(0.0) &&
+             c.TopNode < N - 2 && n == N && drip) {
+    // 2. The top node drips onto the pile. A drip that failed has left the
+    //    column as it was, its pile top too: the node's phases are booked
+    //    only where it fell.
+    const int before = c.TopNode;
     if (p.Drip) p.Drip(m, c.TopNode);
-    UpdatePhases(m, c.TopNode);
+    if (c.TopNode != before) UpdatePhases(m, c.TopNode);
     m.run.TopNodeEntropy = 0.0;
     if (mixing) {
       double SMix = 0.0;

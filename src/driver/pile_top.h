@@ -5,6 +5,7 @@
 
 namespace zelvane {
 
+struct ColumnState;
 struct Model;
 
 // The processes at the top of the pile, as the pass calls them: crystal
@@ -20,6 +21,11 @@ struct PileTopProcesses {
 };
 PileTopProcesses DefaultPileTopProcesses();
 
+// The liquid fraction by which node n drips: that of its liquid and
+// crystals, its gas left out (FLiq for a node without gas), so that a magma
+// node made light by its gas does not fall onto the pile.
+double DripLiquidFraction(const ColumnState& c, int n);
+
 // Mixes the magma above the pile through `p`: a mixing failure (ErrorFlag
 // left set) is reported through the event sink, with PauseOnError as the
 // prompt, and the flag cleared. False when the user then stopped the run.
@@ -28,12 +34,13 @@ bool MixAbovePile(Model& m, const PileTopProcesses& p, double& SMix);
 // The pile-top actions after the accepted node n of a pass, in order:
 //  1. settling at the top node (TopNode < NumNodes - 2, n = NumNodes, crystal
 //     settling): lblLastAddition = Iteration; MakeCumulate when the node
-//     holds solid; with mixing, the magma above the pile mixed at the top
-//     node's STotal, and the nodes above the old pile top handed to the
+//     holds solid; with mixing, the magma above the pile mixed at its mean
+//     entropy by mass, and the nodes above the old pile top handed to the
 //     regridding with their pending thickness factors (dVCorrection =
 //     PendingThickness: the mixing keeps each node's mass per unit area);
 //  2. otherwise the drip of the top node (the same conditions with drip and
-//     FLiq(n) < DripFLiq): Drip, the node's phases booked at the new TopNode,
+//     DripLiquidFraction(n) < DripFLiq): Drip, the node's phases booked at
+//     the new TopNode (not after a failed drip, which leaves TopNode),
 //     TopNodeEntropy = 0, and with mixing the magma above the new pile top
 //     mixed at its mean entropy, the nodes above it with the same factors;
 //  3. under compaction with settling, the pile top inside the pile-top node:

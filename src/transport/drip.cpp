@@ -106,13 +106,13 @@ void DoDrip(Model& m, int& TopNode) {
   const double dz = c.NodeSpacing;
 
   // 2, 3. Save the top node, shift the magma up by one node. The top node's
-  //       gas leaves the column.
+  //       gas leaves the column (booked once the drip has succeeded).
+  ColumnInventory vented;
   if (c.MassGas(N) > 0.0) {
     const OxideWeights gas = GasAsOxides(m.ws, c, N);
     AddParcel(
-        m.budget.drip.left, c.MassGas(N) * MassPerAreaPerGram(c, N),
-        [&](int k) { return gas[static_cast<std::size_t>(k)]; }, [&](int e) { return c.TraceGas(N, e); },
-        c.SGas(N));
+        vented, c.MassGas(N) * MassPerAreaPerGram(c, N), [&](int k) { return gas[static_cast<std::size_t>(k)]; },
+        [&](int e) { return c.TraceGas(N, e); }, c.SGas(N));
   }
   const TopValues top = SaveTop(c, N);
   for (int i = N; i >= T + 2; --i) ShiftUp(c, i);
@@ -183,7 +183,10 @@ void DoDrip(Model& m, int& TopNode) {
     const double Wl = l * c.LiqDensity(T) + dl * top.LiqDensity;
     const double Ws = s * c.SolidDensity(T) + ds * top.SolidDensity;
     const double Wg = g * c.RhoGas(T);
-    const double v0 = Div(s * c.SolidDensity(T), Ws), v1 = Div(ds * top.SolidDensity, Ws);
+    // Without crystals in either (a dripping node of liquid alone), node T
+    // keeps its solid values as they are.
+    const double v0 = Ws > 0.0 ? Div(s * c.SolidDensity(T), Ws) : 1.0;
+    const double v1 = Ws > 0.0 ? Div(ds * top.SolidDensity, Ws) : 0.0;
     const double u0 = Div(l * c.LiqDensity(T), Wl), u1 = Div(dl * top.LiqDensity, Wl);
     c.Temperature(T) = Div((s + l + g) * c.Temperature(T) + (dl + ds) * top.Temperature, VT);
     c.SSolid(T) = v0 * c.SSolid(T) + v1 * top.SSolid;
@@ -198,7 +201,7 @@ void DoDrip(Model& m, int& TopNode) {
       c.TraceSolid(T, e) = v0 * c.TraceSolid(T, e) + v1 * top.TraceSolid[e];
     }
     for (int j = 1; j <= kNumSlots; ++j) c.PhaseMass(T, j) = c.PhaseMass(T, j) + a * top.PhaseMass[j];
-    c.SolidDensity(T) = Div(Ws, ds + s);
+    if (Ws > 0.0) c.SolidDensity(T) = Div(Ws, ds + s);
     c.LiqDensity(T) = Div(Wl, dl + l);
     // The node's masses in proportion to what it now holds, its gas as it was.
     const double Mt = Ws + Wl + Wg;
@@ -219,6 +222,7 @@ void DoDrip(Model& m, int& TopNode) {
 
   // The shifted nodes' bulk, which a mixing reads next.
   UpdateBulk(m, T + 2, N);
+  m.budget.drip.left += vented;
 
   // 9, 10.
   m.fields.MainForm.lblPileTop = FormatNumber(c.PileTop / 100.0, "fixed");

@@ -259,18 +259,20 @@ void SetUpCrystalRichColumn(Model& m, bool compaction, double water = testing::k
 }
 
 // Under compaction with drip and mixing, 30 passes, of the basalt as it is
-// (0.2 wt% H2O, no gas) and with 4 wt% H2O (gas in the upper nodes). The
-// initial state leaves crystals in every node of this column, so the pile
-// top is then put at node 12 (the nodes above become magma, which the
-// equilibration passes over) and drip and mixing are chosen, with a drip
-// fraction of 0.999: the top node, equilibrated at every pass, drips onto
-// the pile right after its equilibration has set its thickness factor, as
-// long as the pile top is more than two nodes below the top (dry: 6 drips).
-// Each drip holds the column's matter and its entropy to 1e-12 of the
-// inventory, net of the dripping gas it books as leaving. (Before, with the thickness factors
-// left behind, dry: up to 2.1e-6 a drip, 8.5e-6 over the run; wet, with the
-// volume of the dripping gas falling as solid: 0.19 of the column's Fe2O3
-// in one drip.)
+// (0.2 wt% H2O, no gas) and with 4 wt% H2O (gas in the upper nodes; the
+// column cooled to 1050 C at the top, so that its top node holds crystals
+// besides its gas). The initial state leaves crystals in every node of this
+// column, so the pile top is then put at node 12 (the nodes above become
+// magma, which the equilibration passes over) and drip and mixing are
+// chosen, with a drip fraction of 0.999: the top node, equilibrated at every
+// pass, drips onto the pile right after its equilibration has set its
+// thickness factor, as long as the pile top is more than two nodes below
+// the top (dry: 6 drips; wet: 2, the dripping node's gas leaving the
+// column). Each drip holds the column's matter and its entropy to 1e-12 of
+// the inventory, net of the dripping gas it books as leaving. (Before, with
+// the thickness factors left behind, dry: up to 2.1e-6 a drip, 8.5e-6 over
+// the run; wet, with the volume of the dripping gas falling as solid: 0.19
+// of the column's Fe2O3 in one drip.)
 TEST(ColumnBudget, DripHoldsTheColumnsMatter) {
   for (double water : {0.2, 4.0}) {
     SCOPED_TRACE(water);
@@ -278,7 +280,10 @@ TEST(ColumnBudget, DripHoldsTheColumnsMatter) {
     Program p;
     Model& m = p.model;
     ASSERT_TRUE(StartUp(m, folder.path));
-    SetUpCrystalRichColumn(m, true, water);
+    if (water < 1.0)
+      SetUpCrystalRichColumn(m, true, water);
+    else
+      testing::SetUpBasaltColumn(m, 20, true, 1473.15, 1323.15, testing::BasaltWithWater(water).wt);
 
     StepMisses drips;
     PileTopProcesses processes = DefaultPileTopProcesses();
@@ -309,7 +314,7 @@ TEST(ColumnBudget, DripHoldsTheColumnsMatter) {
       EXPECT_EQ(drips.calls, 6);
       EXPECT_EQ(drips.left.mass, 0.0);
     } else {
-      EXPECT_GE(drips.calls, 6);
+      EXPECT_GE(drips.calls, 2);
       EXPECT_GT(drips.left.mass, 0.0);  // gas left with the drips
     }
     EXPECT_LE(drips.worst, 1e-12) << drips.worstWhat;

@@ -439,7 +439,9 @@ TEST_F(PileTopTest, SettlingAndMixingHandOnTheThicknessFactors) {
   ASSERT_TRUE(PileTopActions(m, p, 20));
   EXPECT_EQ(m.fields.MainForm.lblLastAddition, "42");
   EXPECT_EQ(c.TopNode, 11);
-  EXPECT_DOUBLE_EQ(mixedAt, c.STotal(20));
+  // The magma mixes at its own mean entropy (asked for with 0), not at the
+  // top node's.
+  EXPECT_EQ(mixedAt, 0.0);
   // Node 11, above the old pile top but not mixed, keeps its factor; the
   // mixed nodes go to the regridding with the mixing's factors, node 20's on
   // top of its own.
@@ -482,6 +484,53 @@ TEST_F(PileTopTest, DripOnlyBelowTheDripFraction) {
   c.TopNode = 18;
   ASSERT_TRUE(PileTopActions(m, p, 20));
   EXPECT_EQ(drips, 1);
+}
+
+// A top node with gas drips by the liquid fraction of its liquid and
+// crystals: 60 g of liquid (density 27) and 40 g of crystals (30), 0.625 of
+// that volume, and with 20 g of gas (2) in place of as much liquid 0.526,
+// though its FLiq, the gas counted, is 0.116. Magma made light by its gas
+// does not fall onto the pile.
+TEST_F(PileTopTest, TheDripFractionLeavesTheGasOut) {
+  testing::FillTestColumn(m, 20, 10.0);
+  SetOption(m, CrystalOption::Drip, true);
+  c.TopNode = 10;
+  int drips = 0;
+  PileTopProcesses p;
+  p.Drip = [&](Model&, int& top) {
+    ++drips;
+    top = 11;
+  };
+  EXPECT_NEAR(DripLiquidFraction(c, 20), 0.625, 1e-12);
+  testing::AddGas(m, 20, 20.0);
+  const double vl = 40.0 / 27.0, vs = 40.0 / 30.0;
+  EXPECT_NEAR(c.FLiq(20), vl / (vl + vs + 10.0), 1e-12);
+  EXPECT_NEAR(DripLiquidFraction(c, 20), vl / (vl + vs), 1e-12);
+  m.fields.MiscForm.tbInput(13).Set("0.5");
+  ASSERT_TRUE(PileTopActions(m, p, 20));
+  EXPECT_EQ(drips, 0);
+  m.fields.MiscForm.tbInput(13).Set("0.55");
+  ASSERT_TRUE(PileTopActions(m, p, 20));
+  EXPECT_EQ(drips, 1);
+}
+
+// A drip that failed has left the column and TopNode as they were: the
+// pile-top node keeps its phases and gas (the top node's result was booked
+// into them, its gas cleared).
+TEST_F(PileTopTest, AFailedDripBooksNothing) {
+  testing::FillTestColumn(m, 20, 10.0);
+  SetOption(m, CrystalOption::Drip, true);
+  m.fields.MiscForm.tbInput(13).Set("0.9");
+  c.TopNode = 10;
+  testing::AddGas(m, 10, 2.0);
+  const ColumnState before = c;
+  PileTopProcesses p;
+  p.Drip = [](Model&, int&) {};  // reported its failure, restored the column
+  ASSERT_TRUE(PileTopActions(m, p, 20));
+  EXPECT_EQ(c.TopNode, 10);
+  EXPECT_EQ(c.MassGas(10), before.MassGas(10));
+  EXPECT_EQ(c.GasCompMass(10, 1), before.GasCompMass(10, 1));
+  for (int s = 1; s <= kNumSlots; ++s) EXPECT_EQ(c.PhaseMass(10, s), before.PhaseMass(10, s)) << s;
 }
 
 TEST_F(PileTopTest, AMixingFailureIsReportedAndCleared) {

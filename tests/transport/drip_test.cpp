@@ -203,15 +203,44 @@ TEST_F(DripTest, NothingWithFewerThanTwoNodesAbove) {
   EXPECT_EQ(m.fields.MainForm.lblTopNode, "lblTopNode");
 }
 
+// A top node of liquid and gas alone falls onto a pile-top node without
+// crystals (the solids' weights of node 3 were 0 / 0: "Overflow error in
+// subroutine Drip."): the liquid moves down, the gas leaves, node 3 keeps
+// its solid values, and the column keeps its matter.
+TEST_F(DripTest, LiquidWithoutCrystalsFalls) {
+  Build(3, 0.95, 0.05);
+  SetNode(7, {0.9, 0.1, 32.0, 26.0, 2.0});
+  for (int n : {3, 7}) {
+    c.MassSolid(n) = 0.0;
+    for (int s = 1; s <= kNumSlots; ++s) c.PhaseMass(n, s) = 0.0;
+  }
+  Settle();
+  const double solidDensity = c.SolidDensity(3);
+  SaveTotals();
+  Drip(m, c.TopNode);
+  EXPECT_EQ(tm.host.eventLog.find("Drip."), std::string::npos) << tm.host.eventLog;
+  EXPECT_EQ(c.TopNode, 4);
+  EXPECT_GT(m.budget.drip.left.mass, 0.0);
+  EXPECT_EQ(c.MassSolid(3), 0.0);
+  EXPECT_EQ(c.MassSolid(4), 0.0);
+  EXPECT_EQ(c.SolidDensity(3), solidDensity);
+  ExpectMatterKept();
+}
+
 // A failure half-way (node 3 without a liquid density, a pile-top node 0)
-// is reported once and leaves the column as it was.
+// is reported once and leaves the column as it was, and the books too: the
+// top node's gas, which stays, is not booked as leaving.
 TEST_F(DripTest, FailureRestoresTheColumn) {
   Build();
+  SetNode(7, {0.6, 0.03, 32.0, 26.0, 2.0});
+  Settle();
+  m.budget.Clear();
   c.LiqDensity(3) = 0.0;
   saved = c;
   Drip(m, c.TopNode);
   ExpectSameColumn(saved, savedNodes);
   EXPECT_EQ(tm.host.eventLog, "\r\nDivision by zero error in subroutine Drip.");
+  EXPECT_EQ(m.budget.drip.left.mass, 0.0);
 
   tm.host.eventLog.clear();
   Build();
