@@ -31,9 +31,10 @@ void Partition(Model& m, int Node, const Array1<double>& LiqComp) {
   const double massLiq = c.MassLiq(Node);
   const double NL = Div((massGas + massSolid) * 100.0, massLiq + massSolid + massGas);
 
-  if (NL < 1e-6) {  // all liquid
+  if (NL < 1e-6) {  // all liquid: it holds the node's trace elements, its trace of crystals and gas none
+    const double whole = Div(massLiq + massSolid + massGas, massLiq);
     for (int e = 1; e <= kNumTrace; ++e) {
-      c.TraceLiq(Node, e) = c.TraceBulk(Node, e);
+      c.TraceLiq(Node, e) = c.TraceBulk(Node, e) * whole;
       c.TraceSolid(Node, e) = 0.0;
       c.TraceGas(Node, e) = 0.0;
     }

@@ -20,8 +20,9 @@ struct Model;
 //  - TraceSolid from the volume-weighted mass balance with FLiq(Node) as the
 //    liquid fraction, values below 1e-7 set to 0; with a solid fraction of
 //    1e-7 or less TraceSolid is left as it is.
-// An all-liquid node (NL < 1e-6) gets TraceLiq = TraceBulk and 0 in solids
-// and gas, and nothing else happens. Otherwise a node pressure of exactly 0
+// An all-liquid node (NL < 1e-6) gets 0 in solids and gas and its liquid
+// holds the node's whole trace elements (TraceLiq = TraceBulk x the node's
+// mass over MassLiq), and nothing else happens. Otherwise a node pressure of exactly 0
 // first fills the column's pressure profile (PGradient), and with BigD
 // enabled (UseBigD(0) false) BigD rewrites PartitionD for the node's
 // temperature, pressure, LiqComp(1..15) (oxide wt%, read only by BigD) and

@@ -120,6 +120,27 @@ TEST_F(TraceFixture, AllLiquidNode) {
   EXPECT_EQ(c.Pressure(kNode), 0.0);  // no pressure fill
 }
 
+// A node of liquid with a trace of gas, 5e-7 g of its 100 g, counts as all
+// liquid: the liquid holds the node's whole trace elements, so that the bulk
+// update gives the same bulk back (TraceLiq = TraceBulk left the gas's share
+// out of the node, 5e-9 of it at every update).
+TEST_F(TraceFixture, AllLiquidNodeWithATraceOfGasKeepsItsElements) {
+  c.MassSolid(kNode) = 0.0;
+  for (int s = 1; s <= kNumSlots; ++s) c.PhaseMass(kNode, s) = 0.0;
+  c.MassGas(kNode) = 5e-7;
+  c.MassLiq(kNode) = 100.0 - 5e-7;
+  c.GasCompMass(kNode, 1) = 100.0;
+  UpdateBulk(m, kNode, kNode);
+  for (int e = 1; e <= kNumTrace; ++e) c.TraceBulk(kNode, e) = 1.0 + e;
+  Update();
+  for (int e = 1; e <= kNumTrace; ++e) {
+    EXPECT_NEAR(c.TraceLiq(kNode, e), (1.0 + e) * 100.0 / (100.0 - 5e-7), 1e-14 * (1.0 + e)) << e;
+    EXPECT_EQ(c.TraceGas(kNode, e), 0.0);
+  }
+  UpdateBulk(m, kNode, kNode);
+  for (int e = 1; e <= kNumTrace; ++e) EXPECT_NEAR(c.TraceBulk(kNode, e), 1.0 + e, 1e-14 * (1.0 + e)) << e;
+}
+
 TEST_F(TraceFixture, SlotsEndAtTheFirstFreeSlotAndSkipTinyMasses) {
   // Ni coefficients 1000 in phases 5 and 6, which must not count.
   D()(kNi, 5) = 1000.0;
