@@ -109,10 +109,16 @@ TEST(BookingMassBalance, SolvedNodesKeepTheColumnsMatterAndTheMinimisersEntropy)
       EXPECT_NEAR(change.entropy, found, 1e-12 * before.entropy);
       EXPECT_NEAR(c.SLiq(n) * c.MassLiq(n) + c.SSolid(n) * c.MassSolid(n) + c.SGas(n) * c.MassGas(n),
                   m.ws.eq.TargetS, 1e-12 * m.ws.eq.TargetS);
-      if (water > 1.0) EXPECT_GT(c.MassGas(n), 0.0);
-      if (n < 3) EXPECT_GT(c.MassSolid(n), 0.5);
+      if (water > 1.0) {
+        EXPECT_GT(c.MassGas(n), 0.0);
+      }
+      if (n < 3) {
+        EXPECT_GT(c.MassSolid(n), 0.5);
+      }
     }
-    if (water > 1.0) EXPECT_EQ(m.col.MassSolid(3), 0.0);
+    if (water > 1.0) {
+      EXPECT_EQ(m.col.MassSolid(3), 0.0);
+    }
   }
 }
 

@@ -22,14 +22,18 @@
 #include "state/field_rules.h"
 #include "support/basalt_column.h"
 #include "support/compaction_run.h"
+#include "support/inflation_magma.h"
 #include "support/listed_infiltrant_run.h"
 #include "support/scripted_host.h"
+#include "support/step_books.h"
 
 namespace zelvane {
 namespace {
 
 using testing::Program;
 using testing::ProgramFolder;
+using testing::SetDiffusion;
+using testing::StepMisses;
 
 // Trace elements the budgets follow: chromium and nickel, which the spinel
 // and olivine take up, and lanthanum, which stays in the liquid.
@@ -40,14 +44,6 @@ constexpr int kCr = 6, kNi = 8, kLa = 17;
 RunOutcome RunPasses(Model& m, const RunServices& s, int passes) {
   m.fields.MiscForm.tbInput(11).Set(GeneralText((m.run.Iteration + passes + 0.5) / 1000.0));
   return ZVControl(m, s);
-}
-
-// Diffusion coefficients of the liquid oxides (SiO2 closing the liquids)
-// and of the trace elements.
-void SetDiffusion(Model& m, double D) {
-  for (int k = 1; k <= kNumOxides; ++k) m.settings.diffusion.MassD(k, k) = k == kSiO2 ? 0.0 : D;
-  m.settings.diffusion.MBOxide = kSiO2;
-  m.fields.SetupDiffusionForm.txtbxOxide(31).Set(GeneralText(D));
 }
 
 // A closed column of wet basalt (gas present at 1 kbar): no advection, no
@@ -198,58 +194,6 @@ TEST(ColumnBudget, InfiltrationRunClosesItsBudgetStepByStep) {
     EXPECT_NEAR(change.oxide[k], entered.oxide[k] - left.oxide[k], 1e-5 * entered.oxide[k]) << "oxide " << k;
   }
 }
-
-// The misses of one step over a run: each call's change of the column's
-// inventory less what the step booked as entered and left, as a share of
-// the inventory, for every oxide of at least 0.1 wt% in the column's basalt,
-// Ni (a compatible trace element) and La (an incompatible one).
-struct StepMisses {
-  enum class Kind { Oxide, Trace, Mass };
-  struct Quantity {
-    std::string name;
-    Kind kind;
-    int index;
-  };
-  StepMisses() {
-    for (int k = 1; k <= kNumOxides; ++k)
-      if (testing::kColumnBasalt[k - 1] >= 0.1) quantities.push_back({"oxide " + std::to_string(k), Kind::Oxide, k});
-    quantities.push_back({"Ni", Kind::Trace, kNi});
-    quantities.push_back({"La", Kind::Trace, kLa});
-    quantities.push_back({"mass", Kind::Mass, 0});
-    sums.assign(quantities.size(), 0.0);
-  }
-  void Add(const ColumnInventory& before, const ColumnInventory& after, const BoundaryFlows& flows) {
-    ++calls;
-    left += flows.left;
-    const ColumnInventory miss = after - before - (flows.entered - flows.left);
-    entropy = std::max(entropy, std::abs(miss.entropy / before.entropy));
-    for (std::size_t q = 0; q < quantities.size(); ++q) {
-      const auto i = static_cast<std::size_t>(quantities[q].index);
-      const double share = quantities[q].kind == Kind::Oxide  ? miss.oxide[i] / before.oxide[i]
-                           : quantities[q].kind == Kind::Trace ? miss.trace[i] / before.trace[i]
-                                                               : miss.mass / before.mass;
-      sums[q] += share;
-      if (std::abs(share) > worst) worst = std::abs(share), worstWhat = quantities[q].name;
-    }
-  }
-  // The largest miss summed over the run, and of what.
-  double WorstSum(std::string* what = nullptr) const {
-    double w = 0.0;
-    for (std::size_t q = 0; q < sums.size(); ++q)
-      if (std::abs(sums[q]) >= w) {
-        w = std::abs(sums[q]);
-        if (what) *what = quantities[q].name;
-      }
-    return w;
-  }
-  std::vector<Quantity> quantities;
-  std::vector<double> sums;
-  ColumnInventory left;  // booked as leaving, summed
-  int calls = 0;
-  double worst = 0.0;  // of one call
-  std::string worstWhat;
-  double entropy = 0.0;  // the largest miss of the entropy in one call
-};
 
 // The end-to-end test's 20 nodes of basalt, 1200 C at the bottom to 1150 C
 // at the top, 1 kbar: crystals in every node (liquid fractions of about 0.7
@@ -509,108 +453,75 @@ TEST(ColumnBudget, WetColumnsAdvectionStepsKeepTheirBooks) {
 // A crystal-rich column: the end-to-end test's 20 nodes, here from 1200 C
 // at the bottom to 1150 C at the top, under compaction. Its initial
 // state is found with crystal settling and mixing (the top node's crystals
-// settled into node 1, the magma above it mixed and liquid), then the user picks the crystal option and runs 30
-// passes with mixing, the drip at a liquid fraction of 0.999. Every call of
-// the mixing, in the pass and after settling or drip in the equilibration,
-// keeps every oxide of at least 0.1 wt% of the column, Ni (compatible), La
-// (incompatible) and the mass per unit area to rounding, call by call and
-// over the run. (Weighted by the liquid densities, with crystals, gas and
-// thickness left out and the pile-top node given back more than it gave,
-// a call missed by up to 1.8e-5 and settling with mixing by 1e-4 over the
-// run.)
-TEST(ColumnBudget, MixingKeepsTheMatterOfTheMagma) {
+// settled into node 1, the magma above it mixed and liquid), then the user
+// picks the crystal option and runs 30 passes with mixing, the drip at a
+// liquid fraction of 0.999; the settling column also with 3.5 wt% H2O.
+// Every call of the mixing, in the pass and after settling or drip in the
+// equilibration, keeps every oxide of at least 0.1 wt% of the column, Ni
+// (compatible), La (incompatible) and the mass per unit area to rounding,
+// call by call and over the run, and so do the settling, the drip and the
+// advection. Those steps keep the column's entropy to 1e-10 too (measured:
+// 1e-15). (The magma mixed after settling took the top node's entropy,
+// which had just traded its crystals for the hotter pore liquid of the
+// pile-top node: +1.8e-2 of the column's entropy in 30 passes, the magma
+// 54 K hotter with no source of heat. Weighted by the liquid densities,
+// with crystals, gas and thickness left out and the pile-top node given
+// back more than it gave, a call missed by up to 1.8e-5 and settling with
+// mixing by 1e-4 over the run.)
+TEST(ColumnBudget, MixingKeepsTheMatterAndHeatOfTheMagma) {
   struct Case {
     CrystalOption crystals;
+    double water;
     const char* name;
   };
-  for (const Case& k : {Case{CrystalOption::BottomAccum, "settling"}, Case{CrystalOption::Drip, "drip"},
-                        Case{CrystalOption::Local, "local equilibrium"}}) {
+  for (const Case& k : {Case{CrystalOption::BottomAccum, 0.2, "settling"}, Case{CrystalOption::Drip, 0.2, "drip"},
+                        Case{CrystalOption::Local, 0.2, "local equilibrium"},
+                        Case{CrystalOption::BottomAccum, 3.5, "settling, 3.5 wt% H2O"}}) {
+    SCOPED_TRACE(k.name);
     ProgramFolder folder("budget-mixing");
     Program p;
     Model& m = p.model;
     ASSERT_TRUE(StartUp(m, folder.path));
-    testing::SetUpBasaltColumn(m, 20, true, 1473.15, 1423.15);
+    testing::SetUpBasaltColumn(m, 20, true, 1473.15, 1423.15, testing::BasaltWithWater(k.water).wt);
     SetOption(m, CrystalOption::BottomAccum, true);
     SetOption(m, MixingOption::Mix, true);
     m.fields.MiscForm.tbInput(13).Set("0.999");
 
-    StepMisses misses;
-    auto mix = [&misses](Model& mm, double& SMix) {
-      const ColumnInventory before = TakeInventory(mm);
-      MixMagma(mm, SMix);
-      misses.Add(before, TakeInventory(mm), BoundaryFlows{});
-    };
-    int cumulates = 0, drips = 0;
-    PileTopProcesses pile = DefaultPileTopProcesses();
-    pile.MixMagma = mix;
-    pile.MakeCumulate = [&cumulates, inner = pile.MakeCumulate](Model& mm, int node, int& top) {
-      ++cumulates;
-      inner(mm, node, top);
-    };
-    pile.Drip = [&drips, inner = pile.Drip](Model& mm, int& top) {
-      ++drips;
-      inner(mm, top);
-    };
     RunServices s = DefaultRunServices();
-    s.MixMagma = mix;
-    s.Equilibrate = [pile](Model& mm) { Equilibrate(mm, pile); };
+    testing::StepBooks books;
+    books.Wrap(s);
     ASSERT_TRUE(CmdFindInitial(m, s).Succeeded) << p.host.eventLog;
     ASSERT_EQ(m.col.TopNode, 1);
     ASSERT_GT(m.col.MassSolid(1), 0.0);
     SetOption(m, k.crystals, true);
-    misses = StepMisses{};
-    cumulates = drips = 0;
+    books = testing::StepBooks{};
+    books.Start(m);
     p.host.eventLog.clear();
-    ASSERT_EQ(RunPasses(m, s, 30), RunOutcome::IterationLimit) << k.name << "\n" << p.host.eventLog;
-    EXPECT_EQ(p.host.eventLog.find("Itr: "), std::string::npos) << k.name << "\n" << p.host.eventLog;
+    ASSERT_EQ(RunPasses(m, s, 30), RunOutcome::IterationLimit) << p.host.eventLog;
+    EXPECT_EQ(p.host.eventLog.find("Itr: "), std::string::npos) << p.host.eventLog;
 
     // The mixing ran where the crystal option has it run.
+    const int loop = books.Calls("mixing"), pileTop = books.Calls("mixing at the pile top");
     if (k.crystals == CrystalOption::BottomAccum) {
-      EXPECT_GE(misses.calls, 30 + cumulates) << k.name;
-      EXPECT_GE(cumulates, 1) << k.name;
+      EXPECT_GE(loop, 30);
+      EXPECT_EQ(pileTop, loop);
+      EXPECT_GE(books.Calls("settling"), 1);
     } else if (k.crystals == CrystalOption::Drip) {
-      EXPECT_GE(drips, 5) << k.name;
-      EXPECT_EQ(misses.calls, drips) << k.name;
+      EXPECT_GE(books.Calls("drip"), 5);
+      EXPECT_EQ(loop, 0);
+      EXPECT_EQ(pileTop, books.Calls("drip"));
     } else {
-      EXPECT_GE(misses.calls, 1) << k.name;
+      EXPECT_GE(loop, 1);
     }
-    std::string what;
-    const double sum = misses.WorstSum(&what);
-    EXPECT_LE(misses.worst, 1e-14) << k.name << ", " << misses.worstWhat << " (a single call)";
-    EXPECT_LE(sum, 1e-12) << k.name << ", " << what << " (the run)";
+    for (const char* step : {"mixing", "mixing at the pile top", "settling", "drip", "advection"}) {
+      const testing::StepMisses& misses = books[step];
+      std::string what;
+      const double sum = misses.WorstSum(&what);
+      EXPECT_LE(misses.worst, 1e-14) << step << ", " << misses.worstWhat << " (a single call)";
+      EXPECT_LE(sum, 1e-12) << step << ", " << what << " (the run)";
+      EXPECT_LE(misses.entropy, 1e-10) << step;
+    }
   }
-}
-
-// The magma's entropy per gram and density at TInflate and the fill node's
-// pressure, T and P held, as the inflation dialog finds them.
-void FindMagmaProperties(Model& m, int fillNode) {
-  Workspace& ws = m.ws;
-  EquilibriumState& eq = ws.eq;
-  InflationSettings& r = m.settings.inflation;
-  LiquidState& liq = ws.liq;
-  double mass = 0.0;
-  for (int i = 1; i <= kNumOxides; ++i) {
-    liq.OxideWt(i) = r.InflationOxide(i);
-    mass += r.InflationOxide(i);
-  }
-  eq.SysMass = mass;
-  OxideMoles(ws, liq.OxideWt, liq.OxMoles);
-  MolesComponents(ws, liq.OxMoles, liq.LiqMoles);
-  for (int i = 1; i <= kNumOxides; ++i) eq.BulkMoles(i) = liq.LiqMoles(i);
-  eq.NumStable = 0;
-  eq.Nsave.Fill(0.0);
-  for (int i = 1; i <= kNumOxides; ++i) eq.Nsave(i) = liq.LiqMoles(i);
-  eq.TargetH = eq.TargetS = eq.TargetV = 0.0;
-  eq.HoldTP = true;
-  eq.FixedSMode = eq.FixedHMode = eq.FixedVMode = false;
-  eq.CurrentNode = fillNode;
-  double T = r.TInflate;
-  m.flags.ErrorFlag = false;
-  ws.stablePhases(ws, T, m.col.Pressure(fillNode), true);
-  ASSERT_FALSE(m.flags.ErrorFlag);
-  ASSERT_GT(eq.TargetV, 0.0);
-  r.HInflate = eq.TargetS / eq.SysMass;
-  r.RhoInflate = eq.SysMass / eq.TargetV;
 }
 
 struct GrowthCase {
@@ -642,21 +553,12 @@ void RunGrowingColumn(const GrowthCase& gc, GrowthRecord& rec) {
   ASSERT_TRUE(StartUp(m, folder.path));
   testing::SetUpBasaltColumn(m, 20, gc.compaction, 1473.15, 1423.15);
   SetDiffusion(m, 1e-6);
-  InflationSettings& inf = m.settings.inflation;
-  const double magma[15] = {48.5, 1.5, 14.5, 1.2, 0.05, 8.9, 0.17, 10.0, 10.6, 2.6, 0.3, 0.15, 0.2, 0.0, 0.0};
-  double typed = 0.0;
-  for (int k = 1; k <= kNumOxides; ++k) typed += inf.InflationOxide(k) = magma[k - 1];
-  for (int e = 1; e <= kNumTrace; ++e) inf.InflationTrace(e) = 2.0;
-  inf.TInflate = 1473.15;
-  inf.InflMaxHeight = 400.0;
-  inf.InflTime = gc.inflTime;
-  m.fields.InflationForm.optFillTop = !gc.centre;
-  m.fields.InflationForm.optFillCenter = gc.centre;
-  SetInflateCheck(m, kChecked);
+  const InflationSettings& inf = m.settings.inflation;
+  const double typed = testing::SetUpInflation(m, gc.centre, gc.inflTime);
 
   RunServices s = DefaultRunServices();
   ASSERT_TRUE(CmdFindInitial(m, s).Succeeded) << p.host.eventLog;
-  FindMagmaProperties(m, gc.centre ? 10 : 20);
+  testing::FindMagmaProperties(m, gc.centre ? 10 : 20);
   if (::testing::Test::HasFatalFailure()) return;
 
   auto grow = s.InflateColumn;

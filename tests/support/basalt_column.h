@@ -88,4 +88,12 @@ inline void SetUpBasaltColumn(Model& m, int nodes, bool compaction, double botto
   }
 }
 
+// Diffusion coefficients of the liquid oxides (SiO2 closing the liquids)
+// and of the trace elements.
+inline void SetDiffusion(Model& m, double D) {
+  for (int k = 1; k <= kNumOxides; ++k) m.settings.diffusion.MassD(k, k) = k == kSiO2 ? 0.0 : D;
+  m.settings.diffusion.MBOxide = kSiO2;
+  m.fields.SetupDiffusionForm.txtbxOxide(31).Set(GeneralText(D));
+}
+
 }  // namespace zelvane::testing

@@ -1,0 +1,167 @@
+// The books of the steps of a run: each call of a step changes the column's
+// inventory per unit area by what the step books as entered and left, and
+// the column keeps its inventory between the steps.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "driver/equilibrate.h"
+#include "driver/pile_top.h"
+#include "driver/run_loop.h"
+#include "state/model.h"
+#include "support/basalt_column.h"
+#include "transport/column_budget.h"
+
+namespace zelvane::testing {
+
+// Trace elements the budgets follow: nickel, which olivine takes up, and
+// lanthanum, which stays in the liquid.
+inline constexpr int kBooksNi = 8, kBooksLa = 17;
+
+// The misses of one step over a run: each call's change of the column's
+// inventory less what the step booked as entered and left, as a share of
+// the inventory, for every oxide of at least 0.1 wt% in the column's basalt
+// (H2O among them), Ni (a compatible trace element) and La (an incompatible
+// one), and the mass; the entropy apart.
+struct StepMisses {
+  enum class Kind { Oxide, Trace, Mass };
+  struct Quantity {
+    std::string name;
+    Kind kind;
+    int index;
+  };
+  StepMisses() {
+    for (int k = 1; k <= kNumOxides; ++k)
+      if (kColumnBasalt[k - 1] >= 0.1) quantities.push_back({"oxide " + std::to_string(k), Kind::Oxide, k});
+    quantities.push_back({"Ni", Kind::Trace, kBooksNi});
+    quantities.push_back({"La", Kind::Trace, kBooksLa});
+    quantities.push_back({"mass", Kind::Mass, 0});
+    sums.assign(quantities.size(), 0.0);
+  }
+  void Add(const ColumnInventory& before, const ColumnInventory& after, const BoundaryFlows& flows) {
+    ++calls;
+    entered += flows.entered;
+    left += flows.left;
+    const ColumnInventory miss = after - before - (flows.entered - flows.left);
+    entropy = std::max(entropy, std::abs(miss.entropy / before.entropy));
+    for (std::size_t q = 0; q < quantities.size(); ++q) {
+      const auto i = static_cast<std::size_t>(quantities[q].index);
+      const double share = quantities[q].kind == Kind::Oxide  ? miss.oxide[i] / before.oxide[i]
+                           : quantities[q].kind == Kind::Trace ? miss.trace[i] / before.trace[i]
+                                                               : miss.mass / before.mass;
+      sums[q] += share;
+      if (std::abs(share) > worst) worst = std::abs(share), worstWhat = quantities[q].name;
+    }
+  }
+  // The largest miss summed over the run, and of what.
+  double WorstSum(std::string* what = nullptr) const {
+    double w = 0.0;
+    for (std::size_t q = 0; q < sums.size(); ++q)
+      if (std::abs(sums[q]) >= w) {
+        w = std::abs(sums[q]);
+        if (what) *what = quantities[q].name;
+      }
+    return w;
+  }
+  std::vector<Quantity> quantities;
+  std::vector<double> sums;
+  ColumnInventory entered, left;  // booked as entering and leaving, summed
+  int calls = 0;
+  double worst = 0.0;  // of one call
+  std::string worstWhat;
+  double entropy = 0.0;  // the largest miss of the entropy in one call
+};
+
+// Every step of a run wrapped: the steps of the pass (advection, chemical
+// and thermal diffusion, growth, mixing, equilibration) and, inside the
+// equilibration, the processes at the pile top (settling, drip, mixing).
+// What falls between two wrapped steps (cooling, pressures, the bulk and
+// trace update, saving) is kept in `rest`. Install with Wrap, then call
+// Start once the initial state is found.
+struct StepBooks {
+  std::map<std::string, StepMisses> steps;
+  StepMisses rest;
+
+  void Wrap(RunServices& s, PileTopProcesses p = DefaultPileTopProcesses()) {
+    s.Advect = Step("advection", s.Advect, &ColumnBudget::advection);
+    s.MassDiffusion = Step("chemical diffusion", s.MassDiffusion, nullptr);
+    s.TDiffusion = Step("thermal diffusion", s.TDiffusion, nullptr);
+    s.MixMagma = [this, inner = s.MixMagma](Model& m, double& SMix) {
+      Around(m, "mixing", nullptr, [&] { inner(m, SMix); });
+    };
+    s.InflateColumn = [this, inner = s.InflateColumn](Model& m, double time, double oldSpacing,
+                                                      double& newSpacing) {
+      // The grown column is NodeSpacing = newSpacing thick per node, as the
+      // run adopts it right after.
+      const ColumnInventory before = Open(m);
+      const BoundaryFlows f0 = m.budget.growth;
+      inner(m, time, oldSpacing, newSpacing);
+      m.col.NodeSpacing = newSpacing;
+      Close(m, "growth", before, f0, m.budget.growth);
+      m.col.NodeSpacing = oldSpacing;
+    };
+    p.MakeCumulate = [this, inner = p.MakeCumulate](Model& m, int node, int& top) {
+      Inside(m, "settling", nullptr, [&] { inner(m, node, top); });
+    };
+    p.Drip = [this, inner = p.Drip](Model& m, int& top) {
+      Inside(m, "drip", &ColumnBudget::drip, [&] { inner(m, top); });
+    };
+    p.MixMagma = [this, inner = p.MixMagma](Model& m, double& SMix) {
+      Inside(m, "mixing at the pile top", nullptr, [&] { inner(m, SMix); });
+    };
+    s.Equilibrate = [this, p](Model& m) {
+      Around(m, "equilibration", &ColumnBudget::drip, [&] { Equilibrate(m, p); });
+    };
+  }
+  void Start(const Model& m) { last = TakeInventory(m); }
+
+  // The named step's misses (none if it never ran).
+  const StepMisses& operator[](const std::string& name) { return steps[name]; }
+  int Calls(const std::string& name) const {
+    const auto it = steps.find(name);
+    return it == steps.end() ? 0 : it->second.calls;
+  }
+
+ private:
+  std::function<void(Model&)> Step(const std::string& name, std::function<void(Model&)> inner,
+                                   BoundaryFlows ColumnBudget::*books) {
+    return [this, name, inner, books](Model& m) { Around(m, name, books, [&] { inner(m); }); };
+  }
+  ColumnInventory Open(const Model& m) {
+    const ColumnInventory before = TakeInventory(m);
+    rest.Add(last, before, BoundaryFlows{});
+    return before;
+  }
+  void Close(const Model& m, const std::string& name, const ColumnInventory& before, const BoundaryFlows& f0,
+             const BoundaryFlows& f1) {
+    last = TakeInventory(m);
+    steps[name].Add(before, last, BoundaryFlows{f1.entered - f0.entered, f1.left - f0.left});
+  }
+  template <class Run>
+  void Around(Model& m, const std::string& name, BoundaryFlows ColumnBudget::*books, Run run) {
+    const ColumnInventory before = Open(m);
+    const BoundaryFlows f0 = books ? m.budget.*books : BoundaryFlows{};
+    run();
+    Close(m, name, before, f0, books ? m.budget.*books : BoundaryFlows{});
+  }
+  // A process inside the equilibration: its own books only.
+  template <class Run>
+  void Inside(Model& m, const std::string& name, BoundaryFlows ColumnBudget::*books, Run run) {
+    const ColumnInventory before = TakeInventory(m);
+    const BoundaryFlows f0 = books ? m.budget.*books : BoundaryFlows{};
+    run();
+    const BoundaryFlows f1 = books ? m.budget.*books : BoundaryFlows{};
+    steps[name].Add(before, TakeInventory(m), BoundaryFlows{f1.entered - f0.entered, f1.left - f0.left});
+  }
+
+  ColumnInventory last;
+};
+
+}  // namespace zelvane::testing
