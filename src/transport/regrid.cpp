@@ -156,8 +156,10 @@ bool RemapNode(ColumnState& c, const NodeSource& o, std::vector<NodeShare>& sh, 
   double sumS = 0.0, sumF = 0.0, sumG = 0.0, Ws = 0.0, Wl = 0.0, Wg = 0.0;
   for (NodeShare& s : sh) {
     const int n = s.n;
+    // Any gas counts with its volume: taken as solid (S = 1 - F), a trace
+    // of gas became ten times its mass of crystals.
     s.G = 0.0;
-    if (o.MassGas(n) > 1e-6) {
+    if (o.MassGas(n) > 0.0) {
       const double V = Div(o.MassGas(n), o.RhoGas(n)) + Div(o.MassSolid(n), o.SolidDensity(n)) +
                        Div(o.MassLiq(n), o.LiqDensity(n));
       s.G = Div(o.MassGas(n) / o.RhoGas(n), V);
@@ -223,22 +225,17 @@ bool RemapNode(ColumnState& c, const NodeSource& o, std::vector<NodeShare>& sh, 
   // volume; a liquid, however little, keeps its own mass.
   if (solidGone && c.MassSolid(i) > 0.0) MeltSolids(c, i);
 
-  // The overlapped gas.
+  // The overlapped gas, however little (the gas pass carries a node's last
+  // trace of gas on up).
   if (Wg > 0.0) {
     c.RhoGas(i) = Div(Wg, sumG);
     c.MassGas(i) = Div(100.0 * Wg, W);
-    if (c.MassGas(i) < 1e-8) c.MassGas(i) = 0.0;
     c.SGas(i) = gas(o.SGas);
     for (int e = 1; e <= kNumTrace; ++e) c.TraceGas(i, e) = gas(o.TraceGas, e);
     double total = 0.0;
     for (int j = 1; j <= nGas; ++j) {
-      if (c.MassGas(i) > 1e-7) {
-        c.GasCompMass(i, j) = gas(o.GasCompMass, j);
-        total += c.GasCompMass(i, j);
-      } else {
-        c.GasCompMass(i, j) = 0.0;
-        c.MassGas(i) = 0.0;
-      }
+      c.GasCompMass(i, j) = gas(o.GasCompMass, j);
+      total += c.GasCompMass(i, j);
     }
     if (total > 0.0) {
       for (int j = 1; j <= nGas; ++j) {

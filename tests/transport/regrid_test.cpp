@@ -255,9 +255,10 @@ TEST_F(RegridTest, TheColumnKeepsItsMatterPerUnitArea) {
 // The small-value rules keep the column's matter: crystals below 0.0001 g
 // of a node's 100 g melt into its liquid with their oxides, trace elements,
 // entropy and volume (they were dropped, and the liquid took their volume),
-// and a liquid below 1e-6 g keeps its mass (it was raised to 1e-6 g). Node
-// 3 holds 5e-5 g of crystals, node 5 1e-8 g of liquid; the grid does not
-// move.
+// a liquid below 1e-6 g keeps its mass (it was raised to 1e-6 g), and so
+// does a trace of gas (below 1e-6 g its volume was taken as crystals, below
+// 1e-7 g it was dropped). Node 3 holds 5e-5 g of crystals, node 5 1e-8 g of
+// liquid, nodes 2 and 4 5e-9 g and 5e-7 g of gas; the grid does not move.
 TEST_F(RegridTest, SmallValueRulesKeepTheColumnsMatter) {
   Fill(5, 10.0);
   const double Ms = 5e-5, Ml = 100.0 - Ms;
@@ -271,6 +272,8 @@ TEST_F(RegridTest, SmallValueRulesKeepTheColumnsMatter) {
   c.MassLiq(5) = 1e-8;
   for (int s = 1; s <= kNumSlots; ++s) c.PhaseMass(5, s) = s == 1 ? 40.0 : c.MassSolid(5);
   UpdateBulk(m, 1, 5);
+  testing::AddGas(m, 2, 5e-9);
+  testing::AddGas(m, 4, 5e-7);
   const ColumnInventory before = TakeInventory(m);
   Regrid({});
   ASSERT_EQ(tm.host.eventLog.find("AdjustNodes"), std::string::npos) << tm.host.eventLog;
@@ -287,8 +290,10 @@ TEST_F(RegridTest, SmallValueRulesKeepTheColumnsMatter) {
   EXPECT_NEAR(c.LiqOxide(3, kMgO), (Ml * 8.0 + Ms * 22.0) / 100.0, 1e-12);
   EXPECT_NEAR(c.TraceLiq(3, 7), (Ml * 17.0 + Ms * 1.7) / 100.0, 1e-12);
   EXPECT_NEAR(c.SLiq(3), (Ml * 2.03 + Ms * 1.53) / 100.0, 1e-12);
-  // Node 5 keeps its liquid.
+  // Node 5 keeps its liquid, nodes 2 and 4 their gas.
   EXPECT_NEAR(c.MassLiq(5), 1e-8, 1e-15);
+  EXPECT_NEAR(c.MassGas(2), 5e-9, 1e-15);
+  EXPECT_NEAR(c.MassGas(4), 5e-7, 1e-15);
 }
 
 TEST_F(RegridTest, NoLiquidInTheOverlappedNodesIsReported) {
