@@ -7,13 +7,9 @@
 
 #include <string>
 
-#include "driver/run_loop.h"
-#include "state/field_rules.h"
-#include "support/basalt_column.h"
-#include "support/inflation_magma.h"
-#include "support/listed_infiltrant_run.h"
 #include "support/scripted_host.h"
 #include "support/step_books.h"
+#include "support/wet_pile_run.h"
 #include "transport/column_budget.h"
 
 namespace zelvane {
@@ -21,43 +17,10 @@ namespace {
 
 using testing::Program;
 using testing::ProgramFolder;
+using testing::RunPassesOneByOne;
+using testing::SetUpWetPile;
 using testing::StepBooks;
-
-struct WetPile {
-  const char* name;
-  CrystalOption crystals;
-  bool mixing, growth, compaction;
-};
-
-// 20 nodes of 10 cm of the basalt with 4 wt% H2O at 1 kbar: the pile
-// (nodes 1-6) and the top node at 1150 C hold crystals and gas, the magma
-// between at 1340 C holds liquid and gas alone. Diffusion of the liquid's
-// oxides and trace elements; under infiltration the basalt as a user types
-// it (98.67 wt%) enters at 1200 C; growth fills the column from the top
-// with a more primitive basalt at 1200 C. The initial state is found with
-// the crystals kept where they are, then the user picks the crystal
-// option, the mixing and a drip fraction of 0.99.
-void SetUpWetPile(Model& m, const WetPile& w) {
-  testing::SetUpBasaltColumn(m, 20, w.compaction, 1423.15, 1423.15, testing::BasaltWithWater(4.0).wt);
-  for (int n = 7; n <= 19; ++n) m.col.InitialTemperature(n) = m.col.Temperature(n) = 1613.15;
-  testing::SetDiffusion(m, 1e-6);
-  if (!w.compaction) testing::SetListedInfiltrant(m, testing::kColumnBasalt, 1473.15);
-  if (w.growth) testing::SetUpInflation(m, false, 1e6);
-}
-
-// Runs `passes` passes of the started model one at a time; each must end
-// at its iteration limit with no node or step failed and no error reported.
-void RunPasses(Program& p, const RunServices& s, int passes) {
-  Model& m = p.model;
-  for (int pass = 1; pass <= passes; ++pass) {
-    p.host.eventLog.clear();
-    const int iteration = m.run.Iteration;
-    m.fields.MiscForm.tbInput(11).Set(GeneralText((iteration + 0.5) / 1000.0));
-    ASSERT_EQ(ZVControl(m, s), RunOutcome::IterationLimit) << "pass " << pass << "\n" << p.host.eventLog;
-    ASSERT_EQ(p.host.eventLog.find("Itr"), std::string::npos) << "pass " << pass << "\n" << p.host.eventLog;
-    ASSERT_EQ(p.host.eventLog.find("rror"), std::string::npos) << "pass " << pass << "\n" << p.host.eventLog;
-  }
-}
+using testing::WetPile;
 
 // 20 passes of each. Every step of a pass holds every oxide of at least
 // 0.1 wt%, Ni, La and the mass to 1e-8 of the column's inventory (measured:
@@ -101,7 +64,7 @@ TEST(WetMagmaBudget, EveryStepKeepsTheBooksForEachCrystalOption) {
     m.fields.MiscForm.tbInput(13).Set("0.99");
     books = StepBooks{};
     books.Start(m);
-    RunPasses(p, s, 20);
+    RunPassesOneByOne(p, s, 20);
     if (HasFatalFailure()) return;
 
     for (const auto& [step, misses] : books.steps) {
@@ -129,6 +92,44 @@ TEST(WetMagmaBudget, EveryStepKeepsTheBooksForEachCrystalOption) {
     }
     if (!w.compaction) {
       EXPECT_GT(books["advection"].entered.mass, 0.0);
+    }
+  }
+}
+
+// The crystal-rich column (20 nodes, 1200 C at the bottom to 1150 C at the
+// top, 1 kbar) with 4 and 8 wt% H2O under compaction, its pile top put at
+// node 12 after the initial state, without mixing or drip, 40 passes: the
+// magma above the pile degasses (8 wt%: from 4.8 g of gas in its 100 g at
+// pass 1) and its nodes turn to liquid and gas alone.
+// No node fails, and every step keeps the books to 1e-8 of the inventory
+// (measured: 6.7e-10, an equilibration). (With the magma nodes booked with their
+// bulk as liquid beside their gas, 14 and 92 node equilibrations failed,
+// "Entropy target not reached", and the 8 wt% column's H2O rose by 94 %.)
+TEST(WetMagmaBudget, CompactingPileUnderAVeryWetMagmaFailsNoNode) {
+  for (double water : {4.0, 8.0}) {
+    SCOPED_TRACE(water);
+    ProgramFolder folder("very-wet");
+    Program p;
+    Model& m = p.model;
+    ASSERT_TRUE(StartUp(m, folder.path));
+    testing::SetUpBasaltColumn(m, 20, true, 1473.15, 1423.15, testing::BasaltWithWater(water).wt);
+    RunServices s = DefaultRunServices();
+    StepBooks books;
+    books.Wrap(s);
+    ASSERT_TRUE(CmdFindInitial(m, s).Succeeded) << p.host.eventLog;
+    m.col.TopNode = 12;
+    m.col.PileTop = 115.0;
+    books = StepBooks{};
+    books.Start(m);
+    RunPassesOneByOne(p, s, 40);
+    if (HasFatalFailure()) return;
+    for (const auto& [step, misses] : books.steps) EXPECT_LE(misses.worst, 1e-8) << step << ": " << misses.worstWhat;
+    EXPECT_LE(books.rest.worst, 1e-13) << books.rest.worstWhat;
+    EXPECT_GT(books["advection"].left.oxide[kH2O], 0.0);  // the magma's water vented
+    if (water > 5.0) {
+      int liquidAndGas = 0;
+      for (int n = 13; n <= 20; ++n) liquidAndGas += m.col.MassSolid(n) == 0.0 && m.col.MassGas(n) > 0.0;
+      EXPECT_GE(liquidAndGas, 5);
     }
   }
 }

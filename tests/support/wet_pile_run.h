@@ -1,0 +1,53 @@
+// A wet magma above a crystal pile, as the budget tests run it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "driver/run_loop.h"
+#include "state/field_rules.h"
+#include "support/basalt_column.h"
+#include "support/inflation_magma.h"
+#include "support/listed_infiltrant_run.h"
+#include "support/scripted_host.h"
+
+namespace zelvane::testing {
+
+struct WetPile {
+  const char* name;
+  CrystalOption crystals;
+  bool mixing, growth, compaction;
+};
+
+// 20 nodes of 10 cm of the basalt with 4 wt% H2O at 1 kbar: the pile
+// (nodes 1-6) and the top node at 1150 C hold crystals and gas, the magma
+// between at 1340 C holds liquid and gas alone. Diffusion of the liquid's
+// oxides and trace elements; under infiltration the basalt as a user types
+// it (98.67 wt%) enters at 1200 C; growth fills the column from the top
+// with a more primitive basalt at 1200 C. The initial state is found with
+// the crystals kept where they are, then the user picks the crystal
+// option, the mixing and a drip fraction of 0.99.
+inline void SetUpWetPile(Model& m, const WetPile& w) {
+  SetUpBasaltColumn(m, 20, w.compaction, 1423.15, 1423.15, testing::BasaltWithWater(4.0).wt);
+  for (int n = 7; n <= 19; ++n) m.col.InitialTemperature(n) = m.col.Temperature(n) = 1613.15;
+  SetDiffusion(m, 1e-6);
+  if (!w.compaction) testing::SetListedInfiltrant(m, testing::kColumnBasalt, 1473.15);
+  if (w.growth) testing::SetUpInflation(m, false, 1e6);
+}
+
+// Runs `passes` passes of the started model one at a time; each must end
+// at its iteration limit with no node or step failed and no error reported.
+inline void RunPassesOneByOne(Program& p, const RunServices& s, int passes) {
+  Model& m = p.model;
+  for (int pass = 1; pass <= passes; ++pass) {
+    p.host.eventLog.clear();
+    const int iteration = m.run.Iteration;
+    m.fields.MiscForm.tbInput(11).Set(GeneralText((iteration + 0.5) / 1000.0));
+    ASSERT_EQ(ZVControl(m, s), RunOutcome::IterationLimit) << "pass " << pass << "\n" << p.host.eventLog;
+    ASSERT_EQ(p.host.eventLog.find("Itr"), std::string::npos) << "pass " << pass << "\n" << p.host.eventLog;
+    ASSERT_EQ(p.host.eventLog.find("rror"), std::string::npos) << "pass " << pass << "\n" << p.host.eventLog;
+  }
+}
+
+}  // namespace zelvane::testing
