@@ -206,7 +206,8 @@ void BookNode(Model& m, PassState& pass, const NodeSolveInput& in) {
   //         its mass per unit area. The masses of the result add up to its
   //         100 g of oxides only to the rounding of the components' molar
   //         masses: scaled to 100 g, their entropies per gram take the
-  //         inverse scale, so that the node keeps the minimiser's entropy.
+  //         inverse scale, so that the node keeps the minimiser's entropy,
+  //         and its entropy per gram is theirs by mass.
   eq.SysMass = c.MassLiq(n) + c.MassGas(n) + c.MassSolid(n);
   const double scale = Div(100.0, eq.SysMass);
   if (in.VolumeBefore != 0.0) c.dVCorrection(n) *= Div(eq.TargetV * scale, in.VolumeBefore);
@@ -217,6 +218,7 @@ void BookNode(Model& m, PassState& pass, const NodeSolveInput& in) {
   c.SLiq(n) /= scale;
   c.SSolid(n) /= scale;
   c.SGas(n) /= scale;
+  c.STotal(n) = 0.01 * (c.SLiq(n) * c.MassLiq(n) + c.SSolid(n) * c.MassSolid(n) + c.SGas(n) * c.MassGas(n));
 
   // 15. Trace elements with the liquid's composition.
   UpdateTrace(m, n, liquid);

@@ -109,6 +109,8 @@ TEST(BookingMassBalance, SolvedNodesKeepTheColumnsMatterAndTheMinimisersEntropy)
       EXPECT_NEAR(change.entropy, found, 1e-12 * before.entropy);
       EXPECT_NEAR(c.SLiq(n) * c.MassLiq(n) + c.SSolid(n) * c.MassSolid(n) + c.SGas(n) * c.MassGas(n),
                   m.ws.eq.TargetS, 1e-12 * m.ws.eq.TargetS);
+      // The node's entropy per gram, the next pass's target, is the same.
+      EXPECT_NEAR(100.0 * c.STotal(n), m.ws.eq.TargetS, 1e-12 * m.ws.eq.TargetS);
       if (water > 1.0) {
         EXPECT_GT(c.MassGas(n), 0.0);
       }
