@@ -97,12 +97,10 @@ TEST(WetMagmaBudgetLong, MagmaAbovePilesKeepsItsBooksFor200Passes) {
          testing::SetDiffusion(m, 1e-6);
          testing::SetListedInfiltrant(m, testing::kColumnBasalt, 1473.15);
          testing::SetUpInflation(m, false, 1e6);
-       },
-       [](Model& m) {
-         testing::FindMagmaProperties(m, 20);
          SetOption(m, CrystalOption::BottomAccum, true);
          SetOption(m, MixingOption::Mix, true);
-       }},
+       },
+       [](Model& m) { testing::FindMagmaProperties(m, 20); }},
       {"dry, compaction, drip, mixing, growth from the centre", 200,
        [](Model& m) {
          SettledColumn("", 0, 0.2, CrystalOption::Drip).setUp(m);
