@@ -156,15 +156,15 @@ bool RemapNode(ColumnState& c, const NodeSource& o, std::vector<NodeShare>& sh, 
   double sumS = 0.0, sumF = 0.0, sumG = 0.0, Ws = 0.0, Wl = 0.0, Wg = 0.0;
   for (NodeShare& s : sh) {
     const int n = s.n;
-    // Any gas counts with its volume: taken as solid (S = 1 - F), a trace
-    // of gas became ten times its mass of crystals.
-    s.G = 0.0;
-    if (o.MassGas(n) > 0.0) {
-      const double V = Div(o.MassGas(n), o.RhoGas(n)) + Div(o.MassSolid(n), o.SolidDensity(n)) +
-                       Div(o.MassLiq(n), o.LiqDensity(n));
-      s.G = Div(o.MassGas(n) / o.RhoGas(n), V);
-    }
-    s.F = o.FLiq(n);
+    // The volume fractions of the node's masses at their densities: any
+    // gas counts with its volume (taken as solid, a trace of gas became ten
+    // times its mass of crystals), and a node without liquid holds none.
+    const double vg = o.MassGas(n) > 0.0 ? Div(o.MassGas(n), o.RhoGas(n)) : 0.0;
+    const double vl = o.MassLiq(n) > 0.0 ? Div(o.MassLiq(n), o.LiqDensity(n)) : 0.0;
+    const double V = vg + vl + (o.MassSolid(n) > 0.0 ? Div(o.MassSolid(n), o.SolidDensity(n)) : 0.0);
+    if (!(V > 0.0)) ThrowSysError(SysErrorKind::DivisionByZero);  // a node of no volume
+    s.G = vg > 0.0 ? Div(vg, V) : 0.0;
+    s.F = vl > 0.0 ? Div(vl, V) : 0.0;
     s.S = 1.0 - s.F - s.G;
     sumS += s.w * s.S;
     sumF += s.w * s.F;
@@ -210,17 +210,21 @@ bool RemapNode(ColumnState& c, const NodeSource& o, std::vector<NodeShare>& sh, 
     solidGone = true;
   }
 
+  // The liquid; a node that overlaps none holds none, and its liquid's
+  // values stay as they were, as the solids' do.
   c.FLiq(i) = Finite(plain(o.FLiq));
-  c.LiqDensity(i) = Div(Wl, sumF);
-  c.SLiq(i) = liquid(o.SLiq);
   c.MassLiq(i) = Div(100.0 * Wl, W);
   c.LiqViscosity(i) = Finite(plain(o.LiqViscosity));
   c.LogFO2(i) = Finite(plain(o.LogFO2));
-  for (int k = 1; k <= kNumOxides; ++k) {
-    const double v = liquid(o.LiqOxide, k);
-    c.LiqOxide(i, k) = v < 1e-7 ? 0.0 : v;
+  if (Wl > 0.0) {
+    c.LiqDensity(i) = Div(Wl, sumF);
+    c.SLiq(i) = liquid(o.SLiq);
+    for (int k = 1; k <= kNumOxides; ++k) {
+      const double v = liquid(o.LiqOxide, k);
+      c.LiqOxide(i, k) = v < 1e-7 ? 0.0 : v;
+    }
+    for (int e = 1; e <= kNumTrace; ++e) c.TraceLiq(i, e) = liquid(o.TraceLiq, e);
   }
-  for (int e = 1; e <= kNumTrace; ++e) c.TraceLiq(i, e) = liquid(o.TraceLiq, e);
   // The small crystals melt into the liquid with their matter, entropy and
   // volume; a liquid, however little, keeps its own mass.
   if (solidGone && c.MassSolid(i) > 0.0) MeltSolids(c, i);

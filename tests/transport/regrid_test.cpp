@@ -296,12 +296,50 @@ TEST_F(RegridTest, SmallValueRulesKeepTheColumnsMatter) {
   EXPECT_NEAR(c.MassGas(4), 5e-7, 1e-15);
 }
 
-TEST_F(RegridTest, NoLiquidInTheOverlappedNodesIsReported) {
+// Nodes 3 and 4 hold crystals and gas but no liquid (a gas cap whose
+// liquid drained): the new nodes that overlap only them hold no liquid,
+// their liquid's values stay, and the column keeps its matter. (The liquid
+// weights summed to 0 and the regridding ended half done with "Overflow
+// error in subroutine AdjustNodes.")
+TEST_F(RegridTest, NodesWithoutLiquidAreRegridded) {
   Fill(4, 10.0);
-  for (int n = 1; n <= 4; ++n) c.FLiq(n) = 0.0;
-  c.LiqDensity(1) = 27.0;
+  for (int n : {3, 4}) {
+    c.MassLiq(n) = 0.0;
+    c.MassSolid(n) = 90.0;
+    for (int s = 2; s <= kNumSlots; ++s) c.PhaseMass(n, s) = 90.0;
+  }
+  UpdateBulk(m, 3, 4);
+  testing::AddGas(m, 3, 10.0);
+  c.MassSolid(3) = 90.0;
+  c.MassLiq(3) = 0.0;
+  testing::AddGas(m, 4, 10.0);
+  c.MassSolid(4) = 90.0;
+  c.MassLiq(4) = 0.0;
+  UpdateBulk(m, 1, 4);
+  ASSERT_EQ(c.FLiq(4), 0.0);
+  // Stretched: 0-10, 10-22, 22-32, 32-40 cm; new nodes of 10 cm.
+  const std::vector<double> f = {1.0, 1.2, 1.0, 0.8};
+  for (int n = 1; n <= 4; ++n) c.PendingThickness(n) = f[static_cast<std::size_t>(n - 1)];
+  const ColumnInventory before = TakeInventory(m);
+  const double liquidMgO = c.LiqOxide(4, kMgO);
+  Regrid(f);
+  EXPECT_EQ(tm.host.eventLog.find("AdjustNodes"), std::string::npos) << tm.host.eventLog;
+  const ColumnInventory after = TakeInventory(m);
+  for (int k = 1; k <= kNumOxides; ++k) EXPECT_NEAR(after.oxide[k], before.oxide[k], 1e-12 * before.mass) << k;
+  EXPECT_NEAR(after.mass, before.mass, 1e-12 * before.mass);
+  EXPECT_NEAR(after.entropy, before.entropy, 1e-12 * before.entropy);
+  EXPECT_EQ(c.MassLiq(4), 0.0);
+  EXPECT_EQ(c.LiqOxide(4, kMgO), liquidMgO);
+  EXPECT_GT(c.MassLiq(3), 0.0);  // 20-22 cm of it lies in old node 2
+}
+
+// A node of no volume (no mass at all) cannot be regridded: reported,
+// without prompt and without ErrorFlag.
+TEST_F(RegridTest, ANodeOfNoVolumeIsReported) {
+  Fill(4, 10.0);
+  c.MassLiq(3) = c.MassSolid(3) = c.MassGas(3) = 0.0;
   Regrid({});
-  EXPECT_NE(tm.host.eventLog.find("Overflow error in subroutine AdjustNodes."), std::string::npos)
+  EXPECT_NE(tm.host.eventLog.find("Division by zero error in subroutine AdjustNodes."), std::string::npos)
       << tm.host.eventLog;
   EXPECT_FALSE(m.flags.ErrorFlag);
   EXPECT_DOUBLE_EQ(c.NodeSpacing, 10.0);
