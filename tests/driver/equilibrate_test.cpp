@@ -375,6 +375,20 @@ TEST_F(EquilibrateTest, NoRepairWhenSkippedOrTooFewNodes) {
 class PileTopTest : public EquilibrateTest {
  protected:
   PileTopTest() { SetOption(m, RunConstraintOption::Compact, true); }
+
+  // A 20-node column with drip chosen, its pile top at node 10, and a
+  // stand-in drip that counts its calls and raises the pile top to 11.
+  PileTopProcesses DripColumn(int& drips) {
+    testing::FillTestColumn(m, 20, 10.0);
+    SetOption(m, CrystalOption::Drip, true);
+    c.TopNode = 10;
+    PileTopProcesses p;
+    p.Drip = [&drips](Model&, int& top) {
+      ++drips;
+      top = 11;
+    };
+    return p;
+  }
 };
 
 TEST_F(PileTopTest, PileTopInsideItsNode) {
@@ -461,16 +475,9 @@ TEST_F(PileTopTest, SettlingAndMixingHandOnTheThicknessFactors) {
 }
 
 TEST_F(PileTopTest, DripOnlyBelowTheDripFraction) {
-  testing::FillTestColumn(m, 20, 10.0);
-  SetOption(m, CrystalOption::Drip, true);
-  m.fields.MiscForm.tbInput(13).Set("0.5");
-  c.TopNode = 10;
   int drips = 0;
-  PileTopProcesses p;
-  p.Drip = [&](Model&, int& top) {
-    ++drips;
-    top = 11;
-  };
+  const PileTopProcesses p = DripColumn(drips);
+  m.fields.MiscForm.tbInput(13).Set("0.5");
   c.FLiq(20) = 0.5;
   ASSERT_TRUE(PileTopActions(m, p, 20));
   EXPECT_EQ(drips, 0);
@@ -492,15 +499,8 @@ TEST_F(PileTopTest, DripOnlyBelowTheDripFraction) {
 // though its FLiq, the gas counted, is 0.116. Magma made light by its gas
 // does not fall onto the pile.
 TEST_F(PileTopTest, TheDripFractionLeavesTheGasOut) {
-  testing::FillTestColumn(m, 20, 10.0);
-  SetOption(m, CrystalOption::Drip, true);
-  c.TopNode = 10;
   int drips = 0;
-  PileTopProcesses p;
-  p.Drip = [&](Model&, int& top) {
-    ++drips;
-    top = 11;
-  };
+  const PileTopProcesses p = DripColumn(drips);
   EXPECT_NEAR(DripLiquidFraction(c, 20), 0.625, 1e-12);
   testing::AddGas(m, 20, 20.0);
   const double vl = 40.0 / 27.0, vs = 40.0 / 30.0;
