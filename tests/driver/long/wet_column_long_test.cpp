@@ -3,8 +3,10 @@
 // liquid: the whole run's change of the column's inventory per unit area
 // less what the steps booked as entered and left, within 1e-5 of the
 // inventory for the mass, every oxide of at least 0.1 wt%, Ni and La, with
-// no node failed. Measured: compaction mass 6.3e-9, K2O 1.0e-6;
-// infiltration mass 5.6e-10, K2O 1.5e-6. While the liquid pass moved the
+// no node failed. Measured: compaction mass 1.3e-15, K2O 1.0e-6;
+// infiltration mass 3.7e-15, K2O 1.5e-6 (6.3e-9 and 5.6e-10 of the mass
+// before the booking of nodes without crystals and the regridding's small
+// values kept their matter). While the liquid pass moved the
 // liquid at fixed volume fractions and booked it at node 1's and the top
 // node's liquid flux, the infiltrated column ended 0.29 of its mass and
 // 0.46 of its K2O short of its books.

@@ -122,7 +122,7 @@ TEST(WetMagmaBudgetLong, MagmaAbovePilesKeepsItsBooksFor200Passes) {
 // settling. Every step within 2e-6 (measured: the equilibrations up to
 // 2.5e-9 wet and 3e-10 dry, the rest to rounding); in the settling column
 // the steps that move matter (advection, settling, mixing) keep the
-// column's entropy to 2e-8 (measured: 6e-11, the mixing at the pile top).
+// column's entropy to 2e-8 (measured: 8e-16).
 // (Before: the wet column's pile-top node flipped between nodes 1 and 2 and
 // the run stopped at pass 102 with "Node 1 holds liquid at 231.70 C"; the
 // settling column's mixing heated the magma by 56 K over 1000 passes.)
