@@ -26,6 +26,7 @@
 #include "support/listed_infiltrant_run.h"
 #include "support/scripted_host.h"
 #include "support/step_books.h"
+#include "support/wet_pile_run.h"
 
 namespace zelvane {
 namespace {
@@ -601,16 +602,8 @@ void RunGrowingColumn(const GrowthCase& gc, GrowthRecord& rec) {
   };
 
   rec.start = TakeInventory(m);
-  for (int pass = 1; pass <= gc.passes; ++pass) {
-    p.host.eventLog.clear();
-    const int iteration = m.run.Iteration;
-    m.fields.MiscForm.tbInput(11).Set(GeneralText((iteration + 0.5) / 1000.0));  // one pass
-    ASSERT_EQ(ZVControl(m, s), RunOutcome::IterationLimit) << "pass " << pass << "\n" << p.host.eventLog;
-    ASSERT_EQ(m.run.Iteration, iteration + 1);
-    ASSERT_EQ(p.host.eventLog.find("Itr"), std::string::npos) << "pass " << pass << "\n" << p.host.eventLog;
-    ASSERT_EQ(p.host.eventLog.find("rror"), std::string::npos) << "pass " << pass << "\n" << p.host.eventLog;
-    ASSERT_TRUE(p.host.questions.empty()) << "pass " << pass << ": " << p.host.questions.front().text;
-  }
+  testing::RunPassesOneByOne(p, s, gc.passes);
+  if (::testing::Test::HasFatalFailure()) return;
   rec.end = TakeInventory(m);
 }
 

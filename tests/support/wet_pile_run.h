@@ -37,16 +37,19 @@ inline void SetUpWetPile(Model& m, const WetPile& w) {
 }
 
 // Runs `passes` passes of the started model one at a time; each must end
-// at its iteration limit with no node or step failed and no error reported.
+// at its iteration limit one pass on, with no node or step failed, no error
+// reported and no question asked.
 inline void RunPassesOneByOne(Program& p, const RunServices& s, int passes) {
   Model& m = p.model;
   for (int pass = 1; pass <= passes; ++pass) {
     p.host.eventLog.clear();
     const int iteration = m.run.Iteration;
-    m.fields.MiscForm.tbInput(11).Set(GeneralText((iteration + 0.5) / 1000.0));
+    m.fields.MiscForm.tbInput(11).Set(GeneralText((iteration + 0.5) / 1000.0));  // one pass
     ASSERT_EQ(ZVControl(m, s), RunOutcome::IterationLimit) << "pass " << pass << "\n" << p.host.eventLog;
+    ASSERT_EQ(m.run.Iteration, iteration + 1);
     ASSERT_EQ(p.host.eventLog.find("Itr"), std::string::npos) << "pass " << pass << "\n" << p.host.eventLog;
     ASSERT_EQ(p.host.eventLog.find("rror"), std::string::npos) << "pass " << pass << "\n" << p.host.eventLog;
+    ASSERT_TRUE(p.host.questions.empty()) << "pass " << pass << ": " << p.host.questions.front().text;
   }
 }
 
