@@ -265,7 +265,9 @@ LiquidParcel Advection::InfiltrantParcel(double volume) {
 // theirs. Its density is the liquid's mass over its volume, what it holds
 // per gram (oxides, trace elements, entropy) the mass-weighted mean, its
 // temperature and viscosity the volume-weighted mean; its masses of 100 g,
-// thickness and volume fractions follow.
+// thickness and volume fractions follow. Every oxide and trace element is
+// kept however little of it there is: where a liquid without CO2 or S meets
+// one with them, the front holds a trace, which is matter the books count.
 void Advection::StoreLiquid(int i, const LiquidParcel& p) {
   const double per = MassPerAreaPerGram(col, i);
   const double solid = col.MassSolid(i) > 0.0 ? col.MassSolid(i) * per : 0.0;
@@ -274,16 +276,9 @@ void Advection::StoreLiquid(int i, const LiquidParcel& p) {
   if (p.mass > 0.0 && p.volume > 0.0) {
     liquid = p.mass;
     col.LiqDensity(i) = 10.0 * p.mass / p.volume;
-    for (int k = 1; k <= kNumOxides; ++k) {
-      double& x = col.LiqOxide(i, k);
-      x = p.x[static_cast<std::size_t>(k - 1)] / p.mass;
-      if (x < 1e-6) x = 0.0;
-    }
-    for (int e = 1; e <= kNumTrace; ++e) {
-      double& x = col.TraceLiq(i, e);
-      x = p.x[static_cast<std::size_t>(kNumOxides + e - 1)] / p.mass;
-      if (x < 1e-7) x = 0.0;
-    }
+    for (int k = 1; k <= kNumOxides; ++k) col.LiqOxide(i, k) = p.x[static_cast<std::size_t>(k - 1)] / p.mass;
+    for (int e = 1; e <= kNumTrace; ++e)
+      col.TraceLiq(i, e) = p.x[static_cast<std::size_t>(kNumOxides + e - 1)] / p.mass;
     col.SLiq(i) = p.x[kLiquidPerGram - 1] / p.mass;
     w.LiquidTemperature[static_cast<std::size_t>(i)] = p.x[kLiquidPerGram] / p.volume;
     col.LiqViscosity(i) = p.x[kLiquidPerGram + 1] / p.volume;
@@ -681,7 +676,8 @@ double Advection::GasOutflow(int j) {
 
 // Node `to` keeps `kept` g/cm2 of its gas and takes `in` g/cm2 of node
 // `from`'s: its density mixes by volume, what it holds per gram (entropy,
-// temperature, species, trace elements) by mass.
+// temperature, species, trace elements) by mass, every species and trace
+// element however little of it there is.
 void Advection::MixGas(int to, double kept, double in, int from) {
   const double total = kept + in;
   if (!(in > 0.0) || !(total > 0.0)) return;
@@ -697,7 +693,6 @@ void Advection::MixGas(int to, double kept, double in, int from) {
   for (int k = 1; k <= G; ++k) {
     double& x = col.GasCompMass(to, k);
     x = a * x + b * col.GasCompMass(from, k);
-    if (x < 1e-5) x = 0.0;
     sum += x;
   }
   if (sum > 0.0 && sum != 100.0)
@@ -705,7 +700,6 @@ void Advection::MixGas(int to, double kept, double in, int from) {
   for (int k = 1; k <= kNumTrace; ++k) {
     double& x = col.TraceGas(to, k);
     x = a * x + b * col.TraceGas(from, k);
-    if (x < 1e-7) x = 0.0;
   }
 }
 

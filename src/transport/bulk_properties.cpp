@@ -108,13 +108,25 @@ void UpdateBulk(Model& m, int FirstNode, int LastNode) {
     c.STotal(i) =
         Finite((rhoSolid * c.SSolid(i) * fs + rhoLiq * c.SLiq(i) * fl + rhoGas * c.SGas(i) * fg) / rho);
 
-    // 6. Bulk oxides.
+    // 6. Bulk oxides. The sulfur of a sulfide written in oxides (FeS = FeO
+    //    + S - O) gives up its oxygen as a negative Fe2O3: a bulk whose
+    //    Fe2O3 is negative by no more than its sulfur takes is kept as it is
+    //    (its liquid components, Fe2O3 + S and FeS, are not negative). A gas
+    //    whose species make the Fe2O3 negative takes the path below.
+    auto bulkOxide = [&](int k) {
+      return Finite((rhoGas * G[static_cast<std::size_t>(k)] * fg + c.LiqOxide(i, k) * rhoLiq * fl +
+                     c.SolidOxide(i, k) * rhoSolid * fs) /
+                    rho);
+    };
+    const double sulfurMoles = Div(bulkOxide(kS), st.OxideMW(kS));
     double S = 0.0;
     for (int k = 1; k <= kNumOxides; ++k) {
-      double v = Finite((rhoGas * G[static_cast<std::size_t>(k)] * fg + c.LiqOxide(i, k) * rhoLiq * fl +
-                         c.SolidOxide(i, k) * rhoSolid * fs) /
-                        rho);
-      if (v < 0.0 && v >= -1e-5) {
+      double v = bulkOxide(k);
+      const bool sulfurOxygen = k == kFe2O3 && !(fg > 1e-7 && G[kFe2O3] < 0.0) && sulfurMoles > 0.0 &&
+                                Div(v, st.OxideMW(kFe2O3)) + sulfurMoles >= 0.0;
+      if (v < 0.0 && sulfurOxygen) {
+        // kept
+      } else if (v < 0.0 && v >= -1e-5) {
         v = 0.0;
       } else if (v < -1e-5) {
         std::string message;

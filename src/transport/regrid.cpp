@@ -165,7 +165,9 @@ bool RemapNode(ColumnState& c, const NodeSource& o, std::vector<NodeShare>& sh, 
     if (!(V > 0.0)) ThrowSysError(SysErrorKind::DivisionByZero);  // a node of no volume
     s.G = vg > 0.0 ? Div(vg, V) : 0.0;
     s.F = vl > 0.0 ? Div(vl, V) : 0.0;
-    s.S = 1.0 - s.F - s.G;
+    // A node without solids lends none, not the rounding of 1 - F - G
+    // (a phantom of 1e-16 of its volume brought its stale solid oxides).
+    s.S = o.MassSolid(n) > 0.0 ? 1.0 - s.F - s.G : 0.0;
     sumS += s.w * s.S;
     sumF += s.w * s.F;
     sumG += s.w * s.G;
@@ -199,10 +201,10 @@ bool RemapNode(ColumnState& c, const NodeSource& o, std::vector<NodeShare>& sh, 
     // Crystals below 0.0001 g of the node's 100 g melt into its liquid
     // once that is known (below).
     solidGone = c.MassSolid(i) < 0.0001;
-    for (int k = 1; k <= kNumOxides; ++k) {
-      const double v = solid(o.SolidOxide, k);
-      c.SolidOxide(i, k) = v < 1e-7 ? 0.0 : v;
-    }
+    // The oxides as they are, however small: a mean of the overlapped
+    // compositions holds the same matter, and a negative oxide (a sulfide's
+    // iron gives up its oxygen as a negative Fe2O3) is part of it.
+    for (int k = 1; k <= kNumOxides; ++k) c.SolidOxide(i, k) = solid(o.SolidOxide, k);
     for (int e = 1; e <= kNumTrace; ++e) c.TraceSolid(i, e) = solid(o.TraceSolid, e);
     for (int s = 1; s <= kNumSlots; ++s) c.PhaseMass(i, s) = solid(o.PhaseMass, s);
   } else {
@@ -219,10 +221,7 @@ bool RemapNode(ColumnState& c, const NodeSource& o, std::vector<NodeShare>& sh, 
   if (Wl > 0.0) {
     c.LiqDensity(i) = Div(Wl, sumF);
     c.SLiq(i) = liquid(o.SLiq);
-    for (int k = 1; k <= kNumOxides; ++k) {
-      const double v = liquid(o.LiqOxide, k);
-      c.LiqOxide(i, k) = v < 1e-7 ? 0.0 : v;
-    }
+    for (int k = 1; k <= kNumOxides; ++k) c.LiqOxide(i, k) = liquid(o.LiqOxide, k);
     for (int e = 1; e <= kNumTrace; ++e) c.TraceLiq(i, e) = liquid(o.TraceLiq, e);
   }
   // The small crystals melt into the liquid with their matter, entropy and
@@ -241,12 +240,10 @@ bool RemapNode(ColumnState& c, const NodeSource& o, std::vector<NodeShare>& sh, 
       c.GasCompMass(i, j) = gas(o.GasCompMass, j);
       total += c.GasCompMass(i, j);
     }
-    if (total > 0.0) {
-      for (int j = 1; j <= nGas; ++j) {
-        const double v = c.GasCompMass(i, j) * 100.0 / total;
-        c.GasCompMass(i, j) = v < 1e-7 ? 0.0 : v;
-      }
-    }
+    // Every species kept, however little of it there is (the books count
+    // the gas from its species).
+    if (total > 0.0)
+      for (int j = 1; j <= nGas; ++j) c.GasCompMass(i, j) = c.GasCompMass(i, j) * 100.0 / total;
   } else {
     c.MassGas(i) = 0.0;
   }

@@ -16,6 +16,12 @@ inline constexpr double kTestLiquid[15] = {50.0, 1.5, 15.0, 1.0, 0.0, 9.0, 0.2, 
 inline constexpr double kTestSolid[15] = {45.0, 0.5, 10.0, 0.5, 0.2, 10.0, 0.1, 22.0,
                                           11.2, 0.5, 0.0,  0.0, 0.0, 0.0,  0.0};
 
+// Crystals that hold a sulfide (olivine with a little pyrrhotite), written
+// in the liquid's oxides: the sulfide's iron counts as FeO and gives up its
+// oxygen as a negative Fe2O3 (FeS = FeO + S - O, Fe2O3 - O = 2 FeO). Sum 100.
+inline constexpr double kSulfideCrystals[15] = {39.3, 0.0, 0.0, -2.63, 0.0, 18.1, 0.0, 44.7,
+                                                0.0,  0.0, 0.0, 0.0,   0.0, 0.0,  0.53};
+
 // Sizes the column of `m` for N nodes of `dz` cm, no farfield, and fills node
 // n with MassSolid 40 in two phase slots (15 and 25 g), MassLiq 60, no gas,
 // densities 30 (solid) and 27 (liquid), T = 1000 + 10 n K, P = 1000 + n bar;

@@ -228,7 +228,7 @@ TEST(Advect, InfiltrantMixesIntoNodeOne) {
   for (int k = 1; k <= 15; ++k) inf.InfiltrantOxide(k) = k == 1 ? 60.0 : 40.0 / 14.0;
   inf.InfiltrantTrace(1) = 20.0;
   inf.InfiltrantTrace(2) = 0.0;
-  col.TraceLiq(1, 2) = 1e-7;                           // 0.52e-7 after mixing: cleared
+  col.TraceLiq(1, 2) = 1e-7;                           // 0.52e-7 after mixing: kept
   for (int i = 1; i <= 4; ++i) col.VLiquid(i) = 0.05;  // w = 0.5
   const double x1 = col.LiqOxide(1, 1), t1 = col.TraceLiq(1, 1), s1 = col.SLiq(1);
   m.fields.MainForm.chkTBottom = kChecked;
@@ -241,7 +241,7 @@ TEST(Advect, InfiltrantMixesIntoNodeOne) {
   EXPECT_DOUBLE_EQ(col.SLiq(1), (0.5 * 27.0 * s1 + 0.5 * 25.0 * 3.0) / R);
   EXPECT_DOUBLE_EQ(col.LiqOxide(1, 1), (0.5 * 27.0 * x1 + 0.5 * 25.0 * 60.0) / R);
   EXPECT_DOUBLE_EQ(col.TraceLiq(1, 1), (0.5 * 27.0 * t1 + 0.5 * 25.0 * 20.0) / R);
-  EXPECT_EQ(col.TraceLiq(1, 2), 0.0);
+  EXPECT_DOUBLE_EQ(col.TraceLiq(1, 2), 0.5 * 27.0 * 1e-7 / R);
   // Node 1 floats: its temperature is the mixed liquid temperature (FLiq 1).
   EXPECT_NEAR(col.Temperature(1), 0.5 * 1473.15 + 0.5 * 1573.15, 1e-9);
 }
@@ -334,6 +334,39 @@ TEST(Advect, ListedInfiltrantEntersAsBookedAndNodeTwoTakesNodeOnesLiquid) {
       EXPECT_NEAR(change.trace[e], expected, 1e-12 * inv0.trace[e]) << where << " trace element " << e;
     }
   }
+}
+
+// The listed infiltrant holds no CO2 or S, the column's liquids 1.5e-6 wt%
+// CO2 and 1.2e-6 wt% S; all liquid, c v = 0.5. Half of node 1's liquid
+// volume gives way to infiltrant, which leaves node 1 with 0.5 x 27 x
+// 1.5e-6 / 26 = 7.8e-7 wt% CO2 (and 6.2e-7 wt% S): kept, as every liquid's
+// traces are, so the column's CO2 and S change by exactly what left at the
+// top, 0.5 J/bar of node 5's liquid of 27 g per J/bar. (Set to 0 below
+// 1e-6 wt%, node 1's CO2 and S were lost from the books.)
+TEST(Advect, TracesOfVolatilesAtTheInfiltrantsFrontAreKept) {
+  const int N = 5;
+  AdvectColumn a(N);
+  Model& m = a.model;
+  ColumnState& col = a.col();
+  InfiltrationSettings& inf = a.UseListedInfiltrant();
+  for (int k = 1; k <= 15; ++k) inf.InfiltrantOxide(k) = k == kCO2 || k == kS ? 0.0 : 100.0 / 13.0;
+  for (int i = 1; i <= N; ++i) {
+    col.LiqOxide(i, kSiO2) += col.LiqOxide(i, kCO2) + col.LiqOxide(i, kS) - 2.7e-6;
+    col.LiqOxide(i, kCO2) = 1.5e-6;
+    col.LiqOxide(i, kS) = 1.2e-6;
+    col.VLiquid(i) = 0.05;
+  }
+  const ColumnInventory inv0 = TakeInventory(m);
+  a.Run();
+  ASSERT_FALSE(m.flags.ErrorFlag) << a.host.eventLog;
+  EXPECT_NEAR(col.LiqOxide(1, kCO2), 0.5 * 27.0 * 1.5e-6 / 26.0, 1e-18);
+  EXPECT_NEAR(col.LiqOxide(1, kS), 0.5 * 27.0 * 1.2e-6 / 26.0, 1e-18);
+  const ColumnInventory change = TakeInventory(m) - inv0;
+  const double out = 0.5 * 27.0;  // g/cm2
+  EXPECT_NEAR(m.budget.advection.left.mass, out, 1e-12);
+  EXPECT_EQ(m.budget.advection.entered.oxide[kCO2], 0.0);
+  EXPECT_NEAR(change.oxide[kCO2], -out * 1.5e-6 / 100.0, 1e-12 * inv0.oxide[kCO2]);
+  EXPECT_NEAR(change.oxide[kS], -out * 1.2e-6 / 100.0, 1e-12 * inv0.oxide[kS]);
 }
 
 // A column for the gas pass: every node's liquid the same, nothing crossing
@@ -517,6 +550,33 @@ TEST(Advect, GasArrivingEmptyingAndSpecies) {
   EXPECT_EQ(col.SGas(2), 6.0);
   EXPECT_EQ(m.budget.advection.left.mass, 0.0);
   EXPECT_NEAR(TakeInventory(m).mass, inv0.mass, 1e-14 * inv0.mass);
+}
+
+// Node 2's gas holds 1.5e-5 wt% H2S, node 3's, of as much gas per unit
+// area, none; c v = 0.5, the liquids hold no S. Node 3 keeps half its gas
+// and takes half of node 2's: 0.75e-5 wt% H2S, kept, so the column's S,
+// all of it in the gas, is what it was. (Set to 0 below 1e-5 wt%, and the
+// gas scaled back to 100 %, the H2S became H2O and CO2.)
+TEST(Advect, ATraceOfAGasSpeciesIsKeptWhereGasesMix) {
+  GasAdvectColumn a(5);
+  Model& m = a.model;
+  ColumnState& col = a.col();
+  m.run.VGas = 0.05;  // c v = 0.5
+  for (int i = 1; i <= 5; ++i) {
+    col.LiqOxide(i, kSiO2) += col.LiqOxide(i, kS);
+    col.LiqOxide(i, kS) = 0.0;
+  }
+  a.Gas(2, 2.0, 6.0, 80.0);
+  col.GasCompMass(2, 1) -= 1.5e-5;
+  col.GasCompMass(2, 3) = 1.5e-5;
+  a.Gas(3, 2.0, 6.0, 80.0);
+  a.HoldLiquid(0.05);
+  const ColumnInventory inv0 = TakeInventory(m);
+  ASSERT_GT(inv0.oxide[kS], 0.0);
+  a.Run();
+  EXPECT_FALSE(m.flags.ErrorFlag) << a.host.eventLog;
+  EXPECT_NEAR(col.GasCompMass(3, 3), 0.75e-5, 1e-17);
+  EXPECT_NEAR(TakeInventory(m).oxide[kS], inv0.oxide[kS], 1e-12 * inv0.oxide[kS]);
 }
 
 // The top node holds no gas; node 3's is too little to keep (1.5e-5 g of

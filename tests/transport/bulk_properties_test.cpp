@@ -140,6 +140,41 @@ TEST_F(BulkProperties, NegativeOxides) {
   }
 }
 
+// 70 g of crystals holding a sulfide (S 0.53 wt%, Fe2O3 -2.63 wt%: the
+// sulfide's oxygen given up) and 30 g of basalt liquid (Fe2O3 1.25 wt%, no
+// S): the bulk's Fe2O3, 0.3 x 1.25 - 0.7 x 2.63 = -1.466 wt% (-9.18e-3 mol),
+// is what its 0.371 wt% S (1.157e-2 mol) gives up, and is kept, without a
+// report (it was set to 0, 1.466 wt% of Fe2O3 made for the equilibration).
+// Crystals whose Fe2O3 goes beyond what their sulfur takes (-5 wt% against
+// 0.53 of S) are reported and set to 0 as before.
+TEST_F(BulkProperties, ANegativeFe2O3ThatTheSulfurGivesUpIsKept) {
+  for (const double crystalFe2O3 : {-2.63, -5.0}) {
+    tm.host.eventLog.clear();
+    c.MassSolid(1) = 70.0;
+    c.MassLiq(1) = 30.0;
+    c.MassGas(1) = 0.0;
+    c.PhaseMass(1, 10) = 70.0;
+    for (int k = 1; k <= 15; ++k) c.SolidOxide(1, k) = 0.0;
+    c.SolidOxide(1, kSiO2) = 39.3 + (-2.63 - crystalFe2O3);
+    c.SolidOxide(1, kFe2O3) = crystalFe2O3;
+    c.SolidOxide(1, kFeO) = 18.1;
+    c.SolidOxide(1, kMgO) = 44.7;
+    c.SolidOxide(1, kS) = 0.53;
+    UpdateBulk(m, 1, 1);
+    const double fe2o3 = 0.3 * kBasalt[3] + 0.7 * crystalFe2O3;
+    if (crystalFe2O3 == -2.63) {
+      EXPECT_TRUE(tm.host.eventLog.empty()) << tm.host.eventLog;
+      EXPECT_NEAR(c.BulkOxide(1, kFe2O3), fe2o3, 1e-12);
+      EXPECT_NEAR(c.BulkOxide(1, kS), 0.7 * 0.53, 1e-12);
+      EXPECT_NEAR(c.BulkOxide(1, kFeO), 0.3 * kBasalt[5] + 0.7 * 18.1, 1e-12);
+    } else {  // reported, set to 0 and the bulk renormalised
+      EXPECT_EQ(tm.host.eventLog.rfind("\r\nN: 1: Negative Fe2O3  set to 0.00 in subroutine UpdateBulk.", 0), 0u)
+          << tm.host.eventLog;
+      EXPECT_EQ(c.BulkOxide(1, kFe2O3), 0.0);
+    }
+  }
+}
+
 TEST_F(BulkProperties, NegativeFe2O3OfAGasIgnoresItsOxidationState) {
   // Liquid without Fe2O3 and a gas of H2S: the gas booked as oxides holds
   // negative Fe2O3, so the gas is booked by species mass instead.

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
+#include "support/test_column.h"
 #include "transport/column_budget.h"
 #include "transport_fixture.h"
 
@@ -217,6 +219,44 @@ TEST(InflateColumn, ANodeAboveThePileMeltsWithItsMatter) {
   // in the liquid now.
   EXPECT_GT(col.LiqOxide(5, kCr2O3), col.LiqOxide(4, kCr2O3));
   ExpectHeld(before, TakeInventory(g.model), g.model.budget.growth.entered, "melt");
+}
+
+// The pile's crystals hold a sulfide (Fe2O3 -2.63 wt%), node 5's liquid
+// 2e-7 wt% CO2 and 1e-7 wt% S, the other liquids and the magma none. Top
+// fill, 200 -> 220 cm: the column keeps its Fe2O3, FeO, S and CO2 and
+// gains the magma's; the new nodes of the pile hold the same crystals,
+// negative Fe2O3 and all, and new node 4 (33..44 cm), 4 cm of it from old
+// node 5, holds below 1e-7 wt% of CO2. (Set to 0 there, the crystals'
+// Fe2O3 made Fe2O3 and the CO2 and S of node 4 were lost.)
+TEST(InflateColumn, NegativeOxidesAndTracesOfVolatilesAreKept) {
+  GrowthColumn g(20);
+  ColumnState& col = g.col();
+  g.model.fields.InflationForm.optFillTop = true;
+  g.CrystalRichPile(12);
+  auto& inf = g.model.settings.inflation;
+  inf.InflationOxide(kSiO2) += inf.InflationOxide(kCO2) + inf.InflationOxide(kS);
+  inf.InflationOxide(kCO2) = inf.InflationOxide(kS) = 0.0;
+  for (int i = 1; i <= 20; ++i) {
+    if (i <= 12)
+      for (int k = 1; k <= kNumOxides; ++k) col.SolidOxide(i, k) = kSulfideCrystals[k - 1];
+    const double volatiles = i == 5 ? 3e-7 : 0.0;
+    col.LiqOxide(i, kSiO2) += col.LiqOxide(i, kCO2) + col.LiqOxide(i, kS) - volatiles;
+    col.LiqOxide(i, kCO2) = i == 5 ? 2e-7 : 0.0;
+    col.LiqOxide(i, kS) = i == 5 ? 1e-7 : 0.0;
+  }
+  const ColumnInventory before = TakeInventory(g.model);
+  g.Grow(100.0);
+  ASSERT_TRUE(g.host.eventLog.empty()) << g.host.eventLog;
+  const ColumnInventory after = TakeInventory(g.model);
+  const ColumnInventory& in = g.model.budget.growth.entered;
+  ExpectHeld(before, after, in, "sulfide");
+  EXPECT_EQ(in.oxide[kCO2], 0.0);
+  EXPECT_EQ(in.oxide[kS], 0.0);
+  for (int k : {kFe2O3, kFeO, kS, kCO2})
+    EXPECT_NEAR(after.oxide[k], before.oxide[k] + in.oxide[k], 1e-12 * std::abs(before.oxide[k])) << k;
+  for (int i = 1; i <= 10; ++i) EXPECT_NEAR(col.SolidOxide(i, kFe2O3), -2.63, 1e-12) << i;
+  EXPECT_GT(col.LiqOxide(4, kCO2), 1e-8);
+  EXPECT_LT(col.LiqOxide(4, kCO2), 1e-7);
 }
 
 TEST(InflateColumn, MaximumHeightStopsGrowth) {

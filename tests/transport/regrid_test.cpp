@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "support/test_column.h"
@@ -294,6 +295,43 @@ TEST_F(RegridTest, SmallValueRulesKeepTheColumnsMatter) {
   EXPECT_NEAR(c.MassLiq(5), 1e-8, 1e-15);
   EXPECT_NEAR(c.MassGas(2), 5e-9, 1e-15);
   EXPECT_NEAR(c.MassGas(4), 5e-7, 1e-15);
+}
+
+// A phase's composition written in oxides keeps its negative oxide, and a
+// liquid its traces of volatiles: every node's crystals hold a sulfide
+// (Fe2O3 -2.63 wt%), node 3's liquid 4e-7 wt% CO2 and 2e-7 wt% S, the other
+// liquids none. The regridding books nothing in or out, so the column keeps
+// its Fe2O3, FeO, S and CO2; every new node's crystals are the same sulfide-
+// bearing crystals (a mean of equal compositions), and new node 2 (10.8 to
+// 21.7 cm), which overlaps 0.67 cm of old node 3 (21 to 36 cm), holds about
+// a sixteenth of its CO2. (Set to 0 below 1e-7 wt%, the crystals' Fe2O3
+// made the column gain Fe2O3 and the new nodes' crystals sum to 102.63 wt%;
+// the CO2 and S that node 2 took were lost.)
+TEST_F(RegridTest, NegativeOxidesAndTracesOfVolatilesAreKept) {
+  Fill(6, 10.0);
+  for (int n = 1; n <= 6; ++n)
+    for (int k = 1; k <= kNumOxides; ++k) c.SolidOxide(n, k) = testing::kSulfideCrystals[k - 1];
+  c.LiqOxide(3, kCO2) = 4e-7;
+  c.LiqOxide(3, kS) = 2e-7;
+  c.LiqOxide(3, kSiO2) -= 6e-7;
+  UpdateBulk(m, 1, 6);
+  const std::vector<double> f = {0.9, 1.2, 1.5, 0.8, 1.1, 1.0};
+  for (int n = 1; n <= 6; ++n) c.PendingThickness(n) = f[static_cast<std::size_t>(n - 1)];
+  const ColumnInventory before = TakeInventory(m);
+  Regrid(f);
+  ASSERT_EQ(tm.host.eventLog.find("AdjustNodes"), std::string::npos) << tm.host.eventLog;
+  const ColumnInventory after = TakeInventory(m);
+  ASSERT_LT(before.oxide[kFe2O3], 0.0);  // the crystals' Fe2O3 outweighs the liquid's
+  for (int k : {kFe2O3, kFeO, kS, kCO2})
+    EXPECT_NEAR(after.oxide[k], before.oxide[k], 1e-12 * std::abs(before.oxide[k])) << k;
+  for (int n = 1; n <= 6; ++n) {
+    double sum = 0.0;
+    for (int k = 1; k <= kNumOxides; ++k) sum += c.SolidOxide(n, k);
+    EXPECT_NEAR(sum, 100.0, 1e-9) << n;
+    EXPECT_NEAR(c.SolidOxide(n, kFe2O3), -2.63, 1e-12) << n;
+  }
+  EXPECT_GT(c.LiqOxide(2, kCO2), 1e-8);
+  EXPECT_LT(c.LiqOxide(2, kCO2), 1e-7);
 }
 
 // Nodes 3 and 4 hold crystals and gas but no liquid (a gas cap whose
