@@ -27,9 +27,11 @@ inline constexpr int kBooksNi = 8, kBooksLa = 17;
 
 // The misses of one step over a run: each call's change of the column's
 // inventory less what the step booked as entered and left, as a share of
-// the inventory, for every oxide of at least 0.1 wt% in the column's basalt
-// (H2O among them), Ni (a compatible trace element) and La (an incompatible
-// one), and the mass; the entropy apart.
+// the inventory, for every oxide of at least 0.1 wt% in the column's basalt,
+// the volatiles H2O, CO2 and S whatever their amount, Ni (a compatible trace
+// element) and La (an incompatible one), and the mass; the entropy apart.
+// A quantity the column holds none of counts its miss as a share of the
+// column's mass (made from nothing, it shows).
 struct StepMisses {
   enum class Kind { Oxide, Trace, Mass };
   struct Quantity {
@@ -39,7 +41,8 @@ struct StepMisses {
   };
   StepMisses() {
     for (int k = 1; k <= kNumOxides; ++k)
-      if (kColumnBasalt[k - 1] >= 0.1) quantities.push_back({"oxide " + std::to_string(k), Kind::Oxide, k});
+      if (kColumnBasalt[k - 1] >= 0.1 || k == kH2O || k == kCO2 || k == kS)
+        quantities.push_back({"oxide " + std::to_string(k), Kind::Oxide, k});
     quantities.push_back({"Ni", Kind::Trace, kBooksNi});
     quantities.push_back({"La", Kind::Trace, kBooksLa});
     quantities.push_back({"mass", Kind::Mass, 0});
@@ -53,8 +56,9 @@ struct StepMisses {
     entropy = std::max(entropy, std::abs(miss.entropy / before.entropy));
     for (std::size_t q = 0; q < quantities.size(); ++q) {
       const auto i = static_cast<std::size_t>(quantities[q].index);
-      const double share = quantities[q].kind == Kind::Oxide  ? miss.oxide[i] / before.oxide[i]
-                           : quantities[q].kind == Kind::Trace ? miss.trace[i] / before.trace[i]
+      auto shareOf = [&](double m, double held) { return m / (held != 0.0 ? held : before.mass); };
+      const double share = quantities[q].kind == Kind::Oxide  ? shareOf(miss.oxide[i], before.oxide[i])
+                           : quantities[q].kind == Kind::Trace ? shareOf(miss.trace[i], before.trace[i])
                                                                : miss.mass / before.mass;
       sums[q] += share;
       if (std::abs(share) > worst) worst = std::abs(share), worstWhat = quantities[q].name;
