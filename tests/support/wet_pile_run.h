@@ -18,22 +18,33 @@ struct WetPile {
   const char* name;
   CrystalOption crystals;
   bool mixing, growth, compaction;
+  BasaltBulk bulk = BasaltWithWater(4.0);
+  double magmaT = 1613.15;  // K
+  bool centreGrowth = false;
 };
 
-// 20 nodes of 10 cm of the basalt with 4 wt% H2O at 1 kbar: the pile
-// (nodes 1-6) and the top node at 1150 C hold crystals and gas, the magma
-// between at 1340 C holds liquid and gas alone. Diffusion of the liquid's
+// The column's basalt with `water` wt% H2O, `co2` wt% CO2 and `s` wt% S.
+inline BasaltBulk BasaltWithVolatiles(double water, double co2, double s) {
+  BasaltBulk b = BasaltWithWater(water);
+  b.wt[kCO2 - 1] = co2;
+  b.wt[kS - 1] = s;
+  return b;
+}
+
+// 20 nodes of 10 cm of the basalt with 4 wt% H2O (or `bulk`) at 1 kbar: the
+// pile (nodes 1-6) and the top node at 1150 C hold crystals and gas, the
+// magma between at 1340 C (or `magmaT`) holds liquid and gas alone. Diffusion of the liquid's
 // oxides and trace elements; under infiltration the basalt as a user types
 // it (98.67 wt%) enters at 1200 C; growth fills the column from the top
 // with a more primitive basalt at 1200 C. The initial state is found with
 // the crystals kept where they are, then the user picks the crystal
 // option, the mixing and a drip fraction of 0.99.
 inline void SetUpWetPile(Model& m, const WetPile& w) {
-  SetUpBasaltColumn(m, 20, w.compaction, 1423.15, 1423.15, testing::BasaltWithWater(4.0).wt);
-  for (int n = 7; n <= 19; ++n) m.col.InitialTemperature(n) = m.col.Temperature(n) = 1613.15;
+  SetUpBasaltColumn(m, 20, w.compaction, 1423.15, 1423.15, w.bulk.wt);
+  for (int n = 7; n <= 19; ++n) m.col.InitialTemperature(n) = m.col.Temperature(n) = w.magmaT;
   SetDiffusion(m, 1e-6);
   if (!w.compaction) testing::SetListedInfiltrant(m, testing::kColumnBasalt, 1473.15);
-  if (w.growth) testing::SetUpInflation(m, false, 1e6);
+  if (w.growth) testing::SetUpInflation(m, w.centreGrowth, 1e6);
 }
 
 // Runs `passes` passes of the started model one at a time; each must end
