@@ -22,6 +22,9 @@ constexpr double kPauseTick = 0.02;  // seconds between two yields of the pause
 constexpr const char* kSearching = " Finding liquidus temperature...";
 constexpr const char* kDone = " Finding liquidus temperature... Done!";
 constexpr const char* kAborted = " Calculation Aborted";
+constexpr int kGasPhase = 29;
+constexpr int kSulfideLiquidPhase = 33;
+constexpr int kSecondLiquidPhase = 38;
 
 double Squared(double a) { return Finite(a * a); }
 
@@ -29,13 +32,19 @@ double Squared(double a) { return Finite(a * a); }
 // in it (affinity 0 or below means saturated or oversaturated: heat up).
 double FirstStep(double affinity) { return affinity <= 0.0 ? 10.0 : -10.0; }
 
-// The not excluded phase of lowest stored affinity strictly below `limit`
-// (the lowest number among equals); 0 when none.
+// The liquidus is where the first solid saturates. The gas, the sulfide
+// liquid and the second silicate liquid are no solids: a wet liquid is
+// gas-saturated at any temperature, and following the gas's affinity led the
+// search to a zero of some other phase far below the liquidus.
+bool IsSolid(int p) { return p != kGasPhase && p != kSulfideLiquidPhase && p != kSecondLiquidPhase; }
+
+// The not excluded solid phase of lowest stored affinity strictly below
+// `limit` (the lowest number among equals); 0 when none.
 int MostStable(const LiquidusAffinities& a, double limit, double& lowest) {
   int phase = 0;
   lowest = limit;
-  for (int p = 1; p <= 38; ++p) {
-    if (a.Excluded(p)) continue;
+  for (int p = 1; p <= kNumPhases; ++p) {
+    if (a.Excluded(p) || !IsSolid(p)) continue;
     const double A = a.Affinity(p);
     if (A < lowest) {
       lowest = A;

@@ -3,10 +3,12 @@
 // The search minimises, over temperature, the absolute affinity of the most
 // stable solid phase against the liquid (FindMinimum on the squared
 // affinity, reverse communication, its state in ws.search.FindLiquidus). It
-// starts with the phase of lowest affinity at the start temperature; when
-// that phase's search has converged and another phase is now more stable (by
-// the affinity stored at its last evaluation), that phase is searched in
-// turn from the current temperature.
+// starts with the solid phase of lowest affinity at the start temperature;
+// when that phase's search has converged and another solid is now more
+// stable (by the affinity stored at its last evaluation), that phase is
+// searched in turn from the current temperature. The gas, the sulfide liquid
+// and the second liquid are never followed (a wet liquid is gas-saturated at
+// any temperature).
 //
 // Callers: the bulk composition dialog (the shown node), the infiltrant
 // dialog (the infiltrating liquid) and the inflation dialog (the added
@@ -139,11 +141,11 @@ class ModelAffinities : public LiquidusAffinities {
 //
 // Messages (exclamation icon, through the host): "No valid pressure
 // specified!" (P outside 1..100000), "No silica entered..." with "Check all
-// oxide input values!" on a second line, "All phases are excluded!". The
-// window shows " Finding liquidus temperature..." with the gauge during the
-// passes, " Finding liquidus temperature... Done!" for two seconds (clock,
-// yielding) after success, and " Calculation Aborted" after a halt or when
-// the search does not converge.
+// oxide input values!" on a second line, "All phases are excluded!" (no
+// solid phase is left to follow). The window shows " Finding liquidus
+// temperature..." with the gauge during the passes, " Finding liquidus
+// temperature... Done!" for two seconds (clock, yielding) after success, and
+// " Calculation Aborted" after a halt or when the search does not converge.
 //
 // ErrorFlag is cleared at the start; it stays set after a halt or a failed
 // evaluation. The search leaves the liquid and phase working sets of the

@@ -174,6 +174,13 @@ TEST_F(LiquidusSearchTest, RefusalsTellTheUserAndSearchNothing) {
          a.excluded[2] = true;
        },
        "All phases are excluded!", false, 1473.15},
+      {"only the gas and the liquids left", 1473.15, 1,
+       [](ScriptedAffinities& a) {
+         a.excluded[1] = true;
+         a.excluded[2] = true;
+         for (int p : {29, 33, 38}) a.curve[p] = Line(1, 3000);
+       },
+       "All phases are excluded!", false, 1473.15},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -322,6 +329,20 @@ TEST_F(LiquidusSearchTest, ChangeOfPhaseFindsTheHigherLiquidus) {
   EXPECT_EQ(r.phase, 2);
   EXPECT_EQ(r.phaseChanges, 1);
   EXPECT_LT(std::abs(10 * (r.T - 1550)), 1.0);
+}
+
+TEST_F(LiquidusSearchTest, TheGasAndTheLiquidsAreNotFollowed) {
+  // A wet liquid is gas-saturated at every temperature (and may be saturated
+  // in a sulfide or a second liquid): the liquidus is the first solid's.
+  for (int p : {29, 33, 38}) aff.curve[p] = Line(1, 3000);  // about -1500 J/mol
+  aff.curve[7] = Line(50, 1500);
+  aff.curve[16] = Line(5, 1300);
+  LiquidusResult r = Run(1473.15);
+  ASSERT_EQ(r.outcome, LiquidusOutcome::Found);
+  EXPECT_EQ(r.phase, 7);
+  EXPECT_EQ(r.phaseChanges, 0);
+  EXPECT_LT(std::abs(50 * (r.T - 1500)), 1.0);
+  EXPECT_EQ(window.gaugeMax, 10);  // ln 1343 + 3, spinel's start affinity
 }
 
 TEST_F(LiquidusSearchTest, ChangesOfPhaseAreBounded) {

@@ -10,6 +10,7 @@
 
 #include "dialog_fixture.h"
 #include "recording_prompts.h"
+#include "support/basalt_column.h"
 #include "support/liquid_fixture.h"
 #include "ui/dialogs/bulk_dialogs.h"
 #include "ui/mainwindow/program.h"
@@ -82,6 +83,39 @@ TEST_F(LiquidusFormTest, FindLiquidusFromTheBulkDialogLocksAndOffersTheTemperatu
   EXPECT_EQ(Form().StatusBox()->Text(), QStringLiteral(" Finding liquidus temperature... Done!"));
   EXPECT_GE(clock.t, 2.0);
   EXPECT_EQ(Bulk().Status()->Text(), QStringLiteral(" Calculating liquidus T...done!"));
+}
+
+// A wet basalt through the bulk dialog, the gas allowed: the question offers
+// the first solid's liquidus, the same search's result with the gas excluded
+// (with the gas followed it offered 636.86 C for 1313.73 C).
+TEST_F(LiquidusFormTest, WetBasaltIsOfferedItsSolidLiquidus) {
+  Model& m = program_->model();
+  m.settings.thermo.Excluded.Fill(false);
+  for (int p : zelvane::testing::kColumnExcluded) m.settings.thermo.Excluded(p) = true;
+  const zelvane::testing::BasaltBulk wet = zelvane::testing::BasaltWithWater(3.904);
+  for (int i = 1; i <= kNumOxides; ++i) m.col.InputBulkOxide(1, i) = wet.wt[i - 1];
+  m.settings.boundary.PressureTop = 1000.0;
+
+  Array1<double> oxides(Bounds(1, kNumOxides));
+  for (int i = 1; i <= kNumOxides; ++i) oxides(i) = wet.wt[i - 1];
+  m.settings.thermo.Excluded(29) = true;
+  LiquidusWindow quiet;
+  const LiquidusResult gasFree = FindLiquidus(m.ws, oxides, 1473.15, 1000.0, quiet, clock);
+  m.settings.thermo.Excluded(29) = false;
+  ASSERT_TRUE(gasFree.Found()) << OutcomeName(gasFree.outcome);
+
+  prompts.answers = {true};
+  QTest::mouseClick(Bulk().Button("Liquidus"), Qt::LeftButton);
+  ASSERT_EQ(prompts.boxes.size(), 1u);
+  const QString text = prompts.boxes[0].text;
+  const QString head = QStringLiteral("The liquidus temperature for selected node is ");
+  const QString tail = QStringLiteral(" \u00B0C.\nUse this value for top node?");
+  ASSERT_TRUE(text.startsWith(head) && text.endsWith(tail)) << text.toStdString();
+  bool number = false;
+  const double offered = text.mid(head.size(), text.size() - head.size() - tail.size()).toDouble(&number);
+  ASSERT_TRUE(number) << text.toStdString();
+  EXPECT_NEAR(offered, gasFree.T - kKelvin, 1.0);
+  EXPECT_NEAR(m.col.InitialTemperature(m.col.NumNodes), gasFree.T, 1.0);
 }
 
 TEST_F(LiquidusFormTest, HaltStopsTheSearchAndNothingIsAsked) {
