@@ -15,6 +15,7 @@
 #include "phasemodels/viscosity.h"
 #include "state/field_rules.h"
 #include "state/model.h"
+#include "state/run_labels.h"
 #include "state/sys_error.h"
 #include "transport/bulk_properties.h"
 #include "transport/trace_update.h"
@@ -310,6 +311,8 @@ void FindInitial(Model& m, const PileTopProcesses& p) {
     m.run.InitTop = 0.0;
     m.run.TotalTime = 0.0;
     m.run.Iteration = 0;
+    // The run labels show the run at its start, not the last run's pass.
+    WriteRunStartLabels(m.fields.MainForm);
     c.TopNode = 1;
     c.PileTop = 0.0;
     m.host().RefreshRunLabels();

@@ -36,6 +36,9 @@ bool MixWithThicknessFactors(Model& m, const PileTopProcesses& p, int from, doub
 }  // namespace
 
 double DripLiquidFraction(const ColumnState& c, int n) {
+  // A node without crystals is all liquid, whatever its booked volume
+  // fraction says: it has nothing to drip.
+  if (!(c.MassSolid(n) > 0.0)) return 1.0;
   if (!(c.MassGas(n) > 0.0)) return c.FLiq(n);
   const double V = NodeVolume(c, n);
   const double gas = V > 0.0 ? c.MassGas(n) / CountedDensity(c.RhoGas(n)) / V : 0.0;

@@ -23,7 +23,8 @@ PileTopProcesses DefaultPileTopProcesses();
 
 // The liquid fraction by which node n drips: that of its liquid and
 // crystals, its gas left out (FLiq for a node without gas), so that a magma
-// node made light by its gas does not fall onto the pile.
+// node made light by its gas does not fall onto the pile; 1 for a node
+// without crystals, which no drip fraction makes drip.
 double DripLiquidFraction(const ColumnState& c, int n);
 
 // Mixes the magma above the pile through `p`: a mixing failure (ErrorFlag

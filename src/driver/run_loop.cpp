@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <limits>
 #include <optional>
+#include <vector>
 
 #include "driver/column_profile.h"
 #include "driver/equilibrate.h"
@@ -18,6 +19,7 @@
 #include "files/text_forms.h"
 #include "state/field_rules.h"
 #include "state/model.h"
+#include "state/setting_ranges.h"
 #include "state/sys_error.h"
 #include "transport/advection.h"
 #include "transport/bulk_properties.h"
@@ -113,6 +115,18 @@ bool CheckInputs(Model& m) {
         return false;
       }
     }
+  }
+  // A setting read from the setup file outside the range its dialog
+  // accepts is not used, as a typed one is not: the run does not start until
+  // every such setting is corrected.
+  if (m.run.ReadOutOfRange) {
+    const std::vector<SettingOutOfRange> outside = SettingsOutOfRange(m);
+    if (!outside.empty()) {
+      Refuse(m, "Settings outside the ranges their dialogs accept:\r\n" + SettingsOutOfRangeText(outside) +
+                    "\r\n  Correct them in their dialogs. \r\n     .....aborting execution");
+      return false;
+    }
+    m.run.ReadOutOfRange = false;
   }
   return true;
 }

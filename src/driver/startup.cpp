@@ -5,6 +5,7 @@
 #include "state/field_rules.h"
 #include "state/model.h"
 #include "state/run_labels.h"
+#include "state/setting_ranges.h"
 #include "state/sys_error.h"
 
 namespace zelvane {
@@ -37,7 +38,9 @@ void InitiallizeForms(Model& m, const std::filesystem::path& folder,
   main.GraphSelect(2).Set("Mass - Gas");
   main.GraphSelect(3).Set("Trace - Gas");
   main.GraphSelect(4).Set("Oxide wt % - Bulk");
-  ReadSetupFile(m, folder, m.run.CurrentT, m.run.CurrentP, m.run.InitNodeCount);
+  if (ReadSetupFile(m, folder, m.run.CurrentT, m.run.CurrentP, m.run.InitNodeCount) ==
+      SetupReadResult::Complete)
+    TellSettingsOutOfRange(m);
   CompactForm_SetScaledValues(m.fields.CompactForm);
   FillRunLabels(m);
 }

@@ -6,6 +6,7 @@
 #include "files/setup_file.h"
 #include "files/text_file.h"
 #include "state/field_rules.h"
+#include "state/setting_ranges.h"
 #include "state/sys_error.h"
 
 namespace zelvane {
@@ -157,6 +158,7 @@ bool OpenSetupCommand(Model& m, SetupFileNames& names, const fs::path& chosen) {
     WriteSetupFile(m, app);
     m.fields.MainForm.Caption = "Zelvane [" + chosen.filename().string() + "]";
     m.host().RefreshRunLabels();
+    TellSettingsOutOfRange(m);
     return true;
   } catch (const std::exception& e) {
     names.SetupFileName.clear();

@@ -9,6 +9,7 @@
 #include "files/text_file.h"
 #include "files/text_forms.h"
 #include "state/field_rules.h"
+#include "state/setting_ranges.h"
 #include "state/sys_error.h"
 
 namespace zelvane {
@@ -401,7 +402,9 @@ void ReadSections(Model& m, FieldReader& r, double& TopT, double& BottomT, int& 
   Skip(r, 3);
   for (int p = 1; p <= kNumPhases; ++p) {
     Skip(r);
-    for (int e = 1; e <= kNumTrace; ++e) m.db.trace.PartitionD(e, p) = std::clamp(r.Number(), 0.0, 100000.0);
+    for (int e = 1; e <= kNumTrace; ++e)
+      m.db.trace.PartitionD(e, p) =
+          std::clamp(r.Number(), kPartitionCoefRange.lower, kPartitionCoefRange.upper);
   }
 
   // 7 compaction

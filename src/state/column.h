@@ -104,6 +104,9 @@ struct RunVariables {
   bool NeedInitial = false;
   bool FindInitialOnly = false;
   bool SnapShotPending = false;
+  // The setup file last read held settings outside the ranges their dialogs
+  // accept: the run does not start while one still does.
+  bool ReadOutOfRange = false;
   double TopNodeEntropy = 0.0;
   int BottomNode = 0;
   int TopNode0 = 0;

@@ -25,6 +25,11 @@ void WriteTotalTimeLabel(MainFormFields& f, double totalTime) {
   f.lblTotalTime = total.value;
 }
 
+void WriteRunStartLabels(MainFormFields& f) {
+  WriteTotalTimeLabel(f, 0.0);
+  f.lblIteration = "0";
+}
+
 void FillRunLabels(Model& m) {
   auto& f = m.fields.MainForm;
   const auto& col = m.col;

@@ -20,6 +20,10 @@ DurationLabel DurationLabelText(double seconds, const std::string& what);
 void WriteTimeStepLabel(MainFormFields& f, double timeStep);
 void WriteTotalTimeLabel(MainFormFields& f, double totalTime);
 
+// The iteration and total-time labels of a run that stands at its start:
+// "0" and "0.0000" (the total time's caption in days).
+void WriteRunStartLabels(MainFormFields& f);
+
 // Fills the run labels of the main window from the model: node count, column
 // length (m), flux rate (cm/day, red under infiltration, grey otherwise), time
 // step and total time, iteration 0, the iteration box "0", the cooling rates

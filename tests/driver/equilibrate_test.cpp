@@ -514,6 +514,28 @@ TEST_F(PileTopTest, TheDripFractionLeavesTheGasOut) {
   EXPECT_EQ(drips, 1);
 }
 
+// A top node without crystals has nothing to drip, at any drip fraction the
+// miscellaneous dialog accepts (up to 0.99): all liquid, with gas, or with a
+// booked volume fraction that no longer matches its masses.
+TEST_F(PileTopTest, ANodeWithoutCrystalsNeverDrips) {
+  int drips = 0;
+  const PileTopProcesses p = DripColumn(drips);
+  m.fields.MiscForm.tbInput(13).Set("0.99");
+  c.MassLiq(20) = 100.0;
+  c.MassSolid(20) = 0.0;
+  UpdateBulk(m, 20, 20);
+  EXPECT_EQ(DripLiquidFraction(c, 20), 1.0);
+  ASSERT_TRUE(PileTopActions(m, p, 20));
+  testing::AddGas(m, 20, 20.0);  // 80 g of liquid (density 27), 20 g of gas (2)
+  EXPECT_NEAR(c.FLiq(20), (80.0 / 27.0) / (80.0 / 27.0 + 10.0), 1e-12);
+  EXPECT_NEAR(DripLiquidFraction(c, 20), 1.0, 1e-12);
+  ASSERT_TRUE(PileTopActions(m, p, 20));
+  c.FLiq(20) = 0.5;
+  ASSERT_TRUE(PileTopActions(m, p, 20));
+  EXPECT_EQ(drips, 0);
+  EXPECT_EQ(c.TopNode, 10);
+}
+
 // A drip that failed has left the column and TopNode as they were: the
 // pile-top node keeps its phases and gas (the top node's result was booked
 // into them, its gas cleared).

@@ -120,6 +120,41 @@ TEST_F(InitialStateTest, TemperatureBounds) {
   EXPECT_TRUE(std::filesystem::exists(folder / "ZVsetup.zvd"));
 }
 
+// After a run the labels show its last pass; the initial state shows the
+// run at its start ("0", "0.0000" days) before it minimises the first node.
+TEST_F(InitialStateTest, TheRunLabelsStartAtIterationZero) {
+  ScriptLiquid();
+  Column(3, {1500.0, 1500.0, 1500.0});
+  auto& f = m.fields.MainForm;
+  m.run.Iteration = 5;
+  m.run.TotalTime = 2.0 * 31536000.0;
+  f.lblIteration = "5/5";
+  f.lblTotalTime = "1.3991";
+  f.lblTTimeLable = "Total time (yrs):";
+  std::string shownIteration, shownTime;
+  long refreshesBefore = -1;
+  const auto liquid = m.ws.stablePhases;
+  m.ws.stablePhases = [&](Workspace& ws, double& T, double P, bool flag) {
+    if (refreshesBefore < 0) {
+      shownIteration = f.lblIteration;
+      shownTime = f.lblTotalTime;
+      refreshesBefore = tm.host.labelRefreshes;
+    }
+    liquid(ws, T, P, flag);
+  };
+  const long refreshesAtEntry = tm.host.labelRefreshes;
+  FindInitial(m);
+  ASSERT_FALSE(m.flags.ErrorFlag) << Message(0);
+  EXPECT_EQ(shownIteration, "0");
+  EXPECT_EQ(shownTime, "0.0000");
+  EXPECT_GT(refreshesBefore, refreshesAtEntry);  // the windows were told
+  EXPECT_EQ(f.lblIteration, "0");
+  EXPECT_EQ(f.lblTotalTime, "0.0000");
+  EXPECT_EQ(f.lblTTimeLable, "Total time (days):");
+  EXPECT_EQ(m.run.Iteration, 0);
+  EXPECT_EQ(m.run.TotalTime, 0.0);
+}
+
 TEST_F(InitialStateTest, ATraceElementNotSetOpensTheBulkDialog) {
   ScriptLiquid();
   Column(3, {1500.0, 1500.0, 1500.0});

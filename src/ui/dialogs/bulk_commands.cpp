@@ -10,6 +10,7 @@
 #include "phasemodels/liquid_model.h"
 #include "phasemodels/standard_state.h"
 #include "state/field_rules.h"
+#include "state/setting_ranges.h"
 #include "state/sys_error.h"
 #include "ui/dialogs/composition_commands.h"
 
@@ -50,16 +51,16 @@ void CopyNode(Model& m, int from, int to) {
 bool BulkInputInRange(const Model& m, int index, double v) {
   switch (index) {
     case 0:
-      return v >= 273.15;
+      return kNodeTemperatureRange.Holds(v);
     case 1:
       return v >= 1 && v <= kMaxNodes && v == std::floor(v);
     case 2:
-      return v > 0;
+      return kColumnLengthRange.Holds(v);
     case 3:
     case 4:
-      return v >= 600 && v <= 2000;
+      return kEndTemperatureRange.Holds(v);
     case 5:
-      return v >= 1;
+      return kPressureTopRange.Holds(v);
     case 6:
       return v >= 1 && v <= m.col.NumNodes;
     default:

@@ -8,6 +8,7 @@
 
 #include "files/text_forms.h"
 #include "state/field_rules.h"
+#include "state/setting_ranges.h"
 #include "ui/dialogs/bulk_commands.h"
 #include "ui/dialogs/composition_grid.h"
 
@@ -40,7 +41,7 @@ BulkForm::BulkForm(Model& model, Prompts& prompts, BusyState& busy, LiquidusForm
 
   NumericFieldSpec oxides;
   oxides.emptyText = "0.000";
-  oxides.inRange = [](int, double v) { return v >= 0; };
+  oxides.inRange = [](int, double v) { return kCompositionRange.Holds(v); };
   oxides.displayPattern = oxides.restorePattern = "#0.000";
   oxides.get = [this, &f](int i) { return m_.col.InputBulkOxide(f.ShownNode, i); };
   oxides.set = [this, &f](int i, double v) {
@@ -57,7 +58,7 @@ BulkForm::BulkForm(Model& model, Prompts& prompts, BusyState& busy, LiquidusForm
 
   NumericFieldSpec traces;
   traces.emptyText = "0.000";
-  traces.inRange = [](int, double v) { return v >= 0; };
+  traces.inRange = [](int, double v) { return kCompositionRange.Holds(v); };
   traces.displayPattern = "fixed";
   traces.restorePattern = "##.000";
   traces.get = [this, &f](int k) { return m_.col.TraceBulkInit(f.ShownNode, k); };

@@ -11,6 +11,7 @@
 #include "phasemodels/standard_state.h"
 #include "state/field_rules.h"
 #include "state/run_labels.h"
+#include "state/setting_ranges.h"
 #include "state/sys_error.h"
 #include "transport/trace_update.h"
 #include "ui/dialogs/composition_commands.h"
@@ -99,7 +100,7 @@ NumericFieldSpec InfiltrantTemperatureSpec(Model& m) {
 NumericFieldSpec InfiltrantOxideSpec(Model& m) {
   NumericFieldSpec s;
   s.emptyText = "0.00";
-  s.inRange = [](int, double v) { return v >= 0; };
+  s.inRange = [](int, double v) { return kCompositionRange.Holds(v); };
   s.get = [&m](int i) { return Record(m).InfiltrantOxide(i); };
   s.set = [&m](int i, double v) { Record(m).InfiltrantOxide(i) = v; };
   s.afterStore = [&m](int) { UpdateInfiltrant(m); };
@@ -109,7 +110,7 @@ NumericFieldSpec InfiltrantOxideSpec(Model& m) {
 NumericFieldSpec InfiltrantTraceSpec(Model& m) {
   NumericFieldSpec s;
   s.emptyText = "0.00";
-  s.inRange = [](int, double v) { return v >= 0; };
+  s.inRange = [](int, double v) { return kCompositionRange.Holds(v); };
   s.get = [&m](int k) { return Record(m).InfiltrantTrace(k); };
   s.set = [&m](int k, double v) { Record(m).InfiltrantTrace(k) = v; };
   return s;

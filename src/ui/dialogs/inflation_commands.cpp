@@ -9,6 +9,7 @@
 #include "phasemodels/liquid_composition.h"
 #include "state/active_phase_set.h"
 #include "state/field_rules.h"
+#include "state/setting_ranges.h"
 #include "state/sys_error.h"
 #include "ui/dialogs/composition_commands.h"
 
@@ -104,14 +105,14 @@ NumericFieldSpec InflationInputSpec(Model& m) {
         break;
       case 1:
         r.InflTime = v * kYear;
-        if (r.InflTime < 1.0) {
+        if (!kInflationTimeRange.Holds(r.InflTime)) {
           m.host().ShowMessage("Illegal value entered!", MessageIcon::Exclamation);
           r.InflTime = kYear;
         }
         break;
       case 2:
         r.TInflate = v + kKelvin;
-        if (r.TInflate < 600.0 || r.TInflate > 2500.0) {
+        if (!kInflationTemperatureRange.Holds(r.TInflate)) {
           m.host().ShowMessage("Illegal value entered!", MessageIcon::Exclamation);
           r.TInflate = 1473.15;
         }
@@ -150,7 +151,7 @@ NumericFieldSpec InflationInputSpec(Model& m) {
 NumericFieldSpec InflationOxideSpec(Model& m) {
   NumericFieldSpec s;
   s.emptyText = "0.00";
-  s.inRange = [](int, double v) { return v >= 0; };
+  s.inRange = [](int, double v) { return kCompositionRange.Holds(v); };
   s.set = [&m](int i, double v) {
     Record(m).InflationOxide(i) = v;
     UpdateInflation(m);
@@ -165,7 +166,7 @@ NumericFieldSpec InflationOxideSpec(Model& m) {
 NumericFieldSpec InflationTraceSpec(Model& m) {
   NumericFieldSpec s;
   s.emptyText = "0.00";
-  s.inRange = [](int, double v) { return v >= 0; };
+  s.inRange = [](int, double v) { return kCompositionRange.Holds(v); };
   s.get = [&m](int k) { return Record(m).InflationTrace(k); };
   s.set = [&m](int k, double v) {
     Record(m).InflationTrace(k) = v;

@@ -6,6 +6,7 @@
 #include "files/text_forms.h"
 #include "state/column_arrays.h"
 #include "state/field_rules.h"
+#include "state/setting_ranges.h"
 
 namespace zelvane::ui {
 
@@ -15,37 +16,6 @@ namespace {
 constexpr std::array<const char*, kMiscBoxes> kMiscFallback = {
     "0.60", "0.01", "2500.00", "2500.00", "0.00", "0.00", "",       "",       "0.01",
     "1.00", "0.10", "1.00",    "1.00",    "0.90", "0.00", "300.00", "300.00", "1.00"};
-
-bool MiscInRange(int index, double v) {
-  switch (index) {
-    case 0:
-      return v >= 0 && v <= 0.99;
-    case 1:
-      return v >= 0;
-    case 2:
-    case 3:
-      return v <= 2500;
-    case 4:
-    case 5:
-      return v >= 0;
-    case 9:
-      return v >= 0 && v <= 1;
-    case 10:
-      return v >= 0.01 && v <= 0.9;
-    case 11:
-      return v >= 1 && v <= 100;
-    case 12:
-      return v >= -10 && v <= 100;
-    case 13:
-      return v >= 0.01 && v <= 0.99;
-    case 14:
-      return v >= 0 && v <= 3;
-    case 15:
-      return v >= 0 && v <= 2500;
-    default:
-      return true;  // 6, 7, 8, 16, 17
-  }
-}
 
 OptionalValue& CoolRate(Model& m, int index) {
   return index == 6 ? m.settings.boundary.TopCoolRate : m.settings.boundary.BottomCoolRate;
@@ -83,7 +53,7 @@ NumericCheck MiscCheck(Model& m, int index, const std::string& typed) {
   auto& box = m.fields.MiscForm.tbInput(index);
   std::string text = typed.empty() ? std::string("0.00") : typed;
   const std::optional<double> value = ParseNumber(text);
-  if (!value || !std::isfinite(*value) || !MiscInRange(index, *value)) {
+  if (!value || !std::isfinite(*value) || !MiscBoxRange(index).Holds(*value)) {
     const std::string fallback = (index == 6 || index == 7)
                                      ? FormatNumber(ValueOf(CoolRate(m, index)) * 86400.0, "#0.00000")
                                      : kMiscFallback[static_cast<std::size_t>(index)];
@@ -161,7 +131,7 @@ constexpr std::array<const char*, kCompactBoxes> kCompactFallback = {"0.95",  "0
 NumericCheck CompactCheck(CompactFormFields& form, int index, const std::string& text) {
   auto& box = form.txtbxInput(index);
   const std::optional<double> value = ParseNumber(text);
-  if (!text.empty() && (!value || !std::isfinite(*value) || *value < 0)) {
+  if (!text.empty() && (!value || !std::isfinite(*value) || !kCompactBoxRange.Holds(*value))) {
     box.Set(kCompactFallback[static_cast<std::size_t>(index)]);
     return {false, box.Text()};
   }

@@ -5,6 +5,7 @@
 #include "database/database.h"
 #include "files/text_forms.h"
 #include "state/field_rules.h"
+#include "state/setting_ranges.h"
 #include "transport/bigd.h"
 
 namespace zelvane::ui {
@@ -182,7 +183,7 @@ std::string ExcludeCaption(int phase) {
 
 // --- partition coefficients ------------------------------------------------------
 
-bool PartitionCoefInRange(double value) { return value >= 0.0 && value <= kMaxPartitionCoef; }
+bool PartitionCoefInRange(double value) { return kPartitionCoefRange.Holds(value); }
 
 std::string TormaneQuestion() {
   return "Do you wish to use the partition coefficients of Tormane\r\n    for applicable phases and "

@@ -9,6 +9,7 @@
 
 #include "state/field_store.h"
 #include "state/model.h"
+#include "state/setting_ranges.h"
 
 namespace zelvane::ui {
 
@@ -62,7 +63,7 @@ std::string ExcludeCaption(int phase);
 
 // --- partition coefficients ------------------------------------------------------
 
-inline constexpr double kMaxPartitionCoef = 100000.0;
+inline constexpr double kMaxPartitionCoef = kPartitionCoefRange.upper;
 bool PartitionCoefInRange(double value);
 
 // The question and the message of "Load Tormane D's...".

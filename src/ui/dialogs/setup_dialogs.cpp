@@ -10,6 +10,7 @@
 #include "files/setup_file.h"
 #include "files/text_forms.h"
 #include "state/field_rules.h"
+#include "state/setting_ranges.h"
 #include "ui/dialogs/setup_dialog_rules.h"
 
 namespace zelvane::ui {
@@ -423,7 +424,7 @@ BigDDialog::BigDDialog(Model& m, Prompts& prompts, std::function<void()> partiti
   setWindowTitle(Q("Setup BigD ....."));
   NumericFieldSpec spec;
   spec.emptyText = "0.00";
-  spec.inRange = [](int, double v) { return v >= 0.0; };
+  spec.inRange = [](int, double v) { return kBigDTiO2Range.Holds(v); };
   spec.get = [this](int i) { return BigDTiO2Stored(m_, i); };
   spec.set = [this](int i, double v) { BigDTiO2Store(m_, i, v); };
   family_ = new NumericFamily(std::move(spec), prompts_, this);

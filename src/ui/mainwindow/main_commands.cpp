@@ -2,6 +2,7 @@
 
 #include "files/setup_file.h"
 #include "state/field_rules.h"
+#include "state/setting_ranges.h"
 
 #ifndef ZELVANE_UPDATES_ADDRESS
 #define ZELVANE_UPDATES_ADDRESS "https://example.org/zelvane/updates"
@@ -47,7 +48,9 @@ std::string SnapshotNotice(long iteration) {
 }
 
 void SetupBulkModel(Model& m) {
-  ReadSetupFile(m, m.program.AppPath, m.run.CurrentT, m.run.CurrentP, m.run.InitNodeCount);
+  if (ReadSetupFile(m, m.program.AppPath, m.run.CurrentT, m.run.CurrentP, m.run.InitNodeCount) ==
+      SetupReadResult::Complete)
+    TellSettingsOutOfRange(m);
   m.run.InitNodeCount = m.col.NumNodes;
   m.run.NeedInitial = true;
   m.col.PileTop = 0;

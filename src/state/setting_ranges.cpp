@@ -1,0 +1,206 @@
+#include "state/setting_ranges.h"
+
+#include <array>
+#include <cmath>
+
+#include "files/text_forms.h"
+#include "state/model.h"
+
+namespace zelvane {
+
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+struct MiscBox {
+  const char* name;
+  ValueRange range;
+};
+
+// The boxes of the miscellaneous dialog, by index, with the ranges its check
+// accepts.
+const std::array<MiscBox, 18> kMiscBoxes = {{
+    {"Initial liquid fraction", {0.0, 0.99}},
+    {"Diffusivity (cm2 sec-1)", {0.0, kInf}},
+    {"Maximum T at top (C)", {-kInf, 2500.0}},
+    {"Maximum T at bottom (C)", {-kInf, 2500.0}},
+    {"Minimum T at top (C)", {0.0, kInf}},
+    {"Minimum T at bottom (C)", {0.0, kInf}},
+    {"T Step at top (C/day)", {}},
+    {"T Step at bottom (C/day)", {}},
+    {"Allowable equilibration entropy error", {}},
+    {"Time step multiplier", {0.0, 1.0}},
+    {"Min. F(liq) for equilbration", {0.01, 0.9}},
+    {"Record save interval", {1.0, 100.0}},
+    {"Vapor velocity parameter", {-10.0, 100.0}},
+    {"F(liq) for drip", {0.01, 0.99}},
+    {"Thermal farfield relative thickness", {0.0, 3.0}},
+    {"Initial T of the top farfield (C)", {0.0, 2500.0}},
+    {"Initial T of the bottom farfield (C)", {}},
+    {"# iterations between equilibration", {}},
+}};
+
+std::string Trimmed(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  while (!s.empty() && s.front() == ' ') s.erase(s.begin());
+  return s;
+}
+
+constexpr const char* kCompactBoxNames[7] = {
+    "Maximum liquid fraction",  "Minimum liquid fraction",
+    "Grain radius (mm)",        "Solid 'compaction' viscosity (Pa s)",
+    "Liquid viscosity (Pa s)",  "Permeability constant (Ko)",
+    "Density difference (g/cc)"};
+
+// Collects the values outside their ranges; the setting's name is built only
+// for those.
+class Collector {
+ public:
+  explicit Collector(std::vector<SettingOutOfRange>& out) : out_(out) {}
+  template <class Name>
+  void Check(const ValueRange& range, double v, Name&& name) {
+    if (!range.Holds(v)) out_.push_back({std::string(name()), GeneralText(v), range.Text()});
+  }
+
+ private:
+  std::vector<SettingOutOfRange>& out_;
+};
+
+}  // namespace
+
+std::string ValueRange::Text() const {
+  const bool below = lower > -kInf, above = upper < kInf;
+  if (below && above) return GeneralText(lower) + " to " + GeneralText(upper);
+  if (below) return lowerExcluded ? "above " + GeneralText(lower) : GeneralText(lower) + " or more";
+  if (above) return "up to " + GeneralText(upper);
+  return "any number";
+}
+
+ValueRange MiscBoxRange(int index) {
+  return index >= 0 && index < static_cast<int>(kMiscBoxes.size())
+             ? kMiscBoxes[static_cast<std::size_t>(index)].range
+             : ValueRange{};
+}
+
+std::string MiscBoxName(int index) {
+  return index >= 0 && index < static_cast<int>(kMiscBoxes.size())
+             ? kMiscBoxes[static_cast<std::size_t>(index)].name
+             : std::string();
+}
+
+std::vector<SettingOutOfRange> SettingsOutOfRange(const Model& m) {
+  std::vector<SettingOutOfRange> out;
+  Collector check(out);
+  const ColumnState& c = m.col;
+  const Settings& s = m.settings;
+  const FieldStore& f = m.fields;
+  const auto& species = m.db.species;
+  const auto& phases = m.db.phases;
+  auto oxide = [&](int i) {
+    return species.OxideName.Empty() ? "oxide " + std::to_string(i) : Trimmed(species.OxideName(i));
+  };
+  auto trace = [&](int e) {
+    return phases.TraceSymbol.Empty() ? "trace element " + std::to_string(e) : Trimmed(phases.TraceSymbol(e));
+  };
+
+  // Miscellaneous settings: the box texts are the settings.
+  for (int i = 0; i < static_cast<int>(kMiscBoxes.size()); ++i) {
+    const std::string& text = f.MiscForm.tbInput(i).Text();
+    const std::string setting = MiscBoxName(i) + " (Setup Miscellaneous)";
+    const std::optional<double> v = ParseNumber(text);
+    if (!v)
+      out.push_back({setting, "\"" + text + "\"", MiscBoxRange(i).Text()});
+    else
+      check.Check(MiscBoxRange(i), *v, [&] { return setting; });
+  }
+
+  // The column.
+  check.Check(kPressureTopRange, s.boundary.PressureTop, [] { return "Pressure at top (bar) (Setup Bulk)"; });
+  if (c.ColumnLengthV)
+    check.Check(kColumnLengthRange, *c.ColumnLengthV / 100.0,
+                [] { return "Column length (m) (Setup Bulk)"; });
+  const int N = c.NumNodes;
+  const bool nodes =
+      N >= 1 && !c.InitialTemperature.Empty() && !c.InputBulkOxide.Empty() && !c.TraceBulkInit.Empty();
+  for (int n = 1; nodes && n <= N; ++n) {
+    auto node = [n] { return " of node " + std::to_string(n) + " (Setup Bulk)"; };
+    check.Check(kNodeTemperatureRange, c.InitialTemperature(n) - kKelvin,
+                [&] { return "Temperature (C)" + node(); });
+    for (int i = 1; i <= kNumOxides; ++i)
+      check.Check(kCompositionRange, c.InputBulkOxide(n, i), [&] { return oxide(i) + node(); });
+    for (int e = 1; e <= kNumTrace; ++e)
+      check.Check(kCompositionRange, c.TraceBulkInit(n, e), [&] { return trace(e) + node(); });
+  }
+
+  // The infiltrant.
+  const InfiltrationSettings& in = s.infiltration;
+  for (int i = 1; i <= kNumOxides; ++i)
+    check.Check(kCompositionRange, in.InfiltrantOxide(i),
+                [&] { return oxide(i) + " of the infiltrant (Setup Infiltrant)"; });
+  for (int e = 1; e <= kNumTrace; ++e)
+    check.Check(kCompositionRange, in.InfiltrantTrace(e),
+                [&] { return trace(e) + " of the infiltrant (Setup Infiltrant)"; });
+
+  // The inflation magma, read only while inflation is active.
+  if (f.InflationForm.chkInflate == kChecked) {
+    const InflationSettings& infl = s.inflation;
+    check.Check(kInflationTimeRange, infl.InflTime, [] { return "Inflation time (s) (Setup Inflation)"; });
+    check.Check(kInflationTemperatureRange, infl.TInflate,
+                [] { return "Magma temperature (K) (Setup Inflation)"; });
+    for (int i = 1; i <= kNumOxides; ++i)
+      check.Check(kCompositionRange, infl.InflationOxide(i),
+                  [&] { return oxide(i) + " of the inflation magma (Setup Inflation)"; });
+    for (int e = 1; e <= kNumTrace; ++e)
+      check.Check(kCompositionRange, infl.InflationTrace(e),
+                  [&] { return trace(e) + " of the inflation magma (Setup Inflation)"; });
+  }
+
+  // Partition coefficients, compaction, BigD.
+  const auto& D = m.db.trace.PartitionD;
+  if (!D.Empty()) {
+    for (int p = 1; p <= kNumPhases; ++p)
+      for (int e = 1; e <= kNumTrace; ++e)
+        check.Check(kPartitionCoefRange, D(e, p), [&] {
+          return "D(" + trace(e) + ") of " +
+                 (phases.PhaseName.Empty() ? "phase " + std::to_string(p) : Trimmed(phases.PhaseName(p))) +
+                 " (Partition Coefficients)";
+        });
+  }
+  for (int i = 0; i <= 6; ++i) {
+    // An empty compaction box is accepted and stays empty.
+    const std::optional<double> v = ParseNumber(f.CompactForm.txtbxInput(i).Text());
+    if (v)
+      check.Check(kCompactBoxRange, *v,
+                  [&] { return std::string(kCompactBoxNames[i]) + " (Setup Compaction)"; });
+  }
+  for (int k = 1; k <= 3; ++k)
+    check.Check(kBigDTiO2Range, s.trace.BigDTiO2(k),
+                [&] { return "TiO2 of pyroxene " + std::to_string(k) + " (BigD options)"; });
+  return out;
+}
+
+std::string SettingsOutOfRangeText(const std::vector<SettingOutOfRange>& settings) {
+  constexpr std::size_t kShown = 8;
+  std::string text;
+  for (std::size_t i = 0; i < settings.size() && i < kShown; ++i) {
+    if (i > 0) text += "\r\n";
+    const SettingOutOfRange& s = settings[i];
+    text += "  " + s.setting + " is " + s.value + ", accepted " + s.range;
+  }
+  if (settings.size() > kShown) text += "\r\n  ... and " + std::to_string(settings.size() - kShown) + " more";
+  return text;
+}
+
+bool TellSettingsOutOfRange(Model& m) {
+  const std::vector<SettingOutOfRange> out = SettingsOutOfRange(m);
+  m.run.ReadOutOfRange = !out.empty();
+  if (out.empty()) return false;
+  m.host().ShowMessage("The setup file holds settings outside the ranges their dialogs accept:\r\n" +
+                           SettingsOutOfRangeText(out) +
+                           "\r\nThey are kept as read. Correct them in their dialogs: a run does not start "
+                           "until then.",
+                       MessageIcon::Exclamation);
+  return true;
+}
+
+}  // namespace zelvane

@@ -1,0 +1,75 @@
+// The ranges of the settings that the setup dialogs check, without any
+// window: one rule per ranged field. A dialog refuses a typed value outside
+// its range with "Illegal value entered!"; the same rules tell which values of
+// a setup file lie outside them, and the run does not start while one does.
+#pragma once
+
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace zelvane {
+
+struct Model;
+
+// An interval of accepted values, in the unit the dialog shows. Both ends are
+// included unless `lowerExcluded`; NaN lies in no range.
+struct ValueRange {
+  double lower = -std::numeric_limits<double>::infinity();
+  double upper = std::numeric_limits<double>::infinity();
+  bool lowerExcluded = false;
+  bool Holds(double v) const { return (lowerExcluded ? v > lower : v >= lower) && v <= upper; }
+  // "0.01 to 0.99", "0 or more", "above 0", "up to 2500".
+  std::string Text() const;
+};
+
+// The miscellaneous settings, boxes 0 to 17 (boxes 6, 7, 8, 16 and 17 take
+// every number), and the caption of each box's field.
+ValueRange MiscBoxRange(int index);
+std::string MiscBoxName(int index);
+
+// The bulk composition dialog: the shown node's temperature (C), the top and
+// bottom node temperatures (C), the column length (m), the top pressure (bar).
+inline constexpr ValueRange kNodeTemperatureRange{273.15};
+inline constexpr ValueRange kEndTemperatureRange{600.0, 2000.0};
+inline constexpr ValueRange kColumnLengthRange{0.0, std::numeric_limits<double>::infinity(), true};
+inline constexpr ValueRange kPressureTopRange{1.0};
+// Oxides (wt%) and trace elements (ppm) of the nodes, the infiltrant and the
+// inflation magma.
+inline constexpr ValueRange kCompositionRange{0.0};
+// Partition coefficients, the compaction boxes, the BigD TiO2 contents.
+inline constexpr ValueRange kPartitionCoefRange{0.0, 100000.0};
+inline constexpr ValueRange kCompactBoxRange{0.0};
+inline constexpr ValueRange kBigDTiO2Range{0.0};
+// Inflation: the duration (s) and the magma's temperature (K).
+inline constexpr ValueRange kInflationTimeRange{1.0};
+inline constexpr ValueRange kInflationTemperatureRange{600.0, 2500.0};
+
+// A stored setting outside the range its dialog accepts.
+struct SettingOutOfRange {
+  std::string setting;  // the field's caption and its dialog
+  std::string value;    // as the dialog would show it
+  std::string range;    // what the dialog accepts
+};
+
+// Every stored setting that its dialog would refuse if it were typed: the
+// miscellaneous boxes, the node temperatures, column length and top pressure,
+// the compositions of the nodes, the infiltrant and (while inflation is
+// active) the inflation magma with its duration and temperature, the
+// partition coefficients, the compaction boxes and the BigD TiO2 contents.
+// Ranges that depend on other settings (the node count, the inflation's
+// height and source node) are left to the steps that read them.
+std::vector<SettingOutOfRange> SettingsOutOfRange(const Model& m);
+
+// One line per setting, "  F(liq) for drip (Setup Miscellaneous) is 1.01,
+// accepted 0.01 to 0.99", lines joined by "\r\n"; at most eight, then a line
+// telling how many more.
+std::string SettingsOutOfRangeText(const std::vector<SettingOutOfRange>& settings);
+
+// After a setup file was read: when a setting lies outside its range, an
+// exclamation message names each one and tells that the values are kept as
+// read and that a run starts only once they are corrected; ReadOutOfRange
+// records whether one was. True when it told.
+bool TellSettingsOutOfRange(Model& m);
+
+}  // namespace zelvane

@@ -1,0 +1,205 @@
+// Settings read from a setup file outside the ranges their dialogs accept:
+// the user is told which at start-up and on Open, the values and the files
+// are kept as they are, and the run does not start until they are corrected.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "driver/run_loop.h"
+#include "driver/startup.h"
+#include "files/setup_commands.h"
+#include "state/setting_ranges.h"
+#include "support/test_model.h"
+
+namespace zelvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The wet drip column of 20 nodes, its drip fraction stored as 1.01 (in the
+// option line and in box 13).
+const fs::path kCase = fs::path(ZELVANE_TEST_DATA) / "drip_fraction_above_range.zvd";
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  for (std::size_t end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2)
+    lines.push_back(text.substr(at, end - at));
+  return lines;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const auto& l : lines) text += l + "\r\n";
+  return text;
+}
+
+// Replaces the first occurrence of `from` in line `line` (1-based).
+void Edit(std::vector<std::string>& lines, int line, const std::string& from, const std::string& to) {
+  std::string& l = lines[static_cast<std::size_t>(line - 1)];
+  const std::size_t at = l.find(from);
+  ASSERT_NE(at, std::string::npos) << line << ": " << l;
+  l.replace(at, from.size(), to);
+}
+
+constexpr const char* kDripLine = "  F(liq) for drip (Setup Miscellaneous) is 1.01, accepted 0.01 to 0.99";
+constexpr const char* kToldHead =
+    "The setup file holds settings outside the ranges their dialogs accept:\r\n";
+constexpr const char* kToldTail =
+    "\r\nThey are kept as read. Correct them in their dialogs: a run does not start until then.";
+
+class SetupRangesTest : public ::testing::Test {
+ protected:
+  SetupRangesTest() : m(tm.model) {
+    folder =
+        fs::temp_directory_path() /
+        ("zelvane-ranges-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    services = DefaultRunServices();
+    services.FindInitial = [this](Model&) { ++initialStates; };
+  }
+  ~SetupRangesTest() override {
+    m.log.Close();
+    fs::remove_all(folder);
+  }
+
+  fs::path Working() const { return folder / "ZVsetup.zvd"; }
+
+  testing::TestModel tm;
+  Model& m;
+  fs::path folder;
+  RunServices services;
+  int initialStates = 0;
+};
+
+// The file: at start-up the user is told the drip fraction; the
+// box keeps 1.01 and the file stays byte for byte; Find Init. Eq. and Start
+// are refused before any initial state or pass, naming the setting; once
+// the box is corrected nothing is outside its range.
+TEST_F(SetupRangesTest, TheDripFractionAboveItsRangeIsToldAndRefusesTheRun) {
+  const std::string stored = ReadFile(kCase);
+  fs::copy_file(kCase, Working());
+  ASSERT_TRUE(StartUp(m, folder));
+  ASSERT_EQ(tm.host.messages.size(), 1u);
+  EXPECT_EQ(tm.host.messages[0].text, std::string(kToldHead) + kDripLine + kToldTail);
+  EXPECT_EQ(tm.host.messages[0].icon, MessageIcon::Exclamation);
+  EXPECT_EQ(m.fields.MiscForm.tbInput(13).Text(), "1.01");
+  EXPECT_EQ(m.col.NumNodes, 20);
+
+  const std::string refusal = std::string("Settings outside the ranges their dialogs accept:\r\n") +
+                              kDripLine +
+                              "\r\n  Correct them in their dialogs. \r\n     .....aborting execution";
+  tm.host.messages.clear();
+  const FindInitialResult found = CmdFindInitial(m, services);
+  EXPECT_EQ(found.Outcome, RunOutcome::InputRefused);
+  EXPECT_FALSE(found.Succeeded);
+  ASSERT_EQ(tm.host.messages.size(), 1u);
+  EXPECT_EQ(tm.host.messages[0].text, refusal);
+  tm.host.messages.clear();
+  const StartResult started = CmdStart(m, services);
+  EXPECT_EQ(started.Outcome, RunOutcome::InputRefused);
+  ASSERT_EQ(tm.host.messages.size(), 1u);
+  EXPECT_EQ(tm.host.messages[0].text, refusal);
+  EXPECT_EQ(initialStates, 0);
+  EXPECT_EQ(m.run.Iteration, 0);
+  EXPECT_FALSE(fs::exists(folder / "ZVoutput.txt"));
+  EXPECT_EQ(ReadFile(Working()), stored);
+  EXPECT_EQ(m.fields.MiscForm.tbInput(13).Text(), "1.01");
+
+  m.fields.MiscForm.tbInput(13).Set("0.90");  // what the dialog accepts
+  EXPECT_TRUE(SettingsOutOfRange(m).empty());
+  tm.host.messages.clear();
+  EXPECT_EQ(CmdFindInitial(m, services).Outcome, RunOutcome::InitialComplete);
+  EXPECT_EQ(initialStates, 1);
+  EXPECT_TRUE(tm.host.messages.empty());
+}
+
+// Open reads the file whole and tells the same; the chosen file is not
+// touched and the working file keeps the value as read.
+TEST_F(SetupRangesTest, OpenTellsTheSettingAndKeepsTheFiles) {
+  ASSERT_TRUE(StartUp(m, folder));  // no working file: the default setup
+  EXPECT_TRUE(SettingsOutOfRange(m).empty());
+  const fs::path user = folder / "user";
+  fs::create_directories(user);
+  const fs::path chosen = user / "drip.zvd";
+  fs::copy_file(kCase, chosen);
+  const std::string stored = ReadFile(chosen);
+  tm.host.messages.clear();
+  SetupFileNames names;
+  ASSERT_TRUE(OpenSetupCommand(m, names, chosen));
+  ASSERT_EQ(tm.host.messages.size(), 1u);
+  EXPECT_EQ(tm.host.messages[0].text, std::string(kToldHead) + kDripLine + kToldTail);
+  EXPECT_EQ(ReadFile(chosen), stored);
+  EXPECT_NE(ReadFile(Working()).find("True, 1.01, False, False"), std::string::npos);
+  tm.host.messages.clear();
+  EXPECT_EQ(CmdFindInitial(m, services).Outcome, RunOutcome::InputRefused);
+  EXPECT_EQ(initialStates, 0);
+}
+
+// Every ranged field by the same rules as its dialog: one setting of the
+// corrected file at a time moved outside its range.
+TEST_F(SetupRangesTest, EachRangedSettingOfTheFileIsNamed) {
+  std::vector<std::string> base = Lines(ReadFile(kCase));
+  ASSERT_EQ(base.size(), 187u + 2u * 20u);
+  Edit(base, 141, "1.01", "0.90");
+  Edit(base, 154, "1.01", "0.90");
+  struct Case {
+    int line;
+    const char* from;
+    const char* to;
+    std::vector<std::string> told;
+  };
+  const Case cases[] = {
+      {0, "", "", {}},
+      {152, "1", "0", {"  Record save interval (Setup Miscellaneous) is 0, accepted 1 to 100"}},
+      {153, "1.00", "-11", {"  Vapor velocity parameter (Setup Miscellaneous) is -11, accepted -10 to 100"}},
+      {156,
+       "1150.00",
+       "2600.00",
+       {"  Initial T of the top farfield (C) (Setup Miscellaneous) is 2600, accepted 0 to 2500"}},
+      {142,
+       "1.00E-02",
+       "-1.00E-02",
+       {"  Diffusivity (cm2 sec-1) (Setup Miscellaneous) is -0.01, accepted 0 or more"}},
+      {3, "1000.00", "0.50", {"  Pressure at top (bar) (Setup Bulk) is 0.5, accepted 1 or more"}},
+      // Node 2: the bulk dialog's refill gives the shown node 1 a trace
+      // element of 0 or less the value 1.
+      {17, "1,", "-1,", {"  Cl of node 2 (Setup Bulk) is -1, accepted 0 or more"}},
+      {12, "0,", "-2,", {"  Cl of the infiltrant (Setup Infiltrant) is -2, accepted 0 or more"}},
+      // Inflation made active with the file's duration and temperature of 0.
+      {223,
+       " 0 ,",
+       " 1 ,",
+       {"  Inflation time (s) (Setup Inflation) is 0, accepted 1 or more",
+        "  Magma temperature (K) (Setup Inflation) is 0, accepted 600 to 2500"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::vector<std::string> lines = base;
+    if (c.line > 0) Edit(lines, c.line, c.from, c.to);
+    std::ofstream(Working(), std::ios::binary) << Joined(lines);
+    testing::TestModel fresh;
+    ASSERT_TRUE(StartUp(fresh.model, folder));
+    const std::vector<SettingOutOfRange> out = SettingsOutOfRange(fresh.model);
+    std::vector<std::string> told;
+    for (const auto& s : out) told.push_back("  " + s.setting + " is " + s.value + ", accepted " + s.range);
+    EXPECT_EQ(told, c.told);
+    EXPECT_EQ(fresh.host.messages.size(), c.told.empty() ? 0u : 1u);
+    fresh.model.log.Close();
+  }
+}
+
+}  // namespace
+}  // namespace zelvane
