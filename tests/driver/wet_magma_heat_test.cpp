@@ -50,10 +50,11 @@ Gathered Gather(const ColumnState& c, int from, int to) {
 // mixing holds the column's entropy: each magma node ends at the entropy
 // per gram of all the magma gathers, its liquid's, gas's and crystals'
 // entropies weighed by their masses; and the magma starts near the mean of
-// its nodes' typed temperatures. (It mixed at the top node's liquid entropy,
+// its nodes' typed temperatures (measured: within 1.1 K, the mixing within
+// 4e-16 of the column's entropy). (It mixed at the top node's liquid entropy,
 // leaving the gas's out: at 8 wt% the column lost 9.4 % of its entropy and
-// the magma started at 922.6 C, 251 K below the typed mean; dry the mixing
-// made 6.7e-4 of the column's entropy.)
+// the magma started at 921.6 C, 251 K below the typed mean; dry the mixing
+// made 1.7e-3 of the column's entropy.)
 TEST(WetMagmaHeat, InitialMixingKeepsTheHeatOfTheMagmasLiquidAndGas) {
   for (const double water : {0.2, 4.0, 8.0}) {
     SCOPED_TRACE("H2O " + std::to_string(water) + " wt%");
@@ -124,9 +125,10 @@ TEST(WetMagmaHeat, InitialMixingKeepsTheHeatOfTheMagmasLiquidAndGas) {
 // re-temperatures each pass. Over a few passes the pass's mixing keeps the
 // column's entropy, and each equilibration changes it only by what the
 // nodes held at their temperatures as boundaries make: node 1, the bottom
-// end, and the pile-top node. The top node does not heat. (Held at the
+// end, and the pile-top node (measured: within 3.8e-8 of the column's
+// entropy). The top node does not heat. (Held at the
 // magma's temperature, the top node gave off gas and took that gas's
-// entropy from nowhere, about 7e-5 of the column's entropy a pass, which the
+// entropy from nowhere, 9.2e-5 of the column's entropy a pass, which the
 // mixing spread over the magma: 0.3-0.4 K a pass, 84 K in 300 passes.)
 TEST(WetMagmaHeat, HeldTopNodeInsideAMixedMagmaMakesNoHeat) {
   constexpr int kPasses = 4;

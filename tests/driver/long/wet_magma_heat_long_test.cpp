@@ -38,7 +38,13 @@ class SettledWetMagma : public ::testing::TestWithParam<double> {};
 // bottom to 1150 C at the top, 1 kbar, compaction, crystal settling and
 // mixing chosen before the initial state: the magma above the pile starts
 // within 5 K of the mean of its nodes' typed temperatures and runs 200
-// passes with no failed node and every step within its books. (The initial
+// passes with no failed node and every step within its books. Measured: the
+// magma (nodes 2-20, typed at 1172.26 C on average) started at 1172.39,
+// 1173.29 and 1174.52 C, every equilibration within 6.3e-10 of its books
+// and the other steps to rounding. The magma still warms, to 1204, 1211.5
+// and 1256 C at pass 200: the pile-top nodes, held at their temperatures,
+// make that entropy (with 14 wt% about 3.7 % of the column's in 100
+// passes). (The initial
 // mixing left the gas's entropy out: the magma started at 1112.5 C with 4
 // wt%, 922.6 C with 8 and 725.9 C with 14, and 3 (8 wt%) and 183 (14 wt%)
 // node equilibrations failed in 200 passes, the first at node 20 in pass 1.)
@@ -84,7 +90,10 @@ INSTANTIATE_TEST_SUITE_P(WetMagmaHeatLong, SettledWetMagma, ::testing::Values(4.
 // magma (3.9 wt% H2O) at 1320 C above its pile, the top node held by the
 // farfield switches, settling and mixing. 300 passes with no failed step,
 // every step within its books, and the top node never more than 15 K above
-// its start. (Held at the magma's temperature, the top node took in the
+// its start. Measured: the top node at most at its start (1320 C), then
+// cooling into the pile, 1310.2 C at pass 50 and 1298.3 C at 300; every
+// equilibration within 3.2e-10 of its books. (Held at the magma's
+// temperature, the top node took in the
 // entropy of the gas it gave off, which the mixing spread over the magma:
 // 1331.8 C at pass 100, 1404 C at 300.)
 TEST(WetMagmaHeatLong, HeldTopNodeInsideAMixedMagmaFor300Passes) {
