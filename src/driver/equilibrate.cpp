@@ -60,8 +60,14 @@ NodeSolveInput PrepareNode(const Model& m, int Node) {
 
   const int N = c.NumNodes;
   const bool skipFarfield = Checked(mf.chkSkipFarfield);
+  // A top node inside a magma that the mixing re-temperatures each pass (at
+  // least two magma nodes above the pile) is no boundary: held at the
+  // magma's temperature it would take in the entropy of the gas it gives
+  // off, which the mixing then spreads over the magma, pass after pass. It
+  // is solved at its entropy, as with its end floating.
+  const bool topInMixedMagma = m.fields.MiscForm.optionMix && c.TopNode < N - 1;
   in.HoldTP = (Node == c.TopNode && Node != N && m.fields.MiscForm.optionMix) ||
-              (Node == N && skipFarfield && Unchecked(mf.chkTTop)) ||
+              (Node == N && skipFarfield && Unchecked(mf.chkTTop) && !topInMixedMagma) ||
               (Node == 1 && skipFarfield && Unchecked(mf.chkTBottom)) || Checked(mf.chkConstantT);
   return in;
 }

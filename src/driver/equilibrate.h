@@ -30,6 +30,9 @@ struct NodeSolveInput {
 // pressure, gas fraction and volume, entropy target and mode (fixed T and P
 // at a pile-top node under mixing, at an end node held by the farfield
 // switches, or with the fixed-temperature switch; fixed entropy otherwise).
+// The top node is no held end while the mixing is chosen and at least two
+// magma nodes stand above the pile (TopNode < NumNodes - 1): the mixing
+// re-temperatures it each pass with the magma it belongs to.
 NodeSolveInput PrepareNode(const Model& m, int Node);
 
 // Minimises node `in.Node` in `ws` alone: its bulk oxides normalised and

@@ -214,7 +214,12 @@ bool BookInitialNode(Model& m, const PileTopProcesses& p, int n, Array1<double>&
   if (misc.optionBottomAccum && c.FLiq(n) != 1.0) {
     m.fields.MainForm.lblLastAddition = "0";
     if (p.MakeCumulate) p.MakeCumulate(m, n, c.TopNode);
-    double SMix = c.SLiq(N);
+    // The magma mixes at its mean entropy by mass (a mixing entropy of 0),
+    // as after settling in a pass: it gathers the top node's liquid and gas
+    // with the all-liquid nodes below, and the top node's liquid alone
+    // leaves the gas's entropy out (a wet magma started hundreds of kelvin
+    // below its typed temperatures).
+    double SMix = 0.0;
     if (p.MixMagma) p.MixMagma(m, SMix);
   } else if (misc.OptionDrip && n == N &&
              DripLiquidFraction(c, n) < ParseNumber(misc.tbInput(13).Text()).value_or(0.0)) {

@@ -135,11 +135,15 @@ TEST_F(EquilibrateTest, VolumeFactorAndFirstSolids) {
   }
 }
 
+// The top node held by the farfield switches is an end of the column only
+// where the mixing does not re-temperature it each pass: under mixing with
+// two magma nodes or more above the pile it is solved at its entropy.
 TEST_F(EquilibrateTest, ModeRules) {
   struct Case {
     int constantT, skipFarfield, floatTop, floatBottom;
     bool mix;
     std::vector<bool> hold;  // per node 1..8
+    int top = 5;             // the pile-top node
   };
   const std::vector<Case> cases = {
       {0, 0, 0, 0, false, {0, 0, 0, 0, 0, 0, 0, 0}},
@@ -147,12 +151,17 @@ TEST_F(EquilibrateTest, ModeRules) {
       {0, 1, 0, 0, false, {1, 0, 0, 0, 0, 0, 0, 1}},
       {0, 1, 1, 0, false, {1, 0, 0, 0, 0, 0, 0, 0}},
       {0, 1, 0, 1, false, {0, 0, 0, 0, 0, 0, 0, 1}},
-      {0, 0, 0, 0, true, {0, 0, 0, 0, 1, 0, 0, 0}},  // pile top at node 5
+      {0, 0, 0, 0, true, {0, 0, 0, 0, 1, 0, 0, 0}},
+      {0, 1, 0, 0, true, {1, 0, 0, 0, 1, 0, 0, 0}},           // top node inside the mixed magma
+      {0, 1, 0, 0, true, {1, 0, 0, 0, 0, 1, 0, 0}, 6},        // two magma nodes
+      {0, 1, 0, 0, true, {1, 0, 0, 0, 0, 0, 1, 1}, 7},        // one magma node: no mixing
+      {1, 1, 0, 0, true, {1, 1, 1, 1, 1, 1, 1, 1}},           // the fixed-temperature switch
   };
+  solidFraction = 0.3;  // every node keeps crystals: the pile top stays where it is
   for (const Case& k : cases) {
     testing::FillTestColumn(m, 8, 10.0);
-    c.TopNode = 5;
-    c.PileTop = 50.0;
+    c.TopNode = k.top;
+    c.PileTop = 10.0 * k.top;
     m.fields.MainForm.chkConstantT = k.constantT;
     m.fields.MainForm.chkSkipFarfield = k.skipFarfield;
     m.fields.MainForm.chkTTop = k.floatTop;

@@ -1,0 +1,185 @@
+// The heat of a wet magma above its pile: the mixing after the initial
+// state's settling and a top node inside a mixed magma, with the real
+// minimiser and the real steps, against the column's entropy per unit area.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "driver/equilibrate.h"
+#include "driver/initial_state.h"
+#include "driver/pile_top.h"
+#include "driver/run_loop.h"
+#include "state/field_rules.h"
+#include "support/basalt_column.h"
+#include "support/held_top_magma.h"
+#include "support/scripted_host.h"
+#include "support/wet_pile_run.h"
+#include "transport/column_budget.h"
+
+namespace zelvane {
+namespace {
+
+using testing::Program;
+using testing::ProgramFolder;
+
+// The entropy per unit area (J/K/cm2) and mass per unit area (g/cm2) of
+// nodes from..to, each by its liquid, gas and solids at their own entropies.
+struct Gathered {
+  double entropy = 0.0, mass = 0.0;
+};
+Gathered Gather(const ColumnState& c, int from, int to) {
+  Gathered g;
+  for (int i = from; i <= to; ++i) {
+    const double perGram = MassPerAreaPerGram(c, i);
+    const double gas = c.MassGas(i) > 0.0 ? c.MassGas(i) : 0.0;
+    g.mass += perGram * (c.MassLiq(i) + gas + c.MassSolid(i));
+    g.entropy += perGram * (c.MassLiq(i) * c.SLiq(i) + gas * c.SGas(i) + c.MassSolid(i) * c.SSolid(i));
+  }
+  return g;
+}
+
+// 20 nodes of the basalt with `water` wt% H2O typed from 1197 C at the
+// bottom to 1150 C at the top, 1 kbar, compaction, crystal settling and
+// mixing chosen before the initial state: the magma is first mixed as
+// typed, the top node is minimised, its crystals settle onto the pile and
+// the magma above the pile mixes again, gathering the top node's liquid,
+// gas and remaining crystals with the all-liquid nodes below it. That
+// mixing holds the column's entropy: each magma node ends at the entropy
+// per gram of all the magma gathers, its liquid's, gas's and crystals'
+// entropies weighed by their masses; and the magma starts near the mean of
+// its nodes' typed temperatures (measured: within 1.1 K, the mixing within
+// 4e-16 of the column's entropy). (It mixed at the top node's liquid entropy,
+// leaving the gas's out: at 8 wt% the column lost 9.4 % of its entropy and
+// the magma started at 921.6 C, 251 K below the typed mean; dry the mixing
+// made 1.7e-3 of the column's entropy.)
+TEST(WetMagmaHeat, InitialMixingKeepsTheHeatOfTheMagmasLiquidAndGas) {
+  for (const double water : {0.2, 4.0, 8.0}) {
+    SCOPED_TRACE("H2O " + std::to_string(water) + " wt%");
+    ProgramFolder folder("initial-mixing-heat");
+    Program p;
+    Model& m = p.model;
+    ASSERT_TRUE(StartUp(m, folder.path));
+    testing::SetUpBasaltColumn(m, 20, true, 1197.0 + kKelvin, 1150.0 + kKelvin,
+                               testing::BasaltWithWater(water).wt);
+    SetOption(m, CrystalOption::BottomAccum, true);
+    SetOption(m, MixingOption::Mix, true);
+
+    bool settled = false;
+    int mixings = 0;
+    Gathered magma;
+    double topGas = 0.0;  // g per 100 g of the top node before the mixing
+    ColumnInventory before, after;
+    PileTopProcesses processes = DefaultPileTopProcesses();
+    processes.MakeCumulate = [&, settle = processes.MakeCumulate](Model& mm, int node, int& top) {
+      settle(mm, node, top);
+      settled = true;
+    };
+    processes.MixMagma = [&, mix = processes.MixMagma](Model& mm, double& SMix) {
+      ++mixings;
+      if (settled) {
+        magma = Gather(mm.col, mm.col.TopNode + 1, mm.col.NumNodes);
+        topGas = mm.col.MassGas(mm.col.NumNodes);
+        before = TakeInventory(mm);
+      }
+      mix(mm, SMix);
+      if (settled) after = TakeInventory(mm);
+    };
+    RunServices s = DefaultRunServices();
+    s.FindInitial = [&](Model& mm) { FindInitial(mm, processes); };
+    ASSERT_TRUE(CmdFindInitial(m, s).Succeeded) << p.host.eventLog;
+    ASSERT_TRUE(settled);
+    ASSERT_EQ(mixings, 2);
+
+    const ColumnState& c = m.col;
+    const int N = c.NumNodes;
+    ASSERT_LT(c.TopNode, N - 1);
+    if (water >= 4.0) {
+      EXPECT_GT(topGas, 0.5);  // the wet top node holds gas
+    }
+    const double S = magma.entropy / magma.mass;
+    double typed = 0.0, started = 0.0, off = 0.0;  // off: the largest |entropy - S| of a magma node
+    for (int i = c.TopNode + 1; i <= N; ++i) {
+      off = std::max({off, std::abs(c.STotal(i) - S), std::abs(c.SLiq(i) - S)});
+      typed += c.InitialTemperature(i);
+      started += c.Temperature(i);
+    }
+    typed /= N - c.TopNode;
+    started /= N - c.TopNode;
+    EXPECT_LE(off, 1e-12 * S) << "the magma gathers " << S << " J/K/g";
+    EXPECT_LE(std::abs(after.entropy - before.entropy), 1e-12 * before.entropy)
+        << "the mixing changed the column's entropy by " << (after.entropy - before.entropy) / before.entropy;
+    EXPECT_LE(std::abs(started - typed), 5.0) << "typed " << typed - kKelvin << " C, started " << started - kKelvin;
+    std::printf("H2O %.1f wt%%: magma nodes %d-%d, typed %.2f C, started %.2f C, mixing's entropy %.2e\n", water,
+                c.TopNode + 1, N, typed - kKelvin, started - kKelvin,
+                (after.entropy - before.entropy) / before.entropy);
+  }
+}
+
+
+// The column of the user's setup file (support/held_top_magma.h): a wet
+// magma (3.9 wt% H2O) above its pile at 1320 C, the top node an end of the
+// column held by the farfield switches, inside the magma that the mixing
+// re-temperatures each pass. Over a few passes the pass's mixing keeps the
+// column's entropy, and each equilibration changes it only by what the
+// nodes held at their temperatures as boundaries make: node 1, the bottom
+// end, and the pile-top node (measured: within 3.8e-8 of the column's
+// entropy). The top node does not heat. (Held at the
+// magma's temperature, the top node gave off gas and took that gas's
+// entropy from nowhere, 9.2e-5 of the column's entropy a pass, which the
+// mixing spread over the magma: 0.3-0.4 K a pass, 84 K in 300 passes.)
+TEST(WetMagmaHeat, HeldTopNodeInsideAMixedMagmaMakesNoHeat) {
+  constexpr int kPasses = 4;
+  ProgramFolder folder("held-top-heat");
+  Program p;
+  Model& m = p.model;
+  const ColumnState& c = m.col;
+  RunServices s = DefaultRunServices();
+  ASSERT_TRUE(testing::StartHeldTopMagma(p, folder.path, s));
+  const int N = c.NumNodes;
+
+  // The entropy (J/K/cm2) the boundary nodes make at their solves.
+  double made = 0.0;
+  auto solve = m.ws.stablePhases;
+  m.ws.stablePhases = [&](Workspace& ws, double& T, double P, bool flag) {
+    const int n = ws.eq.CurrentNode;
+    const double gas = c.MassGas(n) > 0.0 ? c.MassGas(n) : 0.0;
+    const double perArea = MassPerAreaPerGram(c, n) * (c.MassLiq(n) + c.MassSolid(n) + gas) / 100.0;
+    const double S0 = ws.eq.TargetS;  // J/K of the node's 100 g
+    solve(ws, T, P, flag);
+    if (n == 1 || (n == c.TopNode && n != N)) made += perArea * (ws.eq.TargetS - S0);
+  };
+  double worstMixing = 0.0, worstEquilibration = 0.0;
+  s.MixMagma = [&, mix = s.MixMagma](Model& mm, double& SMix) {
+    const ColumnInventory before = TakeInventory(mm);
+    mix(mm, SMix);
+    worstMixing = std::max(worstMixing, std::abs(TakeInventory(mm).entropy - before.entropy) / before.entropy);
+  };
+  s.Equilibrate = [&](Model& mm) {
+    const ColumnInventory before = TakeInventory(mm);
+    made = 0.0;
+    Equilibrate(mm);
+    const double miss = TakeInventory(mm).entropy - before.entropy - made;
+    worstEquilibration = std::max(worstEquilibration, std::abs(miss) / before.entropy);
+  };
+
+  const double start = c.Temperature(N);
+  double hottest = start;
+  for (int pass = 1; pass <= kPasses; ++pass) {
+    testing::RunPassesOneByOne(p, s, 1);
+    if (HasFatalFailure()) return;
+    hottest = std::max(hottest, c.Temperature(N));
+    std::printf("pass %d: top node %.3f C, magma node %d %.3f C\n", pass, c.Temperature(N) - kKelvin,
+                c.TopNode + 1, c.Temperature(c.TopNode + 1) - kKelvin);
+  }
+  std::printf("mixing %.2e, equilibration %.2e, top node from %.3f to at most %.3f C\n", worstMixing,
+              worstEquilibration, start - kKelvin, hottest - kKelvin);
+  EXPECT_LE(worstMixing, 1e-12);
+  EXPECT_LE(worstEquilibration, 1e-5);
+  EXPECT_LE(hottest, start + 0.1);
+}
+
+}  // namespace
+}  // namespace zelvane
