@@ -47,7 +47,7 @@ constexpr double kEntropyFailure = 0.01;
 constexpr double kMaxTemperatureChange = 10.0;  // K per temperature step
 constexpr double kLowestT = 773.15, kHighestT = 2000.0;
 constexpr int kSilica = 16, kIlmenite = 17, kBiotite = 18;
-constexpr int kLowCaPyroxene = 4, kHighCaPyroxene = 5;
+constexpr int kLowCaPyroxene = 4, kHighCaPyroxene = 5, kGasPhase = 29;
 constexpr double kResultTolerance = 1e-9;  // mol: rounding allowed in the amounts of a result
 // Under the quadrilateral and eight-component pyroxenes the result is read
 // once more by its own thresholds (see CalcStablePhases): the times the
@@ -171,7 +171,10 @@ TemperatureOutcome TemperatureStep(Workspace& ws, double& T, double P, bool SetE
   if (eq.HoldTP || !eq.FixedSMode || w.StateSteps >= kTemperatureSteps) return TemperatureOutcome::Close;
   w.LastRemoved = 0;
   w.ChangeCount = 0;
-  for (int i = 1; i <= w.N; ++i) w.Nhat(i) = eq.Nsave(i);
+  // The point to go on from: the last target, kept inside the bounds of a
+  // point (the constrained step knows no bounds, and its target can hold a
+  // liquid component a hair below zero, which the liquid model refuses).
+  for (int i = 1; i <= w.N; ++i) w.Nhat(i) = BoundedAmount(ws, i, eq.Nsave(i), w.Nold(i));
   // Without phases the system is the bulk as a liquid (the last solution's
   // liquid lacks what a phase that left held).
   if (eq.NumStable == 0)
@@ -239,12 +242,16 @@ void ClosingEvaluation(Workspace& ws, double T, double P, bool SetErrorFlag) {
   LiquidState& liq = ws.liq;
   ReportProgress(ws, T, P);
   eq.SolidMoles.Fill(0.0);
+  ClearRoundingNegatives(ws);
   MoleFractions(ws, eq.Nsave, liq.XLiq, kNumOxides);
   EvaluateStandardStates(ws, T, P);
   u_Liquid(ws, 0, liq.XLiq, liq.MuLiq, liq.LiqS, liq.LiqH, T, P);
   if (eq.NumStable > 0) {
     PhaseCompositions(ws, 0, T, P, SetErrorFlag);
-    if (ReleaseVanishedEndMembers(ws)) MoleFractions(ws, eq.Nsave, liq.XLiq, kNumOxides);
+    if (ReleaseVanishedEndMembers(ws)) {
+      ClearRoundingNegatives(ws);
+      MoleFractions(ws, eq.Nsave, liq.XLiq, kNumOxides);
+    }
     const PhaseTable& t = ws.db.phases;
     ForEachAssemblageEndMember(ws, [&](int p, int j, int k) {
       if (ws.phase.PhaseX(p, j) == 0.0) return;
@@ -523,6 +530,16 @@ bool ReleaseVanishedEndMembers(Workspace& ws) {
   return changed;
 }
 
+void ClearRoundingNegatives(Workspace& ws) {
+  EquilibriumState& eq = ws.eq;
+  const MinimiserWork& w = ws.gmin;
+  for (int k = 1; k <= kNumOxides; ++k)
+    if (eq.Nsave(k) < 0.0 && eq.Nsave(k) >= -kResultTolerance) eq.Nsave(k) = 0.0;
+  ForEachAssemblageEndMember(ws, [&](int, int, int k) {
+    if (!w.Unbounded(k) && eq.Nsave(k) < 0.0 && eq.Nsave(k) >= -kResultTolerance) eq.Nsave(k) = 0.0;
+  });
+}
+
 bool CheckMinimiserResult(Workspace& ws) {
   const EquilibriumState& eq = ws.eq;
   const PhaseTable& t = ws.db.phases;
@@ -536,6 +553,14 @@ bool CheckMinimiserResult(Workspace& ws) {
     if (!(PhaseAmount(ws, p) >= -kResultTolerance))
       failure = "Negative amount of phase " + Trimmed(t.PhaseName(p)) + " found in computation!";
   }
+
+  // The gas's species, which are booked one by one (a solid solution's
+  // end-members are booked together, as the phase's matter).
+  ForEachAssemblageEndMember(ws, [&](int p, int j, int k) {
+    if (failure.empty() && p == kGasPhase && !(eq.Nsave(k) >= -kResultTolerance))
+      failure = "Negative amount of " + Trimmed(t.EndMemberAbbrev(p, j)) + " in phase " + Trimmed(t.PhaseName(p)) +
+                " found in computation!";
+  });
 
   // The liquid and the solids hold the bulk, component by component.
   for (int k = 1; k <= kNumOxides && failure.empty(); ++k) {
@@ -575,7 +600,7 @@ void CalcStablePhases(Workspace& ws, double& T, double P, bool SetErrorFlag) {
     w.ReenteredPhases = 0;
     w.BestAffinity = std::numeric_limits<double>::infinity();
     w.CapReached = false;
-    w.SpinelBlockOfAmount = false;
+    w.BlocksOfAmount = false;
     w.StepNorm = w.NsaveNorm = w.StepLength = 0.0;
     w.RNorm(1) = 0.0;
     w.V = w.S = w.H = w.Cp = 0.0;
@@ -610,17 +635,19 @@ void CalcStablePhases(Workspace& ws, double& T, double P, bool SetErrorFlag) {
         w.CapReached = false;
         if (ReturnToBestPoint(ws)) continue;  // the assemblage pass at the best point
       }
-      if (w.PassCount == 1 && !w.SpinelBlockOfAmount && IdealSpinelDrained(ws)) {
+      if (w.PassCount == 1 && !w.BlocksOfAmount && IdealSpinelDrained(ws)) {
         // The steps again before the pass would remove a saturated spinel.
-        w.SpinelBlockOfAmount = true;
+        w.BlocksOfAmount = true;
       } else if (w.PassCount == 1) {
         const PassOutcome o = AssemblagePass(ws, T, P, SetErrorFlag);
         if (o == PassOutcome::Stop) return;
-        if (o == PassOutcome::Final && !w.SpinelBlockOfAmount && IdealSpinelPresent(ws)) {
-          // The assemblage is found: the steps again, the ideal spinel's
-          // Hessian block that of the amount it holds from here on (also in
-          // the temperature steps), so that its end-member amounts reach its
-          // saturation composition (see PhaseBlockScale). Until then, or
+        if (o == PassOutcome::Final && !w.BlocksOfAmount &&
+            (IdealSpinelPresent(ws) || InAssemblage(eq, kGasPhase))) {
+          // The assemblage is found: the steps again, the Hessian blocks of
+          // the ideal spinel and the gas those of the amounts they hold from
+          // here on (also in the temperature steps), so that their
+          // end-member amounts reach their saturation compositions (see
+          // PhaseBlockScale). Until then, or
           // until a pass would remove a saturated spinel for its amount, the
           // steps are those of one-mole blocks. (With the spinel's block of
           // its amount from the first step, cold starts far below the
@@ -628,7 +655,7 @@ void CalcStablePhases(Workspace& ws, double& T, double P, bool SetErrorFlag) {
           // saturation, failed at 24 of 75 temperatures from 1550 to 1180 K
           // at 5 kbar, 1 before, and the warm paths of the pyroxene
           // benchmark under the fitted pyroxene models at 2 of 20 points.)
-          w.SpinelBlockOfAmount = true;
+          w.BlocksOfAmount = true;
         } else if (o == PassOutcome::Final) {
           const TemperatureOutcome t = TemperatureStep(ws, T, P, SetErrorFlag);
           if (t == TemperatureOutcome::Close) {

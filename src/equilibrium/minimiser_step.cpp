@@ -24,6 +24,7 @@ constexpr double kEndMemberFloor = 1e-9;    // an end-member driven out of its b
 constexpr double kLineTolerance = 1e-6;     // relative tolerance of the line search
 constexpr int kLineSearchCalls = 250;       // guard above the search's own limit of 200 updates
 constexpr double kLeastBlockAmount = 1e-5;  // mol: the start amount of a phase (SetNhat)
+constexpr int kGasPhase = 29;
 
 // Reports a run-time error of one of the step's routines and flags the step.
 void Fail(Workspace& ws, const std::string& text) {
@@ -273,9 +274,10 @@ bool TargetBelowFloor(const Workspace& ws) {
 // end-member amounts of the phase towards the composition of its saturation
 // state (B has that composition as its null vector) only with the weight of
 // the block. The block stays that of one mole, except for the ideal spinel
-// once the call has found its assemblage (ws.gmin.SpinelBlockOfAmount, see
-// CalcStablePhases): its block is then that of the amount it holds, at most
-// 1e5 times the one of a mole (the start amount of a phase).
+// and the gas once the call has found its assemblage
+// (ws.gmin.BlocksOfAmount, see CalcStablePhases): their blocks are then
+// those of the amounts they hold, at most 1e5 times the one of a mole (the
+// start amount of a phase).
 //
 // The spinel is a basalt's first crystal and takes most of its chromium, of
 // which the liquid keeps some 1e-4 mol or less: the liquid's curvature along
@@ -288,8 +290,19 @@ bool TargetBelowFloor(const Workspace& ws) {
 // iteration ended with up to 40 % more or less spinel, and a fixed-entropy
 // call with a node's own entropy 1.4 K low. With the block of the amount
 // held, the steps reach the saturation composition and converge.
+//
+// The gas is the same case: a gas that forms beside a wet liquid holds some
+// 1e-5 to 1e-3 mol, the liquid's curvature along H2O and CO2 (RT / n, n
+// about 0.1 and 0.01 mol) outweighs the gas's one-mole block, and the steps
+// left the gas's H2O and CO2 wherever the path put them: in up to one
+// result in six near the gas's saturation its H2O fraction stood up to 0.42
+// away from its saturation composition (0.86 against 0.44 in a cold start
+// of the column basalt with 1.6 wt% H2O and 0.08 wt% CO2 at 1480.85 K, 1 kbar),
+// warm and cold starts ended on different gases, and a target could hold a
+// negative amount of one species. With the block of the amount held the
+// gas takes its saturation composition.
 double PhaseBlockScale(const Workspace& ws, int p, const Array1<double>& Nhat, int first, int n) {
-  if (!ws.gmin.SpinelBlockOfAmount || p != kSpinelPhase) return 1.0;  // set only for the ideal spinel
+  if (!ws.gmin.BlocksOfAmount || (p != kSpinelPhase && p != kGasPhase)) return 1.0;  // set only for these two
   double amount = 0.0;
   for (int a = 1; a <= n; ++a) amount += Nhat(first + a);
   return 1.0 / std::max(amount, kLeastBlockAmount);
@@ -441,11 +454,24 @@ double SegmentAmount(const Workspace& ws, int i, double s, bool search) {
   const MinimiserWork& w = ws.gmin;
   const double from = w.Nold(i);
   double x = from + s * (ws.eq.Nsave(i) - from);
+  if (!search) return BoundedAmount(ws, i, x, from);
   if (i <= kNumOxides) {
     const double bulk = ws.eq.BulkMoles(i);
     if (bulk > 0.0 && x < kLiquidFloor) x = kLiquidFloor;
     if (bulk == 0.0) x = 0.0;
-  } else if (!w.Unbounded(i) && (search ? x <= kEndMemberFloor : x < 0.0)) {
+  } else if (!w.Unbounded(i) && x <= kEndMemberFloor) {
+    x = from > 0.0 ? kEndMemberFloor : 0.0;
+  }
+  return x;
+}
+
+double BoundedAmount(const Workspace& ws, int i, double x, double from) {
+  const MinimiserWork& w = ws.gmin;
+  if (i <= kNumOxides) {
+    const double bulk = ws.eq.BulkMoles(i);
+    if (bulk > 0.0 && x < kLiquidFloor) x = kLiquidFloor;
+    if (bulk == 0.0) x = 0.0;
+  } else if (!w.Unbounded(i) && x < 0.0) {
     x = from > 0.0 ? kEndMemberFloor : 0.0;
   }
   return x;

@@ -48,9 +48,9 @@ void MakeMatrixC(Workspace& ws, int M, int N, Array2<double>& C, Array2<double>&
 // the liquid block by central differences of the liquid model in each
 // positive amount (one-sided where the amount is 2e-7 or less), one block
 // per solution phase from HessianModule::Hessian (that of one mole; the
-// ideal spinel's divided by the amount it holds at Nhat, at least 1e-5 mol,
-// once ws.gmin.SpinelBlockOfAmount is set), 0 for a pure phase. Leaves the
-// liquid of the point Nhat in ws.liq. A count that does not reach N is
+// ideal spinel's and the gas's divided by the amount each holds at Nhat, at
+// least 1e-5 mol, once ws.gmin.BlocksOfAmount is set), 0 for a pure phase.
+// Leaves the liquid of the point Nhat in ws.liq. A count that does not reach N is
 // reported as " error in subroutine Hessian." and sets ErrorFlag.
 void Hessian(Workspace& ws, Array2<double>& Hess, Array1<double>& Nhat, int N, double T, double P);
 
@@ -69,6 +69,11 @@ void Hessian(Workspace& ws, int Phase, double T, double P, Array1<double>& X, Ar
 // positive amount at the start of the segment) when below 0, or, with
 // `search` (the points of the line search), at 1e-9 or below.
 double SegmentAmount(const Workspace& ws, int i, double s, bool search);
+
+// The amount x of variable i kept inside the bounds of a point as above
+// (not those of the line search), `from` being the amount at the start of
+// the segment that led to it.
+double BoundedAmount(const Workspace& ws, int i, double x, double from);
 
 // Hands the minimiser's progress (ws.gmin and the assemblage) to the host's
 // progress panel at T (K) and P (bar), then yields once.

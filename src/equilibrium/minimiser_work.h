@@ -37,10 +37,11 @@ struct MinimiserWork {
   double BestAffinity = 0.0;   // J/mol: its largest affinity of a phase present
   bool CapReached = false;     // the assemblage's steps ended at their count
 
-  // The ideal spinel's Hessian block is that of the amount it holds (set
-  // once the call has found its assemblage, or before a pass would remove a
-  // saturated spinel drained by the steps; see CalcStablePhases).
-  bool SpinelBlockOfAmount = false;
+  // The Hessian blocks of the ideal spinel and of the gas are those of the
+  // amounts they hold (set once the call has found its assemblage, or
+  // before a pass would remove a saturated spinel drained by the steps; see
+  // CalcStablePhases).
+  bool BlocksOfAmount = false;
 
   int PassCount = 0;    // steps in the current assemblage; 1 an assemblage pass
   int ChangeCount = 0;  // assemblage passes since the start or the last temperature step

@@ -146,6 +146,54 @@ TEST_F(MinimiserClosingTest, CheckOfAResult) {
   EXPECT_EQ(Log(), std::string("\r\nNegative liquid component found in computation!") + kExit);
 }
 
+// The amounts of a result a hair below zero: a liquid component of
+// -1.6e-11 mol (the -1.63e-11 mol of MgCr2O4 that failed the nodes of the
+// crystal-rich wet column) is set to 0, which leaves the bulk held to the
+// check's rounding, and the result passes; a species of the gas below zero
+// by more (the -2.5e-4 mol of H2O of a gas formed beside CO2) is a failure,
+// though the gas as a whole holds a positive amount; so is a liquid
+// component below the rounding.
+TEST_F(MinimiserClosingTest, RoundingNegativesClearedLargerOnesFlagged) {
+  testing::OxideList wt = {49.5, 1.5, 15.5, 1.2, 0.05, 8.5, 0.17, 8.0, 11.0, 2.6, 0.3, 0.15, 2.0, 0.5, 0.0};
+  ColdStart(wt, 1480.85, 1000.0);
+  ASSERT_FALSE(m.flags.ErrorFlag) << Log();
+  const int h2o = VariableOf(29, 1), co2 = VariableOf(29, 2);
+  ASSERT_GT(h2o, 0) << "no gas";
+  ASSERT_TRUE(ResultHolds());
+  const EquilibriumState good = eq;
+
+  // The liquid's MgCr2O4 at -1.6e-11 mol, the solids holding the rest.
+  eq.SolidMoles(5) += eq.Nsave(5) + 1.6e-11;
+  eq.Nsave(5) = -1.6e-11;
+  ClearRoundingNegatives(ws);
+  EXPECT_EQ(eq.Nsave(5), 0.0);
+  EXPECT_TRUE(CheckMinimiserResult(ws)) << Log();
+  EXPECT_FALSE(m.flags.ErrorFlag);
+
+  // The gas's H2O at -2.5e-4 mol (the gas still holding a positive amount
+  // by its CO2), the liquid holding the rest of the bulk's H2O.
+  eq = good;
+  ASSERT_GT(eq.Nsave(co2), 2.5e-4);
+  eq.Nsave(13) += eq.Nsave(h2o) + 2.5e-4;
+  eq.Nsave(h2o) = -2.5e-4;
+  ClearRoundingNegatives(ws);
+  EXPECT_EQ(eq.Nsave(h2o), -2.5e-4);
+  EXPECT_FALSE(CheckMinimiserResult(ws));
+  EXPECT_TRUE(m.flags.ErrorFlag);
+  EXPECT_EQ(Log(), "\r\nNegative amount of H2O in phase Gas found in computation!" + std::string(kExit));
+
+  // A liquid component below the rounding stays negative and fails.
+  eq = good;
+  tm.host.eventLog.clear();
+  m.flags.ErrorFlag = false;
+  eq.SolidMoles(5) += eq.Nsave(5) + 1e-8;
+  eq.Nsave(5) = -1e-8;
+  ClearRoundingNegatives(ws);
+  EXPECT_EQ(eq.Nsave(5), -1e-8);
+  EXPECT_FALSE(CheckMinimiserResult(ws));
+  EXPECT_EQ(Log(), std::string("\r\nNegative liquid component found in computation!") + kExit);
+}
+
 // The closing evaluation's fractions against the last step's balance: an
 // end-member of the balance whose fraction the closing finds 0 gave the
 // result an amount outside the solids (the eight-component pyroxene's

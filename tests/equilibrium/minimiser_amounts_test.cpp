@@ -1,0 +1,252 @@
+// The amounts a minimisation returns, with the real minimiser on the column
+// basalt: every liquid component and every end-member amount at or above
+// zero, the liquid and the phases holding the bulk, the gas in the
+// proportions of its saturation state, and a warm or fixed-entropy start
+// ending where a cold start at the same temperature ends.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "equilibrium/minimiser.h"
+#include "equilibrium/minimiser_step.h"
+#include "equilibrium_fixture.h"
+#include "state/workspace.h"
+#include "support/basalt_column.h"
+
+namespace zelvane {
+namespace {
+
+constexpr int kGas = 29;
+constexpr double kP = 1000.0;  // bar
+
+class MinimiserAmountsTest : public EquilibriumTest {
+ protected:
+  MinimiserAmountsTest() {
+    for (int p : testing::kColumnExcluded) m.settings.thermo.Excluded(p) = true;
+  }
+
+  // The column basalt with `h2o` wt% H2O and `co2` wt% CO2.
+  static Array1<double> Bulk(double h2o, double co2) {
+    const testing::BasaltBulk b = testing::BasaltWithWater(h2o);
+    Array1<double> wt(Bounds(1, 15));
+    for (int k = 1; k <= 15; ++k) wt(k) = b.wt[k - 1];
+    wt(14) = co2;
+    return wt;
+  }
+
+  void ColdAtFixedT(const Array1<double>& wt, double T) {
+    testing::SetColdStartAtFixedT(ws, wt);
+    Minimise(T);
+  }
+  double Minimise(double T) {
+    m.flags.ErrorFlag = false;
+    tm.host.eventLog.clear();
+    CalcStablePhases(ws, T, kP, false);
+    return T;
+  }
+
+  // The Gibbs energy of the result (J): every amount times its potential at
+  // the result, the liquid's and each phase's.
+  double ResultG() {
+    double G = 0.0;
+    for (int k = 1; k <= 15; ++k) G += eq.Nsave(k) * ws.liq.MuLiq(k);
+    ForEachAssemblageEndMember(ws, [&](int p, int j, int k) {
+      if (eq.Nsave(k) != 0.0) G += eq.Nsave(k) * ws.phase.PhaseMu(p, j);
+    });
+    return G;
+  }
+
+  // Every amount at or above zero; the liquid and the end-members, by their
+  // stoichiometry, holding the bulk to 1e-9 mol; the gas, when present, in
+  // the proportions of its saturation composition.
+  void ExpectSoundResult(const std::string& where) {
+    ASSERT_FALSE(m.flags.ErrorFlag) << where << "\n" << Log();
+    std::vector<double> held(16, 0.0);
+    for (int k = 1; k <= 15; ++k) {
+      EXPECT_GE(eq.Nsave(k), 0.0) << where << " liquid component " << k;
+      held[static_cast<size_t>(k)] = eq.Nsave(k);
+    }
+    double gas = 0.0;
+    ForEachAssemblageEndMember(ws, [&](int p, int j, int k) {
+      EXPECT_GE(eq.Nsave(k), 0.0) << where << " phase " << p << " end-member " << j;
+      for (int c = 1; c <= 15; ++c)
+        held[static_cast<size_t>(c)] += ws.db.phases.EndMemberStoich(p, j, c) * eq.Nsave(k);
+      if (p == kGas) gas += eq.Nsave(k);
+    });
+    for (int c = 1; c <= 15; ++c)
+      EXPECT_NEAR(held[static_cast<size_t>(c)], eq.BulkMoles(c), 1e-9) << where << " component " << c;
+    if (gas > 0.0) {
+      ForEachAssemblageEndMember(ws, [&](int p, int j, int k) {
+        if (p == kGas) {
+          EXPECT_NEAR(eq.Nsave(k) / gas, ws.phase.PhaseX(p, j), 1e-4) << where << " gas species " << j;
+        }
+      });
+    }
+  }
+
+  struct Result {
+    std::vector<int> phases;
+    std::vector<double> amounts;
+    double G;
+  };
+  Result Take() {
+    Result r{{}, {}, ResultG()};
+    for (int i = 1; i <= eq.NumStable; ++i) r.phases.push_back(eq.StablePhase(i));
+    for (int k = 1; k <= ws.gmin.N; ++k) r.amounts.push_back(eq.Nsave(k));
+    return r;
+  }
+
+  // The result against a cold start at the same bulk, T and P: the same
+  // phases (in any order) holding the same amounts to `amount` mol, and the
+  // same G to `energy` J.
+  void ExpectSameAsColdStart(const Result& r, double T, const std::string& where, double amount = 1e-6,
+                             double energy = 1e-3) {
+    const Array1<double> bulk = eq.BulkMoles;
+    eq.NumStable = 0;
+    eq.StablePhase.Fill(0);
+    eq.Nsave.Fill(0.0);
+    for (int k = 1; k <= 15; ++k) eq.Nsave(k) = bulk(k);
+    eq.HoldTP = true;
+    eq.FixedSMode = false;
+    Minimise(T);
+    ASSERT_FALSE(m.flags.ErrorFlag) << where << " (cold)\n" << Log();
+    const Result cold = Take();
+    std::vector<int> a = r.phases, b = cold.phases;
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    ASSERT_EQ(a, b) << where;
+    for (int k = 0; k < 15; ++k) EXPECT_NEAR(r.amounts[k], cold.amounts[k], amount) << where << " liquid " << k + 1;
+    for (int p : r.phases) {  // each phase's end-members, wherever it stands in either vector
+      auto amountsOf = [&](const Result& x) {
+        std::vector<double> v;
+        int k = 15;
+        for (int q : x.phases) {
+          const int n = NumEndMembers(ws, q);
+          for (int j = 0; j < n; ++j, ++k)
+            if (q == p) v.push_back(x.amounts[k]);
+        }
+        return v;
+      };
+      const std::vector<double> u = amountsOf(r), v = amountsOf(cold);
+      ASSERT_EQ(u.size(), v.size()) << where << " phase " << p;
+      for (size_t j = 0; j < u.size(); ++j) EXPECT_NEAR(u[j], v[j], amount) << where << " phase " << p << " end-member " << j + 1;
+    }
+    EXPECT_NEAR(r.G, cold.G, energy) << where;
+  }
+
+  EquilibriumState& eq = ws.eq;
+};
+
+// A gas that forms beside CO2 in the column basalt at 1 kbar near 1207.7 C:
+// cold at fixed T, fixed entropy from the liquid's own entropy 3 K hotter,
+// and warm from the result of another bulk. Near the gas's saturation its
+// H2O and CO2 were left wherever the steps put them: H2O fractions of 0.79
+// against a saturation composition of 0.44 (1.6 wt% H2O, 0.08 wt% CO2),
+// 0.47 against 0.40 at fixed entropy, 0.17 against 0.32 warm; warm and cold
+// starts ended on different gases.
+TEST_F(MinimiserAmountsTest, GasBesideCO2TakesItsSaturationComposition) {
+  struct Case {
+    const char* name;
+    double h2o, co2;
+    double fromH2O, fromCO2;  // a warm start from this bulk's result; 0: cold
+    double hotter;            // K: fixed entropy, from the liquid this much hotter; 0: fixed T
+  };
+  const Case cases[] = {
+      {"2 wt% H2O, 0.5 wt% CO2, cold", 2.0, 0.5, 0.0, 0.0, 0.0},
+      {"1.6 wt% H2O, 0.08 wt% CO2, cold", 1.6, 0.08, 0.0, 0.0, 0.0},
+      {"1.5 wt% H2O, 0.0875 wt% CO2, fixed entropy", 1.5, 0.0875, 0.0, 0.0, 3.0},
+      {"1.3 wt% H2O, 0.1 wt% CO2, warm from 2 and 0.2 wt%", 1.3, 0.1, 2.0, 0.2, 0.0},
+  };
+  const double T0 = 1480.85;
+  for (const Case& c : cases) {
+    double T = T0;
+    if (c.fromH2O > 0.0) {
+      ColdAtFixedT(Bulk(c.fromH2O, c.fromCO2), T0);
+      ASSERT_FALSE(m.flags.ErrorFlag) << c.name << "\n" << Log();
+      Array1<double> wt = Bulk(c.h2o, c.co2), moles(Bounds(1, 15));
+      NormalizeOxides(ws, wt);
+      OxideMoles(ws, wt, moles);
+      MolesComponents(ws, moles, eq.BulkMoles);
+      T = Minimise(T0);
+    } else if (c.hotter > 0.0) {
+      m.settings.thermo.Excluded(kGas) = true;  // the node's liquid before the gas forms
+      ColdAtFixedT(Bulk(c.h2o, c.co2), T0 + c.hotter);
+      ASSERT_FALSE(m.flags.ErrorFlag) << c.name << "\n" << Log();
+      m.settings.thermo.Excluded(kGas) = false;
+      const double S = eq.TargetS;
+      testing::SetColdStartAtFixedT(ws, Bulk(c.h2o, c.co2));
+      eq.HoldTP = false;
+      eq.FixedSMode = true;
+      eq.TargetS = S;
+      T = Minimise(T0);
+    } else {
+      ColdAtFixedT(Bulk(c.h2o, c.co2), T0);
+    }
+    bool gas = false;
+    for (int i = 1; i <= eq.NumStable; ++i) gas = gas || eq.StablePhase(i) == kGas;
+    ASSERT_TRUE(gas) << c.name;
+    ExpectSoundResult(c.name);
+    ExpectSameAsColdStart(Take(), T, c.name);
+  }
+}
+
+// A node of the crystal-rich column with 8 wt% H2O under compaction (pile
+// top at node 12), pass 700, node 17, as its equilibration found it: spinel,
+// high-Ca pyroxene, gas, plagioclase and olivine with a liquid that holds
+// 1.0e-7 mol of MgCr2O4 in its bulk (the moles of the node's 100 g, its
+// warm start and the saturation state its start vector is built from). Its
+// first temperature step went on from the last target, which held the
+// liquid's MgCr2O4 at -1.63e-11 mol: the liquid model refused it and the
+// node failed (98 of the column's 100 failures from pass 700 began so).
+TEST_F(MinimiserAmountsTest, LiquidComponentAtTheEdgeOfZeroFailsNoNode) {
+  const double bulk[15] = {0.47953637070934924, 0.0068735018746858174, 0.14838366936937705,
+                           0.0023420129589612972, 1.0007199273557986e-07, 0.055919787926556067,
+                           0.0025599287393579394, 0.068812822737011503, 0.21484106661022553,
+                           0.044969091367944421, 0.0068041363922783076, 0.0011288257586716038,
+                           0.10700284970683885, 0.0, 0.0};
+  const double start[32] = {
+      0.33672525762810035,  0.0021169880757440016, 0.075319274462390673,  0.00063865040674237691,
+      9.9999999999195685e-09, 0.030045463072733911, 0.0025600648187006627, 0.013865253042564106,
+      0.064182338025321084, 0.035671881677877833,  0.0068044980829745465, 0.0011288857641963384,
+      0.10634242819768504,  0.0,                   0.0,                   0.0030913839988174693,
+      3.7271190025979286e-08, 0.0015808897799777649, 0.0007045484598254062, 0.0021814606295313191,
+      0.0031747734765768115, 0.0009984272936024649, 5.2818042919153737e-08, 0.068435229013838764,
+      0.023712359922929801, 0.000809648528893675,  0.0,                   0.0,
+      0.058494486515752793, 0.018597388563544259,  0.015501929993716001,  0.010992716187549134};
+  struct Saturation {
+    int phase;
+    std::vector<double> x;
+  };
+  const Saturation saturation[] = {
+      {7, {0.26434351602006173, 0.0, 0.13505723877926271, 0.059273899574415048, 0.18672034005702437,
+           0.27068982516127954, 0.083915180407956536, 0.0}},
+      {5, {0.74245351079742572, 0.25754648920257428}},
+      {29, {1.0, 0.0, 0.0}},
+      {2, {0.76150658752817046, 0.23849341247182954}},
+      {1, {0.58476196075275166, 0.41523803924724834}},
+  };
+  for (int k = 1; k <= 15; ++k) eq.BulkMoles(k) = bulk[k - 1];
+  eq.Nsave.Fill(0.0);
+  for (int k = 1; k <= 32; ++k) eq.Nsave(k) = start[k - 1];
+  eq.StablePhase.Fill(0);
+  eq.NumStable = 5;
+  for (int i = 0; i < 5; ++i) {
+    const Saturation& s = saturation[i];
+    eq.StablePhase(i + 1) = s.phase;
+    for (size_t j = 0; j < s.x.size(); ++j) ws.phase.PhaseX(s.phase, static_cast<int>(j) + 1) = s.x[j];
+  }
+  eq.HoldTP = false;
+  eq.FixedSMode = true;
+  eq.TargetS = 248.97993829503253;
+  eq.SysMass = 100.0;
+  const double T = Minimise(1277.8477250930921);
+  ExpectSoundResult("pass 700, node 17");
+  EXPECT_NEAR(eq.TargetS, 248.97993829503253, 0.01);
+  // Five phases: the steps end within some 1e-5 mol of their target
+  // (measured: 1.1e-5 mol of SiO2 apart, G 1.1e-3 J).
+  ExpectSameAsColdStart(Take(), T, "pass 700, node 17", 3e-5, 3e-3);
+}
+
+}  // namespace
+}  // namespace zelvane
