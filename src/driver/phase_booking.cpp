@@ -74,9 +74,11 @@ double SolidsOwn(const Workspace& ws, int comp) {
   return own;
 }
 
-// The volume (J/bar) and entropy (J/K) of the phases of the last result other
-// than the gas, walking Nsave as the booking does: the crystals, and a second
-// liquid with them. End-members the result left out of its phases hold
+// The volume (J/bar) and entropy (J/K) of the phases of the last result
+// outside the liquid and the booked gas, walking Nsave as the booking does
+// once the booked gas's positions are cleared: the crystals, a second liquid
+// with them, and a gas species left with them (held below zero, or of a gas
+// too small to keep). End-members the result left out of its phases hold
 // nothing.
 struct OwnVolumeAndEntropy {
   double V = 0.0, S = 0.0;
@@ -91,7 +93,7 @@ OwnVolumeAndEntropy CondensedPhasesVS(const Workspace& ws) {
     const int n = p == kLiquid2 ? kNumOxides : NumEndMembers(ws, p);
     for (int j = 1; j <= n; ++j) {
       ++k;
-      if (p == kGas || ps.PhaseX(p, j) == 0.0) continue;
+      if (ps.PhaseX(p, j) == 0.0) continue;
       own.V += ps.PhaseV(p, j) * eq.Nsave(k);
       own.S += ps.PhaseS(p, j) * eq.Nsave(k);
     }

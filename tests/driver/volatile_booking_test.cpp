@@ -12,6 +12,7 @@
 #include "driver/equilibrate.h"
 #include "driver/phase_booking.h"
 #include "driver/run_loop.h"
+#include "files/text_forms.h"
 #include "state/active_phase_set.h"
 #include "state/field_rules.h"
 #include "support/basalt_column.h"
@@ -299,6 +300,48 @@ TEST(VolatileBooking, CrystalsTakeTheDensityAndEntropyOfTheirPhases) {
                Vg = c.MassGas(3) / c.RhoGas(3);
   EXPECT_NEAR(c.FLiq(3), Vl / (Vl + Vs + Vg), 1e-14);
   EXPECT_NEAR(c.dVCorrection(3), (Vl + Vs + Vg) / in.VolumeBefore, 1e-12);
+}
+
+// A settling column of the basalt with 4 wt% H2O, 1 wt% CO2 and 0.2 wt% S
+// under compaction: the magma above the pile holds a gas with H2S, and
+// written in oxides its Fe2O3 falls below zero (the H2S's sulfur stands
+// for an FeO that gave up its oxygen). Each equilibration pass keeps the
+// column's Fe2O3, FeO, H2O, CO2 and S. (With such a bulk oxide cleared, or
+// the gas booked by species mass in its place, every solve of the top node
+// made 1.3e-2 to 1.5e-2 of the column's Fe2O3 and 1e-3 of its S, and lost
+// 5e-4 of its H2O.)
+TEST(VolatileBooking, TheSolvesOfAMagmaWithH2SKeepTheColumnsIronAndSulfur) {
+  testing::ProgramFolder folder("h2s-magma");
+  testing::Program p;
+  Model& m = p.model;
+  ASSERT_TRUE(StartUp(m, folder.path));
+  testing::BasaltBulk bulk = testing::BasaltWithWater(4.0);
+  bulk.wt[kCO2 - 1] = 1.0;
+  bulk.wt[kS - 1] = 0.2;
+  testing::SetUpBasaltColumn(m, 20, true, 1473.15, 1423.15, bulk.wt);
+  SetOption(m, CrystalOption::BottomAccum, true);
+  RunServices s = DefaultRunServices();
+  double worst = 0.0;
+  std::string what;
+  int calls = 0;
+  s.Equilibrate = [&](Model& mm) {
+    const ColumnInventory before = TakeInventory(mm);
+    Equilibrate(mm);
+    const ColumnInventory change = TakeInventory(mm) - before;
+    ++calls;
+    for (int k : {kFe2O3, kFeO, kH2O, kCO2, kS}) {
+      const double share = std::abs(change.oxide[k] / before.oxide[k]);
+      if (share > worst) worst = share, what = "oxide " + std::to_string(k) + ", call " + std::to_string(calls);
+    }
+  };
+  ASSERT_TRUE(CmdFindInitial(m, s).Succeeded) << p.host.eventLog;
+  p.host.eventLog.clear();
+  m.fields.MiscForm.tbInput(11).Set(GeneralText((m.run.Iteration + 3 + 0.5) / 1000.0));
+  ASSERT_EQ(ZVControl(m, s), RunOutcome::IterationLimit) << p.host.eventLog;
+  EXPECT_EQ(p.host.eventLog.find("Negative"), std::string::npos) << p.host.eventLog;
+  EXPECT_GE(calls, 3);
+  EXPECT_LT(m.col.BulkOxide(m.col.NumNodes, kFe2O3), 0.0);  // the case of the fault
+  EXPECT_LE(worst, 1e-8) << what;
 }
 
 }  // namespace
