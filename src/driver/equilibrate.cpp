@@ -181,11 +181,12 @@ void BookNode(Model& m, PassState& pass, const NodeSolveInput& in) {
   if (c.FLiq(n) < 1.0 && c.GridPoint(n) == 0.0) c.GridPoint(n) = n * c.NodeSpacing;
 
   // 6. Phases and gas.
+  //    A gas of less than 1e-7 g is not booked as gas: its matter stays
+  //    with the crystals or the liquid, where the books follow it.
   c.SGas(n) = 0.0;
   c.RhoGas(n) = 1.0;
   c.MassGas(n) = 0.0;
-  UpdatePhases(m, n);
-  if (c.MassGas(n) < 1e-7) c.MassGas(n) = 0.0;
+  UpdatePhases(m, n, 1e-7);
 
   // 7, 8. Liquid and solid compositions and masses.
   Array1<double>& liquid = pass.LiquidWt;
@@ -206,6 +207,8 @@ void BookNode(Model& m, PassState& pass, const NodeSolveInput& in) {
   } else {
     BookAllLiquid(m, n, liquid, solid);
   }
+  //    The node's volume is what its liquid, crystals and gas fill.
+  c.FLiq(n) = Div(Div(c.MassLiq(n), c.LiqDensity(n)), BookedVolume(c, n));
 
   // 13, 14. A node of 100 g, whose thickness takes the whole change of its
   //         volume: a column of fixed cross-section, so that the node keeps
@@ -216,11 +219,11 @@ void BookNode(Model& m, PassState& pass, const NodeSolveInput& in) {
   //         and its entropy per gram is theirs by mass.
   eq.SysMass = c.MassLiq(n) + c.MassGas(n) + c.MassSolid(n);
   const double scale = Div(100.0, eq.SysMass);
-  if (in.VolumeBefore != 0.0) c.dVCorrection(n) *= Div(eq.TargetV * scale, in.VolumeBefore);
-  c.PendingThickness(n) = c.dVCorrection(n);
   c.MassGas(n) *= scale;
   c.MassLiq(n) *= scale;
   c.MassSolid(n) *= scale;
+  if (in.VolumeBefore != 0.0) c.dVCorrection(n) *= Div(BookedVolume(c, n), in.VolumeBefore);
+  c.PendingThickness(n) = c.dVCorrection(n);
   c.SLiq(n) /= scale;
   c.SSolid(n) /= scale;
   c.SGas(n) /= scale;

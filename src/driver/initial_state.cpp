@@ -182,8 +182,9 @@ bool BookInitialNode(Model& m, const PileTopProcesses& p, int n, Array1<double>&
   c.SGas(n) = 0.0;
   c.MassGas(n) = 0.0;
   c.RhoGas(n) = Div(18.069, ws.ss.SpeciesV(15));
-  if (c.FLiq(n) < 1.0) UpdatePhases(m, n);
-  if (c.MassGas(n) < 0.000001) c.MassGas(n) = 0.0;
+  // A gas of less than 1e-6 g is not booked as gas: its matter stays with
+  // the crystals or the liquid.
+  if (c.FLiq(n) < 1.0) UpdatePhases(m, n, 0.000001);
 
   BookLiquidAndSolid(m, n, liquid, solid);
   FeRedox(ws, m.run.CurrentT, m.run.CurrentP, "Get LogfO2", liquid, c.LogFO2(n));
@@ -197,10 +198,9 @@ bool BookInitialNode(Model& m, const PileTopProcesses& p, int n, Array1<double>&
   if (c.MassSolid(n) > 0.0001) {
     BookSolidDensityAndEntropy(m, n);
   } else {
-    c.SolidDensity(n) = 1.0;
-    c.SSolid(n) = 0.0;
-    c.MassSolid(n) = 0.0;
+    BookAllLiquid(m, n, liquid, solid);
   }
+  c.FLiq(n) = Div(Div(c.MassLiq(n), c.LiqDensity(n)), BookedVolume(c, n));
   const double scale = Div(100.0, c.MassGas(n) + c.MassLiq(n) + c.MassSolid(n));
   c.MassGas(n) *= scale;
   c.MassLiq(n) *= scale;

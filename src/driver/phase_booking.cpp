@@ -29,7 +29,8 @@ constexpr double kSubtractionRounding = 1e-12;
 // Working sets of one booking, on the stack and zero at every call.
 struct BookingWork {
   std::array<std::array<double, kMaxSolutionEndMembers + 1>, kNumCompIndex + 1> endMemberMoles{};
-  std::array<double, kMaxGasSpecies + 1> gasMoles{};
+  std::array<double, kMaxGasSpecies + 1> gasMoles{};  // booked as gas
+  std::array<int, kMaxGasSpecies + 1> gasPosition{};  // in Nsave
   double gasVolume = 0.0;
 
   double& EndMember(int p, int j) {
@@ -41,12 +42,18 @@ struct BookingWork {
     if (j < 1 || j > kMaxGasSpecies) ThrowSysError(SysErrorKind::SubscriptOutOfRange);
     return gasMoles[static_cast<std::size_t>(j)];
   }
+  int& GasPosition(int j) {
+    if (j < 1 || j > kMaxGasSpecies) ThrowSysError(SysErrorKind::SubscriptOutOfRange);
+    return gasPosition[static_cast<std::size_t>(j)];
+  }
 };
 
-// Moles of liquid component `comp` that the phases of the last result other
-// than the gas hold (negative where a phase written in liquid components
-// holds less than none, as spinel holds SiO2), walking Nsave as the booking
-// does; Liquid2 holds only positive amounts and is passed over.
+// Moles of liquid component `comp` that the phases of the last result hold
+// outside the booked gas (negative where a phase written in liquid
+// components holds less than none, as spinel holds SiO2, or where a gas
+// species the result holds below zero stays with them), walking Nsave as
+// the booking does once the booked gas's positions are cleared; Liquid2
+// holds only positive amounts and is passed over.
 double SolidsOwn(const Workspace& ws, int comp) {
   const EquilibriumState& eq = ws.eq;
   const PhaseTable& pt = ws.db.phases;
@@ -61,7 +68,34 @@ double SolidsOwn(const Workspace& ws, int comp) {
     const int n = NumEndMembers(ws, p);
     for (int j = 1; j <= n; ++j) {
       ++k;
-      if (p != kGas) own += pt.EndMemberStoich(p, j, comp) * eq.Nsave(k);
+      own += pt.EndMemberStoich(p, j, comp) * eq.Nsave(k);
+    }
+  }
+  return own;
+}
+
+// The volume (J/bar) and entropy (J/K) of the phases of the last result
+// outside the liquid and the booked gas, walking Nsave as the booking does
+// once the booked gas's positions are cleared: the crystals, a second liquid
+// with them, and a gas species left with them (held below zero, or of a gas
+// too small to keep). End-members the result left out of its phases hold
+// nothing.
+struct OwnVolumeAndEntropy {
+  double V = 0.0, S = 0.0;
+};
+OwnVolumeAndEntropy CondensedPhasesVS(const Workspace& ws) {
+  const EquilibriumState& eq = ws.eq;
+  const PhaseState& ps = ws.phase;
+  OwnVolumeAndEntropy own;
+  int k = kNumOxides;
+  for (int i = 1; i <= eq.NumStable; ++i) {
+    const int p = eq.StablePhase(i);
+    const int n = p == kLiquid2 ? kNumOxides : NumEndMembers(ws, p);
+    for (int j = 1; j <= n; ++j) {
+      ++k;
+      if (ps.PhaseX(p, j) == 0.0) continue;
+      own.V += ps.PhaseV(p, j) * eq.Nsave(k);
+      own.S += ps.PhaseS(p, j) * eq.Nsave(k);
     }
   }
   return own;
@@ -72,7 +106,7 @@ std::string Trimmed(const std::string& text) {
   return end == std::string::npos ? std::string() : text.substr(0, end + 1);
 }
 
-void BookPhases(Model& m, int Node) {
+void BookPhases(Model& m, int Node, double minGasMass) {
   Workspace& ws = m.ws;
   ColumnState& c = m.col;
   EquilibriumState& eq = ws.eq;
@@ -108,20 +142,38 @@ void BookPhases(Model& m, int Node) {
           eq.PhaseWt(p) += pt.EndMemberMW(p, j) * x;
           if (p <= kNumCompIndex) w.EndMember(p, j) = x;
         } else {
-          w.Gas(j) = x;
-          // A species present needs its column of GasCompMass (a missing
-          // one raises); an absent one adds no mass.
-          const double mass = x > 0.0 ? pt.EndMemberMW(kGas, j) * x : 0.0;
-          if (x > 0.0) c.GasCompMass(Node, j) = mass;
-          c.MassGas(Node) += mass;
-          c.SGas(Node) += ws.phase.PhaseS(kGas, j) * x;
-          w.gasVolume += ws.phase.PhaseV(kGas, j) * x;
-          eq.Nsave(k) = 0.0;
+          w.GasPosition(j) = k;
+          if (x > 0.0) c.MassGas(Node) += pt.EndMemberMW(kGas, j) * x;
         }
       }
     } else if (p == kLiquid2) {
       k += kNumOxides;
     }
+  }
+
+  // The gas: the species the result holds above zero, unless they make less
+  // than minGasMass. Its mass, species, entropy, volume and, in step 6, its
+  // components are all of the same species; a species at or below zero, or
+  // a gas too small to keep, is left where the result has it (its position
+  // of Nsave kept), so that its matter stays with the crystals (or with the
+  // liquid that a node without crystals books them into), as do its volume
+  // and entropy.
+  if (c.MassGas(Node) > 0.0 && c.MassGas(Node) >= minGasMass) {
+    for (int j = 1; j <= nGas; ++j) {
+      const int pos = w.GasPosition(j);
+      if (pos == 0) continue;
+      const double x = eq.Nsave(pos);
+      if (!(x > 0.0)) continue;
+      // A species present needs its column of GasCompMass (a missing one
+      // raises).
+      c.GasCompMass(Node, j) = pt.EndMemberMW(kGas, j) * x;
+      c.SGas(Node) += ws.phase.PhaseS(kGas, j) * x;
+      w.gasVolume += ws.phase.PhaseV(kGas, j) * x;
+      w.Gas(j) = x;
+      eq.Nsave(pos) = 0.0;
+    }
+  } else {
+    c.MassGas(Node) = 0.0;
   }
 
   // 5. Composition indices of the solid solutions.
@@ -200,9 +252,9 @@ void BookPhases(Model& m, int Node) {
 
 }  // namespace
 
-void UpdatePhases(Model& m, int Node) {
+void UpdatePhases(Model& m, int Node, double minGasMass) {
   try {
-    BookPhases(m, Node);
+    BookPhases(m, Node, minGasMass);
   } catch (const std::exception& e) {
     if (!m.flags.TrapErrors) throw;
     m.sink.ErrorReport(SubroutineError(e, "UpdatePhases"), false);
@@ -213,46 +265,62 @@ void BookLiquidAndSolid(Model& m, int Node, Array1<double>& liquid, Array1<doubl
   Workspace& ws = m.ws;
   const EquilibriumState& eq = ws.eq;
   ColumnState& c = m.col;
+  // The masses are those of the oxides the liquid and the solids are booked
+  // in, so that each holds, oxide by oxide, the moles of the result (the
+  // components' own molar masses add up to their oxides' only to about
+  // 1e-9).
   liquid.Fill(0.0);
   OxidesFromComponents(ws, eq.Nsave, liquid);
-  NormalizeOxides(ws, liquid);
   solid.Fill(0.0);
   OxidesFromComponents(ws, eq.SolidMoles, solid);
-  NormalizeOxides(ws, solid);
   c.MassLiq(Node) = 0.0;
   c.MassSolid(Node) = 0.0;
-  const Array1<double>& mw = m.db.species.SpeciesMW;
+  for (int k = 1; k <= kNumOxides; ++k) {
+    c.MassLiq(Node) += liquid(k);
+    c.MassSolid(Node) += solid(k);
+  }
+  NormalizeOxides(ws, liquid);
+  NormalizeOxides(ws, solid);
   for (int k = 1; k <= kNumOxides; ++k) {
     c.LiqOxide(Node, k) = liquid(k);
     c.SolidOxide(Node, k) = solid(k);
-    c.MassLiq(Node) += eq.Nsave(k) * mw(k);
-    c.MassSolid(Node) += eq.SolidMoles(k) * mw(k);
   }
 }
 
 void BookSolidDensityAndEntropy(Model& m, int Node) {
-  const EquilibriumState& eq = m.ws.eq;
   ColumnState& c = m.col;
-  const double gasVolume = c.MassGas(Node) / c.RhoGas(Node);
-  c.SolidDensity(Node) = Div(c.MassSolid(Node), eq.TargetV - eq.SysV - gasVolume);
-  c.SSolid(Node) = Div(eq.TargetS - eq.SysS - c.SGas(Node) * c.MassGas(Node), c.MassSolid(Node));
+  const OwnVolumeAndEntropy own = CondensedPhasesVS(m.ws);
+  c.SolidDensity(Node) = Div(c.MassSolid(Node), own.V);
+  c.SSolid(Node) = Div(own.S, c.MassSolid(Node));
 }
 
 void BookAllLiquid(Model& m, int Node, const Array1<double>& liquid, const Array1<double>& solid) {
   const EquilibriumState& eq = m.ws.eq;
   ColumnState& c = m.col;
+  const OwnVolumeAndEntropy own = CondensedPhasesVS(m.ws);
   const double Ml = c.MassLiq(Node), Ms = c.MassSolid(Node), M = Ml + Ms;
-  const double gasVolume = c.MassGas(Node) / c.RhoGas(Node);
-  const double volume = eq.TargetV - gasVolume;
-  for (int k = 1; k <= kNumOxides; ++k) c.LiqOxide(Node, k) = Div(Ml * liquid(k) + Ms * solid(k), M);
-  c.SLiq(Node) = Div(eq.TargetS - c.SGas(Node) * c.MassGas(Node), M);
+  // The composition of what is merged: `solid` is in wt% once it could be
+  // scaled to 100, as it stands otherwise (a mass of no more than none, a
+  // gas species the result holds below zero); either way its share of Ms.
+  double solidTotal = 0.0;
+  for (int k = 1; k <= kNumOxides; ++k) solidTotal += solid(k);
+  const double perSolid = solidTotal != 0.0 ? Ms / solidTotal : 0.0;
+  for (int k = 1; k <= kNumOxides; ++k) c.LiqOxide(Node, k) = Div(0.01 * Ml * liquid(k) + perSolid * solid(k), 0.01 * M);
+  const double volume = eq.SysV + own.V;
+  c.SLiq(Node) = Div(eq.SysS + own.S, M);
   c.LiqDensity(Node) = Div(M, volume);
-  c.FLiq(Node) = Div(volume, eq.TargetV);
+  c.FLiq(Node) = Div(volume, volume + c.MassGas(Node) / c.RhoGas(Node));
   c.MassLiq(Node) = M;
   c.SolidDensity(Node) = 1.0;
   c.SSolid(Node) = 0.0;
   c.MassSolid(Node) = 0.0;
   for (int s = 1; s <= kNumSlots; ++s) c.PhaseMass(Node, s) = 0.0;
+}
+
+double BookedVolume(const ColumnState& c, int Node) {
+  double V = Div(c.MassLiq(Node), c.LiqDensity(Node)) + Div(c.MassGas(Node), c.RhoGas(Node));
+  if (c.MassSolid(Node) != 0.0) V += Div(c.MassSolid(Node), c.SolidDensity(Node));
+  return V;
 }
 
 double SlotMass(const ColumnState& col, int n, int s) {

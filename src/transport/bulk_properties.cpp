@@ -77,7 +77,6 @@ OxideWeights GasCompositionAsOxides(const Workspace& ws, const ColumnState& col,
 void UpdateBulk(Model& m, int FirstNode, int LastNode) {
   ColumnState& c = m.col;
   const SpeciesTable& st = m.db.species;
-  const int nGas = GasSpecies(m.ws, c);
 
   for (int i = FirstNode; i <= LastNode; ++i) {
     // 1. Unset densities.
@@ -88,7 +87,7 @@ void UpdateBulk(Model& m, int FirstNode, int LastNode) {
     const double massGas = c.MassGas(i), massLiq = c.MassLiq(i), massSolid = c.MassSolid(i);
 
     // 2. The gas as oxides.
-    OxideWeights G = GasAsOxides(m.ws, c, i);
+    const OxideWeights G = GasAsOxides(m.ws, c, i);
 
     // 3. Volume fractions.
     const double V = massSolid / rhoSolid + massGas / rhoGas + massLiq / rhoLiq;
@@ -108,49 +107,33 @@ void UpdateBulk(Model& m, int FirstNode, int LastNode) {
     c.STotal(i) =
         Finite((rhoSolid * c.SSolid(i) * fs + rhoLiq * c.SLiq(i) * fl + rhoGas * c.SGas(i) * fg) / rho);
 
-    // 6. Bulk oxides. The sulfur of a sulfide written in oxides (FeS = FeO
-    //    + S - O) gives up its oxygen as a negative Fe2O3: a bulk whose
-    //    Fe2O3 is negative by no more than its sulfur takes is kept as it is
-    //    (its liquid components, Fe2O3 + S and FeS, are not negative). A gas
-    //    whose species make the Fe2O3 negative takes the path below.
-    auto bulkOxide = [&](int k) {
-      return Finite((rhoGas * G[static_cast<std::size_t>(k)] * fg + c.LiqOxide(i, k) * rhoLiq * fl +
-                     c.SolidOxide(i, k) * rhoSolid * fs) /
-                    rho);
-    };
-    const double sulfurMoles = Div(bulkOxide(kS), st.OxideMW(kS));
+    // 6. Bulk oxides, each the sum of what the node's parts hold, kept as
+    //    it is: clearing a negative one, or booking the gas by species mass
+    //    in its place, would make matter. Written in oxides, a node's Fe2O3
+    //    may fall below zero by as much as its sulfur takes up (each S of a
+    //    sulfide or of the gas's H2S stands for an FeO that gives up its
+    //    oxygen, FeS = 3 FeO - Fe2O3 + S), and a node so written converts
+    //    to the liquid's components. Any other negative oxide below -1e-5 is
+    //    reported.
+    OxideWeights B{};
     double S = 0.0;
     for (int k = 1; k <= kNumOxides; ++k) {
-      double v = bulkOxide(k);
-      const bool sulfurOxygen = k == kFe2O3 && !(fg > 1e-7 && G[kFe2O3] < 0.0) && sulfurMoles > 0.0 &&
-                                Div(v, st.OxideMW(kFe2O3)) + sulfurMoles >= 0.0;
-      if (v < 0.0 && sulfurOxygen) {
-        // kept
-      } else if (v < 0.0 && v >= -1e-5) {
-        v = 0.0;
-      } else if (v < -1e-5) {
-        std::string message;
-        if (k == kFe2O3 && fg > 1e-7) {
-          // Book the gas by species mass for the oxides that follow.
-          v = (c.SolidOxide(i, k) * rhoSolid * fs + c.LiqOxide(i, k) * rhoLiq * fl) / rho;
-          // H2O and CH4 count as H2O, CO2 and CO as CO2, H2S and SO2 as S.
-          constexpr int kBookedAs[kMaxGasSpecies + 1] = {0, kH2O, kCO2, kS, kS, kCO2, kH2O};
-          G[kFeO] = 0.0;
-          G[kH2O] = G[kCO2] = G[kS] = 0.0;
-          for (int j = 1; j <= nGas && j <= kMaxGasSpecies; ++j) G[kBookedAs[j]] += c.GasCompMass(i, j);
-          message = "N: " + std::to_string(i) + ": Negative " + st.OxideName(k) +
-                    " Ignoring Oxidation state of gas.";
-        } else {
-          v = 0.0;
-          message = "N: " + std::to_string(i) + ": Negative " + st.OxideName(k) +
-                    " set to 0.00 in subroutine UpdateBulk.";
-        }
-        c.BulkOxide(i, k) = v;
-        if (ReportNegative(m, message)) return;
-      }
-      c.BulkOxide(i, k) = v;
-      S += v;
+      const auto K = static_cast<std::size_t>(k);
+      B[K] = Finite((rhoGas * G[K] * fg + c.LiqOxide(i, k) * rhoLiq * fl + c.SolidOxide(i, k) * rhoSolid * fs) /
+                    rho);
+      c.BulkOxide(i, k) = B[K];
+      S += B[K];
     }
+    const double sulfurMoles = B[kS] > 0.0 ? B[kS] / st.OxideMW(kS) : 0.0;
+    bool stopped = false;
+    for (int k = 1; k <= kNumOxides && !stopped; ++k) {
+      const double v = B[static_cast<std::size_t>(k)];
+      if (!(v < -1e-5)) continue;
+      if (k == kFe2O3 && v / st.OxideMW(kFe2O3) + sulfurMoles >= -1e-9 * sulfurMoles) continue;
+      stopped = ReportNegative(m, "N: " + std::to_string(i) + ": Negative " + st.OxideName(k) +
+                                      " kept in subroutine UpdateBulk.");
+    }
+    if (stopped) return;
 
     // 7. Mass check. A sum off by a tenth is accepted; the margin of 1e-9
     //    keeps a sum of 100.1 accepted whatever the rounding of its terms.

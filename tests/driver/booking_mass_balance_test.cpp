@@ -7,6 +7,7 @@
 #include "driver/run_loop.h"
 #include "equilibrium/minimiser.h"
 #include "phasemodels/liquid_composition.h"
+#include "state/active_phase_set.h"
 #include "state/field_rules.h"
 #include "support/basalt_column.h"
 #include "support/liquid_fixture.h"
@@ -105,12 +106,25 @@ TEST(BookingMassBalance, SolvedNodesKeepTheColumnsMatterAndTheMinimisersEntropy)
       }
       for (int e : {kNi, kLa}) EXPECT_LE(std::abs(change.trace[e]), 1e-13 * before.trace[e]) << "element " << e;
       EXPECT_NEAR(change.mass, 0.0, 1e-13 * before.mass);
-      const double found = (m.ws.eq.TargetS - in.TargetSBefore) / 100.0 * perArea;
-      EXPECT_NEAR(change.entropy, found, 1e-12 * before.entropy);
-      EXPECT_NEAR(c.SLiq(n) * c.MassLiq(n) + c.SSolid(n) * c.MassSolid(n) + c.SGas(n) * c.MassGas(n),
-                  m.ws.eq.TargetS, 1e-12 * m.ws.eq.TargetS);
+      // The node's entropy is what its phases hold at the result: the
+      // liquid's, and each crystal and gas end-member's partial molar
+      // entropy times its amount (the warm start keeps the gas's amounts).
+      const EquilibriumState& eq = m.ws.eq;
+      double phases = eq.SysS;
+      for (int i = 1, k = kNumOxides; i <= eq.NumStable; ++i) {
+        const int ph = eq.StablePhase(i);
+        for (int j = 1; j <= NumEndMembers(m.ws, ph); ++j)
+          if (m.ws.phase.PhaseX(ph, j) != 0.0) phases += m.ws.phase.PhaseS(ph, j) * m.nodes.Xstable(n, ++k);
+          else ++k;
+      }
+      const double booked = c.SLiq(n) * c.MassLiq(n) + c.SSolid(n) * c.MassSolid(n) + c.SGas(n) * c.MassGas(n);
+      EXPECT_NEAR(booked, phases, 1e-12 * phases);
+      EXPECT_NEAR(change.entropy, (phases - in.TargetSBefore) / 100.0 * perArea, 1e-12 * before.entropy);
+      // The minimiser's own total, from its last step, differs by no more
+      // than 2e-3 J/K.
+      EXPECT_NEAR(phases, eq.TargetS, 2e-3);
       // The node's entropy per gram, the next pass's target, is the same.
-      EXPECT_NEAR(100.0 * c.STotal(n), m.ws.eq.TargetS, 1e-12 * m.ws.eq.TargetS);
+      EXPECT_NEAR(100.0 * c.STotal(n), phases, 1e-12 * phases);
       if (water > 1.0) {
         EXPECT_GT(c.MassGas(n), 0.0);
       }

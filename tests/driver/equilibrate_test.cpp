@@ -56,6 +56,12 @@ class EquilibrateTest : public ::testing::Test {
       }
       eq.SysV = (1.0 - solidFraction) * volume;
       eq.TargetV = eq.SysV + solidFraction * 100.0 / 30.0;
+      // The olivine's own volume is what its end-members fill.
+      for (int j = 1; j <= 2; ++j) {
+        ws.phase.PhaseX(1, j) = j == 1 ? 2.0 / 3.0 : 1.0 / 3.0;
+        ws.phase.PhaseV(1, j) = solidFraction * 100.0 / 30.0 / 0.15;
+        ws.phase.PhaseS(1, j) = 0.0;
+      }
     }
     eq.SysS = eq.TargetS;
     eq.SysMass = 100.0;

@@ -176,6 +176,76 @@ TEST_F(PhaseBooking, TheGasIsBookedAndTakenOutOfTheSolids) {
   EXPECT_EQ(eq.Nsave(16), 0.2);
 }
 
+// A result whose gas holds a negative amount of H2O beside its CO2 (the
+// liquid then holds more H2O than the node): the gas is its CO2 alone, in
+// mass, entropy, volume and components; the negative H2O stays with the
+// condensed part, and a node without crystals books it into its liquid,
+// which then holds the node's H2O, with its volume and entropy. (Booked
+// with the CO2's mass alone but with both species taken off the liquid, the
+// node's H2O rose by 0.31 %.) A gas too small to keep stays there whole.
+TEST_F(PhaseBooking, ANegativeGasSpeciesOrATooSmallGasStaysWithTheLiquid) {
+  struct Case {
+    const char* name;
+    double h2o, co2;  // mol in the gas
+    double minGasMass;
+    bool gasBooked;
+  };
+  for (const Case& k : {Case{"a negative H2O", -2.538e-4, 7.262e-4, 1e-7, true},
+                        Case{"a gas too small to keep", 1e-10, 1e-10, 1e-7, false}}) {
+    SCOPED_TRACE(k.name);
+    tm.host.eventLog.clear();
+    SetResult({{kGas, {k.h2o, k.co2, 0.0}}});
+    eq.Nsave(kH2O) = 8.0447e-2;  // the liquid's H2O
+    eq.SysV = 3.9;
+    eq.SysS = 290.0;
+    for (int j = 1; j <= 2; ++j) {
+      ws.phase.PhaseX(kGas, j) = 0.5;
+      ws.phase.PhaseS(kGas, j) = 200.0 + 100.0 * j;
+      ws.phase.PhaseV(kGas, j) = 2.0 * j;
+    }
+    c.FLiq(2) = 0.9;
+    UpdatePhases(m, 2, k.minGasMass);
+    EXPECT_EQ(tm.host.eventLog, "");
+    const double mwCO2 = m.db.phases.EndMemberMW(kGas, 2);
+    const int first = 15;  // the gas's positions follow the liquid's
+    if (k.gasBooked) {
+      EXPECT_DOUBLE_EQ(c.MassGas(2), k.co2 * mwCO2);
+      EXPECT_EQ(c.GasCompMass(2, 1), 0.0);
+      EXPECT_DOUBLE_EQ(c.GasCompMass(2, 2), 100.0);
+      EXPECT_DOUBLE_EQ(c.SGas(2), 400.0 / mwCO2);
+      EXPECT_DOUBLE_EQ(c.RhoGas(2), mwCO2 / 4.0);
+      EXPECT_EQ(eq.SolidMoles(kCO2), 0.0);
+      EXPECT_EQ(eq.SolidMoles(kH2O), k.h2o);  // stays with the condensed part
+      EXPECT_EQ(eq.Nsave(first + 1), k.h2o);
+      EXPECT_EQ(eq.Nsave(first + 2), 0.0);
+    } else {
+      EXPECT_EQ(c.MassGas(2), 0.0);
+      EXPECT_EQ(c.SGas(2), 0.0);
+      EXPECT_EQ(c.RhoGas(2), 1.0);
+      EXPECT_EQ(eq.SolidMoles(kH2O), k.h2o);
+      EXPECT_EQ(eq.SolidMoles(kCO2), k.co2);
+      EXPECT_EQ(eq.Nsave(first + 1), k.h2o);
+      EXPECT_EQ(eq.Nsave(first + 2), k.co2);
+    }
+
+    Array1<double> liquid(Bounds(1, 15)), solid(Bounds(1, 15));
+    BookLiquidAndSolid(m, 2, liquid, solid);
+    ASSERT_LT(c.MassSolid(2), 0.0001);
+    BookAllLiquid(m, 2, liquid, solid);
+    // The liquid holds the node's H2O and CO2 less the booked gas's.
+    const double h2o = 8.0447e-2 + k.h2o;
+    const double co2 = 0.01 + (k.gasBooked ? 0.0 : k.co2);
+    const double mwH2Oox = m.db.species.OxideMW(kH2O), mwCO2ox = m.db.species.OxideMW(kCO2);
+    EXPECT_NEAR(c.MassLiq(2) * c.LiqOxide(2, kH2O) / 100.0, h2o * mwH2Oox, 1e-15);
+    EXPECT_NEAR(c.MassLiq(2) * c.LiqOxide(2, kCO2) / 100.0, co2 * mwCO2ox, 1e-15);
+    // With their volume and entropy.
+    const double V = 3.9 + 2.0 * k.h2o + (k.gasBooked ? 0.0 : 4.0 * k.co2);
+    const double S = 290.0 + 300.0 * k.h2o + (k.gasBooked ? 0.0 : 400.0 * k.co2);
+    EXPECT_NEAR(c.LiqDensity(2), c.MassLiq(2) / V, 1e-12);
+    EXPECT_NEAR(c.SLiq(2) * c.MassLiq(2), S, 1e-10);
+  }
+}
+
 // Spinel written in liquid components holds less than no SiO2: with gas in
 // the result its SiO2 stays negative (clearing it would add silica that
 // does not exist). A gas that takes more of a component than the solids and

@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "database/database.h"
 #include "driver/view_node.h"
@@ -116,15 +118,17 @@ TEST_F(BulkProperties, ANodeOfUnsetDensitiesIsSkippedAndTheRangeGoesOn) {
   EXPECT_NEAR(c.BulkOxide(2, 1), kBasalt[0], 1e-12);
 }
 
-TEST_F(BulkProperties, NegativeOxides) {
+// A negative bulk oxide is kept as the parts make it (set to 0 it was
+// matter made); beyond -1e-5 it is reported, and the flag is cleared after
+// the report.
+TEST_F(BulkProperties, NegativeOxidesAreKeptAndReported) {
   struct Case {
     double mgo;
-    double bulk;
     std::string report;
   };
   const Case cases[] = {
-      {-0.000005, 0.0, ""},
-      {-0.001, 0.0, "\r\nN: 1: Negative MgO    set to 0.00 in subroutine UpdateBulk."},
+      {-0.000005, ""},
+      {-0.001, "\r\nN: 1: Negative MgO    kept in subroutine UpdateBulk."},
   };
   for (const Case& k : cases) {
     tm.host.eventLog.clear();
@@ -133,7 +137,7 @@ TEST_F(BulkProperties, NegativeOxides) {
     c.LiqOxide(1, kSiO2) = kBasalt[0] + 8.0 - k.mgo;  // the sum stays 100
     m.flags.ErrorFlag = true;
     UpdateBulk(m, 1, 1);
-    EXPECT_EQ(c.BulkOxide(1, kMgO), k.bulk);
+    EXPECT_EQ(c.BulkOxide(1, kMgO), k.mgo);
     EXPECT_EQ(tm.host.eventLog, k.report);
     EXPECT_EQ(m.flags.ErrorFlag, k.report.empty());  // cleared after a report only
     EXPECT_TRUE(tm.host.questions.empty());
@@ -146,7 +150,7 @@ TEST_F(BulkProperties, NegativeOxides) {
 // is what its 0.371 wt% S (1.157e-2 mol) gives up, and is kept, without a
 // report (it was set to 0, 1.466 wt% of Fe2O3 made for the equilibration).
 // Crystals whose Fe2O3 goes beyond what their sulfur takes (-5 wt% against
-// 0.53 of S) are reported and set to 0 as before.
+// 0.53 of S) are reported, and kept too.
 TEST_F(BulkProperties, ANegativeFe2O3ThatTheSulfurGivesUpIsKept) {
   for (const double crystalFe2O3 : {-2.63, -5.0}) {
     tm.host.eventLog.clear();
@@ -162,34 +166,46 @@ TEST_F(BulkProperties, ANegativeFe2O3ThatTheSulfurGivesUpIsKept) {
     c.SolidOxide(1, kS) = 0.53;
     UpdateBulk(m, 1, 1);
     const double fe2o3 = 0.3 * kBasalt[3] + 0.7 * crystalFe2O3;
+    EXPECT_NEAR(c.BulkOxide(1, kFe2O3), fe2o3, 1e-12);
+    EXPECT_NEAR(c.BulkOxide(1, kS), 0.7 * 0.53, 1e-12);
+    EXPECT_NEAR(c.BulkOxide(1, kFeO), 0.3 * kBasalt[5] + 0.7 * 18.1, 1e-12);
     if (crystalFe2O3 == -2.63) {
       EXPECT_TRUE(tm.host.eventLog.empty()) << tm.host.eventLog;
-      EXPECT_NEAR(c.BulkOxide(1, kFe2O3), fe2o3, 1e-12);
-      EXPECT_NEAR(c.BulkOxide(1, kS), 0.7 * 0.53, 1e-12);
-      EXPECT_NEAR(c.BulkOxide(1, kFeO), 0.3 * kBasalt[5] + 0.7 * 18.1, 1e-12);
-    } else {  // reported, set to 0 and the bulk renormalised
-      EXPECT_EQ(tm.host.eventLog.rfind("\r\nN: 1: Negative Fe2O3  set to 0.00 in subroutine UpdateBulk.", 0), 0u)
-          << tm.host.eventLog;
-      EXPECT_EQ(c.BulkOxide(1, kFe2O3), 0.0);
+    } else {
+      EXPECT_EQ(tm.host.eventLog, "\r\nN: 1: Negative Fe2O3  kept in subroutine UpdateBulk.");
     }
   }
 }
 
-TEST_F(BulkProperties, NegativeFe2O3OfAGasIgnoresItsOxidationState) {
-  // Liquid without Fe2O3 and a gas of H2S: the gas booked as oxides holds
-  // negative Fe2O3, so the gas is booked by species mass instead.
+// A liquid without Fe2O3 and 10 g of H2S gas: per mole of H2S the node
+// holds 1 H2O + 1 S - 1 Fe2O3 + 2 FeO, a negative Fe2O3 that its sulfur
+// accounts for. It is kept as it is, without a report (booked by species
+// mass instead, as S, the node gained Fe2O3 and S and lost FeO and H2O).
+// A node whose Fe2O3 falls below what its sulfur takes up is reported.
+TEST_F(BulkProperties, TheNegativeFe2O3OfAGasOfH2SIsKept) {
   c.MassLiq(1) = 90.0;
   c.MassGas(1) = 10.0;
   c.MassSolid(1) = 0.0;
+  c.RhoGas(1) = 5.0;
   c.LiqOxide(1, kFe2O3) = 0.0;
   c.LiqOxide(1, kSiO2) += kBasalt[3];
   c.GasCompMass(1, 3) = 100.0;
   UpdateBulk(m, 1, 1);
-  EXPECT_EQ(tm.host.eventLog, "\r\nN: 1: Negative Fe2O3  Ignoring Oxidation state of gas.");
-  EXPECT_EQ(c.BulkOxide(1, kFe2O3), 0.0);
-  EXPECT_NEAR(c.BulkOxide(1, kS), 10.0, 1e-12);  // 10 g of gas, all of it S
-  EXPECT_NEAR(c.BulkOxide(1, kFeO), 0.9 * kBasalt[5], 1e-12);
-  EXPECT_NEAR(c.BulkOxide(1, kH2O), 0.9 * kBasalt[12], 1e-12);
+  EXPECT_EQ(tm.host.eventLog, "");
+  const double n = 10.0 / 34.0728;  // mol of H2S
+  EXPECT_NEAR(c.BulkOxide(1, kFe2O3), -n * 159.6922, 1e-9);
+  EXPECT_NEAR(c.BulkOxide(1, kFeO), 0.9 * kBasalt[5] + 2.0 * n * 71.8464, 1e-9);
+  EXPECT_NEAR(c.BulkOxide(1, kH2O), 0.9 * kBasalt[12] + n * 18.0152, 1e-9);
+  EXPECT_NEAR(c.BulkOxide(1, kS), n * 32.057, 1e-9);
+  double sum = 0.0;
+  for (int k = 1; k <= kNumOxides; ++k) sum += c.BulkOxide(1, k);
+  EXPECT_NEAR(sum, 100.0, 1e-9);
+
+  c.LiqOxide(1, kFe2O3) = -1.0;  // beyond its sulfur
+  c.LiqOxide(1, kSiO2) += 1.0;
+  UpdateBulk(m, 1, 1);
+  EXPECT_NEAR(c.BulkOxide(1, kFe2O3), -n * 159.6922 - 0.9, 1e-9);
+  EXPECT_EQ(tm.host.eventLog, "\r\nN: 1: Negative Fe2O3  kept in subroutine UpdateBulk.");
 }
 
 TEST_F(BulkProperties, AStopAfterANegativeOxideEndsTheCall) {
@@ -198,9 +214,8 @@ TEST_F(BulkProperties, AStopAfterANegativeOxideEndsTheCall) {
   c.LiqOxide(1, kCaO) = -1.0;
   m.flags.AbortRun = true;
   UpdateBulk(m, 1, 2);
-  EXPECT_EQ(c.BulkOxide(1, kCaO), 0.0);
-  EXPECT_EQ(c.BulkOxide(1, kNa2O), 0.0);  // the oxides after it are not reached
-  EXPECT_EQ(c.FLiq(2), 0.0);              // nor the next node
+  EXPECT_EQ(c.BulkOxide(1, kCaO), -1.0);
+  EXPECT_EQ(c.FLiq(2), 0.0);  // the next node is not reached
 }
 
 TEST_F(BulkProperties, TheOxideSumIsRenormalisedBeyondATenth) {
@@ -275,6 +290,49 @@ TEST_F(BulkProperties, EverySpeciesBookedAsOxidesKeepsItsMass) {
   EXPECT_NEAR(G[kH2O], 2 * n * m.db.species.OxideMW(kH2O), 1e-10);
   EXPECT_NEAR(G[kFe2O3], -4 * n * m.db.species.OxideMW(kFe2O3), 1e-10);
   EXPECT_NEAR(G[kFeO], 8 * n * m.db.species.OxideMW(kFeO), 1e-10);
+}
+
+// Every gas species of the full gas model, 100 g of it booked as oxides,
+// against its moles written in oxides through the phase table's end-member
+// stoichiometry in liquid components, each component by its formula:
+// MgCr2O4 = MgO + Cr2O3, Fe2SiO4 = 2 FeO + SiO2, FeS = 3 FeO - Fe2O3 + S
+// (one Fe, no oxygen), and so on. The minimiser holds each species by that
+// stoichiometry, so the booked gas is its gas.
+TEST_F(BulkProperties, EveryGasSpeciesIsBookedByThePhaseTablesStoichiometry) {
+  enum { SiO2 = 1, TiO2, Al2O3, Fe2O3, Cr2O3, FeO, MnO, MgO, CaO, Na2O, K2O, P2O5, H2O, CO2, S };
+  // Oxide moles per mole of liquid component 1..15.
+  const std::vector<std::vector<std::pair<int, double>>> component = {
+      {},
+      {{SiO2, 1}},
+      {{TiO2, 1}},
+      {{Al2O3, 1}},
+      {{Fe2O3, 1}},
+      {{MgO, 1}, {Cr2O3, 1}},
+      {{FeO, 2}, {SiO2, 1}},
+      {{MnO, 1}, {SiO2, 0.5}},
+      {{MgO, 2}, {SiO2, 1}},
+      {{CaO, 1}, {SiO2, 1}},
+      {{Na2O, 1}, {SiO2, 1}},
+      {{K2O, 0.5}, {Al2O3, 0.5}, {SiO2, 1}},
+      {{CaO, 3}, {P2O5, 1}},
+      {{H2O, 1}},
+      {{CO2, 1}},
+      {{FeO, 3}, {Fe2O3, -1}, {S, 1}},
+  };
+  c.MassGas(1) = 1.0;
+  const char* names[] = {"H2O", "CO2", "H2S", "SO2", "CO", "CH4"};
+  for (int j = 1; j <= 6; ++j) {
+    SCOPED_TRACE(names[j - 1]);
+    for (int i = 1; i <= 6; ++i) c.GasCompMass(1, i) = i == j ? 100.0 : 0.0;
+    const double n = 100.0 / m.db.phases.EndMemberMW(kGas, j);  // mol
+    double expected[16] = {};
+    for (int comp = 1; comp <= 15; ++comp)
+      for (const auto& [ox, x] : component[static_cast<std::size_t>(comp)])
+        expected[ox] += x * m.db.phases.EndMemberStoich(kGas, j, comp) * n;
+    const OxideWeights G = GasAsOxides(m.ws, c, 1);
+    for (int k = 1; k <= 15; ++k)
+      EXPECT_NEAR(G[static_cast<std::size_t>(k)] / m.db.species.OxideMW(k), expected[k], 1e-12) << "oxide " << k;
+  }
 }
 
 TEST_F(BulkProperties, TheViewedNodeIsUpdatedForTheViewer) {
