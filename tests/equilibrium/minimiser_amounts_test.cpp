@@ -248,5 +248,44 @@ TEST_F(MinimiserAmountsTest, LiquidComponentAtTheEdgeOfZeroFailsNoNode) {
   ExpectSameAsColdStart(Take(), T, "pass 700, node 17", 3e-5, 3e-3);
 }
 
+// The top node of the drip column with 2 wt% H2O and 0.2 wt% S (node 20,
+// 1150 C, 1 kbar), as the initial state's cold start takes it: the column
+// basalt's moles. Cold starts 0.5 K either side end on the liquid with
+// spinel and sulfide liquid (G -1631578.274 and -1631857.011 J); at this
+// temperature (and 0.1 K below) the steps of the spinel and sulfide liquid
+// leave the mass balance (end-members driven below zero are raised to their
+// floor, 0.3 mol of SiO2 too much at the worst), every target from that
+// point then raises G, the point stands still to the end of the count of
+// steps, and the assemblages that follow take in anhydrite, pyrite and
+// pyrrhotite far from saturation: the call fails with a negative liquid
+// component. Disabled until the steps keep the mass balance.
+TEST_F(MinimiserAmountsTest, DISABLED_SulfurBearingTopNodeOfTheDripColumn) {
+  const double bulk[15] = {0.43246869359542989,   0.018778449350766412, 0.14883376238751819,
+                           0.013753342917166504,  0.00032896857823728115, 0.049795642446163663,
+                           0.0023964791492217083, 0.09908026318262142,  0.19298020493815143,
+                           0.041949760321657856,  0.0063696972270584741, 0.0010567510541091764,
+                           0.11101736311559128,   0.0,                  0.0062388869825623109};
+  auto coldAt = [&](double T) {
+    for (int k = 1; k <= 15; ++k) eq.BulkMoles(k) = eq.Nsave(k) = bulk[k - 1];
+    eq.NumStable = 0;
+    eq.StablePhase.Fill(0);
+    eq.HoldTP = true;
+    eq.FixedSMode = false;
+    Minimise(T);
+  };
+  const double T = 1423.15;
+  coldAt(T - 0.5);
+  ASSERT_FALSE(m.flags.ErrorFlag) << Log();
+  const double below = ResultG();
+  coldAt(T + 0.5);
+  ASSERT_FALSE(m.flags.ErrorFlag) << Log();
+  const double above = ResultG();
+  coldAt(T);
+  ExpectSoundResult("node 20");
+  // G is smooth in T within one assemblage: the mean of the two neighbours
+  // misses it by Cp / T x 0.125 K^2, about 0.02 J.
+  EXPECT_NEAR(ResultG(), 0.5 * (below + above), 0.05);
+}
+
 }  // namespace
 }  // namespace zelvane
