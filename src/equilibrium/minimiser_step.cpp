@@ -260,18 +260,11 @@ void MarkActive(Workspace& ws) {
 // target is no start for the segment: the bounds would raise the component
 // to its floor there, which adds matter the bulk does not hold, and the line
 // search, whose clamped components do not follow the segment, keeps that
-// point. A component the step pinned at its floor comes back at the floor
-// only to the rounding of the quadratic solver (a hair under it): that
-// target is at the floor, not below it. (Taken as below, every step of a
-// node with its liquid's MgCr2O4 pinned ran from the point, where the line
-// search refused the target: the point stalled 1.5e-4 mol short of it for
-// all 5 N steps, its entropy off by up to 1e-2 J/K from one temperature to
-// the next, and a fixed-entropy call ran out of temperature steps.)
-constexpr double kFloorRounding = 1e-15;  // mol
+// point.
 bool TargetBelowFloor(const Workspace& ws) {
   const EquilibriumState& eq = ws.eq;
   for (int i = 1; i <= kNumOxides; ++i)
-    if (eq.BulkMoles(i) > 0.0 && eq.Nsave(i) < kLiquidFloor - kFloorRounding) return true;
+    if (eq.BulkMoles(i) > 0.0 && eq.Nsave(i) < kLiquidFloor) return true;
   return false;
 }
 
