@@ -287,5 +287,110 @@ TEST_F(MinimiserAmountsTest, DISABLED_SulfurBearingTopNodeOfTheDripColumn) {
   EXPECT_NEAR(ResultG(), 0.5 * (below + above), 0.05);
 }
 
+// A degassing node above the pile of the same column, pass 763, node 19, as
+// its equilibration found it (spinel, high-Ca pyroxene, plagioclase,
+// olivine and a gas of H2O, the liquid's MgCr2O4 pinned at its floor): its
+// bulk, warm start, saturation state, entropy target, T and P. Each step
+// took the target that held the pinned component at its floor to the
+// solver's rounding as one below it, ran from the point, and the line search
+// refused it: the point stalled 1.5e-4 mol of SiO2 short of the target for
+// all 5 N steps at every temperature, the entropy read there scattered by
+// 1e-3 J/K, a secant step through that scatter jumped 0.16 K, and the call
+// ended its 14 temperature steps 1.08e-2 J/K short of its target.
+// Disabled until the steps converge here: reading that target as at its
+// floor (1e-15 mol of rounding) mends this node but fails the cold start
+// of the non-simple spinel path at 1250 K.
+TEST_F(MinimiserAmountsTest, DISABLED_DegassingNodeReachesItsEntropy) {
+  const double bulk[15] = {0.52385993753814153,
+                           0.0050490251808811889,
+                           0.16524128012221709,
+                           0.0014589734576575086,
+                           1.0009523194091606e-07,
+                           0.056963226378531996,
+                           0.0029160635063089197,
+                           0.051732857526735003,
+                           0.18891840304340282,
+                           0.051232724531093135,
+                           0.0077507211511080049,
+                           0.0012858668873217518,
+                           0.11297049117979939,
+                           0,
+                           0};
+  const double start[32] = {0.3629933696060903,
+                            0.0022676596176145758,
+                            0.076022469834787915,
+                            0.00059858284966140402,
+                            9.9999999814843133e-09,
+                            0.031902734400329702,
+                            0.0029161757361984893,
+                            0.012238163981971223,
+                            0.062765286005168716,
+                            0.038094126833179968,
+                            0.0077510194513943304,
+                            0.0012859163761955207,
+                            0.11226764193808379,
+                            0,
+                            0,
+                            0.00086221674303506302,
+                            0,
+                            0,
+                            0.038031108657627141,
+                            0.01476271782904575,
+                            0.0015210085185824659,
+                            3.9845934739185705e-08,
+                            0.0010721463943731413,
+                            0.00038022267164376095,
+                            0.0012047239355960707,
+                            0.0017090009476817686,
+                            0.00048004518325773377,
+                            5.030812532527703e-08,
+                            0.073347641169236616,
+                            0.026277796987514701,
+                            0.01776442036102471,
+                            0.015814045320458096};
+  struct Saturation {
+    int phase;
+    std::vector<double> x;
+  };
+  const Saturation saturation[] = {
+      {29, {1, 0, 0}},
+      {5, {0.73952008641529388, 0.26047991358470612}},
+      {7,
+       {0.25114374675890644, 1.1576567813859225e-05, 0.14063027694245042, 0.064956110680604903,
+        0.18045518436160976, 0.27238603824882196, 0.090400955056649787, 1.6111383142725089e-05}},
+      {2, {0.72980184628355715, 0.27019815371644285}},
+      {1, {0.57523981751579278, 0.42476018248420722}},
+  };
+  const double targetS = 250.05163018870974;
+  const double P = 1000.0123029075932;
+  for (int k = 1; k <= 15; ++k) eq.BulkMoles(k) = bulk[k - 1];
+  eq.Nsave.Fill(0.0);
+  for (int k = 1; k <= 32; ++k) eq.Nsave(k) = start[k - 1];
+  eq.StablePhase.Fill(0);
+  eq.NumStable = 5;
+  for (int i = 0; i < 5; ++i) {
+    const Saturation& s = saturation[i];
+    eq.StablePhase(i + 1) = s.phase;
+    for (size_t j = 0; j < s.x.size(); ++j) ws.phase.PhaseX(s.phase, static_cast<int>(j) + 1) = s.x[j];
+  }
+  eq.HoldTP = false;
+  eq.FixedSMode = true;
+  eq.TargetS = targetS;
+  eq.SysMass = 100.0;
+  double T = 1265.6038002442133;
+  m.flags.ErrorFlag = false;
+  CalcStablePhases(ws, T, P, false);
+  ExpectSoundResult("pass 763, node 19");
+  // The entropy of the result as its parts hold it: the liquid's and each
+  // phase's, at the result's T, P and amounts.
+  double S = 0.0;
+  for (int k = 1; k <= 15; ++k) S += eq.Nsave(k) * ws.liq.LiqS(k);
+  ForEachAssemblageEndMember(ws, [&](int p, int j, int k) {
+    if (ws.phase.PhaseX(p, j) != 0.0) S += eq.Nsave(k) * ws.phase.PhaseS(p, j);
+  });
+  EXPECT_NEAR(S, targetS, 1e-3);
+  EXPECT_NEAR(eq.TargetS, S, 1e-4);
+}
+
 }  // namespace
 }  // namespace zelvane
