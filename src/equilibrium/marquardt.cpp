@@ -364,7 +364,15 @@ void Marquardt(Workspace& ws, Array1<double>& X, Array2<double>& Bounds, int N, 
               onBound = i;
             }
           }
-          // End-member fractions: their sum stays below 1.
+          // End-member fractions: their sum stays below 1. A step that
+          // raises the sum past 0.999999 is cut to 0.9 of the way to 1; the
+          // cut only ever shortens a step. (Taken as it stood, at a sum
+          // already above 0.99999 it lengthened a small step, and reversed
+          // one that lowers the sum, so that every trial, whatever the
+          // damping, landed on the same point 0.9 of the way to 1: a
+          // plagioclase of an 0.99999987 in equilibrium with its liquid at
+          // its start, 56 kJ/mol from saturation, ended its fit with the
+          // damping past 1e50.)
           if (!FitsSiteVariables(Phase)) {
             double SX = 0.0, SD = 0.0;
             for (int i = 1; i <= N - 1; ++i) {
@@ -372,9 +380,12 @@ void Marquardt(Workspace& ws, Array1<double>& X, Array2<double>& Bounds, int N, 
               SD += w.D(i);
             }
             SD = s * SD;
-            if (SX + SD > 0.999999 && SD != 0.0) {
-              s = Div(0.9 * s * (1.0 - SX), SD);
-              onBound = 0;
+            if (SX + SD > 0.999999 && SD > 0.0) {
+              const double cut = Div(0.9 * s * (1.0 - SX), SD);
+              if (cut < s) {
+                s = cut;
+                onBound = 0;
+              }
             }
           }
           double stepLength = 0.0;

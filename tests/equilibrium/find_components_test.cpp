@@ -363,3 +363,52 @@ TEST_F(FailedSearchTest, AsksOncePerMinimisation) {
 
 }  // namespace
 }  // namespace zelvane
+
+namespace zelvane {
+namespace {
+
+// The plagioclase (an, ab) of a liquid far from its saturation, nearly pure
+// anorthite: two calls taken from the minimisation of node 17 of the
+// crystal-rich column with 8 wt% H2O under compaction (passes 911 and 954),
+// the start the ideal composition the caller passes. The answer is the
+// minimum over the composition of x_an (Mu_an + RT ln a_an) + x_ab (Mu_ab +
+// RT ln a_ab), found by a dense scan of the model's composition space
+// (2e6 points and refinements): an 0.999999874769 at A = 56187.3801 J/mol,
+// an 0.999999565021 at A = 196999.6162 J/mol. The ideal solution agrees:
+// x_ab = exp(-(Mu_ab - Mu_an)/RT) = exp(-15.893) = 1.25e-7 in the first.
+// The start already is the answer but for the affinity; the fit ended with
+// its damping past 1e50 (ErrorFlag set, the node failed), as the cut that
+// keeps the fractions' sum below 1 set every trial 0.9 of the way to 1,
+// whatever the damping.
+TEST_F(FindComponentsTest, PlagioclaseNearlyPureAnorthiteFarFromSaturation) {
+  m.settings.thermo.SimpleModel(2) = m.settings.thermo.SimpleModel(3) = true;
+  UpdatePhaseConstants(m.db, m.settings.thermo);
+  const struct {
+    double T, P, muAn, muAb, startAn, an, A;
+  } calls[] = {
+      {1246.0204519345036, 1000.0376240492578, 56187.381436045282, 220836.68297373049, 0.99999987477019092,
+       0.999999874769, 56187.3801},
+      {1247.7906717215042, 1000.0375699153086, 196999.62072043656, 348965.83692737191, 0.99999956505404697,
+       0.999999565021, 196999.6162},
+  };
+  for (const auto& c : calls) {
+    SCOPED_TRACE(c.A);
+    ASSERT_TRUE(Gibbs(ws, c.T, c.P, c.P));
+    Array1<double> Mu(Bounds(1, 15)), X(Bounds(1, 15)), XOut;
+    Mu(1) = c.muAn;
+    Mu(2) = c.muAb;
+    X(1) = c.startAn;
+    X(2) = 1.0 - c.startAn;
+    int NComp = 0;
+    m.flags.ErrorFlag = false;
+    FindComponents(ws, 2, c.T, c.P, NComp, Mu, X, XOut, false);
+    ASSERT_EQ(NComp, 1);
+    EXPECT_FALSE(m.flags.ErrorFlag);
+    EXPECT_NEAR(ws.phase.PhaseAffinity(2), c.A, 0.01);
+    EXPECT_NEAR(1.0 - XOut(1), 1.0 - c.an, 1e-10);
+    EXPECT_LT(Misfit(2, c.T, XOut, NComp, Mu, c.P), 10.0);
+  }
+}
+
+}  // namespace
+}  // namespace zelvane
