@@ -101,6 +101,7 @@ void ClearPoint(MinimiserWork& w) {
   w.Unbounded.Fill(0);
   w.FixedComp.Fill(0);
   w.NumFixed = 0;
+  w.TargetPinned.Fill(0);
 }
 
 // After an assemblage pass: take a step, go on to the temperature (nothing

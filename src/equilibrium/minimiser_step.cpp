@@ -261,10 +261,30 @@ void MarkActive(Workspace& ws) {
 // to its floor there, which adds matter the bulk does not hold, and the line
 // search, whose clamped components do not follow the segment, keeps that
 // point.
+//
+// A component that the step pinned at its floor comes back from the
+// constrained solve at the floor only to its rounding, a few 1e-17 mol
+// under it: once the assemblage's steps run at their full length (after the
+// first 15, whose lengths are cut), that target is at the floor, not below
+// it. Taken as below, every step of a degassing node with its liquid's
+// MgCr2O4 pinned ran from the point, where the line search refused the
+// target (G rises 4.2e-3 J along the segment): the point stalled 1.5e-4 mol
+// short of it for all 5 N steps, its entropy scattered by 1e-3 J/K, and a
+// fixed-entropy call ended its temperature steps 1.08e-2 J/K off. In the
+// first 15 steps the targets still wander far from the point (in a cold
+// start inside the liquid's spinodal they fall 0.35 mol under the floor of
+// another component the next step), and the point stays the start there.
+constexpr double kFloorRounding = 1e-15;  // mol
+constexpr int kCutSteps = 15;             // the first steps of an assemblage, cut in length
 bool TargetBelowFloor(const Workspace& ws) {
   const EquilibriumState& eq = ws.eq;
-  for (int i = 1; i <= kNumOxides; ++i)
-    if (eq.BulkMoles(i) > 0.0 && eq.Nsave(i) < kLiquidFloor) return true;
+  const MinimiserWork& w = ws.gmin;
+  for (int i = 1; i <= kNumOxides; ++i) {
+    if (!(eq.BulkMoles(i) > 0.0 && eq.Nsave(i) < kLiquidFloor)) continue;
+    const bool pinnedAtFloor =
+        w.TargetPinned(i) && w.PassCount > kCutSteps && eq.Nsave(i) >= kLiquidFloor - kFloorRounding;
+    if (!pinnedAtFloor) return true;
+  }
   return false;
 }
 
@@ -535,8 +555,11 @@ void MinimisationStep(Workspace& ws, double T, double P, bool SetErrorFlag) {
   ReflectLiquidNegativeCurvature(w.Hess, w.Nhat);
 
   // The target: the constrained quadratic step, or the point itself right
-  // after a change of assemblage or temperature.
+  // after a change of assemblage or temperature (the components pinned in
+  // the solve are marked for the next step's start).
+  w.TargetPinned.Fill(0);
   if (w.PassCount > 1) {
+    for (int r = 1; r <= w.NumFixed; ++r) w.TargetPinned(w.FixedComp(r)) = 1;
     int KRank = 0;
     HSQP(ws, w.Hess, w.Gv, w.C, w.D, M, N, ws.program.MachEps, w.Up, w.HWork, w.GWork, w.IP, w.RNorm,
          eq.Nsave, KRank);
@@ -596,7 +619,7 @@ void MinimisationStep(Workspace& ws, double T, double P, bool SetErrorFlag) {
     if (Flag == -2) s = SMax;
     if (Flag == -1) s = std::min(s, SMax);
   }
-  if (w.PassCount <= 15) s = s * w.PassCount / 61.0;
+  if (w.PassCount <= kCutSteps) s = s * w.PassCount / 61.0;
 
   // The new point, and the system totals there.
   for (int i = 1; i <= N; ++i) w.Nhat(i) = SegmentAmount(ws, i, s, false);

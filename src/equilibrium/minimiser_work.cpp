@@ -9,6 +9,7 @@ MinimiserWork::MinimiserWork() {
   Gv.Resize(Bounds(1, kMaxVariables));
   for (auto* a : {&Unbounded, &Active}) a->Resize(Bounds(1, kPointSize));
   FixedComp.Resize(Bounds(1, kMaxPinned));
+  TargetPinned.Resize(Bounds(1, kNumOxides));
   RNorm.Resize(Bounds(1, 1));
   for (auto* a : {&Up, &HWork, &GWork}) a->Resize(Bounds(1, kPointSize));
   IP.Resize(Bounds(1, kPointSize));

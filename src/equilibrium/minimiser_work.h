@@ -29,6 +29,7 @@ struct MinimiserWork {
   Array1<int> Active;     // (1..65) 1: an end-member variable that carries a potential
   Array1<int> FixedComp;  // (1..15) liquid components pinned at the floor
   int NumFixed = 0;
+  Array1<int> TargetPinned;  // (1..15) 1: a component pinned in the step that made the target
 
   // The point of the assemblage's steps nearest equilibrium (kept under
   // PyxModel 3), and whether those steps ended at their count.

@@ -296,11 +296,10 @@ TEST_F(MinimiserAmountsTest, DISABLED_SulfurBearingTopNodeOfTheDripColumn) {
 // refused it: the point stalled 1.5e-4 mol of SiO2 short of the target for
 // all 5 N steps at every temperature, the entropy read there scattered by
 // 1e-3 J/K, a secant step through that scatter jumped 0.16 K, and the call
-// ended its 14 temperature steps 1.08e-2 J/K short of its target.
-// Disabled until the steps converge here: reading that target as at its
-// floor (1e-15 mol of rounding) mends this node but fails the cold start
-// of the non-simple spinel path at 1250 K.
-TEST_F(MinimiserAmountsTest, DISABLED_DegassingNodeReachesItsEntropy) {
+// ended its 14 temperature steps 1.08e-2 J/K short of its target. With
+// that target taken as at the floor once the steps run at full length, the
+// call ends within 1e-5 J/K of its target after two temperature steps.
+TEST_F(MinimiserAmountsTest, DegassingNodeReachesItsEntropy) {
   const double bulk[15] = {0.52385993753814153,
                            0.0050490251808811889,
                            0.16524128012221709,
