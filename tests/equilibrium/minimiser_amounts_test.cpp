@@ -135,6 +135,35 @@ class MinimiserAmountsTest : public EquilibriumTest {
     EXPECT_NEAR(r.G, cold.G, energy) << where;
   }
 
+  // A phase of a captured warm start and the saturation composition its
+  // start vector is built from.
+  struct Saturation {
+    int phase;
+    std::vector<double> x;
+  };
+
+  // Sets a captured node's call at fixed entropy: its bulk, its warm start
+  // (the first 32 amounts), its five phases' saturation state and its
+  // entropy target.
+  template <std::size_t NS>
+  void SetCapturedCall(const double (&bulk)[15], const double (&start)[32], const Saturation (&saturation)[NS],
+                       double targetS) {
+    for (int k = 1; k <= 15; ++k) eq.BulkMoles(k) = bulk[k - 1];
+    eq.Nsave.Fill(0.0);
+    for (int k = 1; k <= 32; ++k) eq.Nsave(k) = start[k - 1];
+    eq.StablePhase.Fill(0);
+    eq.NumStable = static_cast<int>(NS);
+    for (std::size_t i = 0; i < NS; ++i) {
+      const Saturation& s = saturation[i];
+      eq.StablePhase(static_cast<int>(i) + 1) = s.phase;
+      for (size_t j = 0; j < s.x.size(); ++j) ws.phase.PhaseX(s.phase, static_cast<int>(j) + 1) = s.x[j];
+    }
+    eq.HoldTP = false;
+    eq.FixedSMode = true;
+    eq.TargetS = targetS;
+    eq.SysMass = 100.0;
+  }
+
   EquilibriumState& eq = ws.eq;
 };
 
@@ -214,10 +243,6 @@ TEST_F(MinimiserAmountsTest, LiquidComponentAtTheEdgeOfZeroFailsNoNode) {
       0.0031747734765768115, 0.0009984272936024649, 5.2818042919153737e-08, 0.068435229013838764,
       0.023712359922929801, 0.000809648528893675,  0.0,                   0.0,
       0.058494486515752793, 0.018597388563544259,  0.015501929993716001,  0.010992716187549134};
-  struct Saturation {
-    int phase;
-    std::vector<double> x;
-  };
   const Saturation saturation[] = {
       {7, {0.26434351602006173, 0.0, 0.13505723877926271, 0.059273899574415048, 0.18672034005702437,
            0.27068982516127954, 0.083915180407956536, 0.0}},
@@ -226,20 +251,7 @@ TEST_F(MinimiserAmountsTest, LiquidComponentAtTheEdgeOfZeroFailsNoNode) {
       {2, {0.76150658752817046, 0.23849341247182954}},
       {1, {0.58476196075275166, 0.41523803924724834}},
   };
-  for (int k = 1; k <= 15; ++k) eq.BulkMoles(k) = bulk[k - 1];
-  eq.Nsave.Fill(0.0);
-  for (int k = 1; k <= 32; ++k) eq.Nsave(k) = start[k - 1];
-  eq.StablePhase.Fill(0);
-  eq.NumStable = 5;
-  for (int i = 0; i < 5; ++i) {
-    const Saturation& s = saturation[i];
-    eq.StablePhase(i + 1) = s.phase;
-    for (size_t j = 0; j < s.x.size(); ++j) ws.phase.PhaseX(s.phase, static_cast<int>(j) + 1) = s.x[j];
-  }
-  eq.HoldTP = false;
-  eq.FixedSMode = true;
-  eq.TargetS = 248.97993829503253;
-  eq.SysMass = 100.0;
+  SetCapturedCall(bulk, start, saturation, 248.97993829503253);
   const double T = Minimise(1277.8477250930921);
   ExpectSoundResult("pass 700, node 17");
   EXPECT_NEAR(eq.TargetS, 248.97993829503253, 0.01);
@@ -347,10 +359,6 @@ TEST_F(MinimiserAmountsTest, DegassingNodeReachesItsEntropy) {
                             0.026277796987514701,
                             0.01776442036102471,
                             0.015814045320458096};
-  struct Saturation {
-    int phase;
-    std::vector<double> x;
-  };
   const Saturation saturation[] = {
       {29, {1, 0, 0}},
       {5, {0.73952008641529388, 0.26047991358470612}},
@@ -362,20 +370,7 @@ TEST_F(MinimiserAmountsTest, DegassingNodeReachesItsEntropy) {
   };
   const double targetS = 250.05163018870974;
   const double P = 1000.0123029075932;
-  for (int k = 1; k <= 15; ++k) eq.BulkMoles(k) = bulk[k - 1];
-  eq.Nsave.Fill(0.0);
-  for (int k = 1; k <= 32; ++k) eq.Nsave(k) = start[k - 1];
-  eq.StablePhase.Fill(0);
-  eq.NumStable = 5;
-  for (int i = 0; i < 5; ++i) {
-    const Saturation& s = saturation[i];
-    eq.StablePhase(i + 1) = s.phase;
-    for (size_t j = 0; j < s.x.size(); ++j) ws.phase.PhaseX(s.phase, static_cast<int>(j) + 1) = s.x[j];
-  }
-  eq.HoldTP = false;
-  eq.FixedSMode = true;
-  eq.TargetS = targetS;
-  eq.SysMass = 100.0;
+  SetCapturedCall(bulk, start, saturation, targetS);
   double T = 1265.6038002442133;
   m.flags.ErrorFlag = false;
   CalcStablePhases(ws, T, P, false);
