@@ -12,66 +12,20 @@
 #include <iterator>
 #include <string>
 
-#include "support/step_books.h"
-#include "support/wet_pile_run.h"
+#include "support/booked_run.h"
 
 namespace zelvane {
 namespace {
 
 using testing::BasaltWithVolatiles;
-using testing::Program;
-using testing::ProgramFolder;
 using testing::StepBooks;
 using testing::WetPile;
 
-struct VolatileRun {
-  std::string name;
-  int passes;
-  std::function<void(Model&)> setUp;   // before the initial state
-  std::function<void(Model&)> choose;  // after it: the user's choices
-  // Set where the initial state is known to fail: the run is skipped with
-  // this reason while it does, and goes on as any other once it does not.
-  const char* knownInitialFailure = nullptr;
-};
+using VolatileRun = testing::BookedRun;
 
-// Runs `r` and checks every step's books and, where something entered at
-// the bottom, the advection's miss against what entered.
 void RunAndCheck(const VolatileRun& r) {
-  SCOPED_TRACE(r.name);
-  ProgramFolder folder("volatile-long");
-  Program p;
-  Model& m = p.model;
   StepBooks books;
-  ASSERT_TRUE(StartUp(m, folder.path));
-  r.setUp(m);
-  RunServices s = DefaultRunServices();
-  books.Wrap(s);
-  if (!CmdFindInitial(m, s).Succeeded) {
-    if (r.knownInitialFailure) GTEST_SKIP() << r.knownInitialFailure << "\n" << p.host.eventLog;
-    FAIL() << p.host.eventLog;
-  }
-  r.choose(m);
-  books = StepBooks{};
-  books.Start(m);
-  testing::RunPassesOneByOne(p, s, r.passes);
-  std::printf("%s, %d passes (pass %d reached):\n", r.name.c_str(), r.passes, m.run.Iteration);
-  for (const auto& [step, misses] : books.steps) {
-    std::printf("  %-24s %5d calls, worst %.2e (%s), summed %.2e, entropy %.2e\n", step.c_str(), misses.calls,
-                misses.worst, misses.worstWhat.c_str(), misses.WorstSum(), misses.entropy);
-    EXPECT_LE(misses.worst, 2e-6) << step << ": " << misses.worstWhat;
-  }
-  EXPECT_LE(books.rest.worst, 1e-12) << books.rest.worstWhat;
-  const testing::StepMisses& adv = books["advection"];
-  if (adv.entered.mass > 0.0) {
-    // The advection's miss of the whole run against the matter that entered.
-    double worst = 0.0;
-    for (std::size_t q = 0; q < adv.quantities.size(); ++q) {
-      if (adv.quantities[q].kind != testing::StepMisses::Kind::Mass) continue;
-      worst = std::abs(adv.sums[q]) * TakeInventory(m).mass / adv.entered.mass;
-    }
-    std::printf("  advection's summed mass miss against what entered: %.2e\n", worst);
-    EXPECT_LE(worst, 3e-3);
-  }
+  testing::RunWithBooks(r, books);
 }
 
 // The drip column: the wet pile at 1150 C with a 1240 C magma between,

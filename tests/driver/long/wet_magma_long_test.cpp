@@ -9,49 +9,19 @@
 #include <functional>
 #include <string>
 
-#include "support/step_books.h"
-#include "support/wet_pile_run.h"
+#include "support/booked_run.h"
 
 namespace zelvane {
 namespace {
 
-using testing::Program;
-using testing::ProgramFolder;
 using testing::StepBooks;
 
-struct LongRun {
-  const char* name;
-  int passes;
-  std::function<void(Model&)> setUp;   // before the initial state
-  std::function<void(Model&)> choose;  // after it: the user's crystal, mixing and drip choices
-};
+using LongRun = testing::BookedRun;
 
 // Runs `r` and checks every step's books; returns them.
 StepBooks RunAndCheck(const LongRun& r) {
-  SCOPED_TRACE(r.name);
-  ProgramFolder folder("wet-magma-long");
-  Program p;
-  Model& m = p.model;
   StepBooks books;
-  EXPECT_TRUE(StartUp(m, folder.path));
-  r.setUp(m);
-  RunServices s = DefaultRunServices();
-  books.Wrap(s);
-  if (!CmdFindInitial(m, s).Succeeded) {
-    ADD_FAILURE() << p.host.eventLog;
-    return books;
-  }
-  r.choose(m);
-  books = StepBooks{};
-  books.Start(m);
-  testing::RunPassesOneByOne(p, s, r.passes);
-  std::printf("%s, %d passes (pass %d reached):\n", r.name, r.passes, m.run.Iteration);
-  for (const auto& [step, misses] : books.steps) {
-    std::printf("  %-24s %5d calls, worst %.2e (%s), entropy %.2e\n", step.c_str(), misses.calls, misses.worst,
-                misses.worstWhat.c_str(), misses.entropy);
-    EXPECT_LE(misses.worst, 2e-6) << step << ": " << misses.worstWhat;
-  }
-  EXPECT_LE(books.rest.worst, 1e-12) << books.rest.worstWhat;
+  testing::RunWithBooks(r, books);
   return books;
 }
 
@@ -59,7 +29,7 @@ StepBooks RunAndCheck(const LongRun& r) {
 // bottom to 1150 C at the top, 1 kbar, compaction), its initial state found
 // with crystal settling and mixing (the top node's crystals settled into
 // node 1 and the magma above mixed), then run with `crystals` and mixing.
-LongRun SettledColumn(const char* name, int passes, double water, CrystalOption crystals) {
+LongRun SettledColumn(const std::string& name, int passes, double water, CrystalOption crystals) {
   return {name, passes,
           [water](Model& m) {
             testing::SetUpBasaltColumn(m, 20, true, 1473.15, 1423.15, testing::BasaltWithWater(water).wt);
