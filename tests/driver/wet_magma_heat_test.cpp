@@ -62,10 +62,7 @@ TEST(WetMagmaHeat, InitialMixingKeepsTheHeatOfTheMagmasLiquidAndGas) {
     Program p;
     Model& m = p.model;
     ASSERT_TRUE(StartUp(m, folder.path));
-    testing::SetUpBasaltColumn(m, 20, true, 1197.0 + kKelvin, 1150.0 + kKelvin,
-                               testing::BasaltWithWater(water).wt);
-    SetOption(m, CrystalOption::BottomAccum, true);
-    SetOption(m, MixingOption::Mix, true);
+    testing::SetUpSettledWetMagma(m, water);
 
     bool settled = false;
     int mixings = 0;

@@ -47,6 +47,16 @@ inline void SetUpWetPile(Model& m, const WetPile& w) {
   if (w.growth) testing::SetUpInflation(m, w.centreGrowth, 1e6);
 }
 
+// The 20-node basalt column with `water` wt% H2O typed from 1197 C at node
+// 1 to 1150 C at the top, under compaction, with crystal settling and
+// mixing chosen before its initial state: the top node's crystals settle
+// and the magma above the pile mixes.
+inline void SetUpSettledWetMagma(Model& m, double water) {
+  SetUpBasaltColumn(m, 20, true, 1197.0 + kKelvin, 1150.0 + kKelvin, BasaltWithWater(water).wt);
+  SetOption(m, CrystalOption::BottomAccum, true);
+  SetOption(m, MixingOption::Mix, true);
+}
+
 // Runs `passes` passes of the started model one at a time; each must end
 // at its iteration limit one pass on, with no node or step failed, no error
 // reported and no question asked.
