@@ -130,9 +130,7 @@ TEST(VolatileBooking, EachPhaseIsBookedAsTheMinimiserHoldsIt) {
     testing::Program p;
     Model& m = p.model;
     ASSERT_TRUE(StartUp(m, folder.path));
-    testing::BasaltBulk bulk = testing::BasaltWithWater(vc.H2O);
-    bulk.wt[kCO2 - 1] = vc.CO2;
-    bulk.wt[kS - 1] = vc.S;
+    const testing::BasaltBulk bulk = testing::BasaltWithVolatiles(vc.H2O, vc.CO2, vc.S);
     testing::SetUpBasaltColumn(m, 3, false, vc.bottomT, vc.topT, bulk.wt);
     ASSERT_TRUE(CmdFindInitial(m).Succeeded) << p.host.eventLog;
     PassState pass;
@@ -218,8 +216,7 @@ TEST(VolatileBooking, CrystalsTakeTheDensityAndEntropyOfTheirPhases) {
   testing::Program p;
   Model& m = p.model;
   ASSERT_TRUE(StartUp(m, folder.path));
-  testing::BasaltBulk bulk = testing::BasaltWithWater(2.0);
-  bulk.wt[kCO2 - 1] = 0.5;
+  const testing::BasaltBulk bulk = testing::BasaltWithVolatiles(2.0, 0.5, 0.0);
   testing::SetUpBasaltColumn(m, 3, false, 1423.15, 1613.15, bulk.wt);
   ASSERT_TRUE(CmdFindInitial(m).Succeeded) << p.host.eventLog;
   ColumnState& c = m.col;
@@ -315,9 +312,7 @@ TEST(VolatileBooking, TheSolvesOfAMagmaWithH2SKeepTheColumnsIronAndSulfur) {
   testing::Program p;
   Model& m = p.model;
   ASSERT_TRUE(StartUp(m, folder.path));
-  testing::BasaltBulk bulk = testing::BasaltWithWater(4.0);
-  bulk.wt[kCO2 - 1] = 1.0;
-  bulk.wt[kS - 1] = 0.2;
+  const testing::BasaltBulk bulk = testing::BasaltWithVolatiles(4.0, 1.0, 0.2);
   testing::SetUpBasaltColumn(m, 20, true, 1473.15, 1423.15, bulk.wt);
   SetOption(m, CrystalOption::BottomAccum, true);
   RunServices s = DefaultRunServices();

@@ -49,6 +49,14 @@ inline BasaltBulk BasaltWithWater(double water) {
   return b;
 }
 
+// The column's basalt with `water` wt% H2O, `co2` wt% CO2 and `s` wt% S.
+inline BasaltBulk BasaltWithVolatiles(double water, double co2, double s) {
+  BasaltBulk b = BasaltWithWater(water);
+  b.wt[kCO2 - 1] = co2;
+  b.wt[kS - 1] = s;
+  return b;
+}
+
 // A model driven by the scripted host, as the program drives it.
 struct Program {
   Program() : model(host) { host.flags = &model.flags; }

@@ -23,13 +23,6 @@ struct WetPile {
   bool centreGrowth = false;
 };
 
-// The column's basalt with `water` wt% H2O, `co2` wt% CO2 and `s` wt% S.
-inline BasaltBulk BasaltWithVolatiles(double water, double co2, double s) {
-  BasaltBulk b = BasaltWithWater(water);
-  b.wt[kCO2 - 1] = co2;
-  b.wt[kS - 1] = s;
-  return b;
-}
 
 // 20 nodes of 10 cm of the basalt with 4 wt% H2O (or `bulk`) at 1 kbar: the
 // pile (nodes 1-6) and the top node at 1150 C hold crystals and gas, the
