@@ -603,6 +603,7 @@ void CalcStablePhases(Workspace& ws, double& T, double P, bool SetErrorFlag) {
     w.CapReached = false;
     w.BlocksOfAmount = false;
     w.StepNorm = w.NsaveNorm = w.StepLength = 0.0;
+    w.StalledSteps = 0;
     w.RNorm(1) = 0.0;
     w.V = w.S = w.H = w.Cp = 0.0;
     const double targetS = eq.TargetS;

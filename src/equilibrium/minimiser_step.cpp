@@ -328,6 +328,45 @@ double PhaseBlockScale(const Workspace& ws, int p, const Array1<double>& Nhat, i
   return 1.0 / std::max(amount, kLeastBlockAmount);
 }
 
+// Takes out of the segment's start v the matter it holds beyond the bulk,
+// from the liquid's components down to their floor. A point can hold more
+// than the bulk where the bounds raised an end-member driven below zero to
+// its floor (the matter its negative amount balanced stays in the phase's
+// other end-members), or a liquid component to its floor. Every target
+// holds the bulk, so a segment from such a point gives the excess back along
+// its whole length: G rises along it and the line search keeps s near 0,
+// and the point stands still.
+//
+// In a cold start of a sulfur-bearing crystal-rich basalt (1423.15 K,
+// 1 kbar) the steps of its spinel and sulfide liquid ran from such points,
+// with up to 0.45 mol of one liquid component beyond the bulk, for all 5 N
+// steps of each assemblage, and the assemblages that followed failed on a
+// negative liquid component. The excess is taken out only once the point
+// has stood still for kStallSteps steps in a row: a point that still moves
+// reaches a target from where the steps run along balanced segments again,
+// and its path is left as it is. (Taken out at every such step, the excess
+// changed the paths of the 5 kbar pyroxene benchmark, where such points are
+// common, and two of its points then ended outside the minimiser's
+// thresholds.) Matter the point lacks is left as it is: the targets give it
+// back and lower G, and the line search takes them.
+constexpr int kStallSteps = 2;
+constexpr double kStandingStep = 1e-12;  // a step length that leaves the point where it stood
+void TakeOutExcess(Workspace& ws, int N, Array1<double>& v) {
+  const EquilibriumState& eq = ws.eq;
+  const PhaseTable& t = ws.db.phases;
+  double held[kNumOxides + 1] = {};
+  for (int c = 1; c <= kNumOxides; ++c) held[c] = v(c);
+  ForEachAssemblageEndMember(ws, [&](int p, int j, int k) {
+    if (k > N || v(k) == 0.0) return;
+    for (int c = 1; c <= kNumOxides; ++c) held[c] += t.EndMemberStoich(p, j, c) * v(k);
+  });
+  for (int c = 1; c <= kNumOxides; ++c) {
+    const double bulk = eq.BulkMoles(c);
+    if (!(bulk > 0.0) || !(held[c] > bulk)) continue;
+    v(c) = std::max(v(c) - (held[c] - bulk), kLiquidFloor);
+  }
+}
+
 }  // namespace
 
 void Make_Gv(Workspace& ws, double T, double P, Array1<double>& Gv, Array1<double>& Nhat, double& V,
@@ -589,13 +628,22 @@ void MinimisationStep(Workspace& ws, double T, double P, bool SetErrorFlag) {
     }
   }
 
-  // Linear estimate of the change of G over the bounded segment.
-  Make_Gv(ws, T, P, w.Gv, w.Nold, w.V, w.S, w.H, w.Cp, false, SetErrorFlag);
-  const double G0 = eq.GsysSum;
-  double G1 = 0.0;
-  for (int i = 1; i <= kNumOxides; ++i) G1 += w.Gv(i) * SegmentAmount(ws, i, SMax, false);
-  for (int k = kNumOxides + 1; k <= N; ++k)
-    if (w.Active(k)) G1 += w.Gv(k) * SegmentAmount(ws, k, SMax, false);
+  // Linear estimate of the change of G over the bounded segment. A segment
+  // from a point that has stood still and raises G starts instead from the
+  // point without the matter it holds beyond the bulk (see TakeOutExcess).
+  double G0 = 0.0, G1 = 0.0;
+  for (int pass = 0; pass < 2; ++pass) {
+    if (pass == 1) {
+      if (!fromPoint || !(G1 > G0) || w.StalledSteps < kStallSteps) break;
+      TakeOutExcess(ws, N, w.Nold);
+    }
+    Make_Gv(ws, T, P, w.Gv, w.Nold, w.V, w.S, w.H, w.Cp, false, SetErrorFlag);
+    G0 = eq.GsysSum;
+    G1 = 0.0;
+    for (int i = 1; i <= kNumOxides; ++i) G1 += w.Gv(i) * SegmentAmount(ws, i, SMax, false);
+    for (int k = kNumOxides + 1; k <= N; ++k)
+      if (w.Active(k)) G1 += w.Gv(k) * SegmentAmount(ws, k, SMax, false);
+  }
 
   // Step length: the whole bounded step when G hardly changes late in the
   // assemblage or the bound is tight, else the least G along the segment.
@@ -646,6 +694,7 @@ void MinimisationStep(Workspace& ws, double T, double P, bool SetErrorFlag) {
   }
 
   w.StepLength = s;
+  w.StalledSteps = (s < kStandingStep && w.PassCount > 1) ? w.StalledSteps + 1 : 0;
   ReportProgress(ws, T, P);
 
   // After at least 16 steps a small enough step ends the assemblage, as do

@@ -58,6 +58,7 @@ struct MinimiserWork {
 
   // Carried between the steps of one call.
   double StepNorm = 0.0, NsaveNorm = 0.0, StepLength = 0.0;
+  int StalledSteps = 0;  // consecutive steps of the assemblage that left the point where it stood
   Array1<double> RNorm;  // (1..1) outcome of the constrained step
 
   // Temperature iteration at fixed entropy: the previous and the current

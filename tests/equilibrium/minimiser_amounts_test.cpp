@@ -263,15 +263,17 @@ TEST_F(MinimiserAmountsTest, LiquidComponentAtTheEdgeOfZeroFailsNoNode) {
 // The top node of the drip column with 2 wt% H2O and 0.2 wt% S (node 20,
 // 1150 C, 1 kbar), as the initial state's cold start takes it: the column
 // basalt's moles. Cold starts 0.5 K either side end on the liquid with
-// spinel and sulfide liquid (G -1631578.274 and -1631857.011 J); at this
-// temperature (and 0.1 K below) the steps of the spinel and sulfide liquid
-// leave the mass balance (end-members driven below zero are raised to their
-// floor, 0.3 mol of SiO2 too much at the worst), every target from that
-// point then raises G, the point stands still to the end of the count of
-// steps, and the assemblages that follow take in anhydrite, pyrite and
-// pyrrhotite far from saturation: the call fails with a negative liquid
-// component. Disabled until the steps keep the mass balance.
-TEST_F(MinimiserAmountsTest, DISABLED_SulfurBearingTopNodeOfTheDripColumn) {
+// spinel and sulfide liquid (G -1631578.274 and -1631857.011 J). At this
+// temperature the steps of the spinel and sulfide liquid ran from points off
+// the mass balance (the start vector after the sulfide entered left out the
+// spinel's 2.3e-2 mol, end-members driven below zero were raised to their
+// floor: up to 0.45 mol of one liquid component too much), every target
+// from such a point raised G, the point stood still to the end of the count
+// of steps, and the assemblages that followed took in anhydrite, pyrite and
+// pyrrhotite far from saturation: the call failed with a negative liquid
+// component. A segment from a point that has stood still and raises G now
+// starts without the matter the point holds beyond the bulk.
+TEST_F(MinimiserAmountsTest, SulfurBearingTopNodeOfTheDripColumn) {
   const double bulk[15] = {0.43246869359542989,   0.018778449350766412, 0.14883376238751819,
                            0.013753342917166504,  0.00032896857823728115, 0.049795642446163663,
                            0.0023964791492217083, 0.09908026318262142,  0.19298020493815143,

@@ -22,9 +22,6 @@ struct BookedRun {
   int passes;
   std::function<void(Model&)> setUp;   // before the initial state
   std::function<void(Model&)> choose;  // after it: the user's choices
-  // Set where the initial state is known to fail: the run is skipped with
-  // this reason while it does, and goes on as any other once it does not.
-  const char* knownInitialFailure = nullptr;
 };
 
 // Runs `r` from a fresh program folder and checks its books, kept in `books`.
@@ -37,10 +34,7 @@ inline void RunWithBooks(const BookedRun& r, StepBooks& books) {
   r.setUp(m);
   RunServices s = DefaultRunServices();
   books.Wrap(s);
-  if (!CmdFindInitial(m, s).Succeeded) {
-    if (r.knownInitialFailure) GTEST_SKIP() << r.knownInitialFailure << "\n" << p.host.eventLog;
-    FAIL() << p.host.eventLog;
-  }
+  if (!CmdFindInitial(m, s).Succeeded) FAIL() << p.host.eventLog;
   r.choose(m);
   books = StepBooks{};
   books.Start(m);

@@ -106,16 +106,9 @@ VolatileRun LocalColumn(const std::string& name, int passes, testing::BasaltBulk
           [](Model& m) { SetOption(m, CrystalOption::Local, true); }};
 }
 
-VolatileRun Known(VolatileRun r, const char* reason) {
-  r.knownInitialFailure = reason;
-  return r;
-}
-
 const VolatileRun kRuns[] = {
     DripColumn("DripColumn2H2O05CO2", 200, BasaltWithVolatiles(2.0, 0.5, 0.0)),
-    Known(DripColumn("DripColumn2H2O02S", 200, BasaltWithVolatiles(2.0, 0.0, 0.2)),
-          "the cold start of the top node (1150 C) fails: its steps of spinel and sulfide liquid leave the "
-          "mass balance and stand still (MinimiserAmountsTest.DISABLED_SulfurBearingTopNodeOfTheDripColumn)"),
+    DripColumn("DripColumn2H2O02S", 200, BasaltWithVolatiles(2.0, 0.0, 0.2)),
     SettlingColumn("SettlingColumn4H2O02S", 200, BasaltWithVolatiles(4.0, 0.0, 0.2)),
     DripColumn("DripColumn4H2O1CO202S", 200, BasaltWithVolatiles(4.0, 1.0, 0.2)),
     DripColumn("DripColumn4H2O1CO201S", 200, BasaltWithVolatiles(4.0, 1.0, 0.1)),
