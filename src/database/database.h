@@ -58,6 +58,9 @@ inline constexpr std::size_t kTraceSymbolWidth = 2;
 // text cut to `width`.
 std::string FixedText(std::string_view text, std::size_t width);
 
+// A fixed-length text without its padding: the blanks on its right removed.
+std::string UnpaddedText(std::string_view text);
+
 // Oxide names and molar masses, the 76 database species, the 15 liquid
 // components and the constants of the fluid equation of state.
 void SetThermoConstants(SpeciesTable& t);

@@ -8,4 +8,9 @@ std::string FixedText(std::string_view text, std::size_t width) {
   return s;
 }
 
+std::string UnpaddedText(std::string_view text) {
+  const auto end = text.find_last_not_of(' ');
+  return end == std::string_view::npos ? std::string() : std::string(text.substr(0, end + 1));
+}
+
 }  // namespace zelvane

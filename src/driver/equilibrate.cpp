@@ -208,7 +208,7 @@ void BookNode(Model& m, PassState& pass, const NodeSolveInput& in) {
     BookAllLiquid(m, n, liquid, solid);
   }
   //    The node's volume is what its liquid, crystals and gas fill.
-  c.FLiq(n) = Div(Div(c.MassLiq(n), c.LiqDensity(n)), BookedVolume(c, n));
+  c.FLiq(n) = BookedLiquidFraction(c, n);
 
   // 13, 14. A node of 100 g, whose thickness takes the whole change of its
   //         volume: a column of fixed cross-section, so that the node keeps

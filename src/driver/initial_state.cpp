@@ -200,7 +200,7 @@ bool BookInitialNode(Model& m, const PileTopProcesses& p, int n, Array1<double>&
   } else {
     BookAllLiquid(m, n, liquid, solid);
   }
-  c.FLiq(n) = Div(Div(c.MassLiq(n), c.LiqDensity(n)), BookedVolume(c, n));
+  c.FLiq(n) = BookedLiquidFraction(c, n);
   const double scale = Div(100.0, c.MassGas(n) + c.MassLiq(n) + c.MassSolid(n));
   c.MassGas(n) *= scale;
   c.MassLiq(n) *= scale;

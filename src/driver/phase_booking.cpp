@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "database/database.h"
 #include "files/text_forms.h"
 #include "phasemodels/liquid_composition.h"
 #include "state/active_phase_set.h"
@@ -99,11 +100,6 @@ OwnVolumeAndEntropy CondensedPhasesVS(const Workspace& ws) {
     }
   }
   return own;
-}
-
-std::string Trimmed(const std::string& text) {
-  const auto end = text.find_last_not_of(' ');
-  return end == std::string::npos ? std::string() : text.substr(0, end + 1);
 }
 
 void BookPhases(Model& m, int Node, double minGasMass) {
@@ -215,7 +211,7 @@ void BookPhases(Model& m, int Node, double minGasMass) {
       } else {
         m.sink.ErrorReport("N: " + std::to_string(Node) + ": the gas holds " +
                                FormatNumber(-v, "scientific") + " mol " +
-                               Trimmed(m.db.species.LiqComponentName(comp)) +
+                               UnpaddedText(m.db.species.LiqComponentName(comp)) +
                                " more than the result's solids; left negative in UpdatePhases.",
                            false);
       }
@@ -240,8 +236,9 @@ void BookPhases(Model& m, int Node, double minGasMass) {
     if (!booked && !c.PhaseSlotsFullReported) {
       c.PhaseSlotsFullReported = true;
       m.sink.ErrorReport("N: " + std::to_string(Node) + ": no free phase slot for " +
-                             Trimmed(pt.PhaseName(p)) + "; its mass is not booked in UpdatePhases (all " +
-                             std::to_string(kNumSlots) + " slots are taken).",
+                             UnpaddedText(pt.PhaseName(p)) +
+                             "; its mass is not booked in UpdatePhases (all " + std::to_string(kNumSlots) +
+                             " slots are taken).",
                          false);
     }
   }
@@ -321,6 +318,10 @@ double BookedVolume(const ColumnState& c, int Node) {
   double V = Div(c.MassLiq(Node), c.LiqDensity(Node)) + Div(c.MassGas(Node), c.RhoGas(Node));
   if (c.MassSolid(Node) != 0.0) V += Div(c.MassSolid(Node), c.SolidDensity(Node));
   return V;
+}
+
+double BookedLiquidFraction(const ColumnState& c, int Node) {
+  return Div(Div(c.MassLiq(Node), c.LiqDensity(Node)), BookedVolume(c, Node));
 }
 
 double SlotMass(const ColumnState& col, int n, int s) {

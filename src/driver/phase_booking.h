@@ -66,6 +66,9 @@ void BookAllLiquid(Model& m, int Node, const Array1<double>& liquid, const Array
 // booked masses and densities (a part of no mass fills none).
 double BookedVolume(const ColumnState& c, int Node);
 
+// The liquid's share of that volume: the node's FLiq once it is booked.
+double BookedLiquidFraction(const ColumnState& c, int Node);
+
 // The mass of slot s alone of node n (g per 100 g): PhaseMass(n, s) minus
 // PhaseMass(n, s - 1), or PhaseMass(n, 1) for slot 1.
 double SlotMass(const ColumnState& col, int n, int s);

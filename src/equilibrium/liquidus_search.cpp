@@ -9,6 +9,7 @@
 #include "numerics/searches.h"
 #include "phasemodels/liquid_composition.h"
 #include "phasemodels/liquid_model.h"
+#include "state/active_phase_set.h"
 #include "state/limits.h"
 #include "state/sys_error.h"
 #include "state/workspace.h"
@@ -22,7 +23,6 @@ constexpr double kPauseTick = 0.02;  // seconds between two yields of the pause
 constexpr const char* kSearching = " Finding liquidus temperature...";
 constexpr const char* kDone = " Finding liquidus temperature... Done!";
 constexpr const char* kAborted = " Calculation Aborted";
-constexpr int kGasPhase = 29;
 constexpr int kSulfideLiquidPhase = 33;
 constexpr int kSecondLiquidPhase = 38;
 

@@ -6,12 +6,14 @@
 #include <limits>
 #include <string>
 
+#include "database/database.h"
 #include "equilibrium/find_components.h"
 #include "equilibrium/minimiser_step.h"
 #include "equilibrium/phase_compositions.h"
 #include "files/text_forms.h"
 #include "phasemodels/liquid_composition.h"
 #include "phasemodels/liquid_model.h"
+#include "state/active_phase_set.h"
 #include "state/limits.h"
 #include "state/sys_error.h"
 #include "state/workspace.h"
@@ -47,7 +49,7 @@ constexpr double kEntropyFailure = 0.01;
 constexpr double kMaxTemperatureChange = 10.0;  // K per temperature step
 constexpr double kLowestT = 773.15, kHighestT = 2000.0;
 constexpr int kSilica = 16, kIlmenite = 17, kBiotite = 18;
-constexpr int kLowCaPyroxene = 4, kHighCaPyroxene = 5, kGasPhase = 29;
+constexpr int kLowCaPyroxene = 4, kHighCaPyroxene = 5;
 constexpr double kResultTolerance = 1e-9;  // mol: rounding allowed in the amounts of a result
 // Under the quadrilateral and eight-component pyroxenes the result is read
 // once more by its own thresholds (see CalcStablePhases): the times the
@@ -306,12 +308,6 @@ bool IdealSpinelDrained(const Workspace& ws) {
          PhaseAmount(ws, kSpinelPhase) < kLeaveAmount;
 }
 
-// A phase name without the padding of its fixed-length text.
-std::string Trimmed(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
-
 // Whether the absent pyroxene p reads the affinity of its twin in the
 // assemblage: under the shared model both members are one solution, and
 // the absent one stands for the phase present (no second composition).
@@ -466,7 +462,7 @@ bool ResumeFromResult(Workspace& ws, int& returns, int& lastPhase, double& lastA
     return true;
   }
   const double a = ws.phase.PhaseAffinity(p);
-  const std::string name = Trimmed(ws.db.phases.PhaseName(p));
+  const std::string name = UnpaddedText(ws.db.phases.PhaseName(p));
   const std::string failure =
       InAssemblage(eq, p)
           ? "Phase " + name + " present at " + FormatNumber(a, "0.0") + " J/mol from equilibrium in computation!"
@@ -552,23 +548,24 @@ bool CheckMinimiserResult(Workspace& ws) {
   for (int i = 1; i <= eq.NumStable && failure.empty(); ++i) {
     const int p = eq.StablePhase(i);
     if (!(PhaseAmount(ws, p) >= -kResultTolerance))
-      failure = "Negative amount of phase " + Trimmed(t.PhaseName(p)) + " found in computation!";
+      failure = "Negative amount of phase " + UnpaddedText(t.PhaseName(p)) + " found in computation!";
   }
 
   // The gas's species, which are booked one by one (a solid solution's
   // end-members are booked together, as the phase's matter).
   ForEachAssemblageEndMember(ws, [&](int p, int j, int k) {
     if (failure.empty() && p == kGasPhase && !(eq.Nsave(k) >= -kResultTolerance))
-      failure = "Negative amount of " + Trimmed(t.EndMemberAbbrev(p, j)) + " in phase " + Trimmed(t.PhaseName(p)) +
-                " found in computation!";
+      failure = "Negative amount of " + UnpaddedText(t.EndMemberAbbrev(p, j)) + " in phase " +
+                UnpaddedText(t.PhaseName(p)) + " found in computation!";
   });
 
   // The liquid and the solids hold the bulk, component by component.
   for (int k = 1; k <= kNumOxides && failure.empty(); ++k) {
     const double off = eq.Nsave(k) + eq.SolidMoles(k) - eq.BulkMoles(k);
     if (!(std::abs(off) <= kResultTolerance))
-      failure = "Bulk composition not held in computation: " + Trimmed(ws.db.species.LiqComponentName(k)) +
-                " off by " + FormatNumber(off, "scientific") + " mol!";
+      failure = "Bulk composition not held in computation: " +
+                UnpaddedText(ws.db.species.LiqComponentName(k)) + " off by " + FormatNumber(off, "scientific") +
+                " mol!";
   }
 
   if (failure.empty()) return true;

@@ -12,6 +12,7 @@
 #include "phasemodels/activity.h"
 #include "phasemodels/liquid_composition.h"
 #include "phasemodels/liquid_model.h"
+#include "state/active_phase_set.h"
 #include "state/limits.h"
 #include "state/sys_error.h"
 #include "state/workspace.h"
@@ -24,7 +25,6 @@ constexpr double kEndMemberFloor = 1e-9;    // an end-member driven out of its b
 constexpr double kLineTolerance = 1e-6;     // relative tolerance of the line search
 constexpr int kLineSearchCalls = 250;       // guard above the search's own limit of 200 updates
 constexpr double kLeastBlockAmount = 1e-5;  // mol: the start amount of a phase (SetNhat)
-constexpr int kGasPhase = 29;
 
 // Reports a run-time error of one of the step's routines and flags the step.
 void Fail(Workspace& ws, const std::string& text) {
@@ -512,16 +512,11 @@ void Hessian(Workspace& ws, int Phase, double T, double P, Array1<double>& X, Ar
 double SegmentAmount(const Workspace& ws, int i, double s, bool search) {
   const MinimiserWork& w = ws.gmin;
   const double from = w.Nold(i);
-  double x = from + s * (ws.eq.Nsave(i) - from);
-  if (!search) return BoundedAmount(ws, i, x, from);
-  if (i <= kNumOxides) {
-    const double bulk = ws.eq.BulkMoles(i);
-    if (bulk > 0.0 && x < kLiquidFloor) x = kLiquidFloor;
-    if (bulk == 0.0) x = 0.0;
-  } else if (!w.Unbounded(i) && x <= kEndMemberFloor) {
-    x = from > 0.0 ? kEndMemberFloor : 0.0;
-  }
-  return x;
+  const double x = from + s * (ws.eq.Nsave(i) - from);
+  // The line search also holds an end-member that reaches its floor there.
+  if (search && i > kNumOxides && !w.Unbounded(i) && x <= kEndMemberFloor)
+    return from > 0.0 ? kEndMemberFloor : 0.0;
+  return BoundedAmount(ws, i, x, from);
 }
 
 double BoundedAmount(const Workspace& ws, int i, double x, double from) {
@@ -632,17 +627,18 @@ void MinimisationStep(Workspace& ws, double T, double P, bool SetErrorFlag) {
   // from a point that has stood still and raises G starts instead from the
   // point without the matter it holds beyond the bulk (see TakeOutExcess).
   double G0 = 0.0, G1 = 0.0;
-  for (int pass = 0; pass < 2; ++pass) {
-    if (pass == 1) {
-      if (!fromPoint || !(G1 > G0) || w.StalledSteps < kStallSteps) break;
-      TakeOutExcess(ws, N, w.Nold);
-    }
+  auto estimate = [&] {
     Make_Gv(ws, T, P, w.Gv, w.Nold, w.V, w.S, w.H, w.Cp, false, SetErrorFlag);
     G0 = eq.GsysSum;
     G1 = 0.0;
     for (int i = 1; i <= kNumOxides; ++i) G1 += w.Gv(i) * SegmentAmount(ws, i, SMax, false);
     for (int k = kNumOxides + 1; k <= N; ++k)
       if (w.Active(k)) G1 += w.Gv(k) * SegmentAmount(ws, k, SMax, false);
+  };
+  estimate();
+  if (fromPoint && G1 > G0 && w.StalledSteps >= kStallSteps) {
+    TakeOutExcess(ws, N, w.Nold);
+    estimate();
   }
 
   // Step length: the whole bounded step when G hardly changes late in the

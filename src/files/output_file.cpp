@@ -10,6 +10,7 @@
 
 #include "files/text_file.h"
 #include "files/text_forms.h"
+#include "state/active_phase_set.h"
 #include "state/sys_error.h"
 
 namespace zelvane {
@@ -24,7 +25,6 @@ double MgNumberOf(double mgo, double feo, const Array1<double>& oxideMW) {
 
 namespace {
 
-constexpr int kGasPhase = 29;
 constexpr std::string_view kHeadingStart = "Iteration: ";
 constexpr const char* kCheckValues = "\r\n            Check all input values for correctness";
 

@@ -37,6 +37,7 @@ struct ActivePhaseSet {
 inline constexpr int kLowCaPyroxenePhase = 4;
 inline constexpr int kSpinelPhase = 7;
 inline constexpr int kSilicaPhase = 16;
+inline constexpr int kGasPhase = 29;
 
 // The end-member of the low-Ca pyroxene that is MgSiO3 in a set of `count`
 // end-members: en of the three-member set, cen of the four-member set, en of

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 
+#include "database/database.h"
 #include "files/text_forms.h"
 #include "state/model.h"
 
@@ -39,12 +40,6 @@ const std::array<MiscBox, 18> kMiscBoxes = {{
     {"Initial T of the bottom farfield (C)", {}},
     {"# iterations between equilibration", {}},
 }};
-
-std::string Trimmed(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  while (!s.empty() && s.front() == ' ') s.erase(s.begin());
-  return s;
-}
 
 constexpr const char* kCompactBoxNames[7] = {
     "Maximum liquid fraction",  "Minimum liquid fraction",
@@ -97,10 +92,19 @@ std::vector<SettingOutOfRange> SettingsOutOfRange(const Model& m) {
   const auto& species = m.db.species;
   const auto& phases = m.db.phases;
   auto oxide = [&](int i) {
-    return species.OxideName.Empty() ? "oxide " + std::to_string(i) : Trimmed(species.OxideName(i));
+    return species.OxideName.Empty() ? "oxide " + std::to_string(i) : UnpaddedText(species.OxideName(i));
   };
   auto trace = [&](int e) {
-    return phases.TraceSymbol.Empty() ? "trace element " + std::to_string(e) : Trimmed(phases.TraceSymbol(e));
+    return phases.TraceSymbol.Empty() ? "trace element " + std::to_string(e)
+                                      : UnpaddedText(phases.TraceSymbol(e));
+  };
+  // The oxides (wt%) and trace elements (ppm) of one composition, `where`
+  // naming it.
+  auto composition = [&](auto oxideAt, auto traceAt, const std::string& where) {
+    for (int i = 1; i <= kNumOxides; ++i)
+      check.Check(kCompositionRange, oxideAt(i), [&] { return oxide(i) + where; });
+    for (int e = 1; e <= kNumTrace; ++e)
+      check.Check(kCompositionRange, traceAt(e), [&] { return trace(e) + where; });
   };
 
   // Miscellaneous settings: the box texts are the settings.
@@ -123,23 +127,17 @@ std::vector<SettingOutOfRange> SettingsOutOfRange(const Model& m) {
   const bool nodes =
       N >= 1 && !c.InitialTemperature.Empty() && !c.InputBulkOxide.Empty() && !c.TraceBulkInit.Empty();
   for (int n = 1; nodes && n <= N; ++n) {
-    auto node = [n] { return " of node " + std::to_string(n) + " (Setup Bulk)"; };
+    const std::string node = " of node " + std::to_string(n) + " (Setup Bulk)";
     check.Check(kNodeTemperatureRange, c.InitialTemperature(n) - kKelvin,
-                [&] { return "Temperature (C)" + node(); });
-    for (int i = 1; i <= kNumOxides; ++i)
-      check.Check(kCompositionRange, c.InputBulkOxide(n, i), [&] { return oxide(i) + node(); });
-    for (int e = 1; e <= kNumTrace; ++e)
-      check.Check(kCompositionRange, c.TraceBulkInit(n, e), [&] { return trace(e) + node(); });
+                [&] { return "Temperature (C)" + node; });
+    composition([&](int i) { return c.InputBulkOxide(n, i); }, [&](int e) { return c.TraceBulkInit(n, e); },
+                node);
   }
 
   // The infiltrant.
   const InfiltrationSettings& in = s.infiltration;
-  for (int i = 1; i <= kNumOxides; ++i)
-    check.Check(kCompositionRange, in.InfiltrantOxide(i),
-                [&] { return oxide(i) + " of the infiltrant (Setup Infiltrant)"; });
-  for (int e = 1; e <= kNumTrace; ++e)
-    check.Check(kCompositionRange, in.InfiltrantTrace(e),
-                [&] { return trace(e) + " of the infiltrant (Setup Infiltrant)"; });
+  composition([&](int i) { return in.InfiltrantOxide(i); }, [&](int e) { return in.InfiltrantTrace(e); },
+              " of the infiltrant (Setup Infiltrant)");
 
   // The inflation magma, read only while inflation is active.
   if (f.InflationForm.chkInflate == kChecked) {
@@ -147,12 +145,8 @@ std::vector<SettingOutOfRange> SettingsOutOfRange(const Model& m) {
     check.Check(kInflationTimeRange, infl.InflTime, [] { return "Inflation time (s) (Setup Inflation)"; });
     check.Check(kInflationTemperatureRange, infl.TInflate,
                 [] { return "Magma temperature (K) (Setup Inflation)"; });
-    for (int i = 1; i <= kNumOxides; ++i)
-      check.Check(kCompositionRange, infl.InflationOxide(i),
-                  [&] { return oxide(i) + " of the inflation magma (Setup Inflation)"; });
-    for (int e = 1; e <= kNumTrace; ++e)
-      check.Check(kCompositionRange, infl.InflationTrace(e),
-                  [&] { return trace(e) + " of the inflation magma (Setup Inflation)"; });
+    composition([&](int i) { return infl.InflationOxide(i); }, [&](int e) { return infl.InflationTrace(e); },
+                " of the inflation magma (Setup Inflation)");
   }
 
   // Partition coefficients, compaction, BigD.
@@ -162,7 +156,8 @@ std::vector<SettingOutOfRange> SettingsOutOfRange(const Model& m) {
       for (int e = 1; e <= kNumTrace; ++e)
         check.Check(kPartitionCoefRange, D(e, p), [&] {
           return "D(" + trace(e) + ") of " +
-                 (phases.PhaseName.Empty() ? "phase " + std::to_string(p) : Trimmed(phases.PhaseName(p))) +
+                 (phases.PhaseName.Empty() ? "phase " + std::to_string(p)
+                                           : UnpaddedText(phases.PhaseName(p))) +
                  " (Partition Coefficients)";
         });
   }

@@ -5,6 +5,7 @@
 
 #include "driver/column_profile.h"
 #include "driver/phase_booking.h"
+#include "state/active_phase_set.h"
 #include "state/model.h"
 #include "state/sys_error.h"
 #include "transport/bigd.h"
@@ -12,7 +13,6 @@
 namespace zelvane {
 namespace {
 
-constexpr int kGasPhase = 29;
 constexpr double kTraceFloor = 1e-7;
 // Kept as one string so that showing it allocates nothing per node.
 const std::string kModuleText = "Update trace elements...";
