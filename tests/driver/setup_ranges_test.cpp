@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +12,8 @@
 #include "driver/startup.h"
 #include "files/setup_commands.h"
 #include "state/setting_ranges.h"
+#include "support/basalt_column.h"
+#include "support/file_text.h"
 #include "support/test_model.h"
 
 namespace zelvane {
@@ -24,26 +25,9 @@ namespace fs = std::filesystem;
 // option line and in box 13).
 const fs::path kCase = fs::path(ZELVANE_TEST_DATA) / "drip_fraction_above_range.zvd";
 
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t at = 0;
-  for (std::size_t end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2)
-    lines.push_back(text.substr(at, end - at));
-  return lines;
-}
-
-std::string Joined(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const auto& l : lines) text += l + "\r\n";
-  return text;
-}
+using testing::CrLfLines;
+using testing::CrLfText;
+using testing::ReadFile;
 
 // Replaces the first occurrence of `from` in line `line` (1-based).
 void Edit(std::vector<std::string>& lines, int line, const std::string& from, const std::string& to) {
@@ -61,25 +45,18 @@ constexpr const char* kToldTail =
 
 class SetupRangesTest : public ::testing::Test {
  protected:
-  SetupRangesTest() : m(tm.model) {
-    folder =
-        fs::temp_directory_path() /
-        ("zelvane-ranges-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
+  SetupRangesTest() : m(tm.model), folder(program.path) {
     services = DefaultRunServices();
     services.FindInitial = [this](Model&) { ++initialStates; };
   }
-  ~SetupRangesTest() override {
-    m.log.Close();
-    fs::remove_all(folder);
-  }
+  ~SetupRangesTest() override { m.log.Close(); }  // before the folder goes
 
   fs::path Working() const { return folder / "ZVsetup.zvd"; }
 
   testing::TestModel tm;
   Model& m;
-  fs::path folder;
+  testing::ProgramFolder program{"ranges"};
+  const fs::path& folder;
   RunServices services;
   int initialStates = 0;
 };
@@ -151,7 +128,7 @@ TEST_F(SetupRangesTest, OpenTellsTheSettingAndKeepsTheFiles) {
 // Every ranged field by the same rules as its dialog: one setting of the
 // corrected file at a time moved outside its range.
 TEST_F(SetupRangesTest, EachRangedSettingOfTheFileIsNamed) {
-  std::vector<std::string> base = Lines(ReadFile(kCase));
+  std::vector<std::string> base = CrLfLines(ReadFile(kCase));
   ASSERT_EQ(base.size(), 187u + 2u * 20u);
   Edit(base, 141, "1.01", "0.90");
   Edit(base, 154, "1.01", "0.90");
@@ -189,7 +166,7 @@ TEST_F(SetupRangesTest, EachRangedSettingOfTheFileIsNamed) {
     SCOPED_TRACE(c.line);
     std::vector<std::string> lines = base;
     if (c.line > 0) Edit(lines, c.line, c.from, c.to);
-    std::ofstream(Working(), std::ios::binary) << Joined(lines);
+    std::ofstream(Working(), std::ios::binary) << CrLfText(lines);
     testing::TestModel fresh;
     ASSERT_TRUE(StartUp(fresh.model, folder));
     const std::vector<SettingOutOfRange> out = SettingsOutOfRange(fresh.model);

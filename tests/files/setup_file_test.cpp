@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "driver/run_loop.h"
 #include "files/text_file.h"
 #include "state/field_rules.h"
+#include "support/file_text.h"
 #include "support/test_model.h"
 
 namespace zelvane {
@@ -37,30 +37,12 @@ constexpr int kLineMassDBase = 157;  // + oxide
 constexpr int kLineInflationTraces = 194;
 constexpr int kGoldenLines = 195;
 
-std::string ReadBytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t pos; (pos = text.find("\r\n", start)) != std::string::npos; start = pos + 2)
-    lines.push_back(text.substr(start, pos - start));
-  if (start < text.size()) lines.push_back(text.substr(start));
-  return lines;
-}
-
-std::string JoinLines(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const auto& l : lines) out += l + "\r\n";
-  return out;
-}
+using testing::CrLfLines;
+using testing::CrLfText;
+using testing::ReadFile;
 
 const std::string& GoldenText() {
-  static const std::string text = ReadBytes(fs::path(ZELVANE_TEST_DATA) / "setup_four_nodes.zvd");
+  static const std::string text = ReadFile(fs::path(ZELVANE_TEST_DATA) / "setup_four_nodes.zvd");
   return text;
 }
 
@@ -87,9 +69,9 @@ class SetupFileTest : public ::testing::Test {
   void Put(const std::string& text) const { std::ofstream(File(), std::ios::binary) << text; }
   // The golden file with some of its lines replaced.
   void PutGolden(std::initializer_list<std::pair<int, std::string>> edits = {}) const {
-    auto lines = SplitLines(GoldenText());
+    auto lines = CrLfLines(GoldenText());
     for (const auto& [line, text] : edits) lines.at(static_cast<std::size_t>(line - 1)) = text;
-    Put(JoinLines(lines));
+    Put(CrLfText(lines));
   }
   SetupReadResult Read(Model& model) { return ReadSetupFile(model, dir_, topT, bottomT, nodes); }
   SetupReadResult Read() { return Read(m()); }
@@ -226,9 +208,9 @@ void BuildBusyModel(Model& m) {
 TEST_F(SetupFileTest, WritesTheGoldenFileExactly) {
   BuildGoldenModel(m());
   WriteSetupFile(m(), dir_);
-  const std::string written = ReadBytes(File());
+  const std::string written = ReadFile(File());
   EXPECT_EQ(written, GoldenText());
-  const auto lines = SplitLines(written);
+  const auto lines = CrLfLines(written);
   ASSERT_EQ(static_cast<int>(lines.size()), kGoldenLines);
   // The two lines worked out by hand for this column.
   EXPECT_EQ(lines[kLineGrid - 1], " 4 ,          .000005787,   100.00,       0.10000");
@@ -241,21 +223,21 @@ TEST_F(SetupFileTest, LineCountFollowsTheNodeCount) {
   for (int n : {1, 300}) {
     m().col.NumNodes = n;
     DimensionArrays(m());
-    EXPECT_EQ(SplitLines(SetupFileText(m())).size(), static_cast<std::size_t>(187 + 2 * n));
+    EXPECT_EQ(CrLfLines(SetupFileText(m())).size(), static_cast<std::size_t>(187 + 2 * n));
   }
 }
 
 TEST_F(SetupFileTest, WriteReadWriteGivesTheSameFile) {
   BuildBusyModel(m());
   WriteSetupFile(m(), dir_);
-  const std::string first = ReadBytes(File());
+  const std::string first = ReadFile(File());
 
   testing::TestModel other;
   Load(other.model);
   ASSERT_EQ(Read(other.model), SetupReadResult::Complete);
   EXPECT_TRUE(other.host.messages.empty());
   WriteSetupFile(other.model, dir_);
-  EXPECT_EQ(ReadBytes(File()), first);
+  EXPECT_EQ(ReadFile(File()), first);
 
   // Small coefficients and concentrations come back whole.
   EXPECT_DOUBLE_EQ(other.model.db.trace.PartitionD(3, 5), 0.003);
@@ -273,7 +255,7 @@ TEST_F(SetupFileTest, WriteReadWriteGivesTheSameFile) {
   // Reading the same file into the model that wrote it changes nothing either.
   ASSERT_EQ(Read(m()), SetupReadResult::Complete);
   WriteSetupFile(m(), dir_);
-  EXPECT_EQ(ReadBytes(File()), first);
+  EXPECT_EQ(ReadFile(File()), first);
 }
 
 TEST_F(SetupFileTest, ReadsTheGoldenFile) {
@@ -544,9 +526,9 @@ TEST_F(SetupFileTest, NodeCountOutsideTheColumnIsRefused) {
 }
 
 TEST_F(SetupFileTest, FileCutBeforeItsLastLine) {
-  auto lines = SplitLines(GoldenText());
+  auto lines = CrLfLines(GoldenText());
   lines.pop_back();
-  Put(JoinLines(lines));
+  Put(CrLfText(lines));
   m().fields.MainForm.Caption = "before";
   EXPECT_EQ(Read(), SetupReadResult::Failed);
   ExpectFailureMessageAndUsableState(t_, "Input past end of file");
@@ -681,7 +663,7 @@ TEST_F(SetupFileTest, LargestValuesReadBack) {
   f.InflationForm.tbInput(3) = FieldText("300");
 
   WriteSetupFile(x, dir_);
-  std::string previous = ReadBytes(File());
+  std::string previous = ReadFile(File());
   for (int round = 1; round <= 2; ++round) {
     testing::TestModel other;
     Load(other.model);
@@ -702,7 +684,7 @@ TEST_F(SetupFileTest, LargestValuesReadBack) {
     EXPECT_EQ(y.fields.CompactForm.txtbxInput(3).Text(), "1.79E+308");
     EXPECT_EQ(y.fields.MiscForm.tbInput(1).Text(), "1.79E+308");
     WriteSetupFile(other.model, dir_);
-    const std::string text = ReadBytes(File());
+    const std::string text = ReadFile(File());
     if (round == 2) {
       EXPECT_EQ(text, previous);
     }
@@ -715,12 +697,12 @@ TEST_F(SetupFileTest, FailedWriteLeavesTheOldFileWhole) {
   BuildBusyModel(m());
   m().fields.MiscForm.tbInput(9).Set("fast");
   EXPECT_THROW(WriteSetupFile(m(), dir_), ModelError);
-  EXPECT_EQ(ReadBytes(File()), GoldenText());
+  EXPECT_EQ(ReadFile(File()), GoldenText());
 
   m().fields.MiscForm.tbInput(9).Set("0.1");
   fs::create_directory(dir_ / "ZVsetup.zvd.tmp~");  // the temporary file cannot be made
   EXPECT_THROW(WriteSetupFile(m(), dir_), std::exception);
-  EXPECT_EQ(ReadBytes(File()), GoldenText());
+  EXPECT_EQ(ReadFile(File()), GoldenText());
 
   EXPECT_THROW(WriteSetupFile(m(), dir_ / "no such folder"), std::exception);
 }

@@ -17,6 +17,24 @@ inline std::string ReadFile(const std::filesystem::path& p) {
   return s.str();
 }
 
+// The lines of a text whose lines end in CR LF (the program's files), the
+// line ends removed; a last line without its end is kept.
+inline std::vector<std::string> CrLfLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t pos; (pos = text.find("\r\n", start)) != std::string::npos; start = pos + 2)
+    lines.push_back(text.substr(start, pos - start));
+  if (start < text.size()) lines.push_back(text.substr(start));
+  return lines;
+}
+
+// The lines joined back into a text, each ended by CR LF.
+inline std::string CrLfText(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const auto& l : lines) text += l + "\r\n";
+  return text;
+}
+
 // The numbers after each occurrence of `prefix` at the start of a line, in
 // file order ("Iteration: " of the output file, "Begin iteration: " of the
 // event log).
