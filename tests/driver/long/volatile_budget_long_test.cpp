@@ -28,18 +28,19 @@ void RunAndCheck(const VolatileRun& r) {
   testing::RunWithBooks(r, books);
 }
 
+// The set-up of the wet pile `w` of `bulk` with a 1240 C magma between its
+// 1150 C ends.
+std::function<void(Model&)> MagmaBetween(WetPile w, testing::BasaltBulk bulk) {
+  w.bulk = bulk;
+  w.magmaT = 1513.15;
+  return [w](Model& m) { testing::SetUpWetPile(m, w); };
+}
+
 // The drip column: the wet pile at 1150 C with a 1240 C magma between,
 // infiltrated by the listed basalt at 1200 C, with drip, mixing, growth from
 // the top and diffusion.
 VolatileRun DripColumn(const std::string& name, int passes, testing::BasaltBulk bulk) {
-  return {name, passes,
-          [bulk](Model& m) {
-            WetPile w{"", CrystalOption::Drip, true, true, false};
-            w.bulk = bulk;
-            w.magmaT = 1513.15;
-            testing::SetUpWetPile(m, w);
-          },
-          [](Model& m) {
+  return {name, passes, MagmaBetween({"", CrystalOption::Drip, true, true, false}, bulk), [](Model& m) {
             testing::FindMagmaProperties(m, 20);
             SetOption(m, CrystalOption::Drip, true);
             SetOption(m, MixingOption::Mix, true);
@@ -78,15 +79,9 @@ VolatileRun VeryWetCompactingColumn(const std::string& name, int passes) {
 // Compaction with drip (0.95) and growth from the centre, a 1240 C magma
 // between 1150 C ends.
 VolatileRun CompactingDripColumn(const std::string& name, int passes, testing::BasaltBulk bulk) {
-  return {name, passes,
-          [bulk](Model& m) {
-            WetPile w{"", CrystalOption::Drip, false, true, true};
-            w.bulk = bulk;
-            w.magmaT = 1513.15;
-            w.centreGrowth = true;
-            testing::SetUpWetPile(m, w);
-          },
-          [](Model& m) {
+  WetPile w{"", CrystalOption::Drip, false, true, true};
+  w.centreGrowth = true;
+  return {name, passes, MagmaBetween(w, bulk), [](Model& m) {
             testing::FindMagmaProperties(m, 10);
             SetOption(m, CrystalOption::Drip, true);
             m.fields.MiscForm.tbInput(13).Set("0.95");
@@ -96,13 +91,7 @@ VolatileRun CompactingDripColumn(const std::string& name, int passes, testing::B
 // Local equilibrium under infiltration by the listed basalt, a 1240 C magma
 // between 1150 C ends.
 VolatileRun LocalColumn(const std::string& name, int passes, testing::BasaltBulk bulk) {
-  return {name, passes,
-          [bulk](Model& m) {
-            WetPile w{"", CrystalOption::Local, false, false, false};
-            w.bulk = bulk;
-            w.magmaT = 1513.15;
-            testing::SetUpWetPile(m, w);
-          },
+  return {name, passes, MagmaBetween({"", CrystalOption::Local, false, false, false}, bulk),
           [](Model& m) { SetOption(m, CrystalOption::Local, true); }};
 }
 
