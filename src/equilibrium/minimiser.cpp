@@ -254,12 +254,21 @@ void ClosingEvaluation(Workspace& ws, double T, double P, bool SetErrorFlag) {
     if (ReleaseVanishedEndMembers(ws)) {
       ClearRoundingNegatives(ws);
       MoleFractions(ws, eq.Nsave, liq.XLiq, kNumOxides);
+      u_Liquid(ws, 0, liq.XLiq, liq.MuLiq, liq.LiqS, liq.LiqH, T, P);
     }
     const PhaseTable& t = ws.db.phases;
     ForEachAssemblageEndMember(ws, [&](int p, int j, int k) {
       if (ws.phase.PhaseX(p, j) == 0.0) return;
       for (int c = 1; c <= kNumOxides; ++c) eq.SolidMoles(c) += t.EndMemberStoich(p, j, c) * eq.Nsave(k);
     });
+    // The totals of the result itself: its liquid and each end-member's
+    // partial molar properties at this liquid, times the amounts returned.
+    // (The last step evaluated them at its own point, up to about 1e-5 mol
+    // from the amounts returned and with the phases of the step's start:
+    // the liquid's entropy there missed the returned liquid's by up to
+    // 5e-5 J/K in 100 g, so that a node booked from the amounts did not add
+    // up to the entropy of its solve.)
+    Make_Gv(ws, T, P, w.Gv, eq.Nsave, w.V, w.S, w.H, w.Cp, false, SetErrorFlag);
     eq.TargetV = w.V;
     eq.TargetH = w.H;
     eq.TargetS = w.S;

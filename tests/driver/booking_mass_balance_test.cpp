@@ -120,9 +120,9 @@ TEST(BookingMassBalance, SolvedNodesKeepTheColumnsMatterAndTheMinimisersEntropy)
       const double booked = c.SLiq(n) * c.MassLiq(n) + c.SSolid(n) * c.MassSolid(n) + c.SGas(n) * c.MassGas(n);
       EXPECT_NEAR(booked, phases, 1e-12 * phases);
       EXPECT_NEAR(change.entropy, (phases - in.TargetSBefore) / 100.0 * perArea, 1e-12 * before.entropy);
-      // The minimiser's own total, from its last step, differs by no more
-      // than 2e-3 J/K.
-      EXPECT_NEAR(phases, eq.TargetS, 2e-3);
+      // The minimiser's total is that of its result. (Taken from its last
+      // step, it differed by up to 7.6e-6 J/K.)
+      EXPECT_NEAR(phases, eq.TargetS, 1e-13 * phases);
       // The node's entropy per gram, the next pass's target, is the same.
       EXPECT_NEAR(100.0 * c.STotal(n), phases, 1e-12 * phases);
       if (water > 1.0) {

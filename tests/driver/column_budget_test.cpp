@@ -522,6 +522,8 @@ TEST(ColumnBudget, MixingKeepsTheMatterAndHeatOfTheMagma) {
       EXPECT_LE(sum, 1e-12) << step << ", " << what << " (the run)";
       EXPECT_LE(misses.entropy, 1e-10) << step;
     }
+    // Each pass's solved nodes are booked at the entropy their solves reached.
+    EXPECT_LE(std::abs(books.solvedEntropy), 1e-11);
   }
 }
 

@@ -202,6 +202,28 @@ std::pair<double, double> CrystalsVS(const Model& m) {
   return {V, S};
 }
 
+// The entropy (J/K) of the last result at its own amounts: its liquid's,
+// each liquid component's partial molar entropy times its amount, and each
+// end-member's of every phase, the gas's too.
+double ResultEntropy(const Model& m) {
+  const EquilibriumState& eq = m.ws.eq;
+  double S = 0.0;
+  for (int k = 1; k <= kNumOxides; ++k) S += m.ws.liq.LiqS(k) * eq.Nsave(k);
+  for (int i = 1, k = kNumOxides; i <= eq.NumStable; ++i) {
+    const int p = eq.StablePhase(i);
+    for (int j = 1; j <= (p == kLiquid2 ? kNumOxides : NumEndMembers(m.ws, p)); ++j)
+      if (m.ws.phase.PhaseX(p, j) != 0.0) S += m.ws.phase.PhaseS(p, j) * eq.Nsave(++k);
+      else ++k;
+  }
+  return S;
+}
+
+// The entropy (J/K) of node n's booked parts, liquid, crystals and gas,
+// each its mass times its entropy per gram.
+double BookedEntropy(const ColumnState& c, int n) {
+  return c.SLiq(n) * c.MassLiq(n) + c.SSolid(n) * c.MassSolid(n) + c.SGas(n) * c.MassGas(n);
+}
+
 // A trace of crystals, 1e-4 to 1e-3 g per 100 g (spinel just below the
 // liquidus of the wet basalt with CO2, gas present), takes the density and
 // entropy of its own phases, as a node with grams of crystals does; the
@@ -209,8 +231,12 @@ std::pair<double, double> CrystalsVS(const Model& m) {
 // the system's volume and entropy held beyond the liquid's and the gas's,
 // the minimiser's totals from its last step less the parts at its closing,
 // such crystals came to a density of 1.0 (0.1 g/cm3) and 1.23 J/K/g.) With
-// grams of crystals the density and entropy are those the difference gave,
-// to the 2e-5 that the minimiser's totals miss its closing phases by.
+// grams of crystals the density is the one that difference gives. Either
+// way the solve's entropy is that of its result's own amounts and the
+// node's parts add up to it, to rounding. (While the solve's totals were
+// those of its last step, they missed the result's by 1.2e-6 J/K (grams)
+// and 1e-8 J/K (a trace), and the booked parts missed them by 9.3e-6 and
+// 2.1e-7 J/K.)
 TEST(VolatileBooking, CrystalsTakeTheDensityAndEntropyOfTheirPhases) {
   testing::ProgramFolder folder("trace-crystals");
   testing::Program p;
@@ -250,11 +276,14 @@ TEST(VolatileBooking, CrystalsTakeTheDensityAndEntropyOfTheirPhases) {
     }();
     const double difference = eq.TargetV - eq.SysV - gasVolume;
     const auto [V, S] = CrystalsVS(m);
+    const double solved = ResultEntropy(m);
+    EXPECT_NEAR(eq.TargetS, solved, 1e-14 * solved);  // the solve's entropy is its result's
     BookNode(m, pass, in);
     const double frame = eq.SysMass / 100.0;  // the booked masses to the result's
     EXPECT_NEAR(c.SolidDensity(1), frame * c.MassSolid(1) / V, 1e-12 * c.SolidDensity(1));
-    EXPECT_NEAR(c.SolidDensity(1), frame * c.MassSolid(1) / difference, 1e-4 * c.SolidDensity(1));
+    EXPECT_NEAR(c.SolidDensity(1), frame * c.MassSolid(1) / difference, 1e-12 * c.SolidDensity(1));
     EXPECT_NEAR(c.SSolid(1) * c.MassSolid(1), S, 1e-12 * S);
+    EXPECT_NEAR(BookedEntropy(c, 1), solved, 1e-14 * solved);
   }
 
   // Node 3 at fixed entropy, its entropy found by bisection between node
@@ -278,8 +307,11 @@ TEST(VolatileBooking, CrystalsTakeTheDensityAndEntropyOfTheirPhases) {
   m.run.CurrentP = in.P;
   ASSERT_EQ(AcceptNode(m, pass, in), NodeVerdict::Accepted) << p.host.eventLog;
   const auto [V, S] = CrystalsVS(m);
+  const double solved = ResultEntropy(m);
+  EXPECT_NEAR(eq.TargetS, solved, 1e-14 * solved);
   c.dVCorrection(3) = 1.0;
   BookNode(m, pass, in);
+  EXPECT_NEAR(BookedEntropy(c, 3), solved, 1e-14 * solved);
   ASSERT_GT(c.MassGas(3), 0.0);
   ASSERT_GT(c.MassSolid(3), 0.0);
   const double frame = eq.SysMass / 100.0;

@@ -5,6 +5,7 @@
 // with and without mixing and growth.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "support/scripted_host.h"
@@ -74,6 +75,7 @@ TEST(WetMagmaBudget, EveryStepKeepsTheBooksForEachCrystalOption) {
       }
     }
     EXPECT_LE(books.rest.worst, 1e-13) << books.rest.worstWhat;
+    EXPECT_LE(std::abs(books.solvedEntropy), 1e-11);  // the solved nodes booked at their solves' entropy
     EXPECT_EQ(books.Calls("advection"), 20);
     EXPECT_EQ(books.Calls("equilibration"), 20);
     EXPECT_GT(books["advection"].left.mass, 0.0);  // gas vented at the top

@@ -45,6 +45,8 @@ inline void RunWithBooks(const BookedRun& r, StepBooks& books) {
                 misses.worst, misses.worstWhat.c_str(), misses.WorstSum(), misses.entropy);
     EXPECT_LE(misses.worst, 2e-6) << step << ": " << misses.worstWhat;
   }
+  std::printf("  solved nodes' booking   %.2e of the column's entropy over the run, %.2e in a pass at most\n",
+              books.solvedEntropy, books.solvedEntropyWorst);
   EXPECT_LE(books.rest.worst, 1e-12) << books.rest.worstWhat;
   const StepMisses& adv = books["advection"];
   if (adv.entered.mass > 0.0) {

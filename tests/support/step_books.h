@@ -121,9 +121,36 @@ struct StepBooks {
       Inside(m, "mixing at the pile top", nullptr, [&] { inner(m, SMix); });
     };
     s.Equilibrate = [this, p](Model& m) {
+      // Each node's solve: the entropy it reached less the one it started
+      // from (J/K of the node's 100 g), times the node's mass per unit area.
+      double solved = 0.0;
+      const auto solve = m.ws.stablePhases;
+      m.ws.stablePhases = [&](Workspace& ws, double& T, double P, bool flag) {
+        const ColumnState& c = m.col;
+        const int n = ws.eq.CurrentNode;
+        const double mass = c.MassLiq(n) + c.MassSolid(n) + std::max(c.MassGas(n), 0.0);
+        const double perArea = MassPerAreaPerGram(c, n) * mass / 100.0;
+        const double S0 = ws.eq.TargetS;
+        solve(ws, T, P, flag);
+        solved += perArea * (ws.eq.TargetS - S0);
+      };
+      insideEntropy = 0.0;
+      const double before = TakeInventory(m).entropy;
       Around(m, "equilibration", &ColumnBudget::drip, [&] { Equilibrate(m, p); });
+      m.ws.stablePhases = solve;
+      const double share = (last.entropy - before - solved - insideEntropy) / before;
+      solvedEntropy += share;
+      solvedEntropyWorst = std::max(solvedEntropyWorst, std::abs(share));
     };
   }
+
+  // The booking of the solved nodes: an equilibration changes the column's
+  // entropy by what its nodes' solves reached and what the processes inside
+  // it changed, nothing else. Its misses as shares of the column's entropy,
+  // summed over the run and the largest of one pass (a rejected node, whose
+  // solve is not booked, counts as a miss: runs that use these have none).
+  double solvedEntropy = 0.0;
+  double solvedEntropyWorst = 0.0;
   void Start(const Model& m) { last = TakeInventory(m); }
 
   // The named step's misses (none if it never ran).
@@ -162,10 +189,13 @@ struct StepBooks {
     const BoundaryFlows f0 = books ? m.budget.*books : BoundaryFlows{};
     run();
     const BoundaryFlows f1 = books ? m.budget.*books : BoundaryFlows{};
-    steps[name].Add(before, TakeInventory(m), BoundaryFlows{f1.entered - f0.entered, f1.left - f0.left});
+    const ColumnInventory after = TakeInventory(m);
+    insideEntropy += after.entropy - before.entropy;
+    steps[name].Add(before, after, BoundaryFlows{f1.entered - f0.entered, f1.left - f0.left});
   }
 
   ColumnInventory last;
+  double insideEntropy = 0.0;  // the change of the processes inside the equilibration
 };
 
 }  // namespace zelvane::testing

@@ -5,6 +5,7 @@
 // node or step fails. The largest miss of each step is printed.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -92,7 +93,8 @@ TEST(WetMagmaBudgetLong, MagmaAbovePilesKeepsItsBooksFor200Passes) {
 // settling. Every step within 2e-6 (measured: the equilibrations up to
 // 2.5e-9 wet and 3e-10 dry, the rest to rounding); in the settling column
 // the steps that move matter (advection, settling, mixing) keep the
-// column's entropy to 2e-8 (measured: 8e-16).
+// column's entropy to 2e-8 (measured: 8e-16), and so does the booking of
+// the solved nodes over the run.
 // (Before: the wet column's pile-top node flipped between nodes 1 and 2 and
 // the run stopped at pass 102 with "Node 1 holds liquid at 231.70 C"; the
 // settling column's mixing heated the magma by 56 K over 1000 passes.)
@@ -102,6 +104,7 @@ TEST(WetMagmaBudgetLong, SettledColumnsKeepTheirBooksFor1000Passes) {
   StepBooks books = RunAndCheck(SettledColumn("dry, settling, mixing", 1000, 0.2, CrystalOption::BottomAccum));
   for (const char* step : {"advection", "settling", "mixing", "mixing at the pile top"})
     EXPECT_LE(books[step].entropy, 2e-8) << step;
+  EXPECT_LE(std::abs(books.solvedEntropy), 2e-8);
 }
 
 }  // namespace
