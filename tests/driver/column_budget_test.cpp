@@ -217,7 +217,10 @@ void SetUpCrystalRichColumn(Model& m, bool compaction, double water = testing::k
 // the inventory, net of the dripping gas it books as leaving. (Before, with
 // the thickness factors left behind, dry: up to 2.1e-6 a drip, 8.5e-6 over
 // the run; wet, with the volume of the dripping gas falling as solid: 0.19
-// of the column's Fe2O3 in one drip.)
+// of the column's Fe2O3 in one drip.) Over the run the equilibrations book
+// their solved nodes at the entropy the solves reached, to 1e-11 of the
+// column's entropy (measured: 1.7e-15; while the minimiser's totals were
+// its last step's, 4.4e-7 dry and 2.5e-7 wet).
 TEST(ColumnBudget, DripHoldsTheColumnsMatter) {
   for (double water : {0.2, 4.0}) {
     SCOPED_TRACE(water);
@@ -241,7 +244,8 @@ TEST(ColumnBudget, DripHoldsTheColumnsMatter) {
       drips.Add(before, TakeInventory(mm), flows);
     };
     RunServices s = DefaultRunServices();
-    s.Equilibrate = [&](Model& mm) { Equilibrate(mm, processes); };
+    testing::StepBooks books;
+    books.Wrap(s, processes);
     ASSERT_TRUE(CmdFindInitial(m, s).Succeeded) << p.host.eventLog;
     ASSERT_EQ(m.col.TopNode, 20);
     m.col.TopNode = 12;
@@ -249,6 +253,8 @@ TEST(ColumnBudget, DripHoldsTheColumnsMatter) {
     SetOption(m, CrystalOption::Drip, true);
     SetOption(m, MixingOption::Mix, true);
     m.fields.MiscForm.tbInput(13).Set("0.999");
+    books = testing::StepBooks{};
+    books.Start(m);
     p.host.eventLog.clear();
     ASSERT_EQ(RunPasses(m, s, 30), RunOutcome::IterationLimit) << p.host.eventLog;
     EXPECT_EQ(p.host.eventLog.find("error"), std::string::npos) << p.host.eventLog;
@@ -265,6 +271,8 @@ TEST(ColumnBudget, DripHoldsTheColumnsMatter) {
     EXPECT_LE(drips.worst, 1e-12) << drips.worstWhat;
     EXPECT_LE(sum, 1e-11) << what;
     EXPECT_LE(drips.entropy, 1e-12);
+    // The solved nodes booked at the entropy their solves reached.
+    EXPECT_LE(std::abs(books.solvedEntropy), 1e-11);
   }
 }
 
@@ -468,7 +476,10 @@ TEST(ColumnBudget, WetColumnsAdvectionStepsKeepTheirBooks) {
 // 54 K hotter with no source of heat. Weighted by the liquid densities,
 // with crystals, gas and thickness left out and the pile-top node given
 // back more than it gave, a call missed by up to 1.8e-5 and settling with
-// mixing by 1e-4 over the run.)
+// mixing by 1e-4 over the run.) The equilibrations book their solved nodes
+// at the entropy the solves reached, to 1e-11 of the column's entropy over
+// the run (measured: 1.5e-15; while the minimiser's totals were its last
+// step's, 5.3e-7 settling, 5.2e-7 local, 2.8e-8 drip, 7.2e-10 wet).
 TEST(ColumnBudget, MixingKeepsTheMatterAndHeatOfTheMagma) {
   struct Case {
     CrystalOption crystals;

@@ -29,7 +29,10 @@ using testing::WetPile;
 // a node's last trace of gas, 1.4e-10 those of the advection and the
 // chemical diffusion; the rest to rounding), and the steps that move matter
 // without changing it (advection, settling, drip, mixing, growth) hold its
-// entropy to 1e-8; between the steps the column keeps its inventory. No
+// entropy to 1e-8; between the steps the column keeps its inventory, and
+// the equilibrations book their solved nodes at the entropy the solves
+// reached, to 1e-11 of the column's entropy over the run (measured: 2e-15;
+// while the minimiser's totals were its last step's, up to 1.6e-9). No
 // node fails. (Before: the magma nodes, booked with their bulk as liquid
 // beside their gas, gained the gas's water at every equilibration, +14 %
 // of the column's H2O in a pass of an 8 wt% column, and their fixed-entropy
