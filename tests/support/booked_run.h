@@ -1,5 +1,5 @@
 // A long run of a column with every step of every pass wrapped by its books
-// (see step_books.h): each step within 2e-6 of the column's inventory, the
+// (see step_books.h): each step within 1e-12 of the column's inventory, the
 // column unchanged between the steps, and the advection's miss of the whole
 // run within 3e-3 of what entered at the bottom. The largest miss of each
 // step is printed.
@@ -43,7 +43,7 @@ inline void RunWithBooks(const BookedRun& r, StepBooks& books) {
   for (const auto& [step, misses] : books.steps) {
     std::printf("  %-24s %5d calls, worst %.2e (%s), summed %.2e, entropy %.2e\n", step.c_str(), misses.calls,
                 misses.worst, misses.worstWhat.c_str(), misses.WorstSum(), misses.entropy);
-    EXPECT_LE(misses.worst, 2e-6) << step << ": " << misses.worstWhat;
+    EXPECT_LE(misses.worst, kStepMissLimit) << step << ": " << misses.worstWhat;
   }
   std::printf("  solved nodes' booking   %.2e of the column's entropy over the run, %.2e in a pass at most\n",
               books.solvedEntropy, books.solvedEntropyWorst);

@@ -25,11 +25,20 @@ namespace zelvane::testing {
 // lanthanum, which stays in the liquid.
 inline constexpr int kBooksNi = 8, kBooksLa = 17;
 
+// The largest miss one call of a step may make, as a share of the column's
+// inventory of each quantity followed. Every step of a pass moves or
+// re-partitions the column's matter without making any, so its misses are
+// rounding: about 1e-14 of the inventory. Two orders above that, a step
+// that makes or loses matter shows.
+inline constexpr double kStepMissLimit = 1e-12;
+
 // The misses of one step over a run: each call's change of the column's
 // inventory less what the step booked as entered and left, as a share of
 // the inventory, for every oxide of at least 0.1 wt% in the column's basalt,
-// the volatiles H2O, CO2 and S whatever their amount, Ni (a compatible trace
+// the volatiles H2O, CO2 and S whatever their amount, Cr2O3 (a few hundred
+// ppm, held in spinel and as a trace of the liquid), Ni (a compatible trace
 // element) and La (an incompatible one), and the mass; the entropy apart.
+// Each as a share of its own inventory.
 // A quantity the column holds none of counts its miss as a share of the
 // column's mass (made from nothing, it shows).
 struct StepMisses {
@@ -41,7 +50,7 @@ struct StepMisses {
   };
   StepMisses() {
     for (int k = 1; k <= kNumOxides; ++k)
-      if (kColumnBasalt[k - 1] >= 0.1 || k == kH2O || k == kCO2 || k == kS)
+      if (kColumnBasalt[k - 1] >= 0.1 || k == kCr2O3 || k == kH2O || k == kCO2 || k == kS)
         quantities.push_back({"oxide " + std::to_string(k), Kind::Oxide, k});
     quantities.push_back({"Ni", Kind::Trace, kBooksNi});
     quantities.push_back({"La", Kind::Trace, kBooksLa});

@@ -50,9 +50,21 @@ inline void SetUpSettledWetMagma(Model& m, double water) {
   SetOption(m, MixingOption::Mix, true);
 }
 
+// A report in an event log that a run must never write: a negative amount
+// kept where none may stand. Empty when there is none, else its line.
+inline std::string UnwantedReport(const std::string& log) {
+  for (const char* text : {"Negative", "kept in subroutine"}) {
+    const std::size_t at = log.find(text);
+    if (at == std::string::npos) continue;
+    const std::size_t from = log.rfind('\n', at) == std::string::npos ? 0 : log.rfind('\n', at) + 1;
+    return log.substr(from, log.find('\n', at) - from);
+  }
+  return {};
+}
+
 // Runs `passes` passes of the started model one at a time; each must end
 // at its iteration limit one pass on, with no node or step failed, no error
-// reported and no question asked.
+// or kept negative reported and no question asked.
 inline void RunPassesOneByOne(Program& p, const RunServices& s, int passes) {
   Model& m = p.model;
   for (int pass = 1; pass <= passes; ++pass) {
@@ -63,6 +75,7 @@ inline void RunPassesOneByOne(Program& p, const RunServices& s, int passes) {
     ASSERT_EQ(m.run.Iteration, iteration + 1);
     ASSERT_EQ(p.host.eventLog.find("Itr"), std::string::npos) << "pass " << pass << "\n" << p.host.eventLog;
     ASSERT_EQ(p.host.eventLog.find("rror"), std::string::npos) << "pass " << pass << "\n" << p.host.eventLog;
+    ASSERT_EQ(UnwantedReport(p.host.eventLog), "") << "pass " << pass << "\n" << p.host.eventLog;
     ASSERT_TRUE(p.host.questions.empty()) << "pass " << pass << ": " << p.host.questions.front().text;
   }
 }

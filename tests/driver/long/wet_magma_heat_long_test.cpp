@@ -3,8 +3,8 @@
 // it and keeps its books for 200 passes; a wet magma under a held top node
 // does not heat for 300 passes. Every step of every pass is wrapped: each
 // changes the column's inventory per unit area by what it books as entered
-// and left, within 2e-6 of the inventory for every oxide of at least 0.1 wt%
-// (H2O among them), Ni, La and the mass. The largest miss of each step is
+// and left, within 1e-12 of the inventory for every oxide of at least 0.1 wt%
+// (H2O among them), Cr2O3, Ni, La and the mass. The largest miss of each step is
 // printed.
 #include <gtest/gtest.h>
 
@@ -27,7 +27,7 @@ void CheckBooks(const StepBooks& books) {
   for (const auto& [step, misses] : books.steps) {
     std::printf("  %-24s %5d calls, worst %.2e (%s), entropy %.2e\n", step.c_str(), misses.calls, misses.worst,
                 misses.worstWhat.c_str(), misses.entropy);
-    EXPECT_LE(misses.worst, 2e-6) << step << ": " << misses.worstWhat;
+    EXPECT_LE(misses.worst, testing::kStepMissLimit) << step << ": " << misses.worstWhat;
   }
   EXPECT_LE(books.rest.worst, 1e-12) << books.rest.worstWhat;
 }

@@ -1,6 +1,6 @@
 // Long runs of magma above a crystal pile, wet and dry, every step of every
 // pass wrapped: each changes the column's inventory per unit area by what
-// it books as entered and left, within 2e-6 of the inventory for every
+// it books as entered and left, within 1e-12 of the inventory for every
 // oxide of at least 0.1 wt% (H2O among them), Ni, La and the mass, and no
 // node or step fails. The largest miss of each step is printed.
 #include <gtest/gtest.h>
@@ -90,8 +90,7 @@ TEST(WetMagmaBudgetLong, MagmaAbovePilesKeepsItsBooksFor200Passes) {
 }
 
 // 1000 passes of the settled column with 3.5 wt% H2O and drip, and dry with
-// settling. Every step within 2e-6 (measured: the equilibrations up to
-// 2.5e-9 wet and 3e-10 dry, the rest to rounding); in the settling column
+// settling. Every step within 1e-12 of the inventory; in the settling column
 // the steps that move matter (advection, settling, mixing) keep the
 // column's entropy to 2e-8 (measured: 8e-16), and so does the booking of
 // the solved nodes over the run.
