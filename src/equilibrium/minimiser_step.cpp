@@ -25,6 +25,7 @@ constexpr double kEndMemberFloor = 1e-9;    // an end-member driven out of its b
 constexpr double kLineTolerance = 1e-6;     // relative tolerance of the line search
 constexpr int kLineSearchCalls = 250;       // guard above the search's own limit of 200 updates
 constexpr double kLeastBlockAmount = 1e-5;  // mol: the start amount of a phase (SetNhat)
+constexpr int kSulfideLiquidPhase = 33;
 
 // Reports a run-time error of one of the step's routines and flags the step.
 void Fail(Workspace& ws, const std::string& text) {
@@ -293,8 +294,9 @@ bool TargetBelowFloor(const Workspace& ws) {
 // and the target of the quadratic step, Gv'x + x' Hess x / 2, pulls the
 // end-member amounts of the phase towards the composition of its saturation
 // state (B has that composition as its null vector) only with the weight of
-// the block. The block stays that of one mole, except for the ideal spinel
-// and the gas once the call has found its assemblage
+// the block. The block stays that of one mole, except for the sulfide
+// liquid (below) and for the ideal spinel and the gas once the call has
+// found its assemblage
 // (ws.gmin.BlocksOfAmount, see CalcStablePhases): their blocks are then
 // those of the amounts they hold, at most 1e5 times the one of a mole (the
 // start amount of a phase).
@@ -321,8 +323,24 @@ bool TargetBelowFloor(const Workspace& ws) {
 // warm and cold starts ended on different gases, and a target could hold a
 // negative amount of one species. With the block of the amount held the
 // gas takes its saturation composition.
+//
+// The sulfide liquid (FeS and FeO) takes its block of the amount it holds
+// from its first step on. A basalt's sulfur makes at most some 1e-2 mol of
+// it, so its one-mole block understated the curvature of its composition
+// 100 to 1e5 times: each target swung its FeS/FeO ratio far past the
+// saturation composition and back, and its affinity with it (dry basalt
+// with 0.2 wt% S at 1398.15 K, 1 kbar: the sulfide liquid alone ran its 5 N
+// steps between -44500 and +21700 J/mol, left, and, re-entered beside
+// pyrrhotite, drove the liquid to a point 1e5 J/mol from every phase). The
+// call then ended without it, 21934 J/mol supersaturated (16 of 176 cold
+// starts of the column basalt with 0-4 wt% H2O and 0.1-0.4 wt% S, 1050 to
+// 1300 C, at 1 kbar refused; one with the block of its amount). Unlike the
+// spinel's, its start far below the liquidus needs no one-mole block: the
+// phase is small at any temperature.
 double PhaseBlockScale(const Workspace& ws, int p, const Array1<double>& Nhat, int first, int n) {
-  if (!ws.gmin.BlocksOfAmount || (p != kSpinelPhase && p != kGasPhase)) return 1.0;  // set only for these two
+  const bool ofAmount =
+      p == kSulfideLiquidPhase || (ws.gmin.BlocksOfAmount && (p == kSpinelPhase || p == kGasPhase));
+  if (!ofAmount) return 1.0;
   double amount = 0.0;
   for (int a = 1; a <= n; ++a) amount += Nhat(first + a);
   return 1.0 / std::max(amount, kLeastBlockAmount);

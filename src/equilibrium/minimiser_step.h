@@ -48,8 +48,9 @@ void MakeMatrixC(Workspace& ws, int M, int N, Array2<double>& C, Array2<double>&
 // the liquid block by central differences of the liquid model in each
 // positive amount (one-sided where the amount is 2e-7 or less), one block
 // per solution phase from HessianModule::Hessian (that of one mole; the
-// ideal spinel's and the gas's divided by the amount each holds at Nhat, at
-// least 1e-5 mol, once ws.gmin.BlocksOfAmount is set), 0 for a pure phase.
+// sulfide liquid's always, and the ideal spinel's and the gas's once
+// ws.gmin.BlocksOfAmount is set, divided by the amount each holds at Nhat,
+// at least 1e-5 mol), 0 for a pure phase.
 // Leaves the liquid of the point Nhat in ws.liq. A count that does not reach N is
 // reported as " error in subroutine Hessian." and sets ErrorFlag.
 void Hessian(Workspace& ws, Array2<double>& Hess, Array1<double>& Nhat, int N, double T, double P);

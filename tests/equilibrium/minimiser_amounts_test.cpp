@@ -10,6 +10,7 @@
 
 #include "equilibrium/minimiser.h"
 #include "equilibrium/minimiser_step.h"
+#include "phasemodels/liquid_composition.h"
 #include "equilibrium_fixture.h"
 #include "state/workspace.h"
 #include "support/basalt_column.h"
@@ -299,6 +300,62 @@ TEST_F(MinimiserAmountsTest, SulfurBearingTopNodeOfTheDripColumn) {
   // G is smooth in T within one assemblage: the mean of the two neighbours
   // misses it by Cp / T x 0.125 K^2, about 0.02 J.
   EXPECT_NEAR(ResultG(), 0.5 * (below + above), 0.05);
+}
+
+// Cold starts of the column basalt with sulfur below its liquidus at 1 kbar,
+// the bulk taken as the initial state takes a node's (the typed oxides,
+// unscaled). Each result is an equilibrium by its own saturation state:
+// every phase present within 1 J/mol of it, every phase that may form and
+// is absent undersaturated, the bulk held. A warm start from the
+// equilibrium 10 K hotter ends where the cold start does. (The sulfide
+// liquid's composition steps swung past its saturation composition: dry
+// with 0.2 wt% S at 1125 C the call ended on pyrrhotite with the sulfide
+// liquid left out 21934 J/mol supersaturated; the others ended with it left
+// out 12.6 to 22.5 kJ/mol supersaturated.)
+TEST_F(MinimiserAmountsTest, SulfurBearingColdStartsBelowTheLiquidus) {
+  struct Case {
+    double h2o, s, celsius;
+  };
+  for (const Case c : {Case{0.0, 0.2, 1125.0}, Case{0.0, 0.2, 1275.0}, Case{1.0, 0.2, 1075.0},
+                       Case{2.0, 0.4, 1125.0}, Case{0.0, 0.3, 1200.0}}) {
+    const std::string where = std::to_string(c.h2o) + " wt% H2O, " + std::to_string(c.s) + " wt% S, " +
+                              std::to_string(c.celsius) + " C";
+    const testing::BasaltBulk b = testing::BasaltWithVolatiles(c.h2o, 0.0, c.s);
+    for (int k = 1; k <= 15; ++k) ws.liq.OxideWt(k) = b.wt[k - 1];
+    OxideMoles(ws, ws.liq.OxideWt, ws.liq.OxMoles);
+    MolesComponents(ws, ws.liq.OxMoles, eq.BulkMoles);
+    const double T = c.celsius + 273.15;
+    auto coldAt = [&](double t) {
+      eq.NumStable = 0;
+      eq.StablePhase.Fill(0);
+      eq.Nsave.Fill(0.0);
+      for (int k = 1; k <= 15; ++k) eq.Nsave(k) = eq.BulkMoles(k);
+      eq.HoldTP = true;
+      eq.FixedSMode = false;
+      Minimise(t);
+    };
+
+    coldAt(T);
+    ExpectSoundResult(where);
+    for (int p = 1; p <= 38; ++p) {
+      bool present = false;
+      for (int i = 1; i <= eq.NumStable; ++i) present = present || eq.StablePhase(i) == p;
+      const double a = ws.phase.PhaseAffinity(p);
+      if (present) {
+        EXPECT_LT(std::abs(a), 1.0) << where << " phase " << p << " present";
+      } else if (!m.settings.thermo.Excluded(p)) {
+        EXPECT_GT(a, 0.0) << where << " phase " << p << " left out";
+      }
+    }
+
+    coldAt(T + 10.0);
+    ASSERT_FALSE(m.flags.ErrorFlag) << where << " (10 K hotter)\n" << Log();
+    Minimise(T);  // warm, from the hotter equilibrium
+    ExpectSoundResult(where + " (warm)");
+    // With up to five phases the steps end within some 1e-5 mol of their
+    // target (measured: 1.1e-5 mol, G 1.6e-3 J apart).
+    ExpectSameAsColdStart(Take(), T, where, 3e-5, 3e-3);
+  }
 }
 
 // A degassing node above the pile of the same column, pass 763, node 19, as
