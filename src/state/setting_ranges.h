@@ -69,9 +69,10 @@ std::vector<SettingOutOfRange> SettingsOutOfRange(const Model& m);
 std::string SettingsOutOfRangeText(const std::vector<SettingOutOfRange>& settings);
 
 // After a setup file was read, whole or in part: when a setting lies outside
-// its range, an exclamation message names each one and tells that the values are kept as
-// read and that a run starts only once they are corrected; ReadOutOfRange
-// records whether one was. True when it told.
+// its range, an exclamation message names each one and tells that the values
+// are kept (as read, after a whole read) and that a run starts only once
+// they are corrected; ReadOutOfRange records whether one was. True when it
+// told.
 bool TellSettingsOutOfRange(Model& m);
 
 }  // namespace zelvane
