@@ -322,7 +322,7 @@ void FindInitial(Model& m, const PileTopProcesses& p) {
     c.PileTop = 0.0;
     m.host().RefreshRunLabels();
     PGradient(m);
-    WriteSetupFile(m, m.program.AppPath);
+    UpdateSetupFile(m, m.program.AppPath);
 
     // 2. Every node as an all-liquid magma.
     const int N = c.NumNodes;

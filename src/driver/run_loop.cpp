@@ -62,6 +62,24 @@ void Refuse(Model& m, const std::string& message) {
 
 // The input checks of the run; false when one refused.
 bool CheckInputs(Model& m) {
+  // A setup file read in part: the settings after the place it stopped are
+  // not the file's, so the run waits until the user saves the setup as it
+  // stands or reads a whole file. Settings outside their ranges among those
+  // read are named at once.
+  if (m.run.SetupReadInPart) {
+    std::string text = "The setup file was read only in part";
+    if (!m.run.SetupReadStop.empty()) text += " (it stopped at " + m.run.SetupReadStop + ")";
+    text += ": the settings after that are not the file's.";
+    const std::vector<SettingOutOfRange> outside = SettingsOutOfRange(m);
+    if (!outside.empty())
+      text += "\r\nSettings outside the ranges their dialogs accept:\r\n" + SettingsOutOfRangeText(outside) +
+              "\r\n  Correct them in their dialogs.";
+    Refuse(m,
+           text +
+               "\r\n  Check every setting and save the setup (File - Save), or open a complete setup file. "
+               "\r\n     .....aborting execution");
+    return false;
+  }
   for (int n = 1; n <= m.col.NumNodes; ++n) {
     if (m.col.InputBulkOxide(n, 1) == 0.0) {
       Refuse(
@@ -373,7 +391,7 @@ RunOutcome Run(Model& m, const RunServices& s) {
   ColumnState& c = m.col;
   m.flags.PauseOnError = PauseOnErrorBox(m);
   if (!CheckInputs(m)) return RunOutcome::InputRefused;
-  WriteSetupFile(m, r.folder);
+  UpdateSetupFile(m, r.folder);
 
   m.settings.boundary.TimeStep = 0.0;
   m.settings.boundary.FLiqAccum = MiscValue(m, 0);

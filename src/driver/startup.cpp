@@ -38,9 +38,9 @@ void InitiallizeForms(Model& m, const std::filesystem::path& folder,
   main.GraphSelect(2).Set("Mass - Gas");
   main.GraphSelect(3).Set("Trace - Gas");
   main.GraphSelect(4).Set("Oxide wt % - Bulk");
-  if (ReadSetupFile(m, folder, m.run.CurrentT, m.run.CurrentP, m.run.InitNodeCount) ==
-      SetupReadResult::Complete)
-    TellSettingsOutOfRange(m);
+  if (ReadSetupFile(m, folder, m.run.CurrentT, m.run.CurrentP, m.run.InitNodeCount) !=
+      SetupReadResult::Missing)
+    TellSettingsOutOfRange(m);  // a file read in part too: what was read is checked
   CompactForm_SetScaledValues(m.fields.CompactForm);
   FillRunLabels(m);
 }

@@ -232,7 +232,7 @@ bool MakeCurrentInitial(Model& m, const std::filesystem::path& folder) {
       host.SetStatusText(kMakeInitialFailed);
       return false;
     }
-    WriteSetupFile(m, folder);
+    UpdateSetupFile(m, folder);
     host.RedrawGraphs();
     host.SetStatusText(kMakeInitialDone);
     host.ShowMessage(

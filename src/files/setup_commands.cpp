@@ -86,6 +86,15 @@ bool ReadsWhole(Model& m, const std::string& text) {
   return ReadSetupFile(trial, scratch.path(), T, P, nodes) == SetupReadResult::Complete;
 }
 
+// A save the user asks for: the working file takes the settings as they
+// stand, those of a setup read in part included, which are from then on the
+// user's own.
+void WriteWorkingFile(Model& m, const fs::path& app) {
+  WriteSetupFile(m, app);
+  m.run.SetupReadInPart = false;
+  m.run.SetupReadStop.clear();
+}
+
 }  // namespace
 
 fs::path ChooserFolder(SetupFileNames& names, const fs::path& appPath) {
@@ -106,7 +115,7 @@ void CopySetupFile(const fs::path& from, const fs::path& to, const fs::path& app
 bool SaveSetupCommand(Model& m, SetupFileNames& names) {
   const fs::path app = m.program.AppPath;
   try {
-    WriteSetupFile(m, app);
+    WriteWorkingFile(m, app);
     if (names.SetupFileName.empty()) return true;
     ChooserFolder(names, app);
     CopySetupFile(app / kSetupFileName, names.SetupFileName, app);
@@ -121,7 +130,7 @@ bool SaveSetupCommand(Model& m, SetupFileNames& names) {
 
 bool SaveAsWriteWorking(Model& m, SetupFileNames& names) {
   try {
-    WriteSetupFile(m, m.program.AppPath);
+    WriteWorkingFile(m, m.program.AppPath);
     return true;
   } catch (const std::exception&) {
     FileError(m, names);
@@ -155,7 +164,7 @@ bool OpenSetupCommand(Model& m, SetupFileNames& names, const fs::path& chosen) {
     names.SetupFileName = chosen.string();
     ReadSetupFile(m, app, m.run.CurrentT, m.run.CurrentP, m.run.InitNodeCount);
     m.host().RefreshDialogs();
-    WriteSetupFile(m, app);
+    UpdateSetupFile(m, app);
     m.fields.MainForm.Caption = "Zelvane [" + chosen.filename().string() + "]";
     m.host().RefreshRunLabels();
     TellSettingsOutOfRange(m);

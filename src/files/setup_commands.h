@@ -35,12 +35,13 @@ std::filesystem::path ChooserFolder(SetupFileNames& names, const std::filesystem
 void CopySetupFile(const std::filesystem::path& from, const std::filesystem::path& to,
                    const std::filesystem::path& appPath);
 
-// Save: rewrites the working file; with a named file, copies it there and
+// Save: rewrites the working file (a setup read in part is then the user's,
+// and runs may start); with a named file, copies it there and
 // sets the caption " Zelvane [<full name>]". A failure shows "File error!"
 // and forgets the name. True on success.
 bool SaveSetupCommand(Model& m, SetupFileNames& names);
 
-// Save As, before its chooser: rewrites the working file. A failure shows
+// Save As, before its chooser: rewrites the working file, as Save does. A failure shows
 // "File error!" and forgets the name.
 bool SaveAsWriteWorking(Model& m, SetupFileNames& names);
 // Save As, after the user chose `chosen`: copies the working file there; the

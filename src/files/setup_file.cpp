@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <system_error>
 
@@ -272,13 +273,61 @@ void WriteSetupFile(const Model& m, const fs::path& folder) {
 
 namespace {
 
-void Skip(FieldReader& r, int fields = 1) {
-  for (int i = 0; i < fields; ++i) r.Text();
-}
+// The field reader of the setup file. Every read is given the name of its
+// field, as the dialogs and the file know it, and keeps where it started, so
+// that a read that stops can tell the line and the field it stopped at.
+class SetupReader {
+ public:
+  explicit SetupReader(std::string text) : r_(std::move(text)) {}
+  std::string Text(std::string name) {
+    Mark(std::move(name));
+    return r_.Text();
+  }
+  double Number(std::string name) {
+    Mark(std::move(name));
+    return r_.Number();
+  }
+  bool Boolean(std::string name) {
+    Mark(std::move(name));
+    return r_.Boolean();
+  }
+  // The rest of the line as one text.
+  std::string Line(std::string name) {
+    Mark(std::move(name));
+    return r_.Line();
+  }
+  void Skip(const std::string& name, int fields = 1) {
+    for (int i = 0; i < fields; ++i) Text(name);
+  }
+  // A step of the read after its fields: a failure there names the step.
+  void After(std::string step) {
+    line_ = 0;
+    name_ = std::move(step);
+  }
+  // Whether the read stopped at a field (not at a step after them).
+  bool AtField() const { return line_ > 0; }
+  // "line 3, field 4: Pressure at top (bar) (Setup Bulk)"; empty before the
+  // first read.
+  std::string Where() const {
+    if (line_ <= 0) return name_;
+    return "line " + std::to_string(line_) + ", field " + std::to_string(field_) + ": " + name_;
+  }
+
+ private:
+  void Mark(std::string name) {
+    line_ = r_.LineNumber();
+    field_ = r_.FieldOnLine();
+    name_ = std::move(name);
+  }
+  FieldReader r_;
+  int line_ = 0;
+  int field_ = 0;
+  std::string name_;
+};
 
 // A check-box state; a box takes only 0, 1 and 2.
-int CheckState(FieldReader& r) {
-  const int state = CInt(r.Number());
+int CheckState(SetupReader& r, std::string name) {
+  const int state = CInt(r.Number(std::move(name)));
   if (!ValidCheckState(state)) throw ModelError("Invalid property value");
   return state;
 }
@@ -326,156 +375,188 @@ constexpr CompactionBox kCompactionBoxes[7] = {
     {"11.00", "fixed"}, {"0.0015", "scientific"}, {"0.30", "fixed"},
 };
 
-void ReadSections(Model& m, FieldReader& r, double& TopT, double& BottomT, int& Nodes) {
+// The captions of the main window's run options, in the order the file
+// holds them.
+constexpr const char* kRunOptionCaptions[] = {"Skip Equilibration",
+                                              "Skip T Diffusion",
+                                              "Skip Liquid Mass Diffusion",
+                                              "Skip All Mass Advection",
+                                              "Skip Solid Mass Advection",
+                                              "Skip Gas Mass Advection",
+                                              "Skip Thermal Farfield",
+                                              "Float T (top)",
+                                              "Float T (bottom)",
+                                              "Skip Trace Elements",
+                                              "Skip dV Correction",
+                                              "Skip Interpolate if Error",
+                                              "Show All Errors"};
+static_assert(std::size(kRunOptionCaptions) == std::size(MainFormFields::kSavedRunOptions));
+
+void ReadSections(Model& m, SetupReader& r, double& TopT, double& BottomT, int& Nodes) {
   ColumnState& c = m.col;
   Settings& s = m.settings;
   FieldStore& f = m.fields;
   const PhaseTable& ph = m.db.phases;
   const SpeciesTable& sp = m.db.species;
+  const auto oxide = [&](int i) { return UnpaddedText(sp.OxideName(i)); };
+  const auto trace = [&](int e) { return UnpaddedText(ph.TraceSymbol(e)); };
+  const auto phase = [&](int p) { return UnpaddedText(ph.PhaseName(p)); };
+  const auto misc = [](int i) { return MiscBoxName(i) + " (Setup Miscellaneous)"; };
+  const std::string bulk = " (Setup Bulk)", infiltrant = " (Setup Infiltrant)";
+  const std::string inflation = " (Setup Inflation)", diffusion = " (Setup Diffusion Coefs)";
 
   // 1 header
-  Skip(r);
-  SetOption(m, RunConstraintOption::Infiltrate, r.Boolean());
-  SetOption(m, RunConstraintOption::Compact, r.Boolean());
-  s.boundary.TopCoolRate = r.Number();
-  s.boundary.BottomCoolRate = r.Number();
-  s.infiltration.TInfiltrant = r.Number();
-  s.boundary.PressureTop = r.Number();
-  s.infiltration.InfilEntropy = r.Number();
-  s.infiltration.RhoInfiltrant = r.Number();
+  r.Skip("the file's heading");
+  SetOption(m, RunConstraintOption::Infiltrate, r.Boolean("Infiltration (main window)"));
+  SetOption(m, RunConstraintOption::Compact, r.Boolean("Compaction (main window)"));
+  s.boundary.TopCoolRate = r.Number("Top cooling rate (C/day)");
+  s.boundary.BottomCoolRate = r.Number("Bottom cooling rate (C/day)");
+  s.infiltration.TInfiltrant = r.Number("Temperature of the infiltrant (K)" + infiltrant);
+  s.boundary.PressureTop = r.Number("Pressure at top (bar)" + bulk);
+  s.infiltration.InfilEntropy = r.Number("Entropy of the infiltrant (J/K g)" + infiltrant);
+  s.infiltration.RhoInfiltrant = r.Number("Density of the infiltrant" + infiltrant);
   s.boundary.BottomCoolRate = ValueOf(s.boundary.BottomCoolRate) / 86400;
   s.boundary.TopCoolRate = ValueOf(s.boundary.TopCoolRate) / 86400;
-  SetOption(m, InfiltrantSourceOption::UseFirstLiq, r.Boolean());
-  SetOption(m, InfiltrantSourceOption::UseListed, r.Boolean());
-  const int nodes = CInt(r.Number());
+  SetOption(m, InfiltrantSourceOption::UseFirstLiq, r.Boolean("Use the first liquid" + infiltrant));
+  SetOption(m, InfiltrantSourceOption::UseListed, r.Boolean("Use the listed composition" + infiltrant));
+  const int nodes = CInt(r.Number("Number of nodes" + bulk));
   if (!ValidNodeCount(nodes))
     throw ModelError("Node count " + std::to_string(nodes) + " outside 1 to " + std::to_string(kMaxNodes));
   c.NumNodes = nodes;
-  s.infiltration.FluxRate = r.Number();
-  c.ColumnLengthV = r.Number();
-  StoreText(f.MiscForm.tbInput(9), FormatNumber(r.Number(), "0.00000"));
+  s.infiltration.FluxRate = r.Number("Flux rate (cm/s)" + infiltrant);
+  c.ColumnLengthV = r.Number("Column length (cm)" + bulk);
+  StoreText(f.MiscForm.tbInput(9), FormatNumber(r.Number(misc(9)), "0.00000"));
   Nodes = c.NumNodes;
   c.ColumnLength = ValueOf(c.ColumnLengthV);
   c.NodeSpacing = ValueOf(c.ColumnLengthV) / c.NumNodes;
   DimensionArrays(m);
 
   // 2 activity models
-  Skip(r);
-  for (int p = 1; p <= kNumPhases; ++p) s.thermo.SimpleModel(p) = r.Boolean();
+  r.Skip("the heading of the activity model flags");
+  for (int p = 1; p <= kNumPhases; ++p)
+    s.thermo.SimpleModel(p) = r.Boolean("Activity model flag of " + phase(p) + " (Options)");
   ReconcilePyroxeneModel(s.thermo);
   OptionsForm_UpdateDisplay(m);
   ApplyActivityOptions(m);
 
   // 3 infiltrant
-  Skip(r);
-  for (int i = 1; i <= kNumOxides; ++i) s.infiltration.InfiltrantOxide(i) = r.Number();
+  r.Skip("the heading of the infiltrant");
+  for (int i = 1; i <= kNumOxides; ++i)
+    s.infiltration.InfiltrantOxide(i) = r.Number(oxide(i) + " of the infiltrant" + infiltrant);
   Normalise([&](int i) -> double& { return s.infiltration.InfiltrantOxide(i); });
-  Skip(r);
-  Skip(r, kNumTrace);
-  for (int e = 1; e <= kNumTrace; ++e) s.infiltration.InfiltrantTrace(e) = r.Number();
-  Skip(r);
+  r.Skip("the heading of the infiltrant's trace elements");
+  r.Skip("the infiltrant's trace-element symbols", kNumTrace);
+  for (int e = 1; e <= kNumTrace; ++e)
+    s.infiltration.InfiltrantTrace(e) = r.Number(trace(e) + " of the infiltrant" + infiltrant);
+  r.Skip("the blank line after the infiltrant");
 
   // 4 nodes
   for (int n = 1; n <= c.NumNodes; ++n) {
-    c.Temperature(n) = r.Number();
+    const std::string node = " of node " + std::to_string(n) + bulk;
+    c.Temperature(n) = r.Number("Temperature (K)" + node);
     c.InitialTemperature(n) = c.Temperature(n);
     for (int i = 1; i <= kNumOxides; ++i) {
-      c.InputBulkOxide(n, i) = r.Number();
+      c.InputBulkOxide(n, i) = r.Number(oxide(i) + node);
       c.BulkOxide(n, i) = c.InputBulkOxide(n, i);
     }
     Normalise([&](int i) -> double& { return c.InputBulkOxide(n, i); });
-    for (int e = 1; e <= kNumTrace; ++e) c.TraceBulkInit(n, e) = r.Number();
+    for (int e = 1; e <= kNumTrace; ++e) c.TraceBulkInit(n, e) = r.Number(trace(e) + node);
   }
   TopT = c.InitialTemperature(c.NumNodes);
   BottomT = c.InitialTemperature(1);
 
   // 5 excluded phases
-  Skip(r, 2);
+  r.Skip("the heading of the excluded phases", 2);
   for (int p = 1; p <= kNumPhases; ++p) {
-    Skip(r);
-    s.thermo.Excluded(p) = r.Boolean();
+    r.Skip("the name of " + phase(p) + " (Excluded Phases)");
+    s.thermo.Excluded(p) = r.Boolean("Exclude " + phase(p) + " (Excluded Phases)");
   }
   s.thermo.Excluded(8) = true;  // NephelineSS and LeuciteSS are always excluded
   s.thermo.Excluded(9) = true;
 
-  // 6 partition coefficients
-  Skip(r, 3);
+  // 6 partition coefficients: kept as read; one outside the range of the
+  // partition-coefficient dialog is named after the read.
+  r.Skip("the heading of the distribution coefficients", 3);
   for (int p = 1; p <= kNumPhases; ++p) {
-    Skip(r);
+    r.Skip("the name of " + phase(p) + " (Partition Coefficients)");
     for (int e = 1; e <= kNumTrace; ++e)
       m.db.trace.PartitionD(e, p) =
-          std::clamp(r.Number(), kPartitionCoefRange.lower, kPartitionCoefRange.upper);
+          r.Number("D(" + trace(e) + ") of " + phase(p) + " (Partition Coefficients)");
   }
 
   // 7 compaction
-  Skip(r, 2);
+  r.Skip("the heading of the compaction parameters", 2);
   for (int i = 0; i <= 6; ++i) {
-    double v = r.Number();
+    double v = r.Number(CompactBoxName(i) + " (Setup Compaction)");
     if (v <= 0.0) v = *ParseNumber(kCompactionBoxes[i].defaultText);
     StoreText(f.CompactForm.txtbxInput(i), FormatNumber(v, kCompactionBoxes[i].pattern));
   }
-  f.CompactForm.chkConstantRho = CheckState(r);
-  f.CompactForm.chkConstantVis = CheckState(r);
+  f.CompactForm.chkConstantRho = CheckState(r, "Constant density (Setup Compaction)");
+  f.CompactForm.chkConstantVis = CheckState(r, "Constant viscosity (Setup Compaction)");
   for (int p = 1; p <= kNumPhases; ++p) SetExcludeCheck(m, p, s.thermo.Excluded(p) ? kChecked : kUnchecked);
   SetExcludeCheck(m, 8, kGreyed);
   SetExcludeCheck(m, 9, kGreyed);
 
   // 8 miscellaneous
   auto& box = f.MiscForm.tbInput;
-  Skip(r, 2);
-  const bool displace = r.Boolean();
+  r.Skip("the heading of the miscellaneous options", 2);
+  const bool displace = r.Boolean("Displace (Setup Miscellaneous)");
   SetOption(m, MixingOption::Displace, displace);
   if (displace) f.MainForm.lblMixing = "Displace";
-  const bool mix = r.Boolean();
+  const bool mix = r.Boolean("Mix (Setup Miscellaneous)");
   SetOption(m, MixingOption::Mix, mix);
   if (mix) f.MainForm.lblMixing = "Mixed";
-  const bool drip = r.Boolean();
+  const bool drip = r.Boolean("Drip (Setup Miscellaneous)");
   SetOption(m, CrystalOption::Drip, drip);
   if (drip) f.MainForm.lblSettling = "Drip";
-  StoreNumericText(box(13), r.Text());
-  const bool local = r.Boolean();
+  StoreNumericText(box(13), r.Text(misc(13)));
+  const bool local = r.Boolean("Local equilibrium (Setup Miscellaneous)");
   SetOption(m, CrystalOption::Local, local);
   if (local) f.MainForm.lblSettling = "Local";
-  const bool settling = r.Boolean();
+  const bool settling = r.Boolean("Crystal settling (Setup Miscellaneous)");
   SetOption(m, CrystalOption::BottomAccum, settling);
   if (settling) f.MainForm.lblSettling = "Xtl set'lg";
-  StoreNumericText(box(0), r.Text());
+  StoreNumericText(box(0), r.Text(misc(0)));
   for (int i = 1; i <= 17; ++i) {
     if (i == 15 || i == 16)
-      StoreText(box(i), FormatNumber(r.Number(), "fixed"));
+      StoreText(box(i), FormatNumber(r.Number(misc(i)), "fixed"));
     else
-      StoreNumericText(box(i), r.Text());
+      StoreNumericText(box(i), r.Text(misc(i)));
     if (i == 6) s.boundary.TopCoolRate = NumberOf(box(6)) / 86400;
     if (i == 7) s.boundary.BottomCoolRate = NumberOf(box(7)) / 86400;
   }
   DimensionFarfield(m);
 
   // 9 BigD
-  Skip(r, 2);
-  for (int k = 0; k <= 14; ++k) s.trace.UseBigD(k) = r.Boolean();
-  for (int k = 1; k <= 3; ++k) s.trace.BigDTiO2(k) = r.Number();
+  r.Skip("the heading of the BigD flags", 2);
+  for (int k = 0; k <= 14; ++k)
+    s.trace.UseBigD(k) = r.Boolean("BigD flag " + std::to_string(k) + " (BigD options)");
+  for (int k = 1; k <= 3; ++k)
+    s.trace.BigDTiO2(k) = r.Number("TiO2 of pyroxene " + std::to_string(k) + " (BigD options)");
 
   // 10 graphs
-  Skip(r, 2);
-  for (int i = 1; i <= 4; ++i) StoreText(f.MainForm.GraphSelect(i), r.Text());
+  r.Skip("the heading of the graph options", 2);
+  for (int i = 1; i <= 4; ++i)
+    StoreText(f.MainForm.GraphSelect(i), r.Text("Graph " + std::to_string(i) + " (main window)"));
   // The pick lists hold the padded names; a stored selection matches a name
   // that occurs in it, padding included.
-  const std::string trace = r.Text();
+  const std::string traceSelect = r.Text("Trace element selection (main window)");
   for (int e = 1; e <= kNumTrace; ++e) {
-    if (trace.find(ph.TraceSymbol(e)) != std::string::npos) {
+    if (traceSelect.find(ph.TraceSymbol(e)) != std::string::npos) {
       StoreText(f.MainForm.comboTraceSelect, ph.TraceSymbol(e));
       break;
     }
   }
-  const std::string oxide = r.Text();
+  const std::string oxideSelect = r.Text("Oxide selection (main window)");
   for (int i = 1; i <= kNumOxides; ++i)
-    if (oxide.find(sp.OxideName(i)) != std::string::npos)
+    if (oxideSelect.find(sp.OxideName(i)) != std::string::npos)
       StoreText(f.MainForm.comboOxideSelect, sp.OxideName(i));
 
   // 11 run options
-  Skip(r, 2);
-  for (auto option : MainFormFields::kSavedRunOptions) {
-    const int state = CheckState(r);
+  r.Skip("the heading of the run options", 2);
+  for (std::size_t k = 0; k < std::size(MainFormFields::kSavedRunOptions); ++k) {
+    const auto option = MainFormFields::kSavedRunOptions[k];
+    const int state = CheckState(r, std::string(kRunOptionCaptions[k]) + " (main window)");
     if (option == &MainFormFields::chkPauseOnError)
       SetPauseOnErrorBox(m, state);
     else
@@ -483,11 +564,12 @@ void ReadSections(Model& m, FieldReader& r, double& TopT, double& BottomT, int& 
   }
 
   // 12 diffusion
-  Skip(r);
-  r.Line();  // the quoted column heading
+  r.Skip("the heading of the Mass D coefficients");
+  r.Line("the column heading of the Mass D coefficients");
   for (int i = 1; i <= kNumOxides; ++i) {
-    Skip(r);
-    for (int j = 1; j <= kNumOxides; ++j) s.diffusion.MassD(i, j) = r.Number();
+    r.Skip("the row name of " + oxide(i) + " (Mass D coefficients)");
+    for (int j = 1; j <= kNumOxides; ++j)
+      s.diffusion.MassD(i, j) = r.Number("Mass D(" + oxide(i) + ", " + oxide(j) + ")" + diffusion);
   }
   s.diffusion.MBOxide = 1;
   for (int i = kNumOxides; i >= 1; --i)
@@ -495,41 +577,41 @@ void ReadSections(Model& m, FieldReader& r, double& TopT, double& BottomT, int& 
   if (s.diffusion.MBOxide == 1) s.diffusion.MassD(1, 1) = 0.0;
 
   // 13 Soret and trace diffusion
-  Skip(r);
-  f.SetupDiffusionForm.chkUseSoret = CheckState(r);
+  r.Skip("the label of the Soret flag");
+  f.SetupDiffusionForm.chkUseSoret = CheckState(r, "Include Soret diffusion" + diffusion);
   for (int i = 1; i <= kNumOxides; ++i) {
-    Skip(r);
-    s.diffusion.SoretCoef(i) = r.Number();
+    r.Skip("the row name of " + oxide(i) + " (Soret coefficients)");
+    s.diffusion.SoretCoef(i) = r.Number("Soret coefficient of " + oxide(i) + diffusion);
   }
-  Skip(r);
-  StoreNumericText(f.SetupDiffusionForm.txtbxOxide(31), r.Text());
-  Skip(r);
-  StoreNumericText(f.SetupDiffusionForm.txtbxOxide(32), r.Text());
+  r.Skip("the label of D(trace-liq)");
+  StoreNumericText(f.SetupDiffusionForm.txtbxOxide(31), r.Text("D(trace-liq)" + diffusion));
+  r.Skip("the label of D(gas)");
+  StoreNumericText(f.SetupDiffusionForm.txtbxOxide(32), r.Text("D(gas)" + diffusion));
 
   // 14 inflation
   InflationSettings& infl = s.inflation;
-  Skip(r);
-  SetInflateCheck(m, CheckState(r));
-  infl.HInflate = r.Number();
-  infl.RhoInflate = r.Number();
-  infl.InflMaxHeight = r.Number();
-  infl.InflTime = r.Number();
-  infl.TInflate = r.Number();
-  StoreNumericText(f.InflationForm.tbInput(3), r.Text());
-  SetOption(m, FillOption::Center, r.Boolean());
-  SetOption(m, FillOption::Top, r.Boolean());
+  r.Skip("the label of the inflation values");
+  SetInflateCheck(m, CheckState(r, "Inflate" + inflation));
+  infl.HInflate = r.Number("Entropy of the magma (J/K g)" + inflation);
+  infl.RhoInflate = r.Number("Density of the magma" + inflation);
+  infl.InflMaxHeight = r.Number("Maximum height (cm)" + inflation);
+  infl.InflTime = r.Number("Inflation time (s)" + inflation);
+  infl.TInflate = r.Number("Magma temperature (K)" + inflation);
+  StoreNumericText(f.InflationForm.tbInput(3), r.Text("Source node" + inflation));
+  SetOption(m, FillOption::Center, r.Boolean("Fill at the centre" + inflation));
+  SetOption(m, FillOption::Top, r.Boolean("Fill at the top" + inflation));
   for (int i = 1; i <= kNumOxides; ++i) {
-    infl.InflationOxide(i) = r.Number();
+    infl.InflationOxide(i) = r.Number(oxide(i) + " of the inflation magma" + inflation);
     f.InflationForm.tbOxide(i) = FormatNumber(infl.InflationOxide(i), "##.0000");
   }
-  r.Line();  // the symbol line
+  r.Line("the inflation magma's trace-element symbols");
   for (int e = 1; e <= kNumTrace; ++e) {
-    infl.InflationTrace(e) = r.Number();
+    infl.InflationTrace(e) = r.Number(trace(e) + " of the inflation magma" + inflation);
     f.InflationForm.tbTrace(e) = FormatNumber(infl.InflationTrace(e), "##.0000");
   }
 
   // 15 silica slope
-  s.thermo.SilicaLiqSlope = r.Number();
+  s.thermo.SilicaLiqSlope = r.Number("Silica slope of the liquid (J/mol K)");
 }
 
 // The gas-velocity label: a multiplier of the flux or of the compaction
@@ -574,6 +656,8 @@ SetupReadResult ReadSetupFile(Model& m, const fs::path& folder, double& TopT, do
   ColumnState& c = m.col;
   Settings& s = m.settings;
   host.SetModuleText("Reloading initial data...");
+  std::string where;  // the field or the step a failure stopped at
+  bool atField = false;
   try {
     // A defined default state, so that a missing file leaves a usable model.
     s.thermo.SilicaLiqSlope = 0.0;
@@ -600,18 +684,27 @@ SetupReadResult ReadSetupFile(Model& m, const fs::path& folder, double& TopT, do
       // a file, so that the program then stands exactly as after reading the
       // file it writes next. TopT, BottomT and Nodes keep the reader's
       // defaults: there was no file to take them from.
-      FieldReader r(DefaultSetupText(m, c.Temperature(1)));
+      SetupReader r(DefaultSetupText(m, c.Temperature(1)));
       double defaultTop = TopT, defaultBottom = BottomT;
       int defaultNodes = Nodes;
       ReadSections(m, r, defaultTop, defaultBottom, defaultNodes);
       FinishRead(m, false);
+      m.run.SetupReadInPart = false;
+      m.run.SetupReadStop.clear();
       host.RefreshRunLabels();
       host.RefreshDialogs();
       return SetupReadResult::Missing;
     }
-    FieldReader r(ReadTextFile(file));
-    ReadSections(m, r, TopT, BottomT, Nodes);
-    FinishRead(m, true);
+    SetupReader r(ReadTextFile(file));
+    try {
+      ReadSections(m, r, TopT, BottomT, Nodes);
+      r.After("the gas-velocity label (" + MiscBoxName(12) + " (Setup Miscellaneous))");
+      FinishRead(m, true);
+    } catch (const std::exception&) {
+      where = r.Where();
+      atField = r.AtField();
+      throw;
+    }
   } catch (const std::exception& e) {
     host.Beep();
     if (c.NumNodes > 0) {
@@ -621,16 +714,32 @@ SetupReadResult ReadSetupFile(Model& m, const fs::path& folder, double& TopT, do
         // The arrays keep their last sizing.
       }
     }
-    host.ShowMessage(ErrorText(e) + " error opening or reading " + kSetupFileName +
+    // What was read stays; what was not keeps the values it had. Until the
+    // user saves the setup or a file is read whole, the model does not run
+    // and no automatic save writes those values over the user's file.
+    m.run.SetupReadInPart = true;
+    m.run.SetupReadStop = where;
+    std::string stop;
+    if (!where.empty())
+      stop = "\r\n   Stopped at " + where + (atField ? "; nothing after it was read." : ".");
+    host.ShowMessage(ErrorText(e) + " error opening or reading " + kSetupFileName + stop +
                          "\r\n   Check all input values for correctness",
                      MessageIcon::Exclamation);
     host.RefreshRunLabels();
     host.RefreshDialogs();
     return SetupReadResult::Failed;
   }
+  m.run.SetupReadInPart = false;
+  m.run.SetupReadStop.clear();
   host.RefreshRunLabels();
   host.RefreshDialogs();
   return SetupReadResult::Complete;
+}
+
+bool UpdateSetupFile(const Model& m, const fs::path& folder) {
+  if (m.run.SetupReadInPart) return false;
+  WriteSetupFile(m, folder);
+  return true;
 }
 
 }  // namespace zelvane

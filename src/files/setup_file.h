@@ -51,9 +51,10 @@ enum class SetupReadResult {
 // Reads "ZVsetup.zvd" from `folder` into the model and its field store.
 // First puts a default state in place (4 nodes at the entry value of TopT,
 // TopT 1273.15 K, BottomT 1000 K), then reads section by section, normalising
-// compositions, clamping partition coefficients to 0..100000, replacing
-// compaction values of 0 or below by defaults, keeping phases 8 and 9
-// excluded and deriving the grid, MBOxide and the farfield. Setting the
+// compositions, replacing compaction values of 0 or below by defaults,
+// keeping phases 8 and 9 excluded and deriving the grid, MBOxide and the
+// farfield. Partition coefficients are kept as read, like every value
+// outside its dialog's range (SettingsOutOfRange names them). Setting the
 // dialogs' controls runs their rules (state/field_rules.h). After a complete
 // read TopT and BottomT hold the top and bottom node temperatures (K) and
 // Nodes the node count; then the bulk fields are refilled, the graphs redrawn
@@ -68,9 +69,19 @@ enum class SetupReadResult {
 // A failure (a field that is not a number, a node count outside 1..300, a
 // check-box state outside 0..2, a field text a box refuses, the end of the
 // file before the last field) is told to the user through the host: a beep
-// and an exclamation message box. The arrays are then sized for the node
-// count reached.
+// and an exclamation message box naming the line, the field on it and the
+// setting it stopped at. The arrays are then sized for the node count
+// reached. What was read before stays, everything after keeps its earlier
+// value: the model is marked as read in part (RunVariables::SetupReadInPart,
+// with the place in SetupReadStop) until a setup file is read whole, the
+// default setup included, or the user saves the setup.
 SetupReadResult ReadSetupFile(Model& m, const std::filesystem::path& folder, double& TopT, double& BottomT,
                               int& Nodes);
+
+// The saves that follow a change or a calculation (a dialog's OK, a run's
+// start, the initial state): writes "ZVsetup.zvd" as WriteSetupFile does,
+// except while the model holds a setup read in part, whose file then stays
+// as the user left it. True when it wrote.
+bool UpdateSetupFile(const Model& m, const std::filesystem::path& folder);
 
 }  // namespace zelvane

@@ -309,6 +309,7 @@ void FieldReader::ConsumeLineEnd() {
   if (pos_ < text_.size() && text_[pos_] == '\r') ++pos_;
   if (pos_ < text_.size() && text_[pos_] == '\n') ++pos_;
   ++line_;
+  field_ = 1;
 }
 
 std::string FieldReader::Text() {
@@ -325,8 +326,10 @@ std::string FieldReader::Text() {
   }
   if (AtLineEnd())
     ConsumeLineEnd();
-  else
+  else {
     ++pos_;  // the comma
+    ++field_;
+  }
   return field;
 }
 

@@ -113,8 +113,10 @@ class FieldReader {
   std::vector<std::string> Fields();
 
   bool AtEnd() const { return pos_ >= text_.size(); }
-  // Number of the line the next read starts on (1-based).
+  // Number of the line the next read starts on (1-based), and of the field
+  // on that line (1-based: the fields before it on the line, plus one).
   int LineNumber() const { return line_; }
+  int FieldOnLine() const { return field_; }
 
  private:
   bool AtLineEnd() const;
@@ -122,6 +124,7 @@ class FieldReader {
   std::string text_;
   std::size_t pos_ = 0;
   int line_ = 1;
+  int field_ = 1;
 };
 
 }  // namespace zelvane

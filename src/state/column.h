@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "state/bounded_array.h"
 #include "state/limits.h"
@@ -107,6 +108,12 @@ struct RunVariables {
   // The setup file last read held settings outside the ranges their dialogs
   // accept: the run does not start while one still does.
   bool ReadOutOfRange = false;
+  // The setup file last read stopped part-way (SetupReadStop tells where):
+  // the settings after that point are not the file's. No run starts and no
+  // automatic save rewrites the file until the user saves the setup or a
+  // setup file is read whole.
+  bool SetupReadInPart = false;
+  std::string SetupReadStop;
   double TopNodeEntropy = 0.0;
   int BottomNode = 0;
   int TopNode0 = 0;

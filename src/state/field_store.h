@@ -141,10 +141,13 @@ struct MainFormFields {
   std::string lblTick;
 
   // Run labels written by the model's rules (value labels start with their
-  // own names, as at design).
+  // own names, as at design, and the start-up fills them). The mixing and
+  // crystal-behaviour labels, which only the options and the setup file's
+  // reader write, start with the texts of the options selected at design
+  // (Displace, Local), so a read that stops before those options shows them.
   std::string lblLength = "lblLength";
-  std::string lblMixing = "lblMixing";
-  std::string lblSettling = "lblSettling";
+  std::string lblMixing = "Displace";
+  std::string lblSettling = "Local";
   std::string lblVwater = "lblVwater";
   std::string lblInflation = "lblInflation";
   std::string lblPileTop = "lblPileTop";  // pile-top height, m, "fixed" (FindPileTop)

@@ -83,6 +83,8 @@ std::string MiscBoxName(int index) {
              : std::string();
 }
 
+std::string CompactBoxName(int index) { return index >= 0 && index < 7 ? kCompactBoxNames[index] : ""; }
+
 std::vector<SettingOutOfRange> SettingsOutOfRange(const Model& m) {
   std::vector<SettingOutOfRange> out;
   Collector check(out);
@@ -164,9 +166,7 @@ std::vector<SettingOutOfRange> SettingsOutOfRange(const Model& m) {
   for (int i = 0; i <= 6; ++i) {
     // An empty compaction box is accepted and stays empty.
     const std::optional<double> v = ParseNumber(f.CompactForm.txtbxInput(i).Text());
-    if (v)
-      check.Check(kCompactBoxRange, *v,
-                  [&] { return std::string(kCompactBoxNames[i]) + " (Setup Compaction)"; });
+    if (v) check.Check(kCompactBoxRange, *v, [&] { return CompactBoxName(i) + " (Setup Compaction)"; });
   }
   for (int k = 1; k <= 3; ++k)
     check.Check(kBigDTiO2Range, s.trace.BigDTiO2(k),
@@ -190,10 +190,15 @@ bool TellSettingsOutOfRange(Model& m) {
   const std::vector<SettingOutOfRange> out = SettingsOutOfRange(m);
   m.run.ReadOutOfRange = !out.empty();
   if (out.empty()) return false;
-  m.host().ShowMessage("The setup file holds settings outside the ranges their dialogs accept:\r\n" +
-                           SettingsOutOfRangeText(out) +
-                           "\r\nThey are kept as read. Correct them in their dialogs: a run does not start "
-                           "until then.",
+  // After a read that stopped, some of the settings are not the file's:
+  // they are told as the model holds them.
+  const char* head = m.run.SetupReadInPart
+                         ? "Of the settings as the setup file left them (it was read in part), these lie "
+                           "outside the ranges their dialogs accept:\r\n"
+                         : "The setup file holds settings outside the ranges their dialogs accept:\r\n";
+  m.host().ShowMessage(std::string(head) + SettingsOutOfRangeText(out) + "\r\nThey are kept" +
+                           (m.run.SetupReadInPart ? "" : " as read") +
+                           ". Correct them in their dialogs: a run does not start until then.",
                        MessageIcon::Exclamation);
   return true;
 }

@@ -27,6 +27,8 @@ struct ValueRange {
 // every number), and the caption of each box's field.
 ValueRange MiscBoxRange(int index);
 std::string MiscBoxName(int index);
+// The caption of compaction box 0 to 6.
+std::string CompactBoxName(int index);
 
 // The bulk composition dialog: the shown node's temperature (C), the top and
 // bottom node temperatures (C), the column length (m), the top pressure (bar).
@@ -66,10 +68,11 @@ std::vector<SettingOutOfRange> SettingsOutOfRange(const Model& m);
 // telling how many more.
 std::string SettingsOutOfRangeText(const std::vector<SettingOutOfRange>& settings);
 
-// After a setup file was read: when a setting lies outside its range, an
-// exclamation message names each one and tells that the values are kept as
-// read and that a run starts only once they are corrected; ReadOutOfRange
-// records whether one was. True when it told.
+// After a setup file was read, whole or in part: when a setting lies outside
+// its range, an exclamation message names each one and tells that the values
+// are kept (as read, after a whole read) and that a run starts only once
+// they are corrected; ReadOutOfRange records whether one was. True when it
+// told.
 bool TellSettingsOutOfRange(Model& m);
 
 }  // namespace zelvane

@@ -11,6 +11,7 @@
 #include "driver/run_loop.h"
 #include "driver/startup.h"
 #include "files/setup_commands.h"
+#include "files/setup_file.h"
 #include "state/setting_ranges.h"
 #include "support/basalt_column.h"
 #include "support/file_text.h"
@@ -123,6 +124,136 @@ TEST_F(SetupRangesTest, OpenTellsTheSettingAndKeepsTheFiles) {
   tm.host.messages.clear();
   EXPECT_EQ(CmdFindInitial(m, services).Outcome, RunOutcome::InputRefused);
   EXPECT_EQ(initialStates, 0);
+}
+
+// The file read in part: cut after its 170th line (the four graph
+// selections; the trace-element selection is missing), or with a word in
+// the top pressure (line 3, field 4). The read tells where it stopped; Find
+// Init. Eq. and Start are refused before any initial state or pass, naming
+// the place and, for the cut file, the drip fraction read before it; no
+// automatic save (a dialog's OK, the run's start) and no closing rewrites
+// the user's file; the mixing and crystal labels show option texts.
+TEST_F(SetupRangesTest, AFileReadInPartIsRefusedAndNeverWrittenOver) {
+  const std::vector<std::string> lines = CrLfLines(ReadFile(kCase));
+  std::vector<std::string> word = lines;
+  Edit(word, 3, "1000.00", "abc");
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string stop;   // where the read stopped
+    std::string error;  // the system's text of the failure
+    std::string mixing, settling;
+  };
+  const Case cases[] = {
+      {"cut after line 170", CrLfText({lines.begin(), lines.begin() + 170}),
+       "line 171, field 1: Trace element selection (main window)", "Input past end of file", "Mixed", "Drip"},
+      // Nothing of the miscellaneous section read: the options of the
+      // design, Displace and Local.
+      {"a word in the top pressure", CrLfText(word), "line 3, field 4: Pressure at top (bar) (Setup Bulk)",
+       "Type mismatch", "Displace", "Local"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TestModel fresh;
+    Model& x = fresh.model;
+    std::ofstream(Working(), std::ios::binary) << c.text;
+    ASSERT_TRUE(StartUp(x, folder));
+    ASSERT_GE(fresh.host.messages.size(), 1u);
+    EXPECT_EQ(fresh.host.messages[0].text,
+              c.error + " error opening or reading ZVsetup.zvd\r\n   Stopped at " + c.stop +
+                  "; nothing after it was read.\r\n   Check all input values "
+                  "for correctness");
+    EXPECT_EQ(x.fields.MainForm.lblMixing, c.mixing);
+    EXPECT_EQ(x.fields.MainForm.lblSettling, c.settling);
+
+    const std::string head = "The setup file was read only in part (it stopped at " + c.stop +
+                             "): the settings after that are "
+                             "not the file's.";
+    const std::string advice =
+        "\r\n  Check every setting and save the setup (File - Save), or open a complete setup file. "
+        "\r\n     .....aborting execution";
+    fresh.host.messages.clear();
+    RunServices counted = DefaultRunServices();
+    int initial = 0;
+    counted.FindInitial = [&](Model&) { ++initial; };
+    EXPECT_EQ(CmdFindInitial(x, counted).Outcome, RunOutcome::InputRefused);
+    EXPECT_EQ(CmdStart(x, counted).Outcome, RunOutcome::InputRefused);
+    ASSERT_EQ(fresh.host.messages.size(), 2u);
+    EXPECT_EQ(fresh.host.messages[0].text, fresh.host.messages[1].text);
+    const std::string& refusal = fresh.host.messages[0].text;
+    EXPECT_EQ(refusal.rfind(head, 0), 0u) << refusal;
+    EXPECT_EQ(refusal.substr(refusal.size() - advice.size()), advice);
+    EXPECT_EQ(initial, 0);
+    EXPECT_EQ(x.run.Iteration, 0);
+    EXPECT_FALSE(fs::exists(folder / "ZVoutput.txt"));
+
+    EXPECT_FALSE(UpdateSetupFile(x, folder));  // a dialog's OK
+    CloseThemAll(x);
+    EXPECT_EQ(ReadFile(Working()), c.text);
+    x.log.Close();
+  }
+}
+
+// The cut file at start-up in full: the drip fraction read before the cut
+// is named in the range message and in the refusal. Once the user saves,
+// the file holds the settings as they stand and only the range check
+// refuses; corrected, Find Init. Eq. runs.
+TEST_F(SetupRangesTest, TheCutFileNamesTheDripUntilSavedAndCorrected) {
+  const std::vector<std::string> lines = CrLfLines(ReadFile(kCase));
+  const std::string cut = CrLfText({lines.begin(), lines.begin() + 170});
+  std::ofstream(Working(), std::ios::binary) << cut;
+  ASSERT_TRUE(StartUp(m, folder));
+  ASSERT_EQ(tm.host.messages.size(), 2u);
+  EXPECT_EQ(
+      tm.host.messages[1].text,
+      std::string("Of the settings as the setup file left them (it was read in part), these lie outside "
+                  "the ranges their dialogs accept:\r\n") +
+          kDripLine + "\r\nThey are kept. Correct them in their dialogs: a run does not start until then.");
+  tm.host.messages.clear();
+  EXPECT_EQ(CmdStart(m, services).Outcome, RunOutcome::InputRefused);
+  ASSERT_EQ(tm.host.messages.size(), 1u);
+  EXPECT_EQ(
+      tm.host.messages[0].text,
+      std::string("The setup file was read only in part (it stopped at line 171, field 1: Trace element "
+                  "selection (main window)): the settings after that are not the file's.\r\n"
+                  "Settings outside the ranges their dialogs accept:\r\n") +
+          kDripLine +
+          "\r\n  Correct them in their dialogs.\r\n  Check every setting and save the setup (File - Save), "
+          "or open a complete setup file. \r\n     .....aborting execution");
+  EXPECT_EQ(ReadFile(Working()), cut);
+
+  SetupFileNames names;
+  ASSERT_TRUE(SaveSetupCommand(m, names));
+  EXPECT_EQ(CrLfLines(ReadFile(Working())).size(), 187u + 2u * 20u);
+  tm.host.messages.clear();
+  EXPECT_EQ(CmdStart(m, services).Outcome, RunOutcome::InputRefused);
+  ASSERT_EQ(tm.host.messages.size(), 1u);
+  EXPECT_EQ(tm.host.messages[0].text.rfind("Settings outside the ranges their dialogs accept:\r\n", 0), 0u);
+  m.fields.MiscForm.tbInput(13).Set("0.90");
+  EXPECT_EQ(CmdFindInitial(m, services).Outcome, RunOutcome::InitialComplete);
+  EXPECT_EQ(initialStates, 1);
+}
+
+// Open reads the chosen file apart first: the cut file is refused with the
+// place it stopped at and changes neither the model nor the working file.
+TEST_F(SetupRangesTest, OpenRefusesTheCutFileNamingWhereItStopped) {
+  fs::copy_file(kCase, Working());
+  ASSERT_TRUE(StartUp(m, folder));
+  const std::string working = ReadFile(Working());
+  const std::vector<std::string> lines = CrLfLines(working);
+  const fs::path chosen = folder / "cut.zvd";
+  std::ofstream(chosen, std::ios::binary) << CrLfText({lines.begin(), lines.begin() + 170});
+  tm.host.messages.clear();
+  SetupFileNames names;
+  EXPECT_FALSE(OpenSetupCommand(m, names, chosen));
+  ASSERT_EQ(tm.host.messages.size(), 1u);
+  EXPECT_EQ(tm.host.messages[0].text,
+            "Input past end of file error opening or reading ZVsetup.zvd\r\n   Stopped at line 171, field 1: "
+            "Trace element selection (main window); nothing after it was read.\r\n   Check all input values "
+            "for correctness");
+  EXPECT_EQ(ReadFile(Working()), working);
+  EXPECT_FALSE(m.run.SetupReadInPart);
+  EXPECT_EQ(m.fields.MainForm.comboTraceSelect.Text(), "Cl");
 }
 
 // Every ranged field by the same rules as its dialog: one setting of the

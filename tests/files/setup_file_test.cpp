@@ -13,6 +13,7 @@
 #include "driver/run_loop.h"
 #include "files/text_file.h"
 #include "state/field_rules.h"
+#include "state/setting_ranges.h"
 #include "support/file_text.h"
 #include "support/test_model.h"
 
@@ -309,7 +310,9 @@ TEST_F(SetupFileTest, MissingFileLeavesFourDefaultNodes) {
   EXPECT_EQ(host().redraws, 1);
 }
 
-TEST_F(SetupFileTest, NormalisesCompositionsAndClampsCoefficients) {
+// Compositions are normalised; partition coefficients are kept as read,
+// those outside the dialog's 0 to 100000 named by the range check.
+TEST_F(SetupFileTest, NormalisesCompositionsAndKeepsCoefficientsAsRead) {
   std::string feldspar = "AlkaliFeldspar ,-1,\t250000,\t100000";
   for (int e = 4; e <= kNumTrace; ++e) feldspar += ",\t0";
   PutGolden({{kLineInfiltrantOxides,
@@ -331,9 +334,13 @@ TEST_F(SetupFileTest, NormalisesCompositionsAndClampsCoefficients) {
   EXPECT_DOUBLE_EQ(m().col.InputBulkOxide(2, kMgO), 60.0);
   EXPECT_DOUBLE_EQ(m().col.BulkOxide(2, kSiO2), 10.0);  // as read
   EXPECT_DOUBLE_EQ(m().col.BulkOxide(2, kMgO), 15.0);
-  EXPECT_EQ(m().db.trace.PartitionD(1, 3), 0.0);
-  EXPECT_EQ(m().db.trace.PartitionD(2, 3), 100000.0);
+  EXPECT_EQ(m().db.trace.PartitionD(1, 3), -1.0);
+  EXPECT_EQ(m().db.trace.PartitionD(2, 3), 250000.0);
   EXPECT_EQ(m().db.trace.PartitionD(3, 3), 100000.0);
+  std::vector<std::string> named;
+  for (const auto& o : SettingsOutOfRange(m())) named.push_back(o.setting + " is " + o.value);
+  EXPECT_EQ(named, (std::vector<std::string>{"D(Cl) of AlkaliFeldspar (Partition Coefficients) is -1",
+                                             "D(F) of AlkaliFeldspar (Partition Coefficients) is 250000"}));
 }
 
 TEST_F(SetupFileTest, CompactionDefaultsExclusionsAndMassBalanceOxide) {
@@ -485,15 +492,18 @@ TEST_F(SetupFileTest, AWrongNodeTemperatureIsReadAsItStands) {
 
 // After any failure: the reader's message, and a model whose arrays fit its
 // node count.
-void ExpectFailureMessageAndUsableState(const testing::TestModel& t, const std::string& errorText) {
+// The failure's message names the field the read stopped at (`where`: its
+// line, its place on the line and its setting), when given.
+void ExpectFailureMessageAndUsableState(const testing::TestModel& t, const std::string& errorText,
+                                        const std::string& where = "") {
   ASSERT_FALSE(t.host.messages.empty());
   const auto& msg = t.host.messages.back();
   EXPECT_EQ(msg.icon, MessageIcon::Exclamation);
   if (!errorText.empty()) {
-    EXPECT_EQ(
-        msg.text,
-        errorText + " error opening or reading ZVsetup.zvd\r\n   Check all input values for correctness");
+    EXPECT_EQ(msg.text, errorText + " error opening or reading ZVsetup.zvd\r\n   Stopped at " + where +
+                            "; nothing after it was read.\r\n   Check all input values for correctness");
   }
+  EXPECT_TRUE(t.model.run.SetupReadInPart);
   EXPECT_GE(t.host.beeps, 1);
   const ColumnState& c = t.model.col;
   ASSERT_TRUE(ValidNodeCount(c.NumNodes));
@@ -522,6 +532,7 @@ TEST_F(SetupFileTest, NodeCountOutsideTheColumnIsRefused) {
   Read(fresh.model);
   EXPECT_EQ(fresh.host.messages.back().text,
             "Node count 301 outside 1 to 300 error opening or reading ZVsetup.zvd\r\n"
+            "   Stopped at line 5, field 1: Number of nodes (Setup Bulk); nothing after it was read.\r\n"
             "   Check all input values for correctness");
 }
 
@@ -531,7 +542,8 @@ TEST_F(SetupFileTest, FileCutBeforeItsLastLine) {
   Put(CrLfText(lines));
   m().fields.MainForm.Caption = "before";
   EXPECT_EQ(Read(), SetupReadResult::Failed);
-  ExpectFailureMessageAndUsableState(t_, "Input past end of file");
+  ExpectFailureMessageAndUsableState(t_, "Input past end of file",
+                                     "line 195, field 1: Silica slope of the liquid (J/mol K)");
   EXPECT_EQ(m().fields.MainForm.Caption, "before");  // the end steps do not run
   EXPECT_EQ(host().redraws, 0);
   EXPECT_EQ(m().settings.inflation.TInflate, 1473.15);  // everything before is loaded
@@ -544,21 +556,29 @@ TEST_F(SetupFileTest, DamagedFieldsGiveTheFailureMessage) {
     int line;
     const char* text;
     const char* error;
+    const char* where;
   } cases[] = {
-      {kLineNode1, "1473.15, 5O.0, .00000", "Type mismatch"},
-      {kLineGrid, " 4 ,          .000005787,   1e999,       0.10000", "Type mismatch"},
-      {kLineCompaction, "0.95,  0.05,  0.3,  5e14,  11.0,  0.0015,  0.3,  7,   0 ", "Invalid property value"},
-      {kLineMiscBoxBase + 11, "ten", "Type mismatch"},
-      {kLineTraceSelect - 4, "\"Mass, Phases\"", "Invalid property value"},
-      {kLineSimpleModel, "maybe", "Type mismatch"},
-      {kLineInflationTraces, "0,\t0", "Input past end of file"},  // the silica slope is read as a trace
+      {kLineNode1, "1473.15, 5O.0, .00000", "Type mismatch", "line 14, field 2: SiO2 of node 1 (Setup Bulk)"},
+      {kLineGrid, " 4 ,          .000005787,   1e999,       0.10000", "Type mismatch",
+       "line 5, field 3: Column length (cm) (Setup Bulk)"},
+      {kLineCompaction, "0.95,  0.05,  0.3,  5e14,  11.0,  0.0015,  0.3,  7,   0 ", "Invalid property value",
+       "line 105, field 8: Constant density (Setup Compaction)"},
+      {kLineMiscBoxBase + 11, "ten", "Type mismatch",
+       "line 120, field 1: Record save interval (Setup Miscellaneous)"},
+      {kLineTraceSelect - 4, "\"Mass, Phases\"", "Invalid property value",
+       "line 135, field 1: Graph 1 (main window)"},
+      {kLineSimpleModel, "maybe", "Type mismatch",
+       "line 7, field 1: Activity model flag of Olivine (Options)"},
+      // The silica slope is read as the third trace element, then the file ends.
+      {kLineInflationTraces, "0,\t0", "Input past end of file",
+       "line 196, field 1: Ti of the inflation magma (Setup Inflation)"},
   };
   for (const auto& c : cases) {
     testing::TestModel fresh;
     Load(fresh.model);
     PutGolden({{c.line, c.text}});
     EXPECT_EQ(Read(fresh.model), SetupReadResult::Failed) << c.text;
-    ExpectFailureMessageAndUsableState(fresh, c.error);
+    ExpectFailureMessageAndUsableState(fresh, c.error, c.where);
   }
 }
 
@@ -600,7 +620,10 @@ TEST_F(SetupFileTest, OverflowingGasVelocityFailsTheRead) {
   m().fields.MainForm.lblVwater = "before";
   m().fields.MainForm.Caption = "before";
   EXPECT_EQ(Read(), SetupReadResult::Failed);
-  ExpectFailureMessageAndUsableState(t_, "Overflow");
+  ExpectFailureMessageAndUsableState(t_, "");
+  EXPECT_EQ(host().messages.back().text,
+            "Overflow error opening or reading ZVsetup.zvd\r\n   Stopped at the gas-velocity label (Vapor "
+            "velocity parameter (Setup Miscellaneous)).\r\n   Check all input values for correctness");
   EXPECT_EQ(host().messages.size(), 1u);
   EXPECT_EQ(m().fields.MainForm.lblVwater, "before");
   EXPECT_EQ(m().fields.MainForm.Caption, "before");

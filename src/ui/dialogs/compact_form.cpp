@@ -115,7 +115,7 @@ void CompactForm::cmdParvell_Click() {
 
 void CompactForm::cmdOK_Click() {
   hide();
-  RunOrTell(prompts_, this, [this] { WriteSetupFile(m_, m_.program.AppPath); });
+  RunOrTell(prompts_, this, [this] { UpdateSetupFile(m_, m_.program.AppPath); });
 }
 
 }  // namespace zelvane::ui

@@ -18,7 +18,7 @@ bool ScaleOxidesTo100(Array1<double>& oxides) {
 
 bool WriteSetupFileOrTell(Model& m, const std::filesystem::path& folder) {
   try {
-    WriteSetupFile(m, folder);
+    UpdateSetupFile(m, folder);
   } catch (const std::exception& e) {
     m.host().ShowMessage(std::string("The setup file could not be written: ") + e.what(),
                          MessageIcon::Exclamation);

@@ -15,7 +15,8 @@ namespace zelvane::ui {
 // when they sum to 0.
 bool ScaleOxidesTo100(Array1<double>& oxides);
 
-// Rewrites the working setup file in `folder`; a failure is told to the user
+// Rewrites the working setup file in `folder` (not while the model holds a
+// setup read in part: UpdateSetupFile); a failure is told to the user
 // ("The setup file could not be written: <reason>") and gives false.
 bool WriteSetupFileOrTell(Model& m, const std::filesystem::path& folder);
 

@@ -246,7 +246,7 @@ void MiscForm::cmdOK_Click() {
   RunOrTell(prompts_, this, [&] {
     if (farfieldChanged) DimensionFarfield(m_);
     m_.host().RedrawGraphs();
-    WriteSetupFile(m_, m_.program.AppPath);
+    UpdateSetupFile(m_, m_.program.AppPath);
   });
 }
 

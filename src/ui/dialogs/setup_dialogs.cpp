@@ -156,7 +156,7 @@ void DiffusionDialog::Refresh() {
 
 void DiffusionDialog::cmdOK_Click() {
   try {
-    WriteSetupFile(m_, m_.program.AppPath);
+    UpdateSetupFile(m_, m_.program.AppPath);
   } catch (const std::exception& e) {
     prompts_.Message(this, Q(e.what()), MessageIcon::Exclamation);
     return;

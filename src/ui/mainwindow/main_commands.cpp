@@ -48,9 +48,9 @@ std::string SnapshotNotice(long iteration) {
 }
 
 void SetupBulkModel(Model& m) {
-  if (ReadSetupFile(m, m.program.AppPath, m.run.CurrentT, m.run.CurrentP, m.run.InitNodeCount) ==
-      SetupReadResult::Complete)
-    TellSettingsOutOfRange(m);
+  if (ReadSetupFile(m, m.program.AppPath, m.run.CurrentT, m.run.CurrentP, m.run.InitNodeCount) !=
+      SetupReadResult::Missing)
+    TellSettingsOutOfRange(m);  // a file read in part too: what was read is checked
   m.run.InitNodeCount = m.col.NumNodes;
   m.run.NeedInitial = true;
   m.col.PileTop = 0;

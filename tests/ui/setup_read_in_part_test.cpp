@@ -1,0 +1,105 @@
+// The program started on a setup file that reads only in part, through the
+// windows: the read tells where it stopped, Start and Find Init. Eq. are
+// refused before anything runs (naming the drip fraction read before the
+// cut), the run labels show option texts, and neither the Misc dialog's OK
+// nor closing the program writes over the user's file.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "recording_prompts.h"
+#include "support/file_text.h"
+#include "ui/dialogs/misc_form.h"
+#include "ui/mainwindow/program.h"
+
+namespace zelvane::ui {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::RecordingPrompts;
+using zelvane::testing::CrLfLines;
+using zelvane::testing::CrLfText;
+using zelvane::testing::ReadFile;
+
+// The wet drip column of 20 nodes with its drip fraction stored as 1.01.
+const fs::path kCase = fs::path(ZELVANE_TEST_DATA) / "drip_fraction_above_range.zvd";
+
+TEST(SetupReadInPart, StartAndFindInitialAreRefusedAndTheFileStays) {
+  const std::vector<std::string> lines = CrLfLines(ReadFile(kCase));
+  std::vector<std::string> word = lines;
+  word[2].replace(word[2].find("1000.00"), 7, "abc");  // the top pressure
+  struct Case {
+    const char* name;
+    std::string text;
+    QString stop;
+    QString error;
+    QString mixing, settling;
+    bool dripNamed;
+  };
+  const Case cases[] = {
+      {"cut after line 170", CrLfText({lines.begin(), lines.begin() + 170}),
+       "line 171, field 1: Trace element selection (main window)", "Input past end of file", "Mixed", "Drip",
+       true},
+      {"a word in the top pressure", CrLfText(word), "line 3, field 4: Pressure at top (bar) (Setup Bulk)",
+       "Type mismatch", "Displace", "Local", false},
+  };
+  const QString drip =
+      QStringLiteral("  F(liq) for drip (Setup Miscellaneous) is 1.01, accepted 0.01 to 0.99");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path folder =
+        fs::temp_directory_path() / ("zelvane-read-in-part-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const fs::path working = folder / "ZVsetup.zvd";
+    std::ofstream(working, std::ios::binary) << c.text;
+    RecordingPrompts prompts;
+    {
+      Program program(folder, &prompts, nullptr);
+      ASSERT_TRUE(program.Start());
+      ASSERT_GE(prompts.boxes.size(), 1u);
+      EXPECT_EQ(prompts.boxes[0].text, c.error + " error opening or reading ZVsetup.zvd\n   Stopped at " +
+                                           c.stop +
+                                           "; nothing after it was read.\n   Check all input values for "
+                                           "correctness");
+      EXPECT_EQ(prompts.boxes.back().text.contains(drip), c.dripNamed);
+      QTest::mouseClick(program.databaseWindow()->OkButton(), Qt::LeftButton);
+      MainWindow& main = program.mainWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+      EXPECT_EQ(main.findChild<QLabel*>(QStringLiteral("lblMixing"))->text(), c.mixing);
+      EXPECT_EQ(main.findChild<QLabel*>(QStringLiteral("lblSettling"))->text(), c.settling);
+
+      for (const char* button : {"CmdStart", "cmdFindInitial"}) {
+        SCOPED_TRACE(button);
+        prompts.boxes.clear();
+        QTest::mouseClick(main.findChild<QPushButton*>(QString::fromLatin1(button)), Qt::LeftButton);
+        ASSERT_EQ(prompts.boxes.size(), button == std::string("CmdStart") ? 1u : 2u);
+        const QString& refusal = prompts.boxes[0].text;
+        EXPECT_TRUE(refusal.startsWith("The setup file was read only in part (it stopped at " + c.stop + ")"))
+            << refusal.toStdString();
+        EXPECT_EQ(refusal.contains(drip), c.dripNamed);
+        EXPECT_EQ(program.model().run.Iteration, 0);
+        EXPECT_FALSE(fs::exists(folder / "ZVoutput.txt"));
+      }
+
+      // The Misc dialog confirmed as it stands.
+      program.miscForm().show();
+      QTest::mouseClick(program.miscForm().OkButton(), Qt::LeftButton);
+      EXPECT_FALSE(program.miscForm().isVisible());  // confirmed
+      EXPECT_EQ(ReadFile(working), c.text);
+      main.close();
+    }
+    EXPECT_EQ(ReadFile(working), c.text);
+    fs::remove_all(folder);
+  }
+}
+
+}  // namespace
+}  // namespace zelvane::ui
