@@ -66,7 +66,12 @@ NodeSolveInput PrepareNode(const Model& m, int Node) {
   // off, which the mixing then spreads over the magma, pass after pass. It
   // is solved at its entropy, as with its end floating.
   const bool topInMixedMagma = m.fields.MiscForm.optionMix && c.TopNode < N - 1;
-  in.HoldTP = (Node == c.TopNode && Node != N && m.fields.MiscForm.optionMix) ||
+  // The pile-top node sits at the magma's temperature while it holds no
+  // gas. One that gives off gas is solved at its entropy: held, it would
+  // take the gas's entropy from nowhere, pass after pass, as the mixing
+  // brings it wet liquid, and hand it to the magma with the pile top.
+  const bool pileTopHeld = Node == c.TopNode && Node != N && m.fields.MiscForm.optionMix && !(c.MassGas(Node) > 0.0);
+  in.HoldTP = pileTopHeld ||
               (Node == N && skipFarfield && Unchecked(mf.chkTTop) && !topInMixedMagma) ||
               (Node == 1 && skipFarfield && Unchecked(mf.chkTBottom)) || Checked(mf.chkConstantT);
   return in;

@@ -122,7 +122,7 @@ void Mix(Model& m, double& SMix) {
   std::array<double, kNumTrace + 1> trace{};
   for (int k = 1; k <= kNumOxides; ++k) oxide[static_cast<std::size_t>(k)] = fromTop * c.LiqOxide(T, k);
   for (int e = 1; e <= kNumTrace; ++e) trace[static_cast<std::size_t>(e)] = fromTop * c.TraceLiq(T, e);
-  double W = fromTop, magma = 0.0, entropy = 0.0;
+  double W = fromTop, entropy = 0.0;
   for (int i = T + 1; i <= N; ++i) {
     const double perGram = MassPerAreaPerGram(c, i);
     const double Ms = perGram * c.MassSolid(i), Ml = perGram * c.MassLiq(i);
@@ -137,14 +137,19 @@ void Mix(Model& m, double& SMix) {
           Ms * c.TraceSolid(i, e) + Ml * c.TraceLiq(i, e) + Mg * c.TraceGas(i, e);
     const double A = Ms + Ml + Mg;
     W += A;
-    magma += A;
     entropy += A * c.STotal(i);
     // The node keeps its mass per unit area: its thickness factor becomes
     // 10 A / (dz x density) once the mixed liquid's density is known.
     c.PendingThickness(i) = Div(10.0 * A, dz);
   }
-  if (SMix == 0.0) SMix = Div(entropy, magma);
+  // The mix's entropy: everything mixed, the pile-top node's traded liquid
+  // with its own entropy among it. The liquid the node takes back comes at
+  // the mix's entropy, so the exchange holds the entropy of both. (Traded
+  // without it, a wet magma that gave its water for the degassed pile-top
+  // liquid kept its entropy per gram and climbed to a hotter isentrope.)
+  if (SMix == 0.0) SMix = Div(entropy + fromTop * c.SLiq(T), W);
   const double smix = SMix;
+  c.SLiq(T) += share * (smix - c.SLiq(T));  // its STotal follows in UpdateBulk
 
   // 4 to 6. The mix; the magma nodes become wholly liquid with it, and the
   //    pile-top node's liquid takes back its share.

@@ -24,8 +24,12 @@ struct Model;
 // graphs are redrawn and "  Magma mixing completed." goes to the event-log
 // window only. The module box shows "Adiabatic mix magma..." at every call.
 //
-// SMix is the caller's variable: a value of exactly 0 asks for the mean
-// STotal of the magma nodes by mass per unit area, which it then receives.
+// SMix is the caller's variable: a value of exactly 0 asks for the entropy
+// per gram of everything mixed, which it then receives: the STotal of the
+// magma nodes and the SLiq of the liquid traded at the pile top, by mass
+// per unit area. The liquid the pile-top node takes back comes at SMix
+// (its SLiq += share x (SMix - SLiq), its STotal following in UpdateBulk),
+// so the exchange keeps the entropy of the magma and the traded liquid.
 // With fewer than two magma nodes nothing else happens. The warm starts, the
 // solids' and gas's entropies, phase masses, gas species, solid composition
 // and LogFO2 are left as they were. The liquid working sets of the workspace,

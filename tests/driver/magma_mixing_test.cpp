@@ -123,8 +123,10 @@ TEST_F(MixMagmaTest, MeanEntropyMixKeepsMatter) {
 // times thinner, and one with gas. The column's inventory of every oxide,
 // trace element and its mass per unit area is kept, and so is each magma
 // node's mass per unit area (with its crystals and gas, now all liquid); the
-// pile-top node trades half its liquid for the mix; the entropy of the mix
-// is the mean of the magma nodes' by mass.
+// pile-top node trades half its liquid for the mix. The entropy of the mix
+// is that of everything mixed by mass, the traded liquid at its own
+// entropy, and the half the node takes back comes at the mix's: the magma
+// and the pile-top liquid together keep their entropy.
 TEST_F(MixMagmaTest, MixByMassPerUnitArea) {
   Build();
   SetNode(5, {0.88, 0.02});
@@ -133,10 +135,13 @@ TEST_F(MixMagmaTest, MixByMassPerUnitArea) {
   c.PileTop = 180.0;
   c.PendingThickness(3) = 3.0;
   c.PendingThickness(6) = 0.1;
-  SetEntropiesAroundTheMean();
+  const double s0 = SetEntropiesAroundTheMean();
+  c.SLiq(2) = s0 + 0.02;  // the pile-top liquid, hotter than the magma
 
   const ColumnState before = c;
   const ColumnInventory inv0 = TakeInventory(m);
+  const double traded = 0.5 * MassPerAreaPerGram(c, 2) * c.MassLiq(2);
+  const double liquid2 = MassPerAreaPerGram(c, 2) * c.MassLiq(2);  // g/cm2
   double A[7] = {}, SA = 0.0, A0 = 0.0;
   for (int n = 3; n <= 6; ++n) {
     A[n] = MassPerAreaPerGram(c, n) * (c.MassSolid(n) + c.MassLiq(n) + c.MassGas(n));
@@ -160,8 +165,16 @@ TEST_F(MixMagmaTest, MixByMassPerUnitArea) {
     EXPECT_NEAR(c.LiqOxide(2, k), 0.5 * (before.LiqOxide(2, k) + c.LiqOxide(3, k)), 1e-13) << k;
   for (int e = 1; e <= 40; ++e)
     EXPECT_NEAR(c.TraceLiq(2, e), 0.5 * (before.TraceLiq(2, e) + c.TraceLiq(3, e)), 1e-12) << e;
-  EXPECT_NEAR(SMix, SA / A0, 1e-14);
-  for (int n = 3; n <= 6; ++n) EXPECT_NEAR(c.STotal(n), SA / A0, 1e-14);
+  const double S = (SA + traded * before.SLiq(2)) / (A0 + traded);
+  EXPECT_GT(S, SA / A0 + 1e-4);
+  EXPECT_NEAR(SMix, S, 1e-14);
+  double after = liquid2 * c.SLiq(2);
+  for (int n = 3; n <= 6; ++n) {
+    EXPECT_NEAR(c.STotal(n), S, 1e-14);
+    after += A[n] * c.STotal(n);
+  }
+  EXPECT_NEAR(c.SLiq(2), 0.5 * (before.SLiq(2) + S), 1e-14);
+  EXPECT_NEAR(after, liquid2 * before.SLiq(2) + SA, 1e-14 * after);
 }
 
 // The caller may pass a node's own entropy, as the settling passes the top

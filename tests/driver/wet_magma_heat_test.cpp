@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "driver/equilibrate.h"
@@ -16,6 +18,7 @@
 #include "support/basalt_column.h"
 #include "support/held_top_magma.h"
 #include "support/scripted_host.h"
+#include "support/step_books.h"
 #include "support/wet_pile_run.h"
 #include "transport/column_budget.h"
 
@@ -41,6 +44,38 @@ Gathered Gather(const ColumnState& c, int from, int to) {
   return g;
 }
 
+// The liquid a mixing trades at the pile top, read from the state before
+// and after it: the pile-top liquid becomes (1 - x) of its own and x of the
+// mix, so x follows from the oxide it changes most. With what the magma
+// nodes gathered before, the entropy per gram of everything mixed.
+struct Trade {
+  Gathered magma;
+  double liquid = 0.0, SLiq = 0.0;  // the pile-top node's liquid, g/cm2 and J/K/g
+  std::array<double, kNumOxides + 1> oxide{};
+  int T = 0;
+  double traded = 0.0, gap = 0.0;  // g/cm2 traded, the largest oxide gap (wt%)
+
+  void Before(const ColumnState& c) {
+    T = c.TopNode;
+    magma = Gather(c, T + 1, c.NumNodes);
+    liquid = MassPerAreaPerGram(c, T) * c.MassLiq(T);
+    SLiq = c.SLiq(T);
+    for (int k = 1; k <= kNumOxides; ++k) oxide[static_cast<std::size_t>(k)] = c.LiqOxide(T, k);
+  }
+  // The entropy per gram of everything mixed.
+  double After(const ColumnState& c) {
+    gap = 0.0;
+    int most = 1;
+    for (int k = 1; k <= kNumOxides; ++k) {
+      const double d = std::abs(c.LiqOxide(c.NumNodes, k) - oxide[static_cast<std::size_t>(k)]);
+      if (d > gap) gap = d, most = k;
+    }
+    const double own = oxide[static_cast<std::size_t>(most)];
+    traded = gap > 0.0 ? liquid * (c.LiqOxide(T, most) - own) / (c.LiqOxide(c.NumNodes, most) - own) : 0.0;
+    return (magma.entropy + traded * SLiq) / (magma.mass + traded);
+  }
+};
+
 // 20 nodes of the basalt with `water` wt% H2O typed from 1197 C at the
 // bottom to 1150 C at the top, 1 kbar, compaction, crystal settling and
 // mixing chosen before the initial state: the magma is first mixed as
@@ -49,7 +84,8 @@ Gathered Gather(const ColumnState& c, int from, int to) {
 // gas and remaining crystals with the all-liquid nodes below it. That
 // mixing holds the column's entropy: each magma node ends at the entropy
 // per gram of all the magma gathers, its liquid's, gas's and crystals'
-// entropies weighed by their masses; and the magma starts near the mean of
+// entropies weighed by their masses, with the liquid it trades with the
+// pile-top node at that liquid's entropy; and the magma starts near the mean of
 // its nodes' typed temperatures (measured: within 1.1 K, the mixing within
 // 4e-16 of the column's entropy). (It mixed at the top node's liquid entropy,
 // leaving the gas's out: at 8 wt% the column lost 9.4 % of its entropy and
@@ -66,7 +102,8 @@ TEST(WetMagmaHeat, InitialMixingKeepsTheHeatOfTheMagmasLiquidAndGas) {
 
     bool settled = false;
     int mixings = 0;
-    Gathered magma;
+    Trade trade;
+    double S = 0.0;  // the entropy per gram of everything mixed
     double topGas = 0.0;  // g per 100 g of the top node before the mixing
     ColumnInventory before, after;
     PileTopProcesses processes = DefaultPileTopProcesses();
@@ -77,12 +114,15 @@ TEST(WetMagmaHeat, InitialMixingKeepsTheHeatOfTheMagmasLiquidAndGas) {
     processes.MixMagma = [&, mix = processes.MixMagma](Model& mm, double& SMix) {
       ++mixings;
       if (settled) {
-        magma = Gather(mm.col, mm.col.TopNode + 1, mm.col.NumNodes);
+        trade.Before(mm.col);
         topGas = mm.col.MassGas(mm.col.NumNodes);
         before = TakeInventory(mm);
       }
       mix(mm, SMix);
-      if (settled) after = TakeInventory(mm);
+      if (settled) {
+        after = TakeInventory(mm);
+        S = trade.After(mm.col);
+      }
     };
     RunServices s = DefaultRunServices();
     s.FindInitial = [&](Model& mm) { FindInitial(mm, processes); };
@@ -96,7 +136,6 @@ TEST(WetMagmaHeat, InitialMixingKeepsTheHeatOfTheMagmasLiquidAndGas) {
     if (water >= 4.0) {
       EXPECT_GT(topGas, 0.5);  // the wet top node holds gas
     }
-    const double S = magma.entropy / magma.mass;
     double typed = 0.0, started = 0.0, off = 0.0;  // off: the largest |entropy - S| of a magma node
     for (int i = c.TopNode + 1; i <= N; ++i) {
       off = std::max({off, std::abs(c.STotal(i) - S), std::abs(c.SLiq(i) - S)});
@@ -176,6 +215,66 @@ TEST(WetMagmaHeat, HeldTopNodeInsideAMixedMagmaMakesNoHeat) {
   EXPECT_LE(worstMixing, 1e-12);
   EXPECT_LE(worstEquilibration, 1e-5);
   EXPECT_LE(hottest, start + 0.1);
+}
+
+// The settled magma with 8 wt% H2O over its infiltrated pile: each mixing
+// trades the liquid of the pile-top node's part above the pile top, whose
+// crystals have given off gas, for as much of the wetter mix. The traded
+// liquid moves with its entropy: the mixed magma takes the entropy per gram
+// of everything mixed, the magma nodes with their liquid, crystals and gas
+// and the traded liquid, its mass read from the oxides the pile-top liquid
+// took up; and each mixing, in the pass and at the pile top, keeps the
+// column's entropy. Measured over 30 passes (the pile top climbing from
+// node 1 to 18, 47 trades, the pile-top liquid up to 2.6 wt% H2O drier than
+// the mix): the magma within 5.6e-16 of that entropy per gram, the column
+// within 5.1e-16. (Traded without it, the magma kept its own entropy per
+// gram as it gave its water to the pile top, up to 1.6e-2 of it off, and
+// climbed to a hotter isentrope: 85 K in 200 passes with no heat input.)
+TEST(WetMagmaHeat, MixingTradesThePileTopLiquidWithItsEntropy) {
+  ProgramFolder folder("traded-liquid-heat");
+  Program p;
+  Model& m = p.model;
+  ASSERT_TRUE(StartUp(m, folder.path));
+  testing::SetUpSettledInfiltratedMagma(m, testing::BasaltWithWater(8.0), false);
+  RunServices s = DefaultRunServices();
+  const ColumnState& c = m.col;
+
+  int trades = 0;
+  double waterGap = 0.0, worst = 0.0;
+  auto checked = [&](std::function<void(Model&, double&)> mix) {
+    return [&, mix](Model& mm, double& SMix) {
+      Trade trade;
+      trade.Before(c);
+      const double water = c.LiqOxide(c.TopNode, kH2O);
+      mix(mm, SMix);
+      const double S = trade.After(c);
+      if (trade.traded < 1e-3 * trade.liquid) return;
+      ++trades;
+      waterGap = std::max(waterGap, std::abs(c.LiqOxide(c.NumNodes, kH2O) - water));
+      for (int i = c.TopNode + 1; i <= c.NumNodes; ++i) worst = std::max(worst, std::abs(c.STotal(i) - S) / S);
+    };
+  };
+  PileTopProcesses processes = DefaultPileTopProcesses();
+  processes.MixMagma = checked(processes.MixMagma);
+  testing::StepBooks books;
+  books.Wrap(s, processes);
+  s.MixMagma = checked(s.MixMagma);
+  ASSERT_TRUE(CmdFindInitial(m, s).Succeeded) << p.host.eventLog;
+  trades = 0;
+  worst = 0.0;
+  books = testing::StepBooks{};
+  books.Start(m);
+  testing::RunPassesOneByOne(p, s, 30);
+  if (HasFatalFailure()) return;
+  std::printf("%d trades, water gap up to %.2f wt%%, magma off by %.2e, pile top at node %d\n", trades, waterGap,
+              worst, c.TopNode);
+  EXPECT_GT(trades, 10);
+  EXPECT_LE(worst, 1e-12);
+  for (const char* step : {"mixing", "mixing at the pile top"}) {
+    std::printf("  %s: %d calls, entropy %.2e\n", step, books[step].calls, books[step].entropy);
+    EXPECT_GT(books[step].calls, 0) << step;
+    EXPECT_LE(books[step].entropy, 1e-12) << step;
+  }
 }
 
 }  // namespace

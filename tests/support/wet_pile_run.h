@@ -50,6 +50,19 @@ inline void SetUpSettledWetMagma(Model& m, double water) {
   SetOption(m, MixingOption::Mix, true);
 }
 
+// The same column under infiltration by the listed basalt at 1200 C, with
+// diffusion of the liquid's oxides and trace elements, `bulk` in place of
+// the basalt with water and, with `growth`, the column growing from the top
+// (Find Properties to be run once the initial state is found).
+inline void SetUpSettledInfiltratedMagma(Model& m, const BasaltBulk& bulk, bool growth) {
+  SetUpBasaltColumn(m, 20, false, 1197.0 + kKelvin, 1150.0 + kKelvin, bulk.wt);
+  SetDiffusion(m, 1e-6);
+  SetListedInfiltrant(m, kColumnBasalt, 1473.15);
+  if (growth) SetUpInflation(m, false, 1e6);
+  SetOption(m, CrystalOption::BottomAccum, true);
+  SetOption(m, MixingOption::Mix, true);
+}
+
 // A report in an event log that a run must never write: a negative amount
 // kept where none may stand. Empty when there is none, else its line.
 inline std::string UnwantedReport(const std::string& log) {

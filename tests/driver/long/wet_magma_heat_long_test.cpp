@@ -38,16 +38,20 @@ class SettledWetMagma : public ::testing::TestWithParam<double> {};
 // bottom to 1150 C at the top, 1 kbar, compaction, crystal settling and
 // mixing chosen before the initial state: the magma above the pile starts
 // within 5 K of the mean of its nodes' typed temperatures and runs 200
-// passes with no failed node and every step within its books. Measured: the
-// magma (nodes 2-20, typed at 1172.26 C on average) started at 1172.39,
-// 1173.29 and 1174.52 C, every equilibration within 6.3e-10 of its books
-// and the other steps to rounding. The magma still warms, to 1204, 1211.5
-// and 1256 C at pass 200: the pile-top nodes, held at their temperatures,
-// make that entropy (with 14 wt% about 3.7 % of the column's in 100
-// passes). (The initial
-// mixing left the gas's entropy out: the magma started at 1112.5 C with 4
-// wt%, 922.6 C with 8 and 725.9 C with 14, and 3 (8 wt%) and 183 (14 wt%)
-// node equilibrations failed in 200 passes, the first at node 20 in pass 1.)
+// passes with no failed node and every step within its books; with no heat
+// input its top node at pass 200 lies no more than 15 K above its start and
+// no more than 80 K below (the gas it gives off takes heat with it).
+// Measured: the magma (nodes 2-20, typed at 1172.26 C on average) started
+// at 1173.57, 1174.42 and 1175.59 C, its top node at pass 200 at 1186.55,
+// 1125.09 and 1107.28 C (+13.0, -49.3 and -68.3 K), every equilibration
+// within 1.1e-14 of its books and the other steps to rounding. (The
+// mixing's exchange with the pile-top node moved liquid without its
+// entropy, and the pile-top node, held at its temperature, took the
+// entropy of the gas it gave off from nowhere: the magma warmed to 1204,
+// 1211.5 and 1256 C at pass 200. The initial mixing left the gas's entropy
+// out: the magma started at 1112.5 C with 4 wt%, 922.6 C with 8 and 725.9
+// C with 14, and 3 (8 wt%) and 183 (14 wt%) node equilibrations failed in
+// 200 passes, the first at node 20 in pass 1.)
 TEST_P(SettledWetMagma, StartsAtItsTypedHeatAndKeepsItsBooksFor200Passes) {
   const double water = GetParam();
   ProgramFolder folder("settled-wet-magma-long");
@@ -78,6 +82,8 @@ TEST_P(SettledWetMagma, StartsAtItsTypedHeatAndKeepsItsBooksFor200Passes) {
   testing::RunPassesOneByOne(p, s, 200);
   std::printf("%.0f wt%% H2O, pass %d reached, magma at %.2f C:\n", water, m.run.Iteration,
               c.Temperature(N) - kKelvin);
+  EXPECT_LE(c.Temperature(N), started + 15.0);
+  EXPECT_GE(c.Temperature(N), started - 80.0);
   CheckBooks(books);
 }
 
@@ -86,11 +92,11 @@ INSTANTIATE_TEST_SUITE_P(WetMagmaHeatLong, SettledWetMagma, ::testing::Values(4.
 // The column of the user's setup file (support/held_top_magma.h): a wet
 // magma (3.9 wt% H2O) at 1320 C above its pile, the top node held by the
 // farfield switches, settling and mixing. 300 passes with no failed step,
-// every step within its books, and the top node never more than 15 K above
-// its start. Measured: the top node at most at its start (1320 C), then
-// cooling into the pile, 1310.2 C at pass 50 and 1298.3 C at 300; every
-// equilibration within 3.2e-10 of its books. (Held at the magma's
-// temperature, the top node took in the
+// every step within its books, and the top node never more than 1 K above
+// its start nor more than 60 K below it at pass 300. Measured: the top node
+// at most at its start (1320 C), then cooling into the pile, 1285.5 C at
+// pass 50 and 1275.8 C at 300; every equilibration within 2.6e-15 of its
+// books. (Held at the magma's temperature, the top node took in the
 // entropy of the gas it gave off, which the mixing spread over the magma:
 // 1331.8 C at pass 100, 1404 C at 300.)
 TEST(WetMagmaHeatLong, HeldTopNodeInsideAMixedMagmaFor300Passes) {
@@ -117,7 +123,8 @@ TEST(WetMagmaHeatLong, HeldTopNodeInsideAMixedMagmaFor300Passes) {
                   c.Temperature(1) - kKelvin);
   }
   std::printf("top node from %.2f C, at most %.2f C\n", start - kKelvin, hottest - kKelvin);
-  EXPECT_LE(hottest, start + 15.0);
+  EXPECT_LE(hottest, start + 1.0);
+  EXPECT_GE(c.Temperature(N), start - 60.0);
   CheckBooks(books);
 }
 
