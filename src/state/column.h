@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "state/bounded_array.h"
 #include "state/limits.h"
@@ -115,6 +116,9 @@ struct RunVariables {
   double VGas = 0.0;
   double GrainRadius = 0.0;
   double PermeabilityK0 = 0.0;
+  // Why the last Find Init. Eq. failed: the node and the cause ("" when it
+  // did not fail, or failed before any node).
+  std::string InitialFailure;
 };
 
 }  // namespace zelvane

@@ -1,5 +1,6 @@
-// Nodes that hold sulfur, solved with the real minimiser: a node whose gas
-// holds more H2S than its liquid's free FeO can write.
+// Nodes and columns that hold sulfur, solved with the real minimiser: a node
+// whose gas holds more H2S than its liquid's free FeO can write, the starts
+// of sulfur-bearing drip columns, and a start that fails.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -140,6 +141,47 @@ TEST(SulfurNodes, AGasRichInH2SIsSolvedOnTheNodesOwnBulk) {
     else
       EXPECT_GT(m.ws.phase.PhaseAffinity(ph), -10.0) << m.db.phases.PhaseName(ph);
   }
+}
+
+// Find Init. Eq. of the 20-node basalt column 1300 -> 1050 C at 1 kbar with
+// H2O and S in every node, drip and Mix magma: each start books every node,
+// its sulfide-bearing liquids among them, and leaves no flag behind.
+TEST(SulfurNodes, DripAndMixColumnsStart) {
+  for (double water : {2.0, 3.0, 4.0}) {
+    for (double sulfur : {0.05, 0.1, 0.2}) {
+      SCOPED_TRACE(std::to_string(water) + " wt% H2O, " + std::to_string(sulfur) + " wt% S");
+      testing::ProgramFolder folder("sulfur-start");
+      testing::Program p;
+      Model& m = p.model;
+      ASSERT_TRUE(StartUp(m, folder.path));
+      testing::SetUpBasaltColumn(m, 20, false, 1573.15, 1323.15,
+                                 testing::BasaltWithVolatiles(water, 0.0, sulfur).wt);
+      SetOption(m, CrystalOption::Drip, true);
+      SetOption(m, MixingOption::Mix, true);
+      const FindInitialResult r = CmdFindInitial(m);
+      EXPECT_TRUE(r.Succeeded) << r.Message << "\n" << p.host.eventLog;
+      EXPECT_EQ(p.host.eventLog.find("rror"), std::string::npos) << p.host.eventLog;
+    }
+  }
+}
+
+// A start that fails says where and why: a node whose entered bulk cannot
+// be written as a liquid (more S than its FeO can take as FeS: 3 FeO per S)
+// ends Find Init. Eq. with the node and the component in its message.
+TEST(SulfurNodes, AFailedStartNamesTheNodeAndTheCause) {
+  testing::ProgramFolder folder("failed-start");
+  testing::Program p;
+  Model& m = p.model;
+  ASSERT_TRUE(StartUp(m, folder.path));
+  testing::SetUpBasaltColumn(m, 3, false, 1573.15, 1523.15);
+  // 8.5 wt% FeO is 0.118 mol; 2 wt% S is 0.0624 mol, which takes 0.187 mol.
+  m.col.InputBulkOxide(2, kS) = 2.0;
+  const FindInitialResult r = CmdFindInitial(m);
+  EXPECT_FALSE(r.Succeeded);
+  EXPECT_NE(r.Message.find("Problem finding initial assemblage, adjust input paramters!"), std::string::npos);
+  EXPECT_NE(r.Message.find("Node: 2, Problem making system components: Fe2SiO4 at -"), std::string::npos)
+      << r.Message;
+  EXPECT_NE(p.host.eventLog.find("Find Init. Eq. failed at node 2"), std::string::npos) << p.host.eventLog;
 }
 
 }  // namespace
