@@ -9,6 +9,7 @@
 
 #include "driver/equilibrate.h"
 #include "driver/run_loop.h"
+#include "files/text_forms.h"
 #include "state/active_phase_set.h"
 #include "state/field_rules.h"
 #include "support/basalt_column.h"
@@ -141,6 +142,36 @@ TEST(SulfurNodes, AGasRichInH2SIsSolvedOnTheNodesOwnBulk) {
     else
       EXPECT_GT(m.ws.phase.PhaseAffinity(ph), -10.0) << m.db.phases.PhaseName(ph);
   }
+}
+
+// A drip during a run with sulfur: 8 nodes of the basalt with 2 wt% H2O
+// and 0.1 wt% S, a 1350 C magma between 1120 C ends, the top cooling
+// 5000 K/day, drip and Mix magma. The top node drips at pass 33; the new
+// top node keeps the dripped node's crystal-laden warm start, from which
+// the minimiser once ended on anhydrite alone and failed the node in every
+// one of the next 9 passes. Every node of every pass is equilibrated.
+TEST(SulfurNodes, TheTopNodeAfterADripWithSulfurIsEquilibrated) {
+  testing::ProgramFolder folder("sulfur-drip");
+  testing::Program p;
+  Model& m = p.model;
+  ASSERT_TRUE(StartUp(m, folder.path));
+  testing::SetUpBasaltColumn(m, 8, false, 1393.15, 1393.15, testing::BasaltWithVolatiles(2.0, 0.0, 0.1).wt);
+  for (int n = 2; n <= 7; ++n) m.col.InitialTemperature(n) = m.col.Temperature(n) = 1623.15;
+  testing::SetDiffusion(m, 1e-6);
+  m.settings.boundary.TopCoolRate = -5000.0 / 86400.0;
+  const RunServices s = DefaultRunServices();
+  ASSERT_TRUE(CmdFindInitial(m, s).Succeeded) << p.host.eventLog;
+  SetOption(m, CrystalOption::Drip, true);
+  SetOption(m, MixingOption::Mix, true);
+  int dripPass = 0;
+  for (int pass = 1; pass <= 45; ++pass) {
+    p.host.eventLog.clear();
+    m.fields.MiscForm.tbInput(11).Set(GeneralText((m.run.Iteration + 0.5) / 1000.0));  // one pass
+    ASSERT_EQ(ZVControl(m, s), RunOutcome::IterationLimit) << p.host.eventLog;
+    if (dripPass == 0 && p.host.eventLog.find("Drip completed.") != std::string::npos) dripPass = pass;
+    ASSERT_EQ(p.host.eventLog.find("Itr"), std::string::npos) << "pass " << pass << "\n" << p.host.eventLog;
+  }
+  EXPECT_EQ(dripPass, 33);
 }
 
 // Find Init. Eq. of the 20-node basalt column 1300 -> 1050 C at 1 kbar with
