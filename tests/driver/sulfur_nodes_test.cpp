@@ -111,8 +111,10 @@ TEST(SulfurNodes, AGasRichInH2SIsSolvedOnTheNodesOwnBulk) {
   in.P = node.P;
   in.HoldTP = true;
   in.TargetSBefore = node.S;
+  m.col.MassGas(1) = 32.1;
   SolveNode(m.ws, m.col, m.nodes, in);
   ASSERT_FALSE(m.flags.ErrorFlag) << p.host.eventLog;
+  EXPECT_EQ(p.host.eventLog, "");
 
   // The matter of the result is the node's bulk, its H2O (1.88 mol per
   // 100 g) and its sulfur with it.
@@ -142,6 +144,15 @@ TEST(SulfurNodes, AGasRichInH2SIsSolvedOnTheNodesOwnBulk) {
     else
       EXPECT_GT(m.ws.phase.PhaseAffinity(ph), -10.0) << m.db.phases.PhaseName(ph);
   }
+
+  // The same bulk in a node that holds no gas cannot be its liquid's: the
+  // shortfall is told with the node and the component.
+  m.col.MassGas(1) = 0.0;
+  SolveNode(m.ws, m.col, m.nodes, in);
+  EXPECT_NE(p.host.eventLog.find("  Node: 1  - Oxide concentration too low to make system components: Fayalite, "
+                                 "(Fe2SiO4) at -2.89"),
+            std::string::npos)
+      << p.host.eventLog;
 }
 
 // A drip during a run with sulfur: 8 nodes of the basalt with 2 wt% H2O
