@@ -3,10 +3,10 @@
 #include <cmath>
 #include <string>
 
+#include "database/database.h"
 #include "driver/node_repair.h"
 #include "driver/phase_booking.h"
 #include "driver/pile_top.h"
-#include "database/database.h"
 #include "driver/view_node.h"
 #include "equilibrium/redox.h"
 #include "files/text_forms.h"
@@ -100,11 +100,11 @@ void SolveNode(Workspace& ws, const ColumnState& col, const NodeAssemblage& node
     const bool heldByGas = k == zelvane::liq::Fe2SiO4 && col.MassGas(n) > 0.0;
     if (!heldByGas) {
       const SpeciesTable& sp = ws.db.species;
-      ws.sink.ErrorReport("  Node: " + std::to_string(n) +
-                              "  - Oxide concentration too low to make system components: " +
-                              sp.SpeciesName(k) + ", (" + sp.SpeciesFormula(k) + ") at " +
-                              FormatNumber(liq.LiqMoles(k), "scientific") + " mol.",
-                          false);
+      ws.sink.ErrorReport(
+          "  Node: " + std::to_string(n) +
+              "  - Oxide concentration too low to make system components: " + sp.SpeciesName(k) + ", (" +
+              sp.SpeciesFormula(k) + ") at " + FormatNumber(liq.LiqMoles(k), "scientific") + " mol.",
+          false);
     }
   }
   for (int k = 1; k <= kNumOxides; ++k) eq.BulkMoles(k) = liq.LiqMoles(k);
@@ -348,6 +348,15 @@ void Equilibrate(Model& m, const PileTopProcesses& processes) {
       if (verdict == NodeVerdict::Stop) return;
       if (verdict == NodeVerdict::Accepted) {
         BookNode(m, pass, in);
+        // A step of the booking (fugacity, viscosity, trace elements) that
+        // flagged a failure has reported what it could; the node stays
+        // booked, and the flag is told before the pass clears it.
+        if (m.flags.ErrorFlag) {
+          m.sink.ErrorReport(
+              Itr(m, Node) + "  - a step of the node's booking failed; the node is booked without it.",
+              false);
+          m.flags.ErrorFlag = false;
+        }
         if (!PileTopActions(m, processes, Node)) return;
         m.ws.eq.HoldTP = false;
         m.ws.eq.FixedSMode = true;

@@ -413,9 +413,10 @@ void FindInitial(Model& m, const PileTopProcesses& p) {
       OxideMoles(ws, ws.liq.OxideWt, ws.liq.OxMoles);
       MolesComponents(ws, ws.liq.OxMoles, ws.liq.LiqMoles);
       if (const int k = NegativeComponent(ws.liq.LiqMoles); m.flags.ErrorFlag || k > 0) {
-        MinimisationFailure(m, n,
-                            "  Problem making system components: " +
-                                (k > 0 ? ComponentAmount(m, ws.liq.LiqMoles, k) : std::string("not a number")));
+        MinimisationFailure(
+            m, n,
+            "  Problem making system components: " +
+                (k > 0 ? ComponentAmount(m, ws.liq.LiqMoles, k) : std::string("not a number")));
         return;
       }
       for (int k = 1; k <= kNumOxides; ++k) eq.BulkMoles(k) = ws.liq.LiqMoles(k);
