@@ -123,7 +123,7 @@ TEST(SulfurNodes, AGasRichInH2SIsSolvedOnTheNodesOwnBulk) {
   const Oxides got = ResultOxides(m);
   for (int i = 1; i <= kNumOxides; ++i) {
     const double want = node.bulk[i - 1] * 100.0 / total / m.db.species.OxideMW(i);
-    EXPECT_NEAR(got[i], want, 1e-9) << "oxide " << i;
+    EXPECT_NEAR(got[i], want, 1e-13) << "oxide " << i;
   }
   // Every phase of the result at equilibrium, every phase left out not
   // saturated.
@@ -140,9 +140,9 @@ TEST(SulfurNodes, AGasRichInH2SIsSolvedOnTheNodesOwnBulk) {
   for (int ph = 1; ph <= kNumPhases; ++ph) {
     if (m.settings.thermo.Excluded(ph)) continue;
     if (present(ph))
-      EXPECT_LT(std::abs(m.ws.phase.PhaseAffinity(ph)), 10.0) << m.db.phases.PhaseName(ph);
+      EXPECT_LT(std::abs(m.ws.phase.PhaseAffinity(ph)), 0.01) << m.db.phases.PhaseName(ph);
     else
-      EXPECT_GT(m.ws.phase.PhaseAffinity(ph), -10.0) << m.db.phases.PhaseName(ph);
+      EXPECT_GT(m.ws.phase.PhaseAffinity(ph), 0.0) << m.db.phases.PhaseName(ph);
   }
 
   // The same bulk in a node that holds no gas cannot be its liquid's: the
