@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "database/database.h"
 #include "driver/node_repair.h"
 #include "driver/phase_booking.h"
 #include "driver/pile_top.h"
@@ -83,11 +84,34 @@ void SolveNode(Workspace& ws, const ColumnState& col, const NodeAssemblage& node
   const int n = in.Node;
   eq.TargetS = in.TargetSBefore;
 
-  // The node's bulk as 100 g of liquid components.
+  // The node's bulk as 100 g of liquid components, every one of them its
+  // own. A gas holding more H2S than the liquid's free FeO can take as FeS
+  // writes a negative Fe2SiO4 (its H2S is 0.5 SiO2 - 0.5 Fe2SiO4 + H2O +
+  // FeS): the minimiser takes that bulk, the gas holding the difference. Any
+  // other shortfall is reported with the node and the component, and the
+  // node still goes to the minimiser on its own bulk.
   for (int k = 1; k <= kNumOxides; ++k) liq.OxideWt(k) = col.BulkOxide(n, k);
   NormalizeOxides(ws, liq.OxideWt);
   OxideMoles(ws, liq.OxideWt, liq.OxMoles);
+  const bool pause = ws.flags.PauseOnError;
+  ws.flags.PauseOnError = false;
+  ws.flags.ErrorFlag = false;
   MolesComponents(ws, liq.OxMoles, liq.LiqMoles);
+  ws.flags.PauseOnError = pause;
+  if (ws.flags.ErrorFlag) {
+    int k = 0;
+    for (int c : {zelvane::liq::SiO2, zelvane::liq::Fe2SiO4, zelvane::liq::CaSiO3})
+      if (k == 0 && liq.LiqMoles(c) < 0.0) k = c;
+    const bool heldByGas = k == zelvane::liq::Fe2SiO4 && col.MassGas(n) > 0.0;
+    if (!heldByGas) {
+      const SpeciesTable& sp = ws.db.species;
+      ws.sink.ErrorReport(
+          "  Node: " + std::to_string(n) +
+              "  - Oxide concentration too low to make system components: " + sp.SpeciesName(k) + ", (" +
+              sp.SpeciesFormula(k) + ") at " + FormatNumber(liq.LiqMoles(k), "scientific") + " mol.",
+          false);
+    }
+  }
   for (int k = 1; k <= kNumOxides; ++k) eq.BulkMoles(k) = liq.LiqMoles(k);
 
   // The warm start of its last accepted minimisation.
@@ -329,6 +353,15 @@ void Equilibrate(Model& m, const PileTopProcesses& processes) {
       if (verdict == NodeVerdict::Stop) return;
       if (verdict == NodeVerdict::Accepted) {
         BookNode(m, pass, in);
+        // A step of the booking (fugacity, viscosity, trace elements) that
+        // flagged a failure has reported what it could; the node stays
+        // booked, and the flag is told before the pass clears it.
+        if (m.flags.ErrorFlag) {
+          m.sink.ErrorReport(
+              Itr(m, Node) + "  - a step of the node's booking failed; the node is booked without it.",
+              false);
+          m.flags.ErrorFlag = false;
+        }
         if (!PileTopActions(m, processes, Node)) return;
         m.ws.eq.HoldTP = false;
         m.ws.eq.FixedSMode = true;

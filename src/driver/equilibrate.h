@@ -36,7 +36,9 @@ struct NodeSolveInput {
 NodeSolveInput PrepareNode(const Model& m, int Node);
 
 // Minimises node `in.Node` in `ws` alone: its bulk oxides normalised and
-// converted to liquid-component moles (ws.eq.BulkMoles), its warm start
+// converted to liquid-component moles (ws.eq.BulkMoles, all 15 its own; a
+// negative SiO2, Fe2SiO4 or CaSiO3 is reported with the node, except a
+// negative Fe2SiO4 in a node holding gas, its H2S), its warm start
 // (Xstable, PhaseList, PhaseCount), SysMass 100, the mode and entropy target
 // of `in`; ErrorFlag cleared and ws.eq.CurrentNode set; then
 // ws.stablePhases. At fixed entropy the final temperature is left in in.T.

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "database/database.h"
 #include "driver/column_profile.h"
 #include "driver/phase_booking.h"
 #include "driver/view_node.h"
@@ -41,7 +42,27 @@ double LiquidEnthalpy(Workspace& ws, double T, double P) {
   return H;
 }
 
+// Records why the start failed at node n, for the command's closing
+// message, and tells it in the event log.
+void RecordFailure(Model& m, int n, const std::string& cause) {
+  m.run.InitialFailure = "Node: " + std::to_string(n) + ", " + cause;
+  m.sink.ErrorReport("Find Init. Eq. failed at node " + std::to_string(n) + ": " + cause, false);
+}
+
+// The first liquid component of n(1..15) below zero, 0 for none.
+int NegativeComponent(const Array1<double>& n) {
+  for (int k = 1; k <= kNumOxides; ++k)
+    if (n(k) < 0.0) return k;
+  return 0;
+}
+
+// "<component> at <mol> mol" of liquid component k of n.
+std::string ComponentAmount(const Model& m, const Array1<double>& n, int k) {
+  return UnpaddedText(m.db.species.LiqComponentName(k)) + " at " + FormatNumber(n(k), "scientific") + " mol";
+}
+
 void MinimisationFailure(Model& m, int n, const std::string& status) {
+  RecordFailure(m, n, status.substr(status.find_first_not_of(' ')));
   m.host().SetStatusText("Itr: " + std::to_string(m.run.Iteration) + " Node: " + std::to_string(n) + status);
   m.host().ShowMessage("Error in minimization, node: " + std::to_string(n) + ", aborting..." + kLineBreak +
                            "Modify input values",
@@ -86,9 +107,17 @@ bool AllLiquidNode(Model& m, int n) {
   for (int k = 1; k <= kNumOxides; ++k) c.BulkOxide(n, k) = c.LiqOxide(n, k) = liq.OxideWt(k);
   OxideMoles(ws, liq.OxideWt, liq.OxMoles);
   MolesComponents(ws, liq.OxMoles, liq.LiqMoles);
-  if (m.flags.ErrorFlag) {
+  // A negative component (the bulk cannot be written as a liquid): the
+  // start ends, saying which node and which component.
+  if (const int k = NegativeComponent(liq.LiqMoles); m.flags.ErrorFlag || k > 0) {
+    const std::string cause = "Problem making system components: " +
+                              (k > 0 ? ComponentAmount(m, liq.LiqMoles, k) : std::string("not a number"));
+    RecordFailure(m, n, cause);
+    m.flags.ErrorFlag = true;
     m.host().RedrawGraphs();
-    m.host().AskOkCancel("Problem making system components - aborting...", MessageIcon::Exclamation);
+    m.host().AskOkCancel("Problem making system components - aborting..." + std::string(kLineBreak) +
+                             "Node: " + std::to_string(n) + ", " + cause,
+                         MessageIcon::Exclamation);
     return false;
   }
   MoleFractions(ws, liq.LiqMoles, liq.XLiq, kNumOxides);
@@ -143,9 +172,14 @@ bool AllLiquidNode(Model& m, int n) {
 std::string Refusal(const Model& m) {
   const Workspace& ws = m.ws;
   const EquilibriumState& eq = ws.eq;
-  if (m.flags.ErrorFlag) return "  Phase not equilibrated";
-  for (int i = 1; i <= eq.NumStable; ++i)
-    if (std::fabs(ws.phase.PhaseAffinity(eq.StablePhase(i))) >= 100.0) return "  Phase not equilibrated";
+  // The minimiser reported its failure in the event log as it flagged it.
+  if (m.flags.ErrorFlag) return "  Phase not equilibrated: error returned from minimization";
+  for (int i = 1; i <= eq.NumStable; ++i) {
+    const int ph = eq.StablePhase(i);
+    if (std::fabs(ws.phase.PhaseAffinity(ph)) >= 100.0)
+      return "  Phase not equilibrated: " + m.db.phases.PhaseName(ph) + " at " +
+             FormatNumber(ws.phase.PhaseAffinity(ph), "fixed") + " J/mol";
+  }
   for (int ph = 1; ph <= kNumPhases; ++ph) {
     if (m.settings.thermo.Excluded(ph) || !(ws.phase.PhaseAffinity(ph) < -20.0)) continue;
     double moles = 0.0;
@@ -153,6 +187,17 @@ std::string Refusal(const Model& m) {
     if (moles < 0.00001) return "  Not equilibrated with saturated phase " + m.db.phases.PhaseName(ph);
   }
   return {};
+}
+
+// A flag left by a step of node n's booking once its minimisation was
+// accepted: the step has reported what it could; the node stays booked, and
+// the flag is told here, with the node and the step, and cleared.
+void StepFlag(Model& m, int n, const std::string& step) {
+  if (!m.flags.ErrorFlag) return;
+  m.sink.ErrorReport("Itr: " + std::to_string(m.run.Iteration) + " Node: " + std::to_string(n) + "  - " +
+                         step + " failed; the node is booked without it.",
+                     false);
+  m.flags.ErrorFlag = false;
 }
 
 // Steps 4.6 - 4.12: the acceptance and booking of node n's minimisation and
@@ -187,12 +232,15 @@ bool BookInitialNode(Model& m, const PileTopProcesses& p, int n, Array1<double>&
   if (c.FLiq(n) < 1.0) UpdatePhases(m, n, 0.000001);
 
   BookLiquidAndSolid(m, n, liquid, solid);
+  StepFlag(m, n, "booking of the phases");
   FeRedox(ws, m.run.CurrentT, m.run.CurrentP, "Get LogfO2", liquid, c.LogFO2(n));
+  StepFlag(m, n, "oxygen fugacity");
   if (m.fields.MainForm.optionInfiltrate) c.VLiquid(n) = Div(m.settings.infiltration.FluxRate, c.FLiq(n));
   double lnEta = 0.0;
   std::string model;
   LiquidViscosity(ws, liquid, c.Temperature(n), lnEta, model);
   if (lnEta != 0.0) c.LiqViscosity(n) = Exp(lnEta);
+  StepFlag(m, n, "viscosity");
   c.LiqDensity(n) = Div(c.MassLiq(n), eq.SysV);
   c.SLiq(n) = Div(eq.SysS, c.MassLiq(n));
   if (c.MassSolid(n) > 0.0001) {
@@ -208,6 +256,7 @@ bool BookInitialNode(Model& m, const PileTopProcesses& p, int n, Array1<double>&
 
   // Trace elements of a node with solids or gas.
   if (m.fields.MainForm.chkSkipTrace == kUnchecked && c.FLiq(n) != 1.0) UpdateTrace(m, n, liquid);
+  StepFlag(m, n, "trace elements");
 
   // The pile-top action of the crystal behaviour.
   const MiscFormFields& misc = m.fields.MiscForm;
@@ -238,8 +287,10 @@ bool BookInitialNode(Model& m, const PileTopProcesses& p, int n, Array1<double>&
 
   m.fields.MainForm.lblTopNode = std::to_string(c.TopNode);
   m.fields.MainForm.lblPileTop = FormatNumber(c.PileTop / 100, "fixed");
+  StepFlag(m, n, "pile-top action");
   m.host().RefreshRunLabels();
   UpdateBulk(m, n, n);
+  StepFlag(m, n, "bulk update");
   m.host().RedrawGraphs();
   UpdateViewNode(m);
   return true;
@@ -308,6 +359,7 @@ void FindInitial(Model& m, const PileTopProcesses& p) {
   EquilibriumState& eq = ws.eq;
   try {
     // 1. Set-up.
+    m.run.InitialFailure.clear();
     m.host().SetModuleText(kModule);
     c.PhaseOrder.Fill(0);
     c.TraceSolid.Fill(0.0);
@@ -360,6 +412,13 @@ void FindInitial(Model& m, const PileTopProcesses& p) {
       for (int k = 1; k <= kNumOxides; ++k) ws.liq.OxideWt(k) = c.InputBulkOxide(n, k);
       OxideMoles(ws, ws.liq.OxideWt, ws.liq.OxMoles);
       MolesComponents(ws, ws.liq.OxMoles, ws.liq.LiqMoles);
+      if (const int k = NegativeComponent(ws.liq.LiqMoles); m.flags.ErrorFlag || k > 0) {
+        MinimisationFailure(
+            m, n,
+            "  Problem making system components: " +
+                (k > 0 ? ComponentAmount(m, ws.liq.LiqMoles, k) : std::string("not a number")));
+        return;
+      }
       for (int k = 1; k <= kNumOxides; ++k) eq.BulkMoles(k) = ws.liq.LiqMoles(k);
       eq.NumStable = 0;
       eq.Nsave.Fill(0.0);
@@ -401,6 +460,8 @@ void FindInitial(Model& m, const PileTopProcesses& p) {
   } catch (const std::exception& e) {
     m.host().Beep();
     m.flags.ErrorFlag = true;
+    m.run.InitialFailure = "Node: " + std::to_string(m.run.CurrentNode) + ", " + ErrorText(e) +
+                           " error in subroutine FindInitial";
     m.host().ShowMessage(
         ErrorText(e) + " error in subroutine FindInitial" + kLineBreak + "Try modifying input parameters",
         MessageIcon::Exclamation);

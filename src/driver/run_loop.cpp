@@ -196,7 +196,8 @@ std::optional<RunOutcome> PrepareInitialState(RunState& r, const RunServices& s)
   m.host().Yield();
   if (m.flags.AbortRun && !m.flags.ErrorFlag) return RunOutcome::InitialHalted;
   if (m.flags.ErrorFlag) {
-    m.host().SetStatusText("Problem finding initial assemblage!!!");
+    m.host().SetStatusText("Problem finding initial assemblage!!!" +
+                           (m.run.InitialFailure.empty() ? std::string() : " " + m.run.InitialFailure));
     return RunOutcome::InitialFailed;
   }
   if (!m.fields.MiscForm.optionBottomAccum) FindPileTop(m, c.TopNode);
@@ -512,7 +513,10 @@ FindInitialResult EndFindInitial(Model& m, std::optional<RunOutcome> outcome) {
   if (f.ErrorFlag || f.AbortRun || outcome == RunOutcome::HandlerEnded) {
     // A run ended by its handler keeps the handler's report in the status box.
     if (outcome != RunOutcome::HandlerEnded) m.host().SetStatusText("Find inital assemblage aborted.");
-    if (!f.AbortRun) result.Message = "Problem finding initial assemblage, adjust input paramters!";
+    if (!f.AbortRun) {
+      result.Message = "Problem finding initial assemblage, adjust input paramters!";
+      if (!m.run.InitialFailure.empty()) result.Message += "\r\n" + m.run.InitialFailure;
+    }
   } else {
     m.run.InitNodeCount = m.col.NumNodes;
     m.run.NeedInitial = false;

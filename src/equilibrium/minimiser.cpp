@@ -238,6 +238,24 @@ double LiquidEnthalpy(Workspace& ws, double T, double P) {
   return H;
 }
 
+// The liquid's mole fractions of the point n (liquid amounts 1..15). A
+// negative liquid component is refused by MoleFractions, which sets it to 0
+// and says nothing: it is reported here, where its amount is still known,
+// and flagged, so that a call that ends on it says why.
+void LiquidFractions(Workspace& ws, Array1<double>& n) {
+  int negative = 0;
+  for (int k = 1; k <= kNumOxides && negative == 0; ++k)
+    if (n(k) < 0.0) negative = k;
+  const double amount = negative > 0 ? n(negative) : 0.0;
+  MoleFractions(ws, n, ws.liq.XLiq, kNumOxides);
+  if (negative == 0) return;
+  ws.flags.ErrorFlag = true;
+  ws.sink.ErrorReport("Negative liquid component found in computation: " +
+                          UnpaddedText(ws.db.species.LiqComponentName(negative)) + " at " +
+                          FormatNumber(amount, "scientific") + " mol!\r\nAt exit of subroutine MimimizeG.",
+                      false);
+}
+
 // The state of the result: phases, solids, totals, heat capacity.
 void ClosingEvaluation(Workspace& ws, double T, double P, bool SetErrorFlag) {
   MinimiserWork& w = ws.gmin;
@@ -245,15 +263,23 @@ void ClosingEvaluation(Workspace& ws, double T, double P, bool SetErrorFlag) {
   LiquidState& liq = ws.liq;
   ReportProgress(ws, T, P);
   eq.SolidMoles.Fill(0.0);
+  // Without phases the result is the bulk as a liquid, from the start: the
+  // liquid of the last point lacks what a phase that left held (anhydrite
+  // leaving took its CaSO4 with it, and the liquid was left with a negative
+  // Fe2O3 component).
+  if (eq.NumStable == 0) {
+    eq.Nsave.Fill(0.0);
+    for (int k = 1; k <= kNumOxides; ++k) eq.Nsave(k) = eq.BulkMoles(k);
+  }
   ClearRoundingNegatives(ws);
-  MoleFractions(ws, eq.Nsave, liq.XLiq, kNumOxides);
+  LiquidFractions(ws, eq.Nsave);
   EvaluateStandardStates(ws, T, P);
   u_Liquid(ws, 0, liq.XLiq, liq.MuLiq, liq.LiqS, liq.LiqH, T, P);
   if (eq.NumStable > 0) {
     PhaseCompositions(ws, 0, T, P, SetErrorFlag);
     if (ReleaseVanishedEndMembers(ws)) {
       ClearRoundingNegatives(ws);
-      MoleFractions(ws, eq.Nsave, liq.XLiq, kNumOxides);
+      LiquidFractions(ws, eq.Nsave);
       u_Liquid(ws, 0, liq.XLiq, liq.MuLiq, liq.LiqS, liq.LiqH, T, P);
     }
     const PhaseTable& t = ws.db.phases;
@@ -274,8 +300,6 @@ void ClosingEvaluation(Workspace& ws, double T, double P, bool SetErrorFlag) {
     eq.TargetS = w.S;
     eq.SysCp = w.Cp;
   } else {
-    eq.Nsave.Fill(0.0);
-    for (int k = 1; k <= kNumOxides; ++k) eq.Nsave(k) = eq.BulkMoles(k);
     Make_Gv(ws, T, P, w.Gv, eq.Nsave, w.V, w.S, w.H, w.Cp, true, SetErrorFlag);
     eq.TargetV = w.V;
     eq.TargetH = w.H;
@@ -632,7 +656,7 @@ void CalcStablePhases(Workspace& ws, double& T, double P, bool SetErrorFlag) {
       ++w.Passes;
       ws.host().Yield();
       if (ws.flags.AbortRun || ws.flags.ErrorFlag) return;
-      MoleFractions(ws, w.Nhat, liq.XLiq, kNumOxides);
+      LiquidFractions(ws, w.Nhat);
       u_Liquid(ws, 0, liq.XLiq, liq.MuLiq, liq.LiqS, liq.LiqH, T, P);
       if (w.PassCount == 1 || eq.NumStable == 0) {
         PhaseCompositions(ws, 0, T, P, SetErrorFlag);

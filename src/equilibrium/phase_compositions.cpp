@@ -14,7 +14,9 @@
 namespace zelvane {
 namespace {
 
-constexpr double kMinBulk = 1e-7;        // mol of a liquid component an end-member needs
+// mol of a liquid component an end-member needs, in magnitude: a bulk below
+// 0 holds the component too (a gas rich in H2S writes a negative Fe2SiO4).
+constexpr double kMinBulk = 1e-7;
 constexpr double kDominant = 0.9999999;  // an ideal fraction above this: the pure end-member
 constexpr double kNegligible = 1e-8;     // an ideal fraction below this is dropped
 constexpr double kAffinityActivity = 0.1;
@@ -181,14 +183,14 @@ Outcome EvaluatePhase(Workspace& ws, int p, double T, double P, bool SetErrorFla
         const double nu = nuRow[k];
         if (nu == 0.0) continue;
         gr -= nu * mu[k];
-        if (bulk[k] <= kMinBulk) available = false;
+        if (std::abs(bulk[k]) <= kMinBulk) available = false;
       }
     } else {
       for (int k = 1; k <= kNumOxides; ++k) {
         const double nu = nuRow[k - 1];
         if (nu == 0.0) continue;
         gr -= nu * ws.liq.MuLiq(k);
-        if (ws.eq.BulkMoles(k) <= kMinBulk) available = false;
+        if (std::abs(ws.eq.BulkMoles(k)) <= kMinBulk) available = false;
       }
     }
     w.Gr(j) = available ? Finite(gr) : 0.0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "database/database.h"
 #include "phasemodels/liquid_composition.h"
 #include "state/sys_error.h"
 #include "state/workspace.h"
@@ -39,9 +40,32 @@ double RedoxQ(const OxideFractions& X, double T, double P) {
          1.54e-5 * (T - kTref) * PT + 3.85e-7 * P * PT;
 }
 
+// The mole fractions of the liquid's oxides over all 15. A liquid written in
+// oxides holds a negative Fe2O3 where its sulfide takes more iron than its
+// FeO gives (FeS is 3 FeO - Fe2O3 + S): a state of the liquid, whose X(4)
+// is then below 0 and whose ratio term is taken as 1. Any other negative
+// oxide is no liquid: refused with a report, ErrorFlag set.
+bool LiquidFractions(Workspace& ws, const Array1<double>& oxides, OxideFractions& X) {
+  OxideMoles(ws, oxides, ws.liq.OxMoles);
+  double sum = 0.0;
+  for (int i = 1; i <= kNumOxides; ++i) {
+    const double n = Finite(ws.liq.OxMoles(i));
+    if (n < 0.0 && i != kFe2O3) {
+      ws.flags.ErrorFlag = true;
+      ws.sink.ErrorReport("Negative " + UnpaddedText(ws.db.species.OxideName(i)) +
+                              " in the liquid.\r\nError in subroutine FeRedox.",
+                          false);
+      return false;
+    }
+    sum += n;
+  }
+  for (int i = 1; i <= kNumOxides; ++i) X[i] = Div(ws.liq.OxMoles(i), sum);
+  return true;
+}
+
 void GetLogfO2(Workspace& ws, double T, double P, const Array1<double>& Oxides, double& LogfO2) {
   OxideFractions X{};
-  if (!Fractions(ws, Oxides, X)) return;
+  if (!LiquidFractions(ws, Oxides, X)) return;
   const double ferrous = X[kFeO] - X[kS];
   double L = 1.0;
   if (X[kFe2O3] > 0.0 && X[kFeO] > 0.0 && ferrous > 0.0) L = Log(Div(X[kFe2O3], ferrous));

@@ -19,8 +19,10 @@ inline constexpr const char* kGetLogfO2 = "Get LogfO2";
 
 // With Buffer "Get LogfO2": LogfO2 = log10 fO2 (bar) of the liquid with
 // oxide weights Oxides(1..15) (wt%, both FeO and Fe2O3 given) at T (K) and
-// P (bar). A liquid without Fe2O3 or without free FeO takes 1 for the log of
-// the ratio.
+// P (bar), the mole fractions taken over all 15 oxides. A liquid without
+// Fe2O3 or without free FeO takes 1 for the log of the ratio; so does a
+// sulfide-bearing liquid whose oxides hold a negative Fe2O3 (its iron bound
+// to sulfur), which is a state, not an error: no flag is set.
 //
 // With any other Buffer text (an oxygen buffer: "QFM+3" .. "QFM-3",
 // "Q-Fa-Mt", "Hm-Mt", "Ni-NiO", "Fe-FeO"; an unknown name is taken as
@@ -32,9 +34,10 @@ inline constexpr const char* kGetLogfO2 = "Get LogfO2";
 // message box, nothing changed.
 //
 // Both modes overwrite ws.liq.OxMoles. A run-time error (T <= 0, say) is
-// reported as "<text>Error in subroutine FeRedox." and sets ErrorFlag; a
-// negative oxide is refused by MoleFractions (ErrorFlag set). On every
-// failure LogfO2 and Oxides keep their values.
+// reported as "<text>Error in subroutine FeRedox." and sets ErrorFlag; so is
+// a negative oxide other than the liquid's Fe2O3 ("Negative <oxide> in the
+// liquid."; in buffer mode MoleFractions refuses it, ErrorFlag set). On
+// every failure LogfO2 and Oxides keep their values.
 void FeRedox(Workspace& ws, double T, double P, const std::string& Buffer, Array1<double>& Oxides,
              double& LogfO2);
 

@@ -25,30 +25,29 @@ void RequireEntries(const Array1<double>& v, int n) {
   if (n >= 1 && !(v.InBounds(1) && v.InBounds(n))) ThrowSysError(SysErrorKind::SubscriptOutOfRange);
 }
 
-// Writes the liquid components C1 .. C15 from the oxide moles O in index
-// order. SiO2, Fe2SiO4 and CaSiO3 are tested right after they are stored;
-// the first one found negative ends the conversion and is returned (the
-// later components keep what they held). 0 when all are stored.
+// Writes the liquid components C1 .. C15 from the oxide moles O, every one
+// of them, so that no component of an earlier conversion is left behind.
+// Returns the first of SiO2, Fe2SiO4 and CaSiO3 that came out negative, 0
+// when none did.
 int StoreComponents(const std::array<double, kN + 1>& O, Array1<double>& C) {
   C(liq::SiO2) = Finite(O[kSiO2] - 0.5 * (O[kFeO] - 3.0 * O[kS]) - 0.5 * O[kMnO] -
                         0.5 * (O[kMgO] - O[kCr2O3]) - (O[kCaO] - 3.0 * O[kP2O5]) - O[kNa2O] - 2.0 * O[kK2O]);
-  if (C(liq::SiO2) < 0.0) return liq::SiO2;
   C(liq::TiO2) = O[kTiO2];
   C(liq::Al2O3) = Finite(O[kAl2O3] - O[kK2O]);
   C(liq::Fe2O3) = Finite(O[kFe2O3] + O[kS]);
   C(liq::MgCr2O4) = O[kCr2O3];
   C(liq::Fe2SiO4) = Finite(0.5 * (O[kFeO] - 3.0 * O[kS]));
-  if (C(liq::Fe2SiO4) < 0.0) return liq::Fe2SiO4;
   C(liq::MnSi05O2) = O[kMnO];
   C(liq::Mg2SiO4) = Finite(0.5 * (O[kMgO] - O[kCr2O3]));
   C(liq::CaSiO3) = Finite(O[kCaO] - 3.0 * O[kP2O5]);
-  if (C(liq::CaSiO3) < 0.0) return liq::CaSiO3;
   C(liq::Na2SiO3) = O[kNa2O];
   C(liq::KAlSiO4) = Finite(2.0 * O[kK2O]);
   C(liq::Ca3PO42) = O[kP2O5];
   C(liq::H2O) = O[kH2O];
   C(liq::CO2) = O[kCO2];
   C(liq::FeS) = O[kS];
+  for (int k : {liq::SiO2, liq::Fe2SiO4, liq::CaSiO3})
+    if (C(k) < 0.0) return k;
   return 0;
 }
 

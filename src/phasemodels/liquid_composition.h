@@ -26,12 +26,13 @@ void NormalizeOxides(Workspace& ws, Array1<double>& OxWt);
 // OxMol(i) = OxWt(i) / OxideMW(i), i = 1..15. Traps nothing.
 void OxideMoles(Workspace& ws, const Array1<double>& OxWt, Array1<double>& OxMol);
 
-// Oxide moles to liquid-component moles. The SiO2, Fe2SiO4 and CaSiO3
-// components are tested right after they are stored: a negative one sets
-// ErrorFlag, is reported (only while PauseOnError is set) naming the
-// component's standard-state species, and ends the conversion, the later
-// components keeping what they held. Al2O3 and Mg2SiO4 are not tested here;
-// MoleFractions refuses them.
+// Oxide moles to liquid-component moles, all 15 written. The SiO2, Fe2SiO4
+// and CaSiO3 components are tested: the first negative one sets ErrorFlag
+// and is reported (only while PauseOnError is set) naming the component's
+// standard-state species. The caller tests the flag and reports in its own
+// words. (A bulk whose gas holds H2S may come out with a negative Fe2SiO4:
+// the gas's H2S is 0.5 SiO2 - 0.5 Fe2SiO4 + H2O + FeS in these components.)
+// Al2O3 and Mg2SiO4 are not tested here; MoleFractions refuses them.
 void MolesComponents(Workspace& ws, const Array1<double>& OxMol, Array1<double>& CompMol);
 
 // Liquid-component moles (entries 1..15 of CompMol) to oxide weights on the

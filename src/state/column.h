@@ -122,6 +122,9 @@ struct RunVariables {
   double VGas = 0.0;
   double GrainRadius = 0.0;
   double PermeabilityK0 = 0.0;
+  // Why the last Find Init. Eq. failed: the node and the cause ("" when it
+  // did not fail, or failed before any node).
+  std::string InitialFailure;
 };
 
 }  // namespace zelvane

@@ -7,6 +7,7 @@
 #include "equilibrium/minimiser.h"
 #include "equilibrium/minimiser_step.h"
 #include "equilibrium_fixture.h"
+#include "phasemodels/liquid_composition.h"
 #include "state/workspace.h"
 
 namespace zelvane {
@@ -98,6 +99,44 @@ TEST_F(MinimiserClosingTest, CompositionsThatMissedTheirBulkAreFlaggedOrHoldIt) 
     tm.host.eventLog.clear();
     ColdStart(c.wt, c.T, c.P);
     ExpectFlaggedOrHolding(std::to_string(c.T) + " K");
+  }
+}
+
+// The dry basalt of the column tests with 0.2 wt% S, cold-started at 1225 C
+// and 1 kbar: the steps once ended on anhydrite alone, which then left, and
+// the closing took the liquid of that last point (the bulk less the
+// anhydrite's CaSO4, a negative Fe2O3) for the all-liquid result: flagged
+// with no word. The bulk is above its liquidus there (every phase reads a
+// positive affinity against it): the result is the bulk as a liquid.
+TEST_F(MinimiserClosingTest, AResultWithoutPhasesIsTheBulkOrSaysWhy) {
+  testing::OxideList wt = {49.5, 1.5, 15.5, 1.2, 0.05, 8.5, 0.17, 8.0, 11.0, 2.6, 0.3, 0.15, 0.0, 0.0, 0.2};
+  for (bool normalised : {true, false}) {
+    tm.host.eventLog.clear();
+    Array1<double> oxides = testing::Arr15(wt);
+    if (!normalised) {
+      Array1<double> moles(Bounds(1, 15));
+      OxideMoles(ws, oxides, moles);
+      MolesComponents(ws, moles, eq.BulkMoles);
+      eq.NumStable = 0;
+      eq.StablePhase.Fill(0);
+      eq.Nsave.Fill(0.0);
+      for (int i = 1; i <= 15; ++i) eq.Nsave(i) = eq.BulkMoles(i);
+      eq.HoldTP = true;
+      eq.FixedSMode = false;
+      m.flags.ErrorFlag = false;
+      double T = 1498.15;
+      CalcStablePhases(ws, T, 1000.0, false);
+    } else {
+      ColdStart(wt, 1498.15, 1000.0);
+    }
+    const char* where = normalised ? "normalised" : "as typed";
+    ASSERT_FALSE(m.flags.ErrorFlag) << where << "\n" << Log();
+    EXPECT_TRUE(ResultHolds()) << where;
+    EXPECT_EQ(eq.NumStable, 0) << where;
+    for (int ph = 1; ph <= 38; ++ph) {
+      if (m.settings.thermo.Excluded(ph)) continue;
+      EXPECT_GT(ws.phase.PhaseAffinity(ph), 0.0) << where << ", phase " << ph;
+    }
   }
 }
 

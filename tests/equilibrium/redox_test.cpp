@@ -258,6 +258,26 @@ TEST_F(Redox, RunTimeErrors) {
   EXPECT_THROW(FeRedox(ws, -5.0, 1.0, "Get LogfO2", ox, logfO2), SysError);
 }
 
+// A sulfide-bearing liquid written in oxides: its FeS (3 FeO - Fe2O3 + S)
+// leaves a negative Fe2O3 where its iron is bound to sulfur. The ratio term
+// is 1 (X(4) is not above 0) and Q takes the fractions over all 15 oxides,
+// the negative Fe2O3 among them; nothing is flagged.
+TEST_F(Redox, ANegativeFerricIronIsAStateOfTheLiquid) {
+  OxideList melt = testing::kSulfideMelt;
+  melt[kFe2O3 - 1] = -0.0493;
+  const double T = 1323.15, P = 1000.0;
+  double n[16] = {}, sum = 0.0;
+  for (int i = 1; i <= 15; ++i) sum += n[i] = melt[i - 1] / ws.db.species.OxideMW(i);
+  auto X = [&](int i) { return n[i] / sum; };
+  const double Q = 11492.0 / T - 6.675 - 2.243 * X(3) - 1.828 * (2.0 * X(4) + X(6) - X(15)) + 3.201 * X(9) +
+                   5.854 * X(10) + 6.215 * X(11) - 3.36 * (1.0 - 1673.0 / T - std::log(T / 1673.0)) -
+                   0.0701 * P / T - 1.54e-5 * (T - 1673.0) * P / T + 3.85e-7 * P * P / T;
+  ws.flags.ErrorFlag = false;
+  EXPECT_NEAR(GetLogfO2(melt, T, P), (1.0 - Q) / 0.451388, 1e-11);
+  EXPECT_FALSE(ws.flags.ErrorFlag);
+  EXPECT_EQ(Log(), "");
+}
+
 TEST_F(Redox, NegativeOxideIsRefused) {
   for (const char* buffer : {"Get LogfO2", "Ni-NiO"}) {
     OxideList rock = testing::kBasalt;
@@ -270,7 +290,8 @@ TEST_F(Redox, NegativeOxideIsRefused) {
     EXPECT_EQ(logfO2, 99.0) << buffer;
     EXPECT_TRUE(ox == Arr15(rock)) << buffer;
   }
-  EXPECT_EQ(Log(), "");
+  // The fugacity of a liquid says why it was refused.
+  EXPECT_EQ(Log(), "\r\nNegative MgO in the liquid.\r\nError in subroutine FeRedox.");
 }
 
 }  // namespace

@@ -111,7 +111,7 @@ struct Shortfall {
   const char* formula;
 };
 
-TEST_F(Conversions, ShortfallStopsAtTheFailingComponent) {
+TEST_F(Conversions, ShortfallIsFlaggedWithEveryComponentWritten) {
   const Shortfall cases[] = {
       {"silica for the silicates",
        {0.1, 0, 0.1, 0, 0, 0.2, 0, 0.3, 0.1, 0, 0, 0, 0, 0, 0},
@@ -140,8 +140,8 @@ TEST_F(Conversions, ShortfallStopsAtTheFailingComponent) {
       MolesComponents(ws, ws.liq.OxMoles, ws.liq.LiqMoles);
       EXPECT_TRUE(ws.flags.ErrorFlag);
       EXPECT_LT(ws.liq.LiqMoles(c.failing), 0.0);
-      for (int k = 1; k < c.failing; ++k) EXPECT_NE(ws.liq.LiqMoles(k), kUntouched) << k;
-      for (int k = c.failing + 1; k <= 15; ++k) EXPECT_EQ(ws.liq.LiqMoles(k), kUntouched) << k;
+      // No component is left from an earlier conversion.
+      for (int k = 1; k <= 15; ++k) EXPECT_NE(ws.liq.LiqMoles(k), kUntouched) << k;
       if (pause)
         EXPECT_EQ(Log(), std::string("\r\n error in subroutine MolesComponents.\r\n"
                                      "Oxide concentration too low to make system components: ") +
