@@ -2,6 +2,7 @@
 // amounts, or whose liquid and solids do not hold the bulk, is a failure
 // that is reported and flagged.
 #include <cmath>
+#include <set>
 #include <string>
 
 #include "equilibrium/minimiser.h"
@@ -106,9 +107,11 @@ TEST_F(MinimiserClosingTest, CompositionsThatMissedTheirBulkAreFlaggedOrHoldIt) 
 // and 1 kbar: the steps once ended on anhydrite alone, which then left, and
 // the closing took the liquid of that last point (the bulk less the
 // anhydrite's CaSO4, a negative Fe2O3) for the all-liquid result: flagged
-// with no word. The bulk is above its liquidus there (every phase reads a
-// positive affinity against it): the result is the bulk as a liquid.
-TEST_F(MinimiserClosingTest, AResultWithoutPhasesIsTheBulkOrSaysWhy) {
+// with no word. The result is an equilibrium (spinel and sulfide liquid
+// beside the liquid once the sulfide liquid's steps are scaled to its
+// amount): the bulk held, every phase present at zero affinity and every
+// phase left out at a positive one.
+TEST_F(MinimiserClosingTest, TheDrySulfurBasaltAt1225CEndsAtAnEquilibrium) {
   testing::OxideList wt = {49.5, 1.5, 15.5, 1.2, 0.05, 8.5, 0.17, 8.0, 11.0, 2.6, 0.3, 0.15, 0.0, 0.0, 0.2};
   for (bool normalised : {true, false}) {
     tm.host.eventLog.clear();
@@ -132,10 +135,14 @@ TEST_F(MinimiserClosingTest, AResultWithoutPhasesIsTheBulkOrSaysWhy) {
     const char* where = normalised ? "normalised" : "as typed";
     ASSERT_FALSE(m.flags.ErrorFlag) << where << "\n" << Log();
     EXPECT_TRUE(ResultHolds()) << where;
-    EXPECT_EQ(eq.NumStable, 0) << where;
+    std::set<int> present;
+    for (int i = 1; i <= eq.NumStable; ++i) present.insert(eq.StablePhase(i));
     for (int ph = 1; ph <= 38; ++ph) {
       if (m.settings.thermo.Excluded(ph)) continue;
-      EXPECT_GT(ws.phase.PhaseAffinity(ph), 0.0) << where << ", phase " << ph;
+      if (present.count(ph))
+        EXPECT_LT(std::abs(ws.phase.PhaseAffinity(ph)), 0.01) << where << ", phase " << ph << " present";
+      else
+        EXPECT_GT(ws.phase.PhaseAffinity(ph), 0.0) << where << ", phase " << ph;
     }
   }
 }
