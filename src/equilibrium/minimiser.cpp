@@ -591,6 +591,7 @@ void CalcStablePhases(Workspace& ws, double& T, double P, bool SetErrorFlag) {
   MinimiserWork& w = ws.gmin;
   EquilibriumState& eq = ws.eq;
   LiquidState& liq = ws.liq;
+  const TraceSetAside traces(ws);
   try {
     ClearPoint(w);
     w.N = kNumOxides;
