@@ -50,7 +50,20 @@ constexpr double kMaxTemperatureChange = 10.0;  // K per temperature step
 constexpr double kLowestT = 773.15, kHighestT = 2000.0;
 constexpr int kSilica = 16, kIlmenite = 17, kBiotite = 18;
 constexpr int kLowCaPyroxene = 4, kHighCaPyroxene = 5;
-constexpr double kResultTolerance = 1e-9;  // mol: rounding allowed in the amounts of a result
+constexpr double kResultTolerance = 1e-9;  // mol: how far below zero a phase or a gas species may stand
+// The rounding of a result's amounts, relative to the matter the call holds
+// (the sum of its bulk, some 1.5 mol in 100 g of basalt): the solver's
+// results hold their bulk to some 1e-14 of a component's bulk, 2e-17 mol.
+// An amount this close below zero is rounding and is cleared, and the bulk
+// is held to the same rounding, so that the check sees any clearing beyond
+// it. (At an absolute 1e-9 mol, a call could clear 1 % of a component held
+// at 1e-7 mol, a node's chromium, unseen.)
+constexpr double kRoundingShare = 1e-12;
+double ResultRounding(const EquilibriumState& eq) {
+  double held = 0.0;
+  for (int k = 1; k <= kNumOxides; ++k) held += std::abs(eq.BulkMoles(k));
+  return kRoundingShare * held;
+}
 // Under the quadrilateral and eight-component pyroxenes the result is read
 // once more by its own thresholds (see CalcStablePhases): the times the
 // steps resume from a result that fails them before the call is flagged,
@@ -563,10 +576,11 @@ bool ReleaseVanishedEndMembers(Workspace& ws) {
 void ClearRoundingNegatives(Workspace& ws) {
   EquilibriumState& eq = ws.eq;
   const MinimiserWork& w = ws.gmin;
+  const double rounding = ResultRounding(eq);
   for (int k = 1; k <= kNumOxides; ++k)
-    if (eq.Nsave(k) < 0.0 && eq.Nsave(k) >= -kResultTolerance) eq.Nsave(k) = 0.0;
+    if (eq.Nsave(k) < 0.0 && eq.Nsave(k) >= -rounding) eq.Nsave(k) = 0.0;
   ForEachAssemblageEndMember(ws, [&](int, int, int k) {
-    if (!w.Unbounded(k) && eq.Nsave(k) < 0.0 && eq.Nsave(k) >= -kResultTolerance) eq.Nsave(k) = 0.0;
+    if (!w.Unbounded(k) && eq.Nsave(k) < 0.0 && eq.Nsave(k) >= -rounding) eq.Nsave(k) = 0.0;
   });
 }
 
@@ -595,7 +609,7 @@ bool CheckMinimiserResult(Workspace& ws) {
   // The liquid and the solids hold the bulk, component by component.
   for (int k = 1; k <= kNumOxides && failure.empty(); ++k) {
     const double off = eq.Nsave(k) + eq.SolidMoles(k) - eq.BulkMoles(k);
-    if (!(std::abs(off) <= kResultTolerance))
+    if (!(std::abs(off) <= ResultRounding(eq)))
       failure = "Bulk composition not held in computation: " +
                 UnpaddedText(ws.db.species.LiqComponentName(k)) + " off by " + FormatNumber(off, "scientific") +
                 " mol!";
@@ -624,6 +638,7 @@ void CalcStablePhases(Workspace& ws, double& T, double P, bool SetErrorFlag) {
   MinimiserWork& w = ws.gmin;
   EquilibriumState& eq = ws.eq;
   LiquidState& liq = ws.liq;
+  const TraceSetAside traces(ws);
   try {
     ClearPoint(w);
     w.N = kNumOxides;

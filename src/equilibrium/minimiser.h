@@ -96,23 +96,24 @@ bool ReleaseVanishedEndMembers(Workspace& ws);
 
 // The amounts of a result (the last step's target, which the constrained
 // step finds without bounds) that lie below zero by no more than the
-// rounding the closing check allows, 1e-9 mol: a liquid component, or an
-// end-member that the steps keep at or above zero (not Unbounded), set to
-// 0 (run by CalcStablePhases in its closing evaluation). The check that
-// follows holds the bulk to the same 1e-9 mol, so what this makes stays
-// within the rounding of the result.
+// rounding of the result, 1e-12 of the matter the call holds (the sum of
+// its bulk): a liquid component, or an end-member that the steps keep at or
+// above zero (not Unbounded), set to 0 (run by CalcStablePhases in its
+// closing evaluation). The check that follows holds the bulk to the same
+// rounding, so it sees whatever this changes beyond it.
 void ClearRoundingNegatives(Workspace& ws);
 
 // The closing check of a result (run by CalcStablePhases after its closing
 // evaluation): no liquid component below zero, no phase of the assemblage
-// with a negative amount (the sum of its end-member amounts), no species of
-// the gas below -1e-9 mol (the gas is booked species by species: "Negative
-// amount of <species> in phase Gas found in computation!"), and the liquid
-// Nsave(1..15) plus SolidMoles holding BulkMoles of every component, all to
-// 1e-9 mol. The first failure is reported as "<what> found in computation!"
-// or "Bulk composition not held in computation: <component> off by <mol>
-// mol!", followed by a line break and "At exit of subroutine MimimizeG.",
-// and sets ErrorFlag; false then.
+// with a negative amount (the sum of its end-member amounts) below -1e-9
+// mol, no species of the gas below -1e-9 mol (the gas is booked species by
+// species: "Negative amount of <species> in phase Gas found in
+// computation!"), and the liquid Nsave(1..15) plus SolidMoles holding
+// BulkMoles of every component to the rounding of the result (1e-12 of the
+// sum of the bulk). The first failure is reported as "<what> found in
+// computation!" or "Bulk composition not held in computation: <component>
+// off by <mol> mol!", followed by a line break and "At exit of subroutine
+// MimimizeG.", and sets ErrorFlag; false then.
 bool CheckMinimiserResult(Workspace& ws);
 
 // The closing check of a fixed-entropy call (run by CalcStablePhases when it

@@ -549,6 +549,38 @@ double BoundedAmount(const Workspace& ws, int i, double x, double from) {
   return x;
 }
 
+TraceSetAside::TraceSetAside(Workspace& ws) : ws_(ws) {
+  EquilibriumState& eq = ws.eq;
+  MinimiserWork& w = ws.gmin;
+  for (int i = 1; i <= kNumOxides; ++i) {
+    const double bulk = eq.BulkMoles(i);
+    w.SetAside(i) = bulk > 0.0 && bulk < kLiquidFloor ? bulk : 0.0;
+    if (w.SetAside(i) == 0.0) continue;
+    any_ = true;
+    eq.BulkMoles(i) = 0.0;
+    eq.Nsave(i) = 0.0;
+  }
+}
+
+TraceSetAside::~TraceSetAside() {
+  if (!any_) return;
+  EquilibriumState& eq = ws_.eq;
+  MinimiserWork& w = ws_.gmin;
+  for (int i = 1; i <= kNumOxides; ++i) {
+    const double trace = w.SetAside(i);
+    if (trace == 0.0) continue;
+    eq.BulkMoles(i) = trace;
+    eq.Nsave(i) += trace;
+  }
+  if (!ws_.flags.ErrorFlag && !ws_.flags.AbortRun) {
+    try {
+      MoleFractions(ws_, eq.Nsave, ws_.liq.XLiq, kNumOxides);
+    } catch (const std::exception&) {
+      // The fractions stay those of the liquid without the trace.
+    }
+  }
+}
+
 void ReportProgress(Workspace& ws, double T, double P) {
   MinimiserWork& w = ws.gmin;
   const EquilibriumState& eq = ws.eq;

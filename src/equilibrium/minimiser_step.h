@@ -76,6 +76,30 @@ double SegmentAmount(const Workspace& ws, int i, double s, bool search);
 // the segment that led to it.
 double BoundedAmount(const Workspace& ws, int i, double x, double from);
 
+// A liquid component whose bulk lies above 0 but below the liquid floor
+// cannot be held at its floor and its bulk at once: every point holds the
+// floor, up to 1e10 times the bulk of a trace spread by transport, and every
+// target of the mass balance lies below it. Such a component is held out of
+// the minimisation for the lifetime of this guard: its bulk reads 0 (so the
+// steps keep it at exactly 0, as any component absent from the bulk) and a
+// warm start's liquid holds none of it. When the guard ends, however the
+// call ended, the bulk is restored and the liquid of the result takes the
+// whole trace: no phase of the assemblage can take such an amount (an
+// end-member needs 1e-7 mol of each of its components in the bulk), and the
+// liquid plus the solids hold the bulk as before. The liquid's fractions of
+// a completed call are those of that liquid.
+class TraceSetAside {
+ public:
+  explicit TraceSetAside(Workspace& ws);
+  ~TraceSetAside();
+  TraceSetAside(const TraceSetAside&) = delete;
+  TraceSetAside& operator=(const TraceSetAside&) = delete;
+
+ private:
+  Workspace& ws_;
+  bool any_ = false;
+};
+
 // Hands the minimiser's progress (ws.gmin and the assemblage) to the host's
 // progress panel at T (K) and P (bar), then yields once.
 void ReportProgress(Workspace& ws, double T, double P);

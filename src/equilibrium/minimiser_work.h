@@ -30,6 +30,9 @@ struct MinimiserWork {
   Array1<int> FixedComp;  // (1..15) liquid components pinned at the floor
   int NumFixed = 0;
   Array1<int> TargetPinned;  // (1..15) 1: a component pinned in the step that made the target
+  // (1..15) the bulk of each liquid component held out of the call's steps
+  // for lying below the liquid floor (see TraceSetAside), 0 for the others.
+  Array1<double> SetAside;
 
   // The point of the assemblage's steps nearest equilibrium (kept under
   // PyxModel 3), and whether those steps ended at their count.

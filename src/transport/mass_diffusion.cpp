@@ -189,10 +189,14 @@ void MassDiffusion(Model& model, int& BottomNode, const Array2<double>& MassD,
     }
 
     // Column totals restored, every liquid closed by the mass-balance oxide.
+    // Every diffused oxide is restored, a trace too: the closure gives the
+    // mass-balance oxide whatever another oxide's total gains or loses, so
+    // an oxide left unrestored (H2O entering a dry column at its ends, a
+    // column mean far below 1e-4 wt%) would make or take up that oxide.
     for (int k = 1; k <= kNumOxides; ++k) {
       if (!diffused[k]) continue;
       const double W1 = columnMean(k);
-      if (W1 > 0.0001) {
+      if (W1 > 0.0) {
         const double f = W0[k] / W1;
         for (int i = 1; i <= N; ++i) ox(i, k) *= f;
       }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "equilibrium/minimiser.h"
@@ -355,6 +356,60 @@ TEST_F(MinimiserAmountsTest, SulfurBearingColdStartsBelowTheLiquidus) {
     // With up to five phases the steps end within some 1e-5 mol of their
     // target (measured: 1.1e-5 mol, G 1.6e-3 J apart).
     ExpectSameAsColdStart(Take(), T, where, 3e-5, 3e-3);
+  }
+}
+
+// The dry column basalt at 1 kbar, 1443.07 K, with a trace of H2O as
+// transport spreads it through a dry column (1.15e-18 mol in 100 g): such a
+// bulk lies far below the liquid floor of 1e-8 mol, which every point of
+// the steps held and no target of the mass balance could, and the cold
+// start ended on a phase of negative amount after 2280 passes (617
+// without the trace). The trace stays in the books, in the liquid; the
+// rest is the equilibrium without it, from a cold start and from a warm
+// start at fixed entropy (the dry cold start's own, from 2 K above).
+TEST_F(MinimiserAmountsTest, TraceFarBelowTheLiquidFloorStaysInTheLiquid) {
+  constexpr int kH2O = 13;
+  constexpr double trace = 1.15e-18;  // mol
+  const double T = 1443.07;
+  ColdAtFixedT(Bulk(0.0, 0.0), T);
+  ExpectSoundResult("dry cold start");
+  ASSERT_GE(eq.NumStable, 3);
+  const EquilibriumState dryCold = eq;
+  const PhaseState drySaturation = ws.phase;
+
+  for (bool cold : {true, false}) {
+    const std::string where = cold ? "cold start" : "warm start at fixed entropy";
+    auto run = [&](double h2o) {
+      eq = dryCold;
+      ws.phase = drySaturation;
+      if (cold) {
+        testing::SetColdStartAtFixedT(ws, Bulk(0.0, 0.0));
+      } else {
+        eq.HoldTP = false;
+        eq.FixedSMode = true;
+        eq.SysMass = 100.0;
+      }
+      eq.BulkMoles(kH2O) = eq.Nsave(kH2O) = h2o;
+      const double t = Minimise(cold ? T : T + 2.0);
+      ExpectSoundResult(where);
+      return std::make_pair(Take(), t);
+    };
+    const auto [dry, dryT] = run(0.0);
+    const auto [wet, wetT] = run(trace);
+    EXPECT_EQ(eq.BulkMoles(kH2O), trace) << where;
+    EXPECT_EQ(eq.Nsave(kH2O), trace) << where;
+    EXPECT_EQ(wetT, dryT) << where;
+    if (!cold) {
+      EXPECT_NEAR(dryT, T, 1e-2);
+    }
+    ASSERT_EQ(wet.phases, dry.phases) << where;
+    ASSERT_EQ(wet.amounts.size(), dry.amounts.size()) << where;
+    for (size_t k = 0; k < dry.amounts.size(); ++k) {
+      if (k + 1 == kH2O) continue;
+      EXPECT_NEAR(wet.amounts[k], dry.amounts[k], 1e-15) << where << " variable " << k + 1;
+    }
+    // The trace's own share of G: 1e-18 mol at some -1e6 J/mol.
+    EXPECT_NEAR(wet.G, dry.G, 1e-9) << where;
   }
 }
 

@@ -158,9 +158,21 @@ TEST_F(MinimiserClosingTest, CheckOfAResult) {
   EXPECT_FALSE(m.flags.ErrorFlag);
   const EquilibriumState good = eq;
 
-  // Within rounding.
-  eq.SolidMoles(3) += 5e-10;
+  // Within rounding: 1e-12 of the call's matter, some 1.5 mol in 100 g.
+  eq.SolidMoles(3) += 5e-13;
   EXPECT_TRUE(CheckMinimiserResult(ws));
+
+  // 1e-10 mol of the MgCr2O4 component missed: beyond rounding, though an
+  // absolute rounding of 1e-9 mol would hide 1 % of a node's chromium held
+  // at 1e-7 mol.
+  eq = good;
+  eq.SolidMoles(5) += 1e-10;
+  EXPECT_FALSE(CheckMinimiserResult(ws));
+  EXPECT_TRUE(m.flags.ErrorFlag);
+  EXPECT_EQ(Log(), "\r\nBulk composition not held in computation: " + ws.db.species.LiqComponentName(5) +
+                       " off by 1.00E-10 mol!" + kExit);
+  tm.host.eventLog.clear();
+  m.flags.ErrorFlag = false;
 
   // The bulk missed by 1e-6 mol of one component (the liquid's Al2O3).
   eq = good;
@@ -192,13 +204,13 @@ TEST_F(MinimiserClosingTest, CheckOfAResult) {
   EXPECT_EQ(Log(), std::string("\r\nNegative liquid component found in computation!") + kExit);
 }
 
-// The amounts of a result a hair below zero: a liquid component of
-// -1.6e-11 mol (the -1.63e-11 mol of MgCr2O4 that failed the nodes of the
-// crystal-rich wet column) is set to 0, which leaves the bulk held to the
-// check's rounding, and the result passes; a species of the gas below zero
-// by more (the -2.5e-4 mol of H2O of a gas formed beside CO2) is a failure,
-// though the gas as a whole holds a positive amount; so is a liquid
-// component below the rounding.
+// The amounts of a result a hair below zero: a liquid component at
+// -1e-13 mol, within the rounding of the result (1e-12 of the matter the
+// call holds), is set to 0 and the result passes; a species of the gas
+// below zero by more (the -2.5e-4 mol of H2O of a gas formed beside CO2) is
+// a failure, though the gas as a whole holds a positive amount; so is a
+// liquid component below the rounding (-1.6e-11 mol of MgCr2O4, which an
+// absolute rounding of 1e-9 mol cleared unseen).
 TEST_F(MinimiserClosingTest, RoundingNegativesClearedLargerOnesFlagged) {
   testing::OxideList wt = {49.5, 1.5, 15.5, 1.2, 0.05, 8.5, 0.17, 8.0, 11.0, 2.6, 0.3, 0.15, 2.0, 0.5, 0.0};
   ColdStart(wt, 1480.85, 1000.0);
@@ -208,9 +220,9 @@ TEST_F(MinimiserClosingTest, RoundingNegativesClearedLargerOnesFlagged) {
   ASSERT_TRUE(ResultHolds());
   const EquilibriumState good = eq;
 
-  // The liquid's MgCr2O4 at -1.6e-11 mol, the solids holding the rest.
-  eq.SolidMoles(5) += eq.Nsave(5) + 1.6e-11;
-  eq.Nsave(5) = -1.6e-11;
+  // The liquid's MgCr2O4 at -1e-13 mol, the solids holding the rest.
+  eq.SolidMoles(5) += eq.Nsave(5) + 1e-13;
+  eq.Nsave(5) = -1e-13;
   ClearRoundingNegatives(ws);
   EXPECT_EQ(eq.Nsave(5), 0.0);
   EXPECT_TRUE(CheckMinimiserResult(ws)) << Log();
@@ -232,10 +244,10 @@ TEST_F(MinimiserClosingTest, RoundingNegativesClearedLargerOnesFlagged) {
   eq = good;
   tm.host.eventLog.clear();
   m.flags.ErrorFlag = false;
-  eq.SolidMoles(5) += eq.Nsave(5) + 1e-8;
-  eq.Nsave(5) = -1e-8;
+  eq.SolidMoles(5) += eq.Nsave(5) + 1.6e-11;
+  eq.Nsave(5) = -1.6e-11;
   ClearRoundingNegatives(ws);
-  EXPECT_EQ(eq.Nsave(5), -1e-8);
+  EXPECT_EQ(eq.Nsave(5), -1.6e-11);
   EXPECT_FALSE(CheckMinimiserResult(ws));
   EXPECT_EQ(Log(), std::string("\r\nNegative liquid component found in computation!") + kExit);
 }

@@ -201,6 +201,40 @@ TEST(MassDiffusion, ConservesEveryOxideClosesEveryLiquidAndFollowsTheRows) {
   EXPECT_EQ(c.model.run.CurrentP, 2000.0);
 }
 
+// A trace oxide whose column mean lies far below 1e-4 wt% (H2O entering a
+// dry column at its bottom node) against a gradient of FLiq and density:
+// its column total is held like any other's, and so is the total of the
+// oxide that closes every liquid. Rescaled only above a mean of 1e-4 wt%,
+// the trace's total drifted with the gradient terms and SiO2 took up the
+// difference: matter made in every call.
+TEST(MassDiffusion, TraceOxideKeepsItsTotalAndSoDoesTheClosingOxide) {
+  DiffusionColumn c(8);
+  ColumnState& col = c.model.col;
+  for (int i = 1; i <= 8; ++i) {
+    col.FLiq(i) = 0.3 + 0.05 * i;
+    col.LiqDensity(i) = 26.0 + 0.2 * i;
+    col.LiqOxide(i, kH2O) = i == 1 ? 4e-4 : 0.0;  // wt%, in place of the basalt's
+    double others = 0.0;
+    for (int k = 2; k <= 15; ++k) others += col.LiqOxide(i, k);
+    col.LiqOxide(i, kSiO2) = 100.0 - others;
+  }
+  // The column's total: each liquid weighs with its mass per unit area,
+  // which the step leaves as it is.
+  std::vector<double> weight(9, 0.0);
+  for (int i = 1; i <= 8; ++i) weight[i] = col.MassLiq(i) * MassPerAreaPerGram(col, i);
+  auto total = [&](int k) {
+    double s = 0.0;
+    for (int i = 1; i <= 8; ++i) s += weight[i] * col.LiqOxide(i, k);
+    return s;
+  };
+  const double h2o = total(kH2O), silica = total(kSiO2);
+  c.Run();
+  ASSERT_FALSE(c.model.flags.ErrorFlag) << c.host.eventLog;
+  EXPECT_GT(col.LiqOxide(2, kH2O), 0.0);  // it spread
+  EXPECT_NEAR(total(kH2O), h2o, 1e-14 * h2o);
+  EXPECT_NEAR(total(kSiO2), silica, 1e-14 * silica);
+}
+
 TEST(MassDiffusion, SoretTermDrivesAUniformLiquidAlongTheTemperatureGradient) {
   DiffusionColumn c(6);
   ColumnState& col = c.model.col;
