@@ -27,9 +27,10 @@ class MinimiserClosingTest : public EquilibriumTest {
     for (int p : kExcluded) m.settings.thermo.Excluded(p) = true;
   }
 
-  // A cold start at fixed T and P of the given oxide weights.
-  void ColdStart(const testing::OxideList& wt, double T, double P) {
-    testing::SetColdStartAtFixedT(ws, testing::Arr15(wt));
+  // A cold start at fixed T and P of the given oxide weights (normalised
+  // unless `normalise` is false).
+  void ColdStart(const testing::OxideList& wt, double T, double P, bool normalise = true) {
+    testing::SetColdStartAtFixedT(ws, testing::Arr15(wt), normalise);
     m.flags.ErrorFlag = false;
     CalcStablePhases(ws, T, P, false);
   }
@@ -115,23 +116,7 @@ TEST_F(MinimiserClosingTest, TheDrySulfurBasaltAt1225CEndsAtAnEquilibrium) {
   testing::OxideList wt = {49.5, 1.5, 15.5, 1.2, 0.05, 8.5, 0.17, 8.0, 11.0, 2.6, 0.3, 0.15, 0.0, 0.0, 0.2};
   for (bool normalised : {true, false}) {
     tm.host.eventLog.clear();
-    Array1<double> oxides = testing::Arr15(wt);
-    if (!normalised) {
-      Array1<double> moles(Bounds(1, 15));
-      OxideMoles(ws, oxides, moles);
-      MolesComponents(ws, moles, eq.BulkMoles);
-      eq.NumStable = 0;
-      eq.StablePhase.Fill(0);
-      eq.Nsave.Fill(0.0);
-      for (int i = 1; i <= 15; ++i) eq.Nsave(i) = eq.BulkMoles(i);
-      eq.HoldTP = true;
-      eq.FixedSMode = false;
-      m.flags.ErrorFlag = false;
-      double T = 1498.15;
-      CalcStablePhases(ws, T, 1000.0, false);
-    } else {
-      ColdStart(wt, 1498.15, 1000.0);
-    }
+    ColdStart(wt, 1498.15, 1000.0, normalised);
     const char* where = normalised ? "normalised" : "as typed";
     ASSERT_FALSE(m.flags.ErrorFlag) << where << "\n" << Log();
     EXPECT_TRUE(ResultHolds()) << where;

@@ -33,12 +33,13 @@ inline Array1<double> Arr15(const OxideList& v) {
   return a;
 }
 
-// The bulk of `oxides` (wt%, normalised here) as the workspace's bulk moles,
-// and the assemblage cleared for a cold start at fixed T and P.
-inline void SetColdStartAtFixedT(Workspace& ws, Array1<double> oxides) {
+// The bulk of `oxides` (wt%, normalised here unless `normalise` is false)
+// as the workspace's bulk moles, and the assemblage cleared for a cold start
+// at fixed T and P.
+inline void SetColdStartAtFixedT(Workspace& ws, Array1<double> oxides, bool normalise = true) {
   EquilibriumState& eq = ws.eq;
   Array1<double> moles(Bounds(1, 15));
-  NormalizeOxides(ws, oxides);
+  if (normalise) NormalizeOxides(ws, oxides);
   OxideMoles(ws, oxides, moles);
   MolesComponents(ws, moles, eq.BulkMoles);
   eq.NumStable = 0;
