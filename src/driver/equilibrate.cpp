@@ -87,9 +87,12 @@ void SolveNode(Workspace& ws, const ColumnState& col, const NodeAssemblage& node
   // The node's bulk as 100 g of liquid components, every one of them its
   // own. A gas holding more H2S than the liquid's free FeO can take as FeS
   // writes a negative Fe2SiO4 (its H2S is 0.5 SiO2 - 0.5 Fe2SiO4 + H2O +
-  // FeS): the minimiser takes that bulk, the gas holding the difference. Any
-  // other shortfall is reported with the node and the component, and the
-  // node still goes to the minimiser on its own bulk.
+  // FeS): the minimiser takes that bulk, the gas holding the difference.
+  // Crystals hold such a bulk as well: a node rich in spinel writes a
+  // negative SiO2 (MgAl2O4 is Mg2SiO4 / 2 + Al2O3 - SiO2 / 2), and its warm
+  // start from its own crystals leaves the liquid positive. Any other
+  // shortfall is reported with the node and the component, and the node
+  // still goes to the minimiser on its own bulk.
   for (int k = 1; k <= kNumOxides; ++k) liq.OxideWt(k) = col.BulkOxide(n, k);
   NormalizeOxides(ws, liq.OxideWt);
   OxideMoles(ws, liq.OxideWt, liq.OxMoles);
@@ -103,7 +106,8 @@ void SolveNode(Workspace& ws, const ColumnState& col, const NodeAssemblage& node
     for (int c : {zelvane::liq::SiO2, zelvane::liq::Fe2SiO4, zelvane::liq::CaSiO3})
       if (k == 0 && liq.LiqMoles(c) < 0.0) k = c;
     const bool heldByGas = k == zelvane::liq::Fe2SiO4 && col.MassGas(n) > 0.0;
-    if (!heldByGas) {
+    const bool heldByCrystals = col.MassSolid(n) > 0.0 && nodes.PhaseCount(n) > 0;
+    if (!heldByGas && !heldByCrystals) {
       const SpeciesTable& sp = ws.db.species;
       ws.sink.ErrorReport(
           "  Node: " + std::to_string(n) +

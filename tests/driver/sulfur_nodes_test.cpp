@@ -1,5 +1,6 @@
 // Nodes and columns that hold sulfur, solved with the real minimiser: a node
-// whose gas holds more H2S than its liquid's free FeO can write, the starts
+// whose gas holds more H2S than its liquid's free FeO can write (and, beside
+// it, a spinel-rich node whose crystals hold a negative SiO2), the starts
 // of sulfur-bearing drip columns, and a start that fails.
 #include <gtest/gtest.h>
 
@@ -129,6 +130,74 @@ TEST(SulfurNodes, AGasRichInH2SIsSolvedOnTheNodesOwnBulk) {
                                  "(Fe2SiO4) at -2.89"),
             std::string::npos)
       << p.host.eventLog;
+}
+
+// The bottom node of the settled column with 1 wt% H2O at pass 290, as the
+// pass hands it to the minimiser: the 1200 C infiltrant has left 53.37 g
+// spinel per 100 g beside 46.63 g liquid, so its bulk written in the
+// liquid's components needs -3.78e-3 mol SiO2. Solved at its entropy from
+// its own liquid and spinel, it is a node like any other: no shortfall told,
+// the bulk held, a positive liquid, spinel at zero affinity and every phase
+// left out at a positive one.
+TEST(SulfurNodes, ASpinelRichNodeWithANegativeSiO2IsSolvedWithoutAReport) {
+  testing::ProgramFolder folder("spinel-node");
+  testing::Program p;
+  Model& m = p.model;
+  ASSERT_TRUE(StartUp(m, folder.path));
+  const double T = 1469.4520013549791, P = 1000.4842216268977, S = 252.85333760722276;
+  const double bulk[15] = {23.985358769842147, 9.7565986212192737,  21.200171179209544, 9.7232873588350657,
+                           0.90454628829205774, 9.1639698301095684, 0.082374851276696345, 18.110545764871048,
+                           5.3301374355509417, 1.2598506665847655,  0.1453673846059346, 0.072683692302967298,
+                           0.26510815729998605, 0,                  0};
+  const double start[23] = {0.21037599965244641,   0.006311221345589535,  0.068502381583228272,
+                            0.0021363522938333684, 6.1253940463329437e-06, 0.027777410206859806,
+                            0.0011612799890717348, 0.043548805215197134,  0.093513874449697956,
+                            0.020327911980255572,  0.0030866122614215097, 0.00051207783425363525,
+                            0.014715204392660221,  0,                     0,
+                            0.10399899909035318,   0.0014607121340450551, 0.011111153097690493,
+                            0.014434943106077514,  0.033876624645321395,  0.10471699863575255,
+                            0.044314321430575891,  0.0044842897278962153};
+  testing::SetUpBasaltColumn(m, 1, false, T, T);
+  for (int k = 1; k <= kNumOxides; ++k) m.col.BulkOxide(1, k) = bulk[k - 1];
+  m.col.MassSolid(1) = 53.366565679136052;
+  m.col.MassLiq(1) = 46.633434320863934;
+  m.col.MassGas(1) = 0.0;
+  m.nodes.PhaseCount(1) = 1;
+  for (int j = 1; j <= kMaxAssemblage; ++j) m.nodes.PhaseList(1, j) = j == 1 ? 7 : 0;
+  for (int j = 1; j <= kSolutionSize; ++j) m.nodes.Xstable(1, j) = j <= 23 ? start[j - 1] : 0.0;
+
+  NodeSolveInput in;
+  in.Node = 1;
+  in.T = T;
+  in.P = P;
+  in.HoldTP = false;
+  in.TargetSBefore = S;
+  SolveNode(m.ws, m.col, m.nodes, in);
+  ASSERT_FALSE(m.flags.ErrorFlag) << p.host.eventLog;
+  EXPECT_EQ(p.host.eventLog, "");
+  EXPECT_LT(m.ws.eq.BulkMoles(1), 0.0);  // the shortfall is there
+
+  double total = 0.0;
+  for (double w : bulk) total += w;
+  const Oxides got = ResultOxides(m);
+  for (int i = 1; i <= kNumOxides; ++i) {
+    const double want = bulk[i - 1] * 100.0 / total / m.db.species.OxideMW(i);
+    EXPECT_NEAR(got[i], want, 1e-13) << "oxide " << i;
+  }
+  const EquilibriumState& eq = m.ws.eq;
+  for (int k = 1; k <= kNumOxides; ++k) EXPECT_GE(eq.Nsave(k), 0.0) << "liquid component " << k;
+  bool spinel = false;
+  for (int ph = 1; ph <= kNumPhases; ++ph) {
+    if (m.settings.thermo.Excluded(ph)) continue;
+    bool present = false;
+    for (int s = 1; s <= eq.NumStable; ++s) present = present || eq.StablePhase(s) == ph;
+    spinel = spinel || (present && ph == 7);
+    if (present)
+      EXPECT_LT(std::abs(m.ws.phase.PhaseAffinity(ph)), 0.05) << m.db.phases.PhaseName(ph);
+    else
+      EXPECT_GT(m.ws.phase.PhaseAffinity(ph), 0.0) << m.db.phases.PhaseName(ph);
+  }
+  EXPECT_TRUE(spinel);
 }
 
 // A drip during a run with sulfur: 8 nodes of the basalt with 2 wt% H2O

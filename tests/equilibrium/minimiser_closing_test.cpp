@@ -282,3 +282,81 @@ TEST_F(MinimiserClosingTest, EndMemberOfFractionZeroHoldsNoAmount) {
 
 }  // namespace
 }  // namespace zelvane
+
+namespace zelvane {
+namespace {
+
+// The bottom node of a settled wet basalt column (1 wt% H2O) that the 1200 C
+// infiltrant reaches pass after pass while the node cools to 1196 C: spinel
+// settles into it until its bulk, written in the liquid's components, needs
+// a negative SiO2 (MgAl2O4 = Mg2SiO4 / 2 + Al2O3 - SiO2 / 2). It is still a
+// bulk that liquid and spinel hold together. Solved at its entropy from its
+// own liquid and spinel, as a pass solves it, the result holds the bulk with
+// a positive liquid, every phase present at zero affinity and every phase
+// left out at a positive one; solved again at the temperature found, from
+// the same start, it ends at the same amounts.
+TEST_F(MinimiserClosingTest, ASpinelRichNodeWithANegativeSiO2ComponentIsSolved) {
+  const double bulk[15] = {-0.0037803023161888907, 0.1221425286962157,   0.20638066439526578,
+                           0.060887678664550082,   0.0059513461281849606, 0.063774732137654555,
+                           0.0011612330206167178,  0.22169639456215984,  0.09351009224192125,
+                           0.02032708980935069,    0.0030864874220972141, 0.00051205712305138484,
+                           0.014715804281938921,   0.0,                  0.0};
+  const double liquid[15] = {0.21037599965244641,    0.006311221345589535,  0.068502381583228272,
+                             0.0021363522938333684,  6.1253940463329437e-06, 0.027777410206859806,
+                             0.0011612799890717348,  0.043548805215197134,  0.093513874449697956,
+                             0.020327911980255572,   0.0030866122614215097, 0.00051207783425363525,
+                             0.014715204392660221,   0.0,                   0.0};
+  const double spinel[8] = {0.10399899909035318,  0.0014607121340450551, 0.011111153097690493,
+                            0.014434943106077514, 0.033876624645321395,  0.10471699863575255,
+                            0.044314321430575891, 0.0044842897278962153};
+  const double P = 1000.4842216268977, targetS = 252.85333760722276;
+  auto start = [&](bool fixedS) {
+    eq.Nsave.Fill(0.0);
+    eq.StablePhase.Fill(0);
+    for (int k = 1; k <= 15; ++k) eq.BulkMoles(k) = bulk[k - 1];
+    for (int k = 1; k <= 15; ++k) eq.Nsave(k) = liquid[k - 1];
+    for (int j = 1; j <= 8; ++j) eq.Nsave(15 + j) = spinel[j - 1];
+    eq.NumStable = 1;
+    eq.StablePhase(1) = 7;
+    eq.SysMass = 100.0;
+    eq.TargetS = targetS;
+    eq.HoldTP = !fixedS;
+    eq.FixedSMode = fixedS;
+    m.flags.ErrorFlag = false;
+  };
+  auto expectEquilibrium = [&](const char* where) {
+    ASSERT_FALSE(m.flags.ErrorFlag) << where << "\n" << Log();
+    EXPECT_TRUE(ResultHolds()) << where;
+    std::set<int> present;
+    for (int i = 1; i <= eq.NumStable; ++i) present.insert(eq.StablePhase(i));
+    EXPECT_TRUE(present.count(7)) << where << ": spinel";
+    for (int ph = 1; ph <= 38; ++ph) {
+      if (m.settings.thermo.Excluded(ph)) continue;
+      if (present.count(ph))
+        EXPECT_LT(std::abs(ws.phase.PhaseAffinity(ph)), 0.05) << where << ", phase " << ph << " present";
+      else
+        EXPECT_GT(ws.phase.PhaseAffinity(ph), 0.0) << where << ", phase " << ph;
+    }
+  };
+
+  start(true);
+  double T = 1469.4520013549791;
+  CalcStablePhases(ws, T, P, false);
+  expectEquilibrium("at its entropy");
+  // The node cooled by about 1 K a pass near 1196 C: the result lies near.
+  EXPECT_NEAR(T, 1469.5, 3.0);
+  EXPECT_NEAR(eq.TargetS, targetS, 1e-6);
+  const Array1<double> found = eq.Nsave;
+  const std::set<int> phases(&eq.StablePhase(1), &eq.StablePhase(1) + eq.NumStable);
+
+  tm.host.eventLog.clear();
+  start(false);
+  double sameT = T;
+  CalcStablePhases(ws, sameT, P, false);
+  expectEquilibrium("at its temperature");
+  EXPECT_EQ(std::set<int>(&eq.StablePhase(1), &eq.StablePhase(1) + eq.NumStable), phases);
+  for (int k = 1; k <= 15; ++k) EXPECT_NEAR(eq.Nsave(k), found(k), 5e-9) << "liquid component " << k;
+}
+
+}  // namespace
+}  // namespace zelvane

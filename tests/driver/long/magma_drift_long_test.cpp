@@ -15,19 +15,18 @@
 // of the gas it gave off from nowhere: 4 wt% +70.2/+54.6 K, 8 wt%
 // +85.2/+90.7, with growth 8 wt% +267.4/+321.3, 14 wt% +297.7/+315.4.)
 //
-// Not yet held, so not run: at 1 and 2 wt% H2O without growth node 1,
-// the infiltrated bottom node, fails every pass from pass 271 and 292 (84 and 48
-// failures): the magma now cools with the column, node 1 with it to 1190
-// C, and the infiltrant at 1200 C crystallises spinel there pass after
-// pass (47 to 53 g per 100 g) until the node's bulk, written in the
-// liquid's components, needs a negative SiO2 (MgAl2O4 = Mg2SiO4 / 2 +
-// Al2O3 - SiO2 / 2) and cannot be converted. Without growth at 14 wt% the
-// magma ends 89 K below its start, 107 K below the dry one: the pile-top
+// 2 wt% H2O without growth: +13.8/+24.9 K (dry +19.3/+16.5 K), no failed
+// node. Its bottom node, which the 1200 C infiltrant fills with spinel (53 g
+// per 100 g by pass 290), writes a negative SiO2 in the liquid's components
+// from pass 270 on and is solved from its own liquid and spinel.
+//
+// Not yet held, so not run: at 1 wt% H2O without growth the magma ends
+// +28.3 K from its start at pass 500, 11.8 K above the dry one (+18.9 K at
+// pass 200; no failed node). Without growth at 14 wt% the magma ends 89 K
+// below its start (-88.6/-89.5 K), 108 and 106 K below the dry one: the pile-top
 // node keeps the gas of the wet liquid the mixing trades into it (35.6 g
 // per 100 g at pass 200, its bulk 38.9 wt% H2O), which takes half the
-// magma's water and, with it, its entropy (3.55 to 3.03 J/K/g). The dry
-// column's reference itself loses node 20 at passes 4 and 5 (a negative
-// plagioclase, then an entropy target missed by 2.9 J/K).
+// magma's water and, with it, its entropy (3.55 to 3.03 J/K/g).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -119,14 +118,14 @@ void PrintTo(const DriftCase& c, std::ostream* os) { *os << c.name; }
 std::string CaseName(const ::testing::TestParamInfo<DriftCase>& info) { return info.param.name; }
 
 INSTANTIATE_TEST_SUITE_P(WetMagmaDriftLong, MagmaDrift,
-                         ::testing::Values(DriftCase{"H2O4", 4.0, 0.0, false}, DriftCase{"H2O8", 8.0, 0.0, false},
+                         ::testing::Values(DriftCase{"H2O2", 2.0, 0.0, false}, DriftCase{"H2O4", 4.0, 0.0, false},
+                                           DriftCase{"H2O8", 8.0, 0.0, false},
                                            DriftCase{"H2O4CO2", 4.0, 1.0, false},
                                            DriftCase{"H2O8Growth", 8.0, 0.0, true},
                                            DriftCase{"H2O14Growth", 14.0, 0.0, true}),
                          CaseName);
 INSTANTIATE_TEST_SUITE_P(DISABLED_WetMagmaDriftLong, MagmaDrift,
-                         ::testing::Values(DriftCase{"H2O1", 1.0, 0.0, false}, DriftCase{"H2O2", 2.0, 0.0, false},
-                                           DriftCase{"H2O14", 14.0, 0.0, false}),
+                         ::testing::Values(DriftCase{"H2O1", 1.0, 0.0, false}, DriftCase{"H2O14", 14.0, 0.0, false}),
                          CaseName);
 
 }  // namespace
