@@ -108,11 +108,14 @@ void SolveNode(Workspace& ws, const ColumnState& col, const NodeAssemblage& node
     const bool heldByGas = k == zelvane::liq::Fe2SiO4 && col.MassGas(n) > 0.0;
     const bool heldByCrystals = col.MassSolid(n) > 0.0 && nodes.PhaseCount(n) > 0;
     if (!heldByGas && !heldByCrystals) {
+      // No negative component: the conversion met a value that is not a
+      // number, which its own report has named.
       const SpeciesTable& sp = ws.db.species;
+      const std::string what = k > 0 ? sp.SpeciesName(k) + ", (" + sp.SpeciesFormula(k) + ") at " +
+                                           FormatNumber(liq.LiqMoles(k), "scientific") + " mol."
+                                     : std::string("a value that is not a number.");
       ws.sink.ErrorReport(
-          "  Node: " + std::to_string(n) +
-              "  - Oxide concentration too low to make system components: " + sp.SpeciesName(k) + ", (" +
-              sp.SpeciesFormula(k) + ") at " + FormatNumber(liq.LiqMoles(k), "scientific") + " mol.",
+          "  Node: " + std::to_string(n) + "  - Oxide concentration too low to make system components: " + what,
           false);
     }
   }

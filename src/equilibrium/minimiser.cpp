@@ -607,9 +607,10 @@ bool CheckMinimiserResult(Workspace& ws) {
   });
 
   // The liquid and the solids hold the bulk, component by component.
+  const double rounding = ResultRounding(eq);
   for (int k = 1; k <= kNumOxides && failure.empty(); ++k) {
     const double off = eq.Nsave(k) + eq.SolidMoles(k) - eq.BulkMoles(k);
-    if (!(std::abs(off) <= ResultRounding(eq)))
+    if (!(std::abs(off) <= rounding))
       failure = "Bulk composition not held in computation: " +
                 UnpaddedText(ws.db.species.LiqComponentName(k)) + " off by " + FormatNumber(off, "scientific") +
                 " mol!";
