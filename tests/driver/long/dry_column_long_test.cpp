@@ -2,8 +2,8 @@
 // listed basalt with 0.2 wt% H2O, growth from the top by a basalt with as
 // much, magma mixing and diffusion, 200 passes each: local equilibrium at
 // 1 kbar; drip chosen (F(liq) for drip 0.99, though no node drips in these
-// passes) with the bottom node's own liquid as infiltrant, and at 3 and
-// 5 kbar at the top. The H2O that enters at the ends spreads through the
+// passes) at 1 kbar, with the bottom node's own liquid as infiltrant, and at
+// 3 and 5 kbar at the top. The H2O that enters at the ends spreads through the
 // whole column, so every node holds a trace of it far below the
 // minimiser's liquid floor. Every node equilibrates in every pass, and
 // every step of every pass holds the column's inventory within 1e-10: the
@@ -61,6 +61,7 @@ void RunDry(const DryColumn& c) {
 }
 
 TEST(DryColumnLong, LocalEquilibrium) { RunDry({"dry, local equilibrium", CrystalOption::Local, 0.0, 1000.0, false}); }
+TEST(DryColumnLong, Drip) { RunDry({"dry, drip", CrystalOption::Drip, 0.0, 1000.0, false}); }
 TEST(DryColumnLong, DripFirstLiquidInfiltrant) {
   RunDry({"dry, drip, the first liquid as infiltrant", CrystalOption::Drip, 0.0, 1000.0, true});
 }
