@@ -155,6 +155,58 @@ void FindComponents(Workspace& ws, int Phase, double T, double P, int& NComp, co
     ws.phase.PhaseAffinity(Phase) = Finite(w.XV(N));
     if (misfit() < kMisfitLimit && !refused) return found();
 
+    // Every fit has failed, and the last left the end-member that takes the
+    // remainder out of the phase: the model gives it no activity there (the
+    // low-Ca pyroxene's CCrTs is cut to 0 below an activity of 1e-5). Such
+    // an end-member is absent, as one whose start fraction is 0, and the
+    // phase is fitted once more on the shorter list, from the first start,
+    // as a start without it would be. (With its activity gone, the fit can
+    // no longer move the other fractions against each other: under the
+    // simple pyroxene model en and fs depend on the en fraction alone, the
+    // fs fraction only through the remainder, so the fit that must lower en
+    // raises the remainder back past the cut, and stalls some 5,000 J/mol
+    // from its solution.)
+    auto refitWithoutRemainder = [&] {
+      const bool trimmed = !((pyroxene || Phase == 7) && pyx != 1);
+      if (!trimmed || NComp < 2) return false;
+      refused = 0;
+      w.a.Fill(0.0);
+      GetActivity(ws, Phase, T, P, XOut, NComp, w.a, refused);
+      if (refused || Finite(w.a(N)) > kActivityFloor) return false;
+      const int n = NComp - 1;
+      w.XV.Resize(Bounds(1, n + 1));
+      for (int i = 1; i <= n; ++i) w.XV(i) = w.X0(i);
+      w.XV(n + 1) = kFarFromSaturation;
+      const double lower = Bnd(N, 1), upper = Bnd(N, 2), code = Bnd(N, 3);
+      Bnd(n + 1, 1) = -1e125;
+      Bnd(n + 1, 2) = 1e125;
+      Bnd(n + 1, 3) = 1.0;
+      int count = 0;
+      double sumSq = 0.0;
+      Marquardt(ws, w.XV, Bnd, n + 1, n + 1, count, sumSq, Phase, Mu, T, P);
+      for (int i = 1; i <= n; ++i) XOut(i) = w.XV(i);
+      refused = 0;
+      w.a.Fill(0.0);
+      GetActivity(ws, Phase, T, P, XOut, n, w.a, refused);
+      double sum = 0.0;
+      for (int k = 1; k <= n + 1; ++k) {
+        const double r = FitResidual(k, n + 1, w.a(k), Mu(k), w.XV(n + 1), T, XOut, &Bnd);
+        sum += r * r;
+      }
+      if (refused || !(sum < kMisfitLimit)) {
+        Bnd(n + 1, 1) = lower;
+        Bnd(n + 1, 2) = upper;
+        Bnd(n + 1, 3) = code;
+        return false;
+      }
+      ws.phase.PhaseAffinity(Phase) = Finite(w.XV(n + 1));
+      XOut.Resize(Bounds(1, n));
+      for (int i = 1; i <= n; ++i) XOut(i) = w.XV(i);
+      X(N) = 0.0;
+      NComp = n;
+      return true;
+    };
+
     // The direction of least curvature: the smallest eigenvector of the
     // derivatives of X0(i) RT ln a_i with respect to the fractions.
     w.B.Resize(Bounds(1, NComp), Bounds(1, NComp));
@@ -284,6 +336,7 @@ void FindComponents(Workspace& ws, int Phase, double T, double P, int& NComp, co
 
       sign = -sign;
       if (sign == -1) continue;
+      if (refitWithoutRemainder()) return found();
       ws.phase.PhaseAffinity(Phase) = kFarFromSaturation;
       if (ws.flags.PauseOnError && !(w.askOnce && w.asked)) {
         w.asked = true;

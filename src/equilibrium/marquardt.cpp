@@ -204,8 +204,25 @@ void MarqJacobian(Workspace& ws, int Phase, double T, double P, const Array1<dou
           continue;
         }
         if (!w.done(i) && !evaluate(i, d == kCentral)) return;
+        // An end-member present at the centre whose activity vanishes on one
+        // side of the difference (a model that cuts a small activity to 0,
+        // as the simple low-Ca pyroxene's CCrTs below 1e-5) has no log
+        // there: the difference is taken on the side that holds it, or not
+        // at all. (A log of 0 in its place made the CCrTs row of a fit 1e-6
+        // from the cut read +6.4e10 J/mol where it is -5.3e8, and the fit
+        // stalled on the cut, its en and fs thousands of J/mol apart.)
+        const bool up = vanished || Finite(w.aP(i, k)) > kActivityFloor;
+        const bool down = vanished || d != kCentral || Finite(w.aM(i, k)) > kActivityFloor;
         const double U = logOf(w.aP(i, k));
-        J(k, i) = d == kCentral ? RT * (U - logOf(w.aM(i, k))) / (2.0 * kStep) : RT * (U - logOf(a0)) / kStep;
+        if (d == kCentral && up && down) {
+          J(k, i) = RT * (U - logOf(w.aM(i, k))) / (2.0 * kStep);
+        } else if (up) {
+          J(k, i) = RT * (U - logOf(a0)) / kStep;
+        } else if (d == kCentral && down) {
+          J(k, i) = RT * (logOf(a0) - logOf(w.aM(i, k))) / kStep;
+        } else {
+          J(k, i) = 0.0;
+        }
       }
       J(k, N) = counts && (a0 > 1e-7 || vanished) ? -1.0 : 0.0;
     }

@@ -410,5 +410,50 @@ TEST_F(FindComponentsTest, PlagioclaseNearlyPureAnorthiteFarFromSaturation) {
   }
 }
 
+
+// The low-Ca pyroxene under the simple model at 1349.47 K and 5 kbar, as the
+// minimiser met it in the cold start of the basalt with 1 wt% H2O and
+// 0.2 wt% S (node 18 of the 5 kbar column): its liquid holds so little
+// chromium that CCrTs, whose activity the model cuts to 0 below 1e-5, would
+// need less than that. Every fit ended with CCrTs past its cut and en and
+// fs some 5,000 J/mol apart, and the phase was marked far from saturation.
+// It is the en-fs pyroxene without CCrTs: en and fs at one affinity (found
+// here by bisection on the model's activities), and CCrTs, even at the
+// least activity the model gives it, above that affinity.
+TEST_F(FindComponentsTest, LowCaPyroxeneWithoutCCrTsBelowItsCut) {
+  const double T = 1349.4657894736843, P = 5000.0, RT = kR * T;
+  ASSERT_TRUE(Gibbs(ws, T, P, P));
+  Array1<double> Mu = Vec({1618.5978466351517, 23695.210645230953, 128168.85562632326, 0, 0, 0, 0, 0, 0, 0, 0,
+                           0, 0, 0, 0});
+  Array1<double> X = Vec({0.87734729864606509, 0.12264161703071784, 1.1084323217072645e-05, 0, 0, 0, 0, 0, 0,
+                          0, 0, 0, 0, 0, 0});
+  // en and fs at the en fraction x: their affinities and the difference.
+  Array1<double> x(Bounds(1, 15)), a(Bounds(1, 15));
+  auto affinity = [&](double en, int k) {
+    x(1) = en;
+    int failed = 0;
+    GetActivity(ws, 4, T, P, x, 1, a, failed);
+    EXPECT_EQ(failed, 0);
+    return RT * std::log(a(k)) + Mu(k);
+  };
+  double lo = 1e-6, hi = 1.0 - 1e-6;
+  while (hi - lo > 1e-13) {
+    const double mid = 0.5 * (lo + hi);
+    (affinity(mid, 1) < affinity(mid, 2) ? lo : hi) = mid;
+  }
+  const double en = 0.5 * (lo + hi), A = affinity(en, 1);
+  ASSERT_GT(RT * std::log(1e-5) + Mu(3) - A, 50.0);  // CCrTs would not enter
+
+  Array1<double> XOut;
+  int NComp = 0;
+  FindComponents(ws, 4, T, P, NComp, Mu, X, XOut, true);
+  EXPECT_FALSE(m.flags.ErrorFlag);
+  ASSERT_EQ(NComp, 1);
+  EXPECT_NEAR(XOut(1), en, 1e-7);
+  EXPECT_NEAR(ws.phase.PhaseAffinity(4), A, 0.01);
+  EXPECT_EQ(X(3), 0.0);  // CCrTs absent from the composition the caller takes
+  EXPECT_LT(Misfit(4, T, XOut, NComp, Mu, P), 1e-3);
+}
+
 }  // namespace
 }  // namespace zelvane

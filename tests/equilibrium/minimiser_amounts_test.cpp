@@ -44,9 +44,10 @@ class MinimiserAmountsTest : public EquilibriumTest {
   double Minimise(double T) {
     m.flags.ErrorFlag = false;
     tm.host.eventLog.clear();
-    CalcStablePhases(ws, T, kP, false);
+    CalcStablePhases(ws, T, pressure, false);
     return T;
   }
+  double pressure = kP;  // bar, of every minimisation
 
   // The Gibbs energy of the result (J): every amount times its potential at
   // the result, the liquid's and each phase's.
@@ -312,15 +313,27 @@ TEST_F(MinimiserAmountsTest, SulfurBearingTopNodeOfTheDripColumn) {
 // liquid's composition steps swung past its saturation composition: dry
 // with 0.2 wt% S at 1125 C the call ended on pyrrhotite with the sulfide
 // liquid left out 21934 J/mol supersaturated; the others ended with it left
-// out 12.6 to 22.5 kJ/mol supersaturated.)
+// out 12.6 to 22.5 kJ/mol supersaturated.) At 5 kbar the low-Ca
+// pyroxene's CCrTs, cut to no activity below 1e-5, lay below its cut: its
+// composition fits stalled, the pyroxene was marked far from saturation,
+// and the calls ended with it left out 1084 to 1681 J/mol supersaturated,
+// or accepted with olivine in its place (1 wt% H2O, 0.4 wt% S at 1050 C,
+// G 30.6 J above the equilibrium). There the spinel, present, ends within
+// its composition fit's misfit of saturation rather than within 1 J/mol
+// (measured: up to 6.0 J/mol, dry with 0.4 wt% S at 1100 C; 1.1 J/mol in
+// starts that were accepted before), while the pyroxenes end within 1e-3.
 TEST_F(MinimiserAmountsTest, SulfurBearingColdStartsBelowTheLiquidus) {
   struct Case {
-    double h2o, s, celsius;
+    double h2o, s, celsius, P;
+    double present = 1.0;  // J/mol: the largest affinity of a present phase
   };
-  for (const Case c : {Case{0.0, 0.2, 1125.0}, Case{0.0, 0.2, 1275.0}, Case{1.0, 0.2, 1075.0},
-                       Case{2.0, 0.4, 1125.0}, Case{0.0, 0.3, 1200.0}}) {
+  for (const Case c : {Case{0.0, 0.2, 1125.0, kP}, Case{0.0, 0.2, 1275.0, kP}, Case{1.0, 0.2, 1075.0, kP},
+                       Case{2.0, 0.4, 1125.0, kP}, Case{0.0, 0.3, 1200.0, kP},
+                       Case{1.0, 0.2, 1076.3157894736843, 5000.0}, Case{1.0, 0.3, 1050.0, 5000.0, 1.5},
+                       Case{1.0, 0.4, 1050.0, 5000.0, 1.5}, Case{0.0, 0.4, 1100.0, 5000.0, 6.5}}) {
+    pressure = c.P;
     const std::string where = std::to_string(c.h2o) + " wt% H2O, " + std::to_string(c.s) + " wt% S, " +
-                              std::to_string(c.celsius) + " C";
+                              std::to_string(c.celsius) + " C, " + std::to_string(c.P) + " bar";
     const testing::BasaltBulk b = testing::BasaltWithVolatiles(c.h2o, 0.0, c.s);
     for (int k = 1; k <= 15; ++k) ws.liq.OxideWt(k) = b.wt[k - 1];
     OxideMoles(ws, ws.liq.OxideWt, ws.liq.OxMoles);
@@ -343,7 +356,7 @@ TEST_F(MinimiserAmountsTest, SulfurBearingColdStartsBelowTheLiquidus) {
       for (int i = 1; i <= eq.NumStable; ++i) present = present || eq.StablePhase(i) == p;
       const double a = ws.phase.PhaseAffinity(p);
       if (present) {
-        EXPECT_LT(std::abs(a), 1.0) << where << " phase " << p << " present";
+        EXPECT_LT(std::abs(a), p == 4 || p == 5 ? 1e-3 : c.present) << where << " phase " << p << " present";
       } else if (!m.settings.thermo.Excluded(p)) {
         EXPECT_GT(a, 0.0) << where << " phase " << p << " left out";
       }

@@ -105,22 +105,17 @@ std::vector<StartCase> Cases() {
     for (double s : {0.05, 0.1, 0.2})
       cases.push_back({"Drip1kbar_H2O" + Wt(w) + "_S" + Wt(s), CrystalOption::Drip, 1000.0, w, s, 20, kHot,
                        kCold, 1, true});
-  // Measured, still failing: the dry column with 0.4 wt% S at 1 kbar
-  // ("Phase not equilibrated" at node 18, its cause not yet found); at
-  // 5 kbar the dry columns with 0.3 and 0.4 wt% S and those with 1 wt% H2O
-  // and 0.2-0.4 wt% S ("Not equilibrated with saturated phase
-  // LowCaPyroxene" at nodes 17, 18 or 20): the low-Ca pyroxene left out
-  // although saturated, a fault of the damping of its composition fit, not
-  // yet mended.
-  const auto fails = [](double P, double w, double s) {
-    if (P == 1000.0) return w == 0.0 && s == 0.4;
-    return (w == 0.0 && s >= 0.3) || (w == 1.0 && s >= 0.2);
-  };
+  // Every local-equilibrium column books. (Measured before the composition
+  // fit of the low-Ca pyroxene found its composition without CCrTs: the dry
+  // column with 0.4 wt% S at 1 kbar failed at node 18 ("Phase not
+  // equilibrated"), and at 5 kbar the dry columns with 0.3 and 0.4 wt% S and
+  // those with 1 wt% H2O and 0.2-0.4 wt% S at nodes 17, 18 or 20, the
+  // low-Ca pyroxene left out although saturated.)
   for (double P : {1000.0, 5000.0})
     for (double w : {0.0, 1.0, 2.0, 4.0})
       for (double s : {0.1, 0.2, 0.3, 0.4})
         cases.push_back({"Local" + Wt(P / 1000.0) + "kbar_H2O" + Wt(w) + "_S" + Wt(s), CrystalOption::Local, P,
-                         w, s, 20, kHot, kCold, 1, !fails(P, w, s)});
+                         w, s, 20, kHot, kCold, 1, true});
   cases.push_back({"Local5kbar_H2O1_S0", CrystalOption::Local, 5000.0, 1.0, 0.0, 20, kHot, kCold, 1, true});
   cases.push_back({"Pyx3Local1kbar_H2O2_S0_1", CrystalOption::Local, 1000.0, 2.0, 0.1, 2, 1423.15, kCold, 3,
                    true});
