@@ -22,7 +22,27 @@
 //
 // Not yet held, so not run: at 1 wt% H2O without growth the magma ends
 // +28.3 K from its start at pass 500, 11.8 K above the dry one (+18.9 K at
-// pass 200; no failed node). Without growth at 14 wt% the magma ends 89 K
+// pass 200; no failed node). Its pile stays one node thick (pile top at node
+// 2; the dry pile reaches node 8), so the magma sits on the infiltrated node
+// 1 (1193 C at pass 200, 1202 C at 500). Over passes 201-500, step by step
+// (magma_drift_budget_long_test.cpp, the magma's temperature as the liquid
+// of its mean bulk on its mean entropy): the pile-top node, held at its own
+// temperature 0.2-0.6 K above the magma's (warmed by conduction from node 1,
+// a held end of the conduction without farfield, and by the liquid rising
+// from it), makes 3.39 J/K/cm2 bringing the mix it takes in to that
+// temperature (dry 0.94), which the mixing after settling hands to the
+// magma: +5.8 K. The infiltrant flushes the column (1.16 g/cm2 of H2O left
+// at the top, 0.28 entered); in the magma's books its water goes to the
+// pile-top node, whose liquid the infiltrant renews from below, through the
+// trade of the mixing at the start of the pass (0.69 g/cm2) and diffusion
+// (0.13), and the drier magma at nearly its entropy sits hotter: that
+// mixing +6.0 K, chemical diffusion -2.6 K, conduction +0.2 K. The dry
+// magma: -2.8 K. Solved at its entropy instead (a variant measured, not
+// built), the pile-top node stays
+// within 0.15 K of the magma's temperature in the dry column and the 1 wt%
+// magma ends +17.5/+23.2 K (dry +18.7/+17.1).
+//
+// Without growth at 14 wt% the magma ends 89 K
 // below its start (-88.6/-89.5 K), 108 and 106 K below the dry one: the pile-top
 // node keeps the gas of the wet liquid the mixing trades into it (35.6 g
 // per 100 g at pass 200, its bulk 38.9 wt% H2O), which takes half the
