@@ -12,6 +12,7 @@
 #include "files/text_forms.h"
 #include "phasemodels/liquid_composition.h"
 #include "phasemodels/viscosity.h"
+#include "state/active_phase_set.h"
 #include "state/field_store.h"
 #include "state/model.h"
 #include "state/sys_error.h"
@@ -38,6 +39,13 @@ bool ReportWithPrompt(Model& m, const std::string& message) {
 
 std::string Itr(const Model& m, int n) {
   return "Itr: " + std::to_string(m.run.Iteration) + " Node: " + std::to_string(n);
+}
+
+// The minimiser's assemblage holds the gas.
+bool HoldsGas(const EquilibriumState& eq) {
+  for (int j = 1; j <= eq.NumStable; ++j)
+    if (eq.StablePhase(j) == kGasPhase) return true;
+  return false;
 }
 
 }  // namespace
@@ -72,9 +80,10 @@ NodeSolveInput PrepareNode(const Model& m, int Node) {
   // take the gas's entropy from nowhere, pass after pass, as the mixing
   // brings it wet liquid, and hand it to the magma with the pile top.
   const bool pileTopHeld = Node == c.TopNode && Node != N && m.fields.MiscForm.optionMix && !(c.MassGas(Node) > 0.0);
-  in.HoldTP = pileTopHeld ||
-              (Node == N && skipFarfield && Unchecked(mf.chkTTop) && !topInMixedMagma) ||
-              (Node == 1 && skipFarfield && Unchecked(mf.chkTBottom)) || Checked(mf.chkConstantT);
+  const bool heldOtherwise = (Node == N && skipFarfield && Unchecked(mf.chkTTop) && !topInMixedMagma) ||
+                             (Node == 1 && skipFarfield && Unchecked(mf.chkTBottom)) || Checked(mf.chkConstantT);
+  in.HoldTP = pileTopHeld || heldOtherwise;
+  in.HeldPileTop = pileTopHeld && !heldOtherwise;
   return in;
 }
 
@@ -352,6 +361,14 @@ void Equilibrate(Model& m, const PileTopProcesses& processes) {
       m.run.CurrentT = in.T;
       m.run.CurrentP = in.P;
       SolveNode(m.ws, c, m.nodes, in);
+      // A held pile-top node that gives off gas is solved again at its
+      // entropy: held, it would take the gas's entropy from nowhere.
+      if (in.HeldPileTop && !m.flags.ErrorFlag && HoldsGas(m.ws.eq)) {
+        in = PrepareNode(m, Node);
+        in.HoldTP = in.HeldPileTop = false;
+        m.run.CurrentT = in.T;
+        SolveNode(m.ws, c, m.nodes, in);
+      }
       m.run.CurrentT = in.T;
       m.host().Yield();
       if (m.flags.AbortRun) return;

@@ -21,6 +21,7 @@ struct NodeSolveInput {
   double T = 0.0;              // K; the minimiser's result at fixed entropy
   double P = 0.0;              // bar
   bool HoldTP = false;         // fixed T and P, else fixed entropy
+  bool HeldPileTop = false;    // held only as the pile-top node under mixing
   double TargetSBefore = 0.0;  // J/K of the node's 100 g
   double GasFraction = 0.0;    // gas volume fraction before the solve
   double VolumeBefore = 0.0;   // J/bar of the node's 100 g before the solve
@@ -28,7 +29,8 @@ struct NodeSolveInput {
 
 // Takes the inputs of node `Node` from the column: its temperature and
 // pressure, gas fraction and volume, entropy target and mode (fixed T and P
-// at a pile-top node under mixing that holds no gas, at an end node held by the farfield
+// at a pile-top node under mixing that holds no gas, which the pass solves
+// again at its entropy if its solve gives off gas, at an end node held by the farfield
 // switches, or with the fixed-temperature switch; fixed entropy otherwise).
 // The top node is no held end while the mixing is chosen and at least two
 // magma nodes stand above the pile (TopNode < NumNodes - 1): the mixing

@@ -14,6 +14,7 @@
 #include "driver/initial_state.h"
 #include "driver/pile_top.h"
 #include "driver/run_loop.h"
+#include "state/active_phase_set.h"
 #include "state/field_rules.h"
 #include "support/basalt_column.h"
 #include "support/held_top_magma.h"
@@ -275,6 +276,62 @@ TEST(WetMagmaHeat, MixingTradesThePileTopLiquidWithItsEntropy) {
     EXPECT_GT(books[step].calls, 0) << step;
     EXPECT_LE(books[step].entropy, 1e-12) << step;
   }
+}
+
+// The settled magma with 14 wt% H2O over its infiltrated pile: the mixing
+// brings the pile-top node the wet mix each pass. Held at the magma's
+// temperature while it holds no gas, a node whose solve gives off gas
+// would take the gas's entropy from nowhere; it is solved again at its
+// entropy, so every solve booked at the pile top that ends with gas keeps
+// the node's entropy to the minimiser's tolerance at fixed entropy.
+// Measured over 40 passes: 34 such solves (the pile top climbing from node
+// 1 to 18), within 9.3e-5 J/K of their 100 g, the other nodes solved at
+// their entropy within 1.0e-4. (Booked held, the first pile-top node's
+// first gas made 11.2 J/K per 100 g in one solve.)
+TEST(WetMagmaHeat, PileTopNodeThatGivesOffGasKeepsItsEntropy) {
+  ProgramFolder folder("pile-top-gas-heat");
+  Program p;
+  Model& m = p.model;
+  ASSERT_TRUE(StartUp(m, folder.path));
+  testing::SetUpSettledInfiltratedMagma(m, testing::BasaltWithWater(14.0), false);
+  RunServices s = DefaultRunServices();
+  ASSERT_TRUE(CmdFindInitial(m, s).Succeeded) << p.host.eventLog;
+
+  // The last solve of the pile-top node in each pass: its entropy change
+  // (J/K of its 100 g) and whether it ended with gas.
+  struct Solve {
+    double dS = 0.0;
+    bool gas = false;
+  };
+  int withGas = 0;
+  double worst = 0.0, worstOther = 0.0;
+  s.Equilibrate = [&, inner = s.Equilibrate](Model& mm) {
+    Solve last;
+    const int top = mm.col.TopNode;
+    const auto solve = mm.ws.stablePhases;
+    mm.ws.stablePhases = [&](Workspace& ws, double& T, double P, bool flag) {
+      const double S0 = ws.eq.TargetS;
+      solve(ws, T, P, flag);
+      if (ws.eq.CurrentNode != top) {
+        if (ws.eq.FixedSMode) worstOther = std::max(worstOther, std::abs(ws.eq.TargetS - S0));
+        return;
+      }
+      last = Solve{ws.eq.TargetS - S0, false};
+      for (int j = 1; j <= ws.eq.NumStable; ++j) last.gas = last.gas || ws.eq.StablePhase(j) == kGasPhase;
+    };
+    inner(mm);
+    mm.ws.stablePhases = solve;
+    if (!last.gas) return;
+    ++withGas;
+    worst = std::max(worst, std::abs(last.dS));
+  };
+  testing::RunPassesOneByOne(p, s, 40);
+  if (HasFatalFailure()) return;
+  std::printf("%d pile-top solves with gas, entropy kept within %.2e J/K per 100 g (other nodes at their entropy "
+              "%.2e), pile top at node %d\n",
+              withGas, worst, worstOther, m.col.TopNode);
+  EXPECT_GT(withGas, 10);
+  EXPECT_LE(worst, 2e-4);
 }
 
 }  // namespace

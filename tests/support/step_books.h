@@ -132,7 +132,9 @@ struct StepBooks {
     s.Equilibrate = [this, p](Model& m) {
       // Each node's solve: the entropy it reached less the one it started
       // from (J/K of the node's 100 g), times the node's mass per unit area.
-      double solved = 0.0;
+      // A node solved twice (a held pile-top node that gave off gas, solved
+      // again at its entropy) is booked by its last solve.
+      std::map<int, double> solves;
       const auto solve = m.ws.stablePhases;
       m.ws.stablePhases = [&](Workspace& ws, double& T, double P, bool flag) {
         const ColumnState& c = m.col;
@@ -141,12 +143,14 @@ struct StepBooks {
         const double perArea = MassPerAreaPerGram(c, n) * mass / 100.0;
         const double S0 = ws.eq.TargetS;
         solve(ws, T, P, flag);
-        solved += perArea * (ws.eq.TargetS - S0);
+        solves[n] = perArea * (ws.eq.TargetS - S0);
       };
       insideEntropy = 0.0;
       const double before = TakeInventory(m).entropy;
       Around(m, "equilibration", &ColumnBudget::drip, [&] { Equilibrate(m, p); });
       m.ws.stablePhases = solve;
+      double solved = 0.0;
+      for (const auto& [n, dS] : solves) solved += dS;
       const double share = (last.entropy - before - solved - insideEntropy) / before;
       solvedEntropy += share;
       solvedEntropyWorst = std::max(solvedEntropyWorst, std::abs(share));

@@ -40,18 +40,28 @@ class SettledWetMagma : public ::testing::TestWithParam<double> {};
 // within 5 K of the mean of its nodes' typed temperatures and runs 200
 // passes with no failed node and every step within its books; with no heat
 // input its top node at pass 200 lies no more than 15 K above its start and
-// no more than 80 K below (the gas it gives off takes heat with it).
-// Measured: the magma (nodes 2-20, typed at 1172.26 C on average) started
-// at 1173.57, 1174.42 and 1175.59 C, its top node at pass 200 at 1186.55,
-// 1125.09 and 1107.28 C (+13.0, -49.3 and -68.3 K), every equilibration
-// within 1.1e-14 of its books and the other steps to rounding. (The
-// mixing's exchange with the pile-top node moved liquid without its
-// entropy, and the pile-top node, held at its temperature, took the
-// entropy of the gas it gave off from nowhere: the magma warmed to 1204,
-// 1211.5 and 1256 C at pass 200. The initial mixing left the gas's entropy
-// out: the magma started at 1112.5 C with 4 wt%, 922.6 C with 8 and 725.9
-// C with 14, and 3 (8 wt%) and 183 (14 wt%) node equilibrations failed in
-// 200 passes, the first at node 20 in pass 1.)
+// no more than 125 K below (the magma starts mixed all liquid, its gas
+// dissolved, and the gas its top node gives off at the same entropy cools
+// it: in the settled column under infiltration at 14 wt%, by 84 K), and no
+// equilibration changes the column's entropy by more than 1e-6 of it (only
+// the pile-top node, held at the magma's temperature while it gives off no
+// gas, changes it). Measured: the
+// magma (nodes 2-20, typed at 1172.26 C on average) started at 1173.57,
+// 1174.42 and 1175.59 C, its top node at pass 200 at 1177.30, 1086.24 and
+// 1060.67 C (+3.7, -88.2 and -114.9 K), the equilibrations within 5.9e-8,
+// 2.8e-7 and 3.0e-7 of the column's entropy a call, every equilibration
+// within 1.1e-14 of its books and the other steps to rounding. (A held
+// pile-top node without gas that gave off gas was booked at its
+// temperature, taking the gas's entropy from nowhere: up to 3.4e-4, 8.0e-4
+// and 1.6e-3 of the column's entropy in one equilibration, the top node at
+// +13.0, -49.3 and -68.3 K. Before, the mixing's exchange with the pile-top
+// node moved liquid without its entropy, and the pile-top node, held at
+// its temperature whether or not it held gas, took the entropy of all the
+// gas it gave off from nowhere: the magma warmed to 1204, 1211.5 and 1256 C
+// at pass 200. The initial mixing left the gas's entropy out: the magma
+// started at 1112.5 C with 4 wt%, 922.6 C with 8 and 725.9 C with 14, and
+// 3 (8 wt%) and 183 (14 wt%) node equilibrations failed in 200 passes, the
+// first at node 20 in pass 1.)
 TEST_P(SettledWetMagma, StartsAtItsTypedHeatAndKeepsItsBooksFor200Passes) {
   const double water = GetParam();
   ProgramFolder folder("settled-wet-magma-long");
@@ -83,7 +93,8 @@ TEST_P(SettledWetMagma, StartsAtItsTypedHeatAndKeepsItsBooksFor200Passes) {
   std::printf("%.0f wt%% H2O, pass %d reached, magma at %.2f C:\n", water, m.run.Iteration,
               c.Temperature(N) - kKelvin);
   EXPECT_LE(c.Temperature(N), started + 15.0);
-  EXPECT_GE(c.Temperature(N), started - 80.0);
+  EXPECT_GE(c.Temperature(N), started - 125.0);
+  EXPECT_LE(books["equilibration"].entropy, 1e-6);
   CheckBooks(books);
 }
 
