@@ -634,7 +634,11 @@ bool CheckEntropyReached(Workspace& ws, double targetS) {
 
 double StateResidual(const Workspace& ws, double S) { return ws.eq.FixedSMode ? S - ws.eq.TargetS : 0.0; }
 
-void CalcStablePhases(Workspace& ws, double& T, double P, bool SetErrorFlag) {
+namespace {
+
+// One attempt of the minimisation (see CalcStablePhases), with the steps'
+// targets cut at the bounds when ws.gmin.StepCut is set.
+void MinimiseOnce(Workspace& ws, double& T, double P, bool SetErrorFlag) {
   const ContinueQuestionOnce oneQuestion(ws);
   MinimiserWork& w = ws.gmin;
   EquilibriumState& eq = ws.eq;
@@ -647,6 +651,7 @@ void CalcStablePhases(Workspace& ws, double& T, double P, bool SetErrorFlag) {
     w.ReenteredPhases = 0;
     w.BestAffinity = std::numeric_limits<double>::infinity();
     w.CapReached = false;
+    w.TargetOutOfBounds = false;
     w.BlocksOfAmount = false;
     w.StepNorm = w.NsaveNorm = w.StepLength = 0.0;
     w.StalledSteps = 0;
@@ -723,6 +728,132 @@ void CalcStablePhases(Workspace& ws, double& T, double P, bool SetErrorFlag) {
     ws.flags.ErrorFlag = true;
     ws.sink.ErrorReport(SubroutineError(e, "CalcStablePhases"), false);
   }
+}
+
+// Whether a result that carries no flag is still one the column refuses to
+// book: a phase of the assemblage 100 J/mol or more from equilibrium, or a
+// phase that is not excluded left out below -100 J/mol (a node's
+// equilibration rejects both; the initial state's test is stricter, so that
+// every result either accepts is kept as it is).
+bool ResultRefused(const Workspace& ws) {
+  const EquilibriumState& eq = ws.eq;
+  for (int i = 1; i <= eq.NumStable; ++i)
+    if (std::fabs(ws.phase.PhaseAffinity(eq.StablePhase(i))) >= kLeaveAffinity) return true;
+  for (int p = 1; p <= kNumPhases; ++p)
+    if (!ws.options.Excluded(p) && ws.phase.PhaseAffinity(p) < kReentryAffinity) return true;
+  return false;
+}
+
+bool AttemptFailed(const Workspace& ws) { return ws.flags.ErrorFlag || ResultRefused(ws); }
+
+// Ends the holding of the sink's reports if an attempt leaves by an
+// exception, giving what was held as it would have been given.
+class HeldReports {
+ public:
+  HeldReports(EventSink& sink, std::vector<EventSink::HeldEvent>& into) : sink_(sink), into_(into) {
+    sink_.Hold();
+  }
+  ~HeldReports() {
+    if (!sink_.Holding()) return;
+    sink_.TakeHeld(into_);
+    sink_.Replay(into_);
+  }
+  HeldReports(const HeldReports&) = delete;
+  HeldReports& operator=(const HeldReports&) = delete;
+  void Take() { sink_.TakeHeld(into_); }
+
+ private:
+  EventSink& sink_;
+  std::vector<EventSink::HeldEvent>& into_;
+};
+
+}  // namespace
+
+// The minimisation, and where it fails, once more with the step cut.
+//
+// The steps' targets are solved without the bounds of the end-members; a
+// target that holds one below zero is repaired by the next points' bounds,
+// which is sound near the solution but, far from it, can carry the points
+// off the mass balance (up to 1e8 mol beyond the bulk in a cold start of the
+// dry basalt with 0.4 wt% S at 1423.15 K and 1 kbar) until the liquid
+// drains to its floor and the call fails. Cutting every target at the first
+// bounded end-member that reaches zero (BoundedTarget) keeps the points
+// feasible, but changes the paths of calls that converge without it. So
+// the cut is a fallback: a call whose first attempt fails (flagged, or a
+// result the column's equilibration refuses: see ResultRefused), and whose
+// steps met a target below the bounds (without one, the cut changes
+// nothing), starts again from the same state with the cut on; the retry's
+// result is taken when it passes the same test, otherwise the first
+// attempt's result, flag and reports stand as if no retry had run. The first attempt's reports are held
+// until its outcome is known: given as they were when it succeeded or when
+// both attempts fail, and written as one notice in the event-log window (not
+// the status box or the log file, which tell failures) when the retry
+// recovers the call. The retry's own reports are dropped when its result is
+// not taken.
+void CalcStablePhases(Workspace& ws, double& T, double P, bool SetErrorFlag) {
+  MinimiserWork& w = ws.gmin;
+  EventSink& sink = ws.sink;
+  if (ws.flags.ErrorFlag || ws.flags.AbortRun || sink.Holding() || w.StepCut) {
+    MinimiseOnce(ws, T, P, SetErrorFlag);  // a call that cannot be retried, as it always ran
+    return;
+  }
+  MinimiserRetry& r = ws.retry;
+  r.TIn = T;
+  r.eqIn = ws.eq;
+  r.phaseIn = ws.phase;
+  r.liqIn = ws.liq;
+  {
+    HeldReports held(sink, r.firstEvents);
+    MinimiseOnce(ws, T, P, SetErrorFlag);
+    held.Take();
+  }
+  if (ws.flags.AbortRun || !w.TargetOutOfBounds || !AttemptFailed(ws)) {
+    sink.Replay(r.firstEvents);
+    return;
+  }
+
+  // The first attempt failed: keep it, and start again from the same state.
+  const bool firstFlagged = ws.flags.ErrorFlag;
+  r.TFirst = T;
+  r.eqFirst = ws.eq;
+  r.phaseFirst = ws.phase;
+  r.liqFirst = ws.liq;
+  r.ssFirst = ws.ss;
+  T = r.TIn;
+  ws.eq = r.eqIn;
+  ws.phase = r.phaseIn;
+  ws.liq = r.liqIn;
+  ws.flags.ErrorFlag = false;
+  w.StepCut = true;
+  bool recovered = false;
+  try {
+    HeldReports held(sink, r.retryEvents);
+    MinimiseOnce(ws, T, P, SetErrorFlag);
+    held.Take();
+    recovered = !ws.flags.AbortRun && !AttemptFailed(ws);
+  } catch (...) {
+    w.StepCut = false;
+    sink.Replay(r.firstEvents);  // after the retry's, which its holding gave as it left
+    throw;
+  }
+  w.StepCut = false;
+
+  if (recovered) {
+    std::string text = "Node " + std::to_string(ws.eq.CurrentNode) +
+                       ": minimisation recovered by a second attempt with its steps cut at the bounds";
+    if (!r.firstEvents.empty()) text += "; the first attempt reported:";
+    for (const EventSink::HeldEvent& e : r.firstEvents) text += "\r\n  " + e.message;
+    sink.Replay(r.retryEvents);
+    sink.Notice(text);
+    return;
+  }
+  T = r.TFirst;
+  ws.eq = r.eqFirst;
+  ws.phase = r.phaseFirst;
+  ws.liq = r.liqFirst;
+  ws.ss = r.ssFirst;
+  ws.flags.ErrorFlag = firstFlagged;
+  sink.Replay(r.firstEvents);
 }
 
 }  // namespace zelvane

@@ -54,6 +54,18 @@ struct Workspace;
 // the final liquid at the final T and P. ErrorFlag set: not to be used;
 // the closing sets it for a result that fails CheckMinimiserResult.
 //
+// A call whose first attempt fails (ErrorFlag set, or a phase present
+// 100 J/mol or more from equilibrium, or a phase not excluded left out below
+// -100 J/mol) after steps whose targets held a bounded end-member below zero
+// runs once more from the same start with the steps' targets cut at those
+// bounds. Its result is taken when it passes the same test; the first
+// attempt's reports are then told in one notice of the event-log window,
+// "Node <n>: minimisation recovered by a second attempt with its steps cut
+// at the bounds; the first attempt reported:" and each report on its own
+// line. Otherwise the first attempt's result, flag and reports stand and the
+// retry's reports are dropped. A call made while the sink holds its reports
+// runs once.
+//
 // The host is yielded to at the top of every pass and after every step
 // (with a progress report); the call returns at once, without a result,
 // when AbortRun or ErrorFlag is set at the top of a pass. A run-time error,

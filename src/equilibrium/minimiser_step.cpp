@@ -385,6 +385,79 @@ void TakeOutExcess(Workspace& ws, int N, Array1<double>& v) {
   }
 }
 
+// The target of the step with every bounded end-member at or above zero
+// (a primary active-set solve of the step's quadratic model). The
+// constrained solve knows no bounds: where its target holds a bounded
+// end-member below zero, the path runs from the current point (which holds
+// none) towards that target only as far as the first such end-member reaches
+// zero, holds that end-member at zero by one more constraint row, and solves
+// again; the target is the first solve that needs no cut. Each solve holds
+// the bulk, so that target does too, and every segment between two such
+// targets keeps every bounded end-member at or above zero.
+//
+// Taken as it came, a target below zero had its end-members raised to zero
+// by the bounds of the next points, which adds the matter their negative
+// amounts balanced. In a cold start of the dry column basalt with 0.4 wt% S
+// (1423.15 K, 1 kbar), after high-Ca pyroxene joined sulfide liquid,
+// spinel, plagioclase and olivine, the targets held the spinel's
+// end-members at -0.185 and -0.056 mol and the pyroxene's at -0.159: the
+// points left the mass balance (up to 1.2e8 mol beyond the bulk), the
+// liquid drained to its floor and the call ended on a negative liquid.
+// When a solve fails or the rows run out, the last cut point stands.
+constexpr int kMaxHeldEndMembers = 30;
+void BoundedTarget(Workspace& ws, int M, int N) {
+  MinimiserWork& w = ws.gmin;
+  EquilibriumState& eq = ws.eq;
+  auto bounded = [&](int k) { return k > kNumOxides && w.Active(k) && !w.Unbounded(k); };
+  Array1<double>& x = w.Feasible;
+  for (int i = 1; i <= N; ++i) {
+    x(i) = w.Nhat(i);
+    if (bounded(i) && x(i) < 0.0) x(i) = 0.0;
+    w.HeldAtZero(i) = 0;
+  }
+  for (int held = 0;; ++held) {
+    double a = 1.0;
+    int limit = 0;
+    for (int k = kNumOxides + 1; k <= N; ++k) {
+      if (w.HeldAtZero(k)) eq.Nsave(k) = 0.0;  // its row holds it there, up to rounding
+      if (!bounded(k) || w.HeldAtZero(k) || !(eq.Nsave(k) < 0.0)) continue;
+      const double q = x(k) / (x(k) - eq.Nsave(k));
+      if (limit == 0 || q < a) {
+        a = q;
+        limit = k;
+      }
+    }
+    if (limit == 0) return;  // this solve's target holds its bounds
+    for (int i = 1; i <= N; ++i) x(i) += a * (eq.Nsave(i) - x(i));
+    x(limit) = 0.0;
+    const int rows = M + held + 1;
+    if (held == kMaxHeldEndMembers || rows > N) break;
+
+    // The step's problem again, with one more end-member held at zero.
+    w.HeldAtZero(limit) = 1;
+    w.C.Resize(Bounds(1, rows), Bounds(1, N));
+    w.D.Resize(Bounds(1, rows));
+    for (int r = 1; r < rows; ++r) {
+      for (int c = 1; c <= N; ++c) w.C(r, c) = w.CKeep(r, c);
+      w.D(r) = w.DKeep(r);
+    }
+    for (int c = 1; c <= N; ++c) w.C(rows, c) = c == limit ? 1.0 : 0.0;
+    w.D(rows) = w.DKeep(rows) = 0.0;
+    w.CKeep.Resize(Bounds(1, rows), Bounds(1, N));
+    for (int c = 1; c <= N; ++c) w.CKeep(rows, c) = w.C(rows, c);
+    for (int r = 1; r < rows; ++r)
+      for (int c = 1; c <= N; ++c) w.CKeep(r, c) = w.C(r, c);
+    for (int r = 1; r <= N; ++r)
+      for (int c = 1; c <= N; ++c) w.Hess(r, c) = w.HessKeep(r, c);
+    for (int i = 1; i <= N; ++i) w.Gv(i) = w.GvKeep(i);
+    int KRank = 0;
+    HSQP(ws, w.Hess, w.Gv, w.C, w.D, rows, N, ws.program.MachEps, w.Up, w.HWork, w.GWork, w.IP, w.RNorm,
+         eq.Nsave, KRank);
+    if (w.RNorm(1) < 0.0) break;
+  }
+  for (int i = 1; i <= N; ++i) eq.Nsave(i) = x(i);
+}
+
 }  // namespace
 
 void Make_Gv(Workspace& ws, double T, double P, Array1<double>& Gv, Array1<double>& Nhat, double& V,
@@ -644,9 +717,25 @@ void MinimisationStep(Workspace& ws, double T, double P, bool SetErrorFlag) {
   w.TargetPinned.Fill(0);
   if (w.PassCount > 1) {
     for (int r = 1; r <= w.NumFixed; ++r) w.TargetPinned(w.FixedComp(r)) = 1;
+    if (w.StepCut) {
+      w.HessKeep.Resize(Bounds(1, N), Bounds(1, N));
+      w.CKeep.Resize(Bounds(1, M), Bounds(1, N));
+      for (int r = 1; r <= N; ++r)
+        for (int c = 1; c <= N; ++c) w.HessKeep(r, c) = w.Hess(r, c);
+      for (int r = 1; r <= M; ++r)
+        for (int c = 1; c <= N; ++c) w.CKeep(r, c) = w.C(r, c);
+      for (int i = 1; i <= N; ++i) w.GvKeep(i) = w.Gv(i);
+      for (int r = 1; r <= M; ++r) w.DKeep(r) = w.D(r);
+    }
     int KRank = 0;
     HSQP(ws, w.Hess, w.Gv, w.C, w.D, M, N, ws.program.MachEps, w.Up, w.HWork, w.GWork, w.IP, w.RNorm,
          eq.Nsave, KRank);
+    if (w.StepCut) {
+      BoundedTarget(ws, M, N);
+    } else {
+      for (int k = kNumOxides + 1; k <= N; ++k)
+        if (w.Active(k) && !w.Unbounded(k) && eq.Nsave(k) < 0.0) w.TargetOutOfBounds = true;
+    }
     double step = 0.0, size = 0.0;
     for (int i = 1; i <= N; ++i) {
       step += (eq.Nsave(i) - w.Nhat(i)) * (eq.Nsave(i) - w.Nhat(i));

@@ -7,6 +7,10 @@ namespace zelvane {
 MinimiserWork::MinimiserWork() {
   for (auto* a : {&Nhat, &Nold, &NBest, &NBestTarget}) a->Resize(Bounds(1, kPointSize));
   Gv.Resize(Bounds(1, kMaxVariables));
+  GvKeep.Resize(Bounds(1, kMaxVariables));
+  Feasible.Resize(Bounds(1, kPointSize));
+  DKeep.Resize(Bounds(1, kPointSize));
+  HeldAtZero.Resize(Bounds(1, kPointSize));
   for (auto* a : {&Unbounded, &Active}) a->Resize(Bounds(1, kPointSize));
   FixedComp.Resize(Bounds(1, kMaxPinned));
   TargetPinned.Resize(Bounds(1, kNumOxides));

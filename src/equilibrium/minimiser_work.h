@@ -73,6 +73,20 @@ struct MinimiserWork {
   Array1<double> D, GvCopy;
   Array1<double> Up, HWork, GWork;  // (1..65) work of the constrained step
   Array1<int> IP;                   // (1..65)
+  // Whether the steps cut their targets at the first bounded end-member that
+  // would go below zero (BoundedTarget): set only for the second attempt of a
+  // call whose first attempt failed (see CalcStablePhases).
+  bool StepCut = false;
+  // A step of this call (without the cut) had a target holding a bounded
+  // end-member below zero: only such a call can end otherwise with the cut.
+  bool TargetOutOfBounds = false;
+  // The step's problem as built, kept for a solve again with end-members
+  // held at zero (see BoundedTarget), and the feasible point of those solves.
+  Array2<double> HessKeep, CKeep;
+  Array1<double> GvKeep;   // (1..55)
+  Array1<double> DKeep;    // (1..65)
+  Array1<double> Feasible; // (1..65)
+  Array1<int> HeldAtZero;  // (1..65) 1: an end-member held at zero by a row of those solves
 
   // Liquid block of the Hessian: the potentials with one amount moved down
   // and up (component, potential) and those of the unmoved point.

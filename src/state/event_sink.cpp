@@ -3,6 +3,10 @@
 namespace zelvane {
 
 void EventSink::ErrorReport(const std::string& message, bool prompt) {
+  if (holding_ && !prompt) {
+    held_.push_back({true, message});
+    return;
+  }
   host_.AppendEventLog("\r\n" + message);
   host_.SetStatusText(message);
   if (log_) {
@@ -19,6 +23,10 @@ void EventSink::ErrorReport(const std::string& message, bool prompt) {
 }
 
 void EventSink::Notice(std::string_view message) {
+  if (holding_) {
+    held_.push_back({false, std::string(message)});
+    return;
+  }
   std::string text;
   text.reserve(message.size() + 2);
   text += "\r\n";
@@ -39,6 +47,27 @@ bool EventSink::StopAfterFailedStep(std::int32_t iteration, std::string_view ste
   std::string message = "Itr: " + std::to_string(iteration);
   message += stepText;
   return StopAfterFailure(message);
+}
+
+void EventSink::Hold() {
+  held_.clear();
+  holding_ = true;
+}
+
+void EventSink::TakeHeld(std::vector<HeldEvent>& into) {
+  holding_ = false;
+  into.swap(held_);
+  held_.clear();
+}
+
+void EventSink::Replay(const std::vector<HeldEvent>& events) {
+  for (const HeldEvent& e : events) {
+    if (e.report) {
+      ErrorReport(e.message, false);
+    } else {
+      Notice(e.message);
+    }
+  }
 }
 
 }  // namespace zelvane

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "state/flags.h"
 #include "state/host.h"
@@ -40,6 +41,24 @@ class EventSink {
   // failed.
   [[nodiscard]] bool StopAfterFailedStep(std::int32_t iteration, std::string_view stepText);
 
+  // A report or notice held back (see Hold): `report` an ErrorReport made
+  // without a prompt, else a Notice.
+  struct HeldEvent {
+    bool report = false;
+    std::string message;
+  };
+  // While holding, ErrorReport without a prompt and Notice append to the held
+  // list instead of reaching the window, the status box and the log file (a
+  // report with a prompt asks at once, as always). The minimiser holds the
+  // reports of a first attempt that it may retry, so that they are given once
+  // and only if the call fails. Hold clears the list; TakeHeld ends the
+  // holding and swaps the held list into `into` (whose storage it keeps for
+  // the next hold); Replay gives held events as they would have been given.
+  void Hold();
+  void TakeHeld(std::vector<HeldEvent>& into);
+  void Replay(const std::vector<HeldEvent>& events);
+  bool Holding() const { return holding_; }
+
   // The writer of the event log file; unset while no log file is attached.
   void SetLogWriter(std::function<void(const std::string&)> writer) { log_ = std::move(writer); }
 
@@ -50,6 +69,8 @@ class EventSink {
   Host& host_;
   ErrorFlags& flags_;
   std::function<void(const std::string&)> log_;
+  bool holding_ = false;
+  std::vector<HeldEvent> held_;
 };
 
 }  // namespace zelvane

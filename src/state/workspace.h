@@ -10,6 +10,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include "equilibrium/minimiser_work.h"
 #include "equilibrium/saturation_work.h"
@@ -81,6 +82,19 @@ struct EquilibriumState {
   bool FixedSMode = false, FixedHMode = false, FixedVMode = false;
 };
 
+// What a call of the minimiser keeps for its retry (see CalcStablePhases):
+// the state it began from, so that the retry starts from the same inputs,
+// and the first attempt's result and reports, which stand when the retry
+// fails too. Assigned into storage of the same sizes: no allocation per call.
+struct MinimiserRetry {
+  double TIn = 0.0, TFirst = 0.0;
+  EquilibriumState eqIn, eqFirst;
+  PhaseState phaseIn, phaseFirst;
+  LiquidState liqIn, liqFirst;
+  StandardStateTables ssFirst;
+  std::vector<EventSink::HeldEvent> firstEvents, retryEvents;
+};
+
 struct Workspace {
   Workspace(ThermoDatabase& db, ThermoOptions& options, ProgramValues& program, ErrorFlags& flags,
             EventSink& sink);
@@ -101,6 +115,7 @@ struct Workspace {
   ActivePhaseSet phaseSet;  // phase-table entries set by the saturation test
   SaturationWork satWork;   // working arrays of the saturation test
   MinimiserWork gmin;       // working state of the Gibbs minimiser
+  MinimiserRetry retry;     // the minimiser's inputs and first attempt, kept for its retry
   EquilibriumState eq;
   SearchStates search;          // one state per place that runs a one-variable search
   VarMetObjectives objectives;  // RhombOrder and MinGrad, registered at construction

@@ -12,6 +12,7 @@
 #include "equilibrium/minimiser.h"
 #include "equilibrium/minimiser_step.h"
 #include "phasemodels/liquid_composition.h"
+#include "phasemodels/standard_state.h"
 #include "equilibrium_fixture.h"
 #include "state/workspace.h"
 #include "support/basalt_column.h"
@@ -330,7 +331,8 @@ TEST_F(MinimiserAmountsTest, SulfurBearingColdStartsBelowTheLiquidus) {
   for (const Case c : {Case{0.0, 0.2, 1125.0, kP}, Case{0.0, 0.2, 1275.0, kP}, Case{1.0, 0.2, 1075.0, kP},
                        Case{2.0, 0.4, 1125.0, kP}, Case{0.0, 0.3, 1200.0, kP},
                        Case{1.0, 0.2, 1076.3157894736843, 5000.0}, Case{1.0, 0.3, 1050.0, 5000.0, 1.5},
-                       Case{1.0, 0.4, 1050.0, 5000.0, 1.5}, Case{0.0, 0.4, 1100.0, 5000.0, 6.5}}) {
+                       Case{1.0, 0.4, 1050.0, 5000.0, 1.5}, Case{0.0, 0.4, 1100.0, 5000.0, 6.5},
+                       Case{0.0, 0.4, 1150.0, kP}}) {
     pressure = c.P;
     const std::string where = std::to_string(c.h2o) + " wt% H2O, " + std::to_string(c.s) + " wt% S, " +
                               std::to_string(c.celsius) + " C, " + std::to_string(c.P) + " bar";
@@ -370,6 +372,110 @@ TEST_F(MinimiserAmountsTest, SulfurBearingColdStartsBelowTheLiquidus) {
     // target (measured: 1.1e-5 mol, G 1.6e-3 J apart).
     ExpectSameAsColdStart(Take(), T, where, 3e-5, 3e-3);
   }
+}
+
+// The dry column basalt with 0.4 wt% S cold-started at 1150 C, 1 kbar: the
+// steps' targets held spinel and pyroxene end-members below zero, the points
+// left the bulk and the first attempt ends on a negative liquid component.
+// The call is tried again from the same start with the step cut and the
+// equilibrium it finds is taken (the table above proves it one); the first
+// attempt's report is told once, in a notice of the event-log window, and
+// neither the status box nor the flag tells a failure. A call made while
+// the reports are held (a nested call) runs once, as the first attempt does.
+TEST_F(MinimiserAmountsTest, AFailedAttemptIsTriedAgainWithTheStepCut) {
+  const testing::BasaltBulk b = testing::BasaltWithVolatiles(0.0, 0.0, 0.4);
+  for (int k = 1; k <= 15; ++k) ws.liq.OxideWt(k) = b.wt[k - 1];
+  OxideMoles(ws, ws.liq.OxideWt, ws.liq.OxMoles);
+  MolesComponents(ws, ws.liq.OxMoles, eq.BulkMoles);
+  auto cold = [&] {
+    eq.NumStable = 0;
+    eq.StablePhase.Fill(0);
+    eq.Nsave.Fill(0.0);
+    for (int k = 1; k <= 15; ++k) eq.Nsave(k) = eq.BulkMoles(k);
+    eq.HoldTP = true;
+    eq.FixedSMode = false;
+    eq.CurrentNode = 7;
+    tm.host.status.clear();
+  };
+  const std::string negative = "Negative liquid component found in computation";
+  auto count = [](const std::string& text, const std::string& what) {
+    int n = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  };
+
+  cold();
+  std::vector<EventSink::HeldEvent> first;
+  ws.sink.Hold();
+  Minimise(1423.15);
+  ws.sink.TakeHeld(first);
+  ASSERT_TRUE(m.flags.ErrorFlag);
+  // The points left the bulk: a negative liquid, then a negative phase.
+  ASSERT_EQ(first.size(), 2u);
+  EXPECT_NE(first[0].message.find(negative), std::string::npos) << first[0].message;
+
+  cold();
+  Minimise(1423.15);
+  ExpectSoundResult("retried");
+  EXPECT_EQ(count(Log(), "Node 7: minimisation recovered by a second attempt"), 1) << Log();
+  for (const auto& e : first) EXPECT_EQ(count(Log(), e.message), 1) << Log();
+  EXPECT_EQ(count(Log(), negative), 1) << Log();
+  EXPECT_EQ(tm.host.status, "");
+  EXPECT_FALSE(ws.gmin.StepCut);
+}
+
+// A call whose retry fails too (the dry basalt with 0.1 wt% S at 900 C and
+// 7 kbar: both attempts end flagged) ends as its first attempt: the same
+// assemblage, amounts, temperature and flag, and its reports told once, as
+// they were given (the retry's dropped).
+TEST_F(MinimiserAmountsTest, AFailedRetryLeavesTheFirstAttemptAsItWas) {
+  pressure = 7000.0;
+  const testing::BasaltBulk b = testing::BasaltWithVolatiles(0.0, 0.0, 0.1);
+  for (int k = 1; k <= 15; ++k) ws.liq.OxideWt(k) = b.wt[k - 1];
+  OxideMoles(ws, ws.liq.OxideWt, ws.liq.OxMoles);
+  MolesComponents(ws, ws.liq.OxMoles, eq.BulkMoles);
+  auto cold = [&] {
+    eq.NumStable = 0;
+    eq.StablePhase.Fill(0);
+    eq.Nsave.Fill(0.0);
+    for (int k = 1; k <= 15; ++k) eq.Nsave(k) = eq.BulkMoles(k);
+    eq.HoldTP = true;
+    eq.FixedSMode = false;
+    tm.host.status.clear();
+  };
+
+  cold();
+  std::vector<EventSink::HeldEvent> first;
+  ws.sink.Hold();
+  int evaluations = 0;  // of the standard states: every attempt starts with one
+  ws.gibbs = [&evaluations](Workspace& w, double T, double P, double Ps) {
+    ++evaluations;
+    Gibbs(w, T, P, Ps);
+  };
+  const double T1 = Minimise(1173.15);
+  const int evaluationsOnce = evaluations;
+  ws.sink.TakeHeld(first);
+  ASSERT_TRUE(m.flags.ErrorFlag);
+  ASSERT_FALSE(first.empty());
+  const EquilibriumState once = eq;
+  const double affinity = ws.phase.PhaseAffinity(1);
+
+  cold();
+  evaluations = 0;
+  const double T2 = Minimise(1173.15);
+  EXPECT_GT(evaluations, evaluationsOnce);  // the retry ran
+  EXPECT_TRUE(m.flags.ErrorFlag);
+  EXPECT_EQ(T2, T1);
+  EXPECT_EQ(eq.NumStable, once.NumStable);
+  EXPECT_TRUE(eq.StablePhase == once.StablePhase);
+  EXPECT_TRUE(eq.Nsave == once.Nsave);
+  EXPECT_TRUE(eq.PhaseMoles == once.PhaseMoles);
+  EXPECT_EQ(ws.phase.PhaseAffinity(1), affinity);
+  std::string told;
+  for (const auto& e : first) told += "\r\n" + e.message;
+  EXPECT_EQ(Log(), told);
+  EXPECT_EQ(tm.host.status, first.back().message);
+  EXPECT_FALSE(ws.gmin.StepCut);
 }
 
 // The dry column basalt at 1 kbar, 1443.07 K, with a trace of H2O as

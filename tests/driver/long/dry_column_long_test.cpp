@@ -65,11 +65,12 @@ TEST(DryColumnLong, Drip) { RunDry({"dry, drip", CrystalOption::Drip, 0.0, 1000.
 TEST(DryColumnLong, DripFirstLiquidInfiltrant) {
   RunDry({"dry, drip, the first liquid as infiltrant", CrystalOption::Drip, 0.0, 1000.0, true});
 }
-// Disabled: the initial state of this column fails before its first pass,
-// a cold start ending on "Negative amount of phase Sulfide liquid found in
-// computation!" (the cold starts of sulfur-bearing liquids below their
-// liquidus), not a trace below the floor.
-TEST(DryColumnLong, DISABLED_SulfurLocalEquilibrium) {
+// With 0.4 wt% S the cold start at the bottom, 1423.15 K, failed its first
+// attempt ("Negative liquid component found in computation!", the points
+// carried off the bulk by targets below the end-members' bounds) and the
+// initial state was refused; the minimiser's second attempt with the step
+// cut finds the equilibrium.
+TEST(DryColumnLong, SulfurLocalEquilibrium) {
   RunDry({"dry with 0.4 wt% S, local equilibrium", CrystalOption::Local, 0.4, 1000.0, false});
 }
 TEST(DryColumnLong, Drip3Kbar) { RunDry({"dry, drip, 3 kbar", CrystalOption::Drip, 0.0, 3000.0, false}); }
