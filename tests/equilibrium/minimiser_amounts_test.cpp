@@ -38,6 +38,12 @@ class MinimiserAmountsTest : public EquilibriumTest {
     return wt;
   }
 
+  // The typed oxides of `b` (unscaled) as the bulk, cold at fixed T and P.
+  void ColdStart(const testing::BasaltBulk& b) {
+    Array1<double> wt(Bounds(1, 15));
+    for (int k = 1; k <= 15; ++k) wt(k) = b.wt[k - 1];
+    testing::SetColdStartAtFixedT(ws, wt, false);
+  }
   void ColdAtFixedT(const Array1<double>& wt, double T) {
     testing::SetColdStartAtFixedT(ws, wt);
     Minimise(T);
@@ -337,17 +343,9 @@ TEST_F(MinimiserAmountsTest, SulfurBearingColdStartsBelowTheLiquidus) {
     const std::string where = std::to_string(c.h2o) + " wt% H2O, " + std::to_string(c.s) + " wt% S, " +
                               std::to_string(c.celsius) + " C, " + std::to_string(c.P) + " bar";
     const testing::BasaltBulk b = testing::BasaltWithVolatiles(c.h2o, 0.0, c.s);
-    for (int k = 1; k <= 15; ++k) ws.liq.OxideWt(k) = b.wt[k - 1];
-    OxideMoles(ws, ws.liq.OxideWt, ws.liq.OxMoles);
-    MolesComponents(ws, ws.liq.OxMoles, eq.BulkMoles);
     const double T = c.celsius + 273.15;
     auto coldAt = [&](double t) {
-      eq.NumStable = 0;
-      eq.StablePhase.Fill(0);
-      eq.Nsave.Fill(0.0);
-      for (int k = 1; k <= 15; ++k) eq.Nsave(k) = eq.BulkMoles(k);
-      eq.HoldTP = true;
-      eq.FixedSMode = false;
+      ColdStart(b);
       Minimise(t);
     };
 
@@ -384,16 +382,8 @@ TEST_F(MinimiserAmountsTest, SulfurBearingColdStartsBelowTheLiquidus) {
 // the reports are held (a nested call) runs once, as the first attempt does.
 TEST_F(MinimiserAmountsTest, AFailedAttemptIsTriedAgainWithTheStepCut) {
   const testing::BasaltBulk b = testing::BasaltWithVolatiles(0.0, 0.0, 0.4);
-  for (int k = 1; k <= 15; ++k) ws.liq.OxideWt(k) = b.wt[k - 1];
-  OxideMoles(ws, ws.liq.OxideWt, ws.liq.OxMoles);
-  MolesComponents(ws, ws.liq.OxMoles, eq.BulkMoles);
   auto cold = [&] {
-    eq.NumStable = 0;
-    eq.StablePhase.Fill(0);
-    eq.Nsave.Fill(0.0);
-    for (int k = 1; k <= 15; ++k) eq.Nsave(k) = eq.BulkMoles(k);
-    eq.HoldTP = true;
-    eq.FixedSMode = false;
+    ColdStart(b);
     eq.CurrentNode = 7;
     tm.host.status.clear();
   };
@@ -431,16 +421,8 @@ TEST_F(MinimiserAmountsTest, AFailedAttemptIsTriedAgainWithTheStepCut) {
 TEST_F(MinimiserAmountsTest, AFailedRetryLeavesTheFirstAttemptAsItWas) {
   pressure = 7000.0;
   const testing::BasaltBulk b = testing::BasaltWithVolatiles(0.0, 0.0, 0.1);
-  for (int k = 1; k <= 15; ++k) ws.liq.OxideWt(k) = b.wt[k - 1];
-  OxideMoles(ws, ws.liq.OxideWt, ws.liq.OxMoles);
-  MolesComponents(ws, ws.liq.OxMoles, eq.BulkMoles);
   auto cold = [&] {
-    eq.NumStable = 0;
-    eq.StablePhase.Fill(0);
-    eq.Nsave.Fill(0.0);
-    for (int k = 1; k <= 15; ++k) eq.Nsave(k) = eq.BulkMoles(k);
-    eq.HoldTP = true;
-    eq.FixedSMode = false;
+    ColdStart(b);
     tm.host.status.clear();
   };
 
