@@ -76,9 +76,15 @@ namespace {
 // The working state of one call; every vector is 1-based over the nodes.
 struct DiffusionWork {
   explicit DiffusionWork(int N)
-      : y(static_cast<std::size_t>(N) + 1), cold(y.size()), fgas(y.size()), liquidMass(y.size()) {}
+      : y(static_cast<std::size_t>(N) + 1),
+        cold(y.size()),
+        fgas(y.size()),
+        liquidMass(y.size()),
+        oxideBefore(y.size() * (kNumOxides + 1)) {}
   std::vector<double> y, cold, fgas;
-  std::vector<double> liquidMass;  // g/cm2 of each node's liquid
+  std::vector<double> liquidMass;   // g/cm2 of each node's liquid
+  std::vector<double> oxideBefore;  // each node's liquid oxides before the step, node-major
+  double& Before(int i, int k) { return oxideBefore[static_cast<std::size_t>(i * (kNumOxides + 1) + k)]; }
   TridiagonalSystem rows;
 };
 
@@ -150,6 +156,8 @@ void MassDiffusion(Model& model, int& BottomNode, const Array2<double>& MassD,
     };
     std::array<double, kNumOxides + 1> W0{};
     for (int k = 1; k <= kNumOxides; ++k) W0[k] = columnMean(k);
+    for (int i = 1; i <= N; ++i)
+      for (int k = 1; k <= kNumOxides; ++k) w.Before(i, k) = ox(i, k);
 
     const int MB = model.settings.diffusion.MBOxide;
     const bool soret = model.fields.SetupDiffusionForm.chkUseSoret == kChecked;
@@ -284,18 +292,68 @@ void MassDiffusion(Model& model, int& BottomNode, const Array2<double>& MassD,
       }
     }
 
-    // Re-speciation of the liquid of every moving node.
+    // Re-speciation of the liquid of every moving node. Its density is
+    // that of its new composition at the node's temperature. Its entropy
+    // changes by what the matter it gained and lost carries at that
+    // temperature (the liquid evaluated there before and after the step),
+    // and a liquid no matter moved in or out of keeps its entropy. (Set to
+    // the liquid's entropy at the node's temperature, a liquid whose entropy
+    // was not that of its temperature lost or gained the difference from
+    // nothing: the pile-top node, whose liquid takes in the mix at the
+    // magma's entropy after its solve, lost 20.7 J/K/cm2 over 300 passes of
+    // a wet magma with no oxide diffused at all.) A node at an end of the
+    // temperature profile (no farfield beyond it), whose temperature the
+    // boundary cools and clamps, takes its liquid's entropy at that
+    // temperature: the boundary's heat reaches it through this step.
+    const bool skipFarfield = model.fields.MainForm.chkSkipFarfield == kChecked;
+    const bool bottomEnd = skipFarfield || col.Temperature.Lower() >= 1;
+    const bool topEnd = skipFarfield || col.Temperature.Upper() <= N;
     auto& liq = ws.liq;
     auto& eq = ws.eq;
-    for (int i = lo; i <= N; ++i) {
-      CurrentT = col.Temperature(i);
-      CurrentP = col.Pressure(i);
-      for (int k = 1; k <= kNumOxides; ++k) liq.OxideWt(k) = ox(i, k);
+    // Loads a liquid composition into the working set as components.
+    const auto components = [&](auto oxide) {
+      for (int k = 1; k <= kNumOxides; ++k) liq.OxideWt(k) = oxide(k);
       model.flags.ErrorFlag = false;
       NormalizeOxides(ws, liq.OxideWt);
       OxideMoles(ws, liq.OxideWt, liq.OxMoles);
       MolesComponents(ws, liq.OxMoles, liq.LiqMoles);
-      if (model.flags.ErrorFlag) {
+      return !model.flags.ErrorFlag;
+    };
+    // The liquid's entropy and volume (J/K, J/bar of its 100 g) at the
+    // node's temperature; false for a negative running volume.
+    const auto evaluate = [&]() {
+      MoleFractions(ws, liq.LiqMoles, liq.XLiq, kNumOxides);
+      u_Liquid(ws, 0, liq.XLiq, liq.MuLiq, liq.LiqS, liq.LiqH, CurrentT, CurrentP);
+      eq.SysG = eq.SysV = eq.SysH = eq.SysS = eq.LiqCp = 0.0;
+      for (int j = 1; j <= kNumOxides; ++j) {
+        const double n = liq.LiqMoles(j);
+        eq.SysG += liq.MuLiq(j) * n;
+        eq.SysV += ws.ss.LiqV(j) * n;
+        if (eq.SysV < 0.0) return false;
+        eq.SysS += liq.LiqS(j) * n;
+        eq.SysH += liq.LiqH(j) * n;
+        eq.LiqCp += ws.ss.LiqCp0(j) * n;
+      }
+      return true;
+    };
+    for (int i = lo; i <= N; ++i) {
+      CurrentT = col.Temperature(i);
+      CurrentP = col.Pressure(i);
+      const bool boundaryEnd = (i == 1 && bottomEnd) || (i == N && topEnd);
+      bool moved = boundaryEnd;
+      for (int k = 1; k <= kNumOxides; ++k) moved = moved || ox(i, k) != w.Before(i, k);
+      if (!ws.gibbs) ThrowSysError(SysErrorKind::InvalidCall);
+      // The liquid before the step, where matter moved and the node holds
+      // liquid; one that cannot be evaluated takes the entropy of its new
+      // composition at the node's temperature.
+      bool before = false;
+      double sBefore = 0.0;
+      if (moved && !boundaryEnd && col.MassLiq(i) > 0.0 && components([&](int k) { return w.Before(i, k); })) {
+        ws.gibbs(ws, CurrentT, CurrentP, CurrentP);
+        before = evaluate() && eq.SysV > 0.0;
+        sBefore = eq.SysS;
+      }
+      if (!components([&](int k) { return ox(i, k); })) {
         const std::string q =
             "Problem making system components at step: " + std::to_string(i) + " - Continue?";
         if (model.host().AskYesNo(q, MessageIcon::Exclamation))
@@ -304,33 +362,24 @@ void MassDiffusion(Model& model, int& BottomNode, const Array2<double>& MassD,
           model.flags.AbortRun = true;
         return;
       }
-      MoleFractions(ws, liq.LiqMoles, liq.XLiq, kNumOxides);
-      if (!ws.gibbs) ThrowSysError(SysErrorKind::InvalidCall);
-      ws.gibbs(ws, CurrentT, CurrentP, CurrentP);
-      u_Liquid(ws, 0, liq.XLiq, liq.MuLiq, liq.LiqS, liq.LiqH, CurrentT, CurrentP);
-      eq.SysG = eq.SysV = eq.SysH = eq.SysS = eq.LiqCp = 0.0;
-      for (int j = 1; j <= kNumOxides; ++j) {
-        const double n = liq.LiqMoles(j);
-        eq.SysG += liq.MuLiq(j) * n;
-        eq.SysV += ws.ss.LiqV(j) * n;
-        if (eq.SysV < 0.0) {
-          model.sink.ErrorReport(" error in subroutine MassDiffusion.", false);
-          return;
-        }
-        eq.SysS += liq.LiqS(j) * n;
-        eq.SysH += liq.LiqH(j) * n;
-        eq.LiqCp += ws.ss.LiqCp0(j) * n;
+      if (!before) ws.gibbs(ws, CurrentT, CurrentP, CurrentP);
+      if (!evaluate()) {
+        model.sink.ErrorReport(" error in subroutine MassDiffusion.", false);
+        return;
       }
       const double newRho = Div(100.0, eq.SysV);
       // The node's volume follows its liquid's; its thickness will follow
       // at the next regridding. Its liquid keeps its mass, and so every
       // concentration per gram, the trace elements' too.
-      const double before = NodeVolume(col, i), after = NodeVolume(col, i, newRho);
-      if (before > 0.0) col.PendingThickness(i) = ThicknessFactor(col, i) * after / before;
+      const double volBefore = NodeVolume(col, i), volAfter = NodeVolume(col, i, newRho);
+      if (volBefore > 0.0) col.PendingThickness(i) = ThicknessFactor(col, i) * volAfter / volBefore;
       if (!(col.FLiq(i) > 0.0))
         for (int e = 1; e <= kNumTrace; ++e) col.TraceLiq(i, e) = 0.0;
       col.LiqDensity(i) = newRho;
-      col.SLiq(i) = Finite(eq.SysS * 0.01);
+      if (before)
+        col.SLiq(i) = Finite(col.SLiq(i) + (eq.SysS - sBefore) * 0.01);
+      else if (moved || !(col.MassLiq(i) > 0.0))
+        col.SLiq(i) = Finite(eq.SysS * 0.01);
     }
     model.host().Yield();
     if (model.flags.ErrorFlag) return;

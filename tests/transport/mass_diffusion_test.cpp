@@ -5,9 +5,14 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "database/database.h"
 #include "files/text_forms.h"
+#include "phasemodels/liquid_composition.h"
+#include "phasemodels/liquid_model.h"
 #include "support/liquid_fixture.h"
 #include "transport/bulk_properties.h"
 #include "transport/column_budget.h"
@@ -127,7 +132,7 @@ TEST(TraceDiffusionStep, HoldsTheInventoryAndStaysWithinTheOldValuesAtAnyStep) {
 // A liquid column of basalt with uniform mass, density and FLiq, at 1200 C
 // and 2 kbar, with the database loaded for the re-evaluation of the liquid.
 struct DiffusionColumn : TransportColumn {
-  explicit DiffusionColumn(int N) : TransportColumn(N, 10.0) {
+  explicit DiffusionColumn(int N, int slabs = 0) : TransportColumn(N, 10.0, slabs) {
     Model& m = model;
     for (int i = 1; i <= N; ++i) {
       m.col.MassLiq(i) = 100.0;
@@ -462,6 +467,72 @@ TEST(MassDiffusion, NodeBetweenTwoDryNeighboursTakesNoPorosityTerm) {
   for (int i = 1; i <= 5; ++i)
     for (int k = 1; k <= 15; ++k) EXPECT_TRUE(std::isfinite(col.LiqOxide(i, k))) << i << " " << k;
   for (int k = 2; k <= 15; ++k) EXPECT_NEAR(c.ColumnSum(k), before[k], 1e-10 * std::max(before[k], 1.0)) << k;
+}
+
+// The entropy per gram (J/K/g) of the liquid of node i's composition at the
+// node's temperature and pressure, from the liquid model.
+double LiquidEntropy(Model& m, int i) {
+  Workspace& ws = m.ws;
+  auto& liq = ws.liq;
+  double T = m.col.Temperature(i), P = m.col.Pressure(i);
+  for (int k = 1; k <= 15; ++k) liq.OxideWt(k) = m.col.LiqOxide(i, k);
+  NormalizeOxides(ws, liq.OxideWt);
+  OxideMoles(ws, liq.OxideWt, liq.OxMoles);
+  MolesComponents(ws, liq.OxMoles, liq.LiqMoles);
+  MoleFractions(ws, liq.LiqMoles, liq.XLiq, 15);
+  ws.gibbs(ws, T, P, P);
+  u_Liquid(ws, 0, liq.XLiq, liq.MuLiq, liq.LiqS, liq.LiqH, T, P);
+  double S = 0.0;
+  for (int j = 1; j <= 15; ++j) S += liq.LiqS(j) * liq.LiqMoles(j);
+  return S / 100.0;
+}
+
+// Liquids at 1150 to 1255 C with gradients of MgO and H2O, some holding
+// more or less entropy than their composition at their node's temperature
+// (as a liquid that took in the magma's mix at the pile top does until its
+// node is solved). The step moves matter and re-evaluates each liquid at
+// its node's temperature: its entropy changes by what its gains and losses
+// carry there, so what it held off that temperature stays with it. With no
+// oxide diffused no matter moves, and every liquid keeps its entropy
+// exactly. (Set to the entropy of its composition at its temperature, each
+// lost or gained its offset from nothing.) The end nodes of a column
+// without farfield, whose temperatures the boundary sets, take their
+// liquid's entropy at that temperature; with farfield slabs beyond them
+// they are nodes like the others.
+TEST(MassDiffusion, EachLiquidsEntropyChangesByWhatItsMatterCarriesAtItsTemperature) {
+  for (const auto& [diffused, slabs] : {std::pair{false, 0}, std::pair{true, 0}, std::pair{false, 2},
+                                        std::pair{true, 2}}) {
+    SCOPED_TRACE(std::to_string(diffused) + " " + std::to_string(slabs));
+    DiffusionColumn c(8, slabs);
+    Model& m = c.model;
+    ColumnState& col = m.col;
+    std::vector<double> offset(9, 0.0), before(9, 0.0);
+    for (int i = 1; i <= 8; ++i) {
+      col.Temperature(i) = 1423.15 + 15.0 * i;
+      col.LiqOxide(i, kH2O) = 0.5 * i;
+      double others = 0.0;  // each liquid closed to 100 wt%, as the step closes it
+      for (int k = 2; k <= 15; ++k) others += col.LiqOxide(i, k);
+      col.LiqOxide(i, kSiO2) = 100.0 - others;
+      offset[i] = i == 3 || i == 6 ? 0.0 : i % 2 == 0 ? 0.03 : -0.02;
+      col.SLiq(i) = LiquidEntropy(m, i) + offset[i];
+      before[i] = col.SLiq(i);
+    }
+    if (!diffused)
+      for (int k = 1; k <= 15; ++k) m.settings.diffusion.MassD(k, k) = 0.0;
+    c.Run();
+    ASSERT_FALSE(m.flags.ErrorFlag) << c.host.eventLog;
+    ASSERT_TRUE(c.host.eventLog.empty()) << c.host.eventLog;
+    if (diffused) {
+      EXPECT_GT(col.LiqOxide(1, kH2O), 0.5);  // water spread down its gradient
+    }
+    for (int i = 1; i <= 8; ++i) {
+      const bool end = slabs == 0 && (i == 1 || i == 8);
+      if (!diffused && !end) {
+        EXPECT_EQ(col.SLiq(i), before[i]) << i;
+      }
+      EXPECT_NEAR(col.SLiq(i) - LiquidEntropy(m, i), end ? 0.0 : offset[i], 1e-12) << i;
+    }
+  }
 }
 
 }  // namespace
