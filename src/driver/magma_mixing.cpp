@@ -9,6 +9,7 @@
 #include "phasemodels/liquid_composition.h"
 #include "phasemodels/liquid_model.h"
 #include "phasemodels/viscosity.h"
+#include "state/active_phase_set.h"
 #include "state/model.h"
 #include "state/sys_error.h"
 #include "transport/bulk_properties.h"
@@ -109,20 +110,33 @@ void Mix(Model& m, double& SMix) {
 
   // 3. Each node enters the mix with its mass per unit area (g/cm2): a
   //    magma node with the whole of it, its crystals and gas dissolved; the
-  //    pile-top node with the liquid of its part above the pile top, which
-  //    it trades for as much of the mix. That part is taken as all liquid
-  //    (f of the node's height at the liquid's density), so it is the share
-  //    f / FLiq of the node's liquid, no more than the whole of it.
+  //    pile-top node with what fills its part above the pile top, which it
+  //    trades for as much of the mix. No crystal stands above the pile top:
+  //    that part (f of the node's height) is filled by the node's liquid and
+  //    gas in their proportions, so it is the share f / (FLiq + gas
+  //    fraction) of each, no more than the whole of them. (Without its gas,
+  //    a pile-top node that gave off the water of the wet liquid it took in
+  //    kept that gas pass after pass, and with it the magma's water.)
   const double f = std::clamp(Div(T * dz - c.PileTop, dz), 0.0, 1.0);
-  const double topLiquid = MassPerAreaPerGram(c, T) * c.MassLiq(T);
-  const double share = c.FLiq(T) > 0.0 ? std::min(1.0, f / c.FLiq(T)) : 0.0;
-  const double fromTop = share * topLiquid;
+  const double topGasMass = c.MassGas(T) > 0.0 ? c.MassGas(T) : 0.0;
+  const double topVolume = NodeVolume(c, T);
+  const double gasFraction = topGasMass > 0.0 ? Div(topGasMass / CountedDensity(c.RhoGas(T)), topVolume) : 0.0;
+  const double fluid = c.FLiq(T) + gasFraction;
+  const double share = fluid > 0.0 ? std::min(1.0, f / fluid) : 0.0;
+  const double topPerGram = MassPerAreaPerGram(c, T);
+  const double fromTop = share * (topPerGram * c.MassLiq(T));
+  const double fromTopGas = share * topPerGram * topGasMass;
+  const OxideWeights topGas = fromTopGas > 0.0 ? GasAsOxides(m.ws, c, T) : OxideWeights{};
 
   std::array<double, kNumOxides + 1> oxide{};
   std::array<double, kNumTrace + 1> trace{};
-  for (int k = 1; k <= kNumOxides; ++k) oxide[static_cast<std::size_t>(k)] = fromTop * c.LiqOxide(T, k);
-  for (int e = 1; e <= kNumTrace; ++e) trace[static_cast<std::size_t>(e)] = fromTop * c.TraceLiq(T, e);
-  double W = fromTop, entropy = 0.0;
+  for (int k = 1; k <= kNumOxides; ++k) {
+    const auto K = static_cast<std::size_t>(k);
+    oxide[K] = fromTop * c.LiqOxide(T, k) + fromTopGas * topGas[K];
+  }
+  for (int e = 1; e <= kNumTrace; ++e)
+    trace[static_cast<std::size_t>(e)] = fromTop * c.TraceLiq(T, e) + fromTopGas * c.TraceGas(T, e);
+  double W = fromTop + fromTopGas, entropy = fromTopGas * c.SGas(T);
   for (int i = T + 1; i <= N; ++i) {
     const double perGram = MassPerAreaPerGram(c, i);
     const double Ms = perGram * c.MassSolid(i), Ml = perGram * c.MassLiq(i);
@@ -149,19 +163,38 @@ void Mix(Model& m, double& SMix) {
   // liquid kept its entropy per gram and climbed to a hotter isentrope.)
   if (SMix == 0.0) SMix = Div(entropy + fromTop * c.SLiq(T), W);
   const double smix = SMix;
-  c.SLiq(T) += share * (smix - c.SLiq(T));  // its STotal follows in UpdateBulk
 
-  // 4 to 6. The mix; the magma nodes become wholly liquid with it, and the
-  //    pile-top node's liquid takes back its share.
+  // 4 to 6. The mix; the magma nodes become wholly liquid with it. The
+  //    pile-top node's liquid takes back as much of the mix as the node gave
+  //    of liquid and gas, so its gas becomes liquid: its thickness follows
+  //    its volume, and it keeps its mass per unit area.
+  const double Lold = c.MassLiq(T), Gtraded = share * topGasMass;
+  const double Lnew = Lold + Gtraded;
+  // The share of the node's liquid that is the mix once it has taken it back.
+  const double w = Gtraded > 0.0 ? 1.0 - Div((1.0 - share) * Lold, Lnew) : share;
+  c.SLiq(T) += w * (smix - c.SLiq(T));  // its STotal follows in UpdateBulk
   for (int k = 1; k <= kNumOxides; ++k) {
     const double X = Div(oxide[static_cast<std::size_t>(k)], W);
-    c.LiqOxide(T, k) += share * (X - c.LiqOxide(T, k));
+    c.LiqOxide(T, k) += w * (X - c.LiqOxide(T, k));
     for (int i = T + 1; i <= N; ++i) c.LiqOxide(i, k) = X;
   }
   for (int e = 1; e <= kNumTrace; ++e) {
     const double X = Div(trace[static_cast<std::size_t>(e)], W);
-    c.TraceLiq(T, e) += share * (X - c.TraceLiq(T, e));
+    c.TraceLiq(T, e) += w * (X - c.TraceLiq(T, e));
     for (int i = T + 1; i <= N; ++i) c.TraceLiq(i, e) = X;
+  }
+  if (Gtraded > 0.0) {
+    const double thickness = ThicknessFactor(c, T);
+    c.MassLiq(T) = Lnew;
+    c.MassGas(T) = topGasMass - Gtraded;
+    if (!(c.MassGas(T) > 0.0)) {
+      c.MassGas(T) = 0.0;
+      c.RhoGas(T) = 1.0;
+      c.SGas(T) = 0.0;
+      for (int k = 1; k <= NumEndMembers(m.ws, 29); ++k) c.GasCompMass(T, k) = 0.0;
+      for (int e = 1; e <= kNumTrace; ++e) c.TraceGas(T, e) = 0.0;
+    }
+    c.PendingThickness(T) = thickness * Div(NodeVolume(c, T), topVolume);
   }
   for (int i = T + 1; i <= N; ++i) {
     c.MassGas(i) = 0.0;

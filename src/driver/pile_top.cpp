@@ -1,5 +1,6 @@
 #include "driver/pile_top.h"
 
+#include <algorithm>
 #include <string>
 
 #include "driver/magma_mixing.h"
@@ -24,12 +25,15 @@ void ShowPileTop(Model& m) {
 
 // Mixes the magma above the pile at SMix. The mixing leaves each magma
 // node's thickness factor true to its new volume (its mass per unit area
-// kept); the regridding takes the pending factors of the nodes from `from`
-// up, so that the factor a node's own equilibration booked is kept too.
+// kept), and the pile-top node's, whose gas above the pile top it trades
+// for liquid; the regridding takes the pending factors of the nodes from
+// `from` (or the pile-top node, if lower) up, so that the factor a node's
+// own equilibration booked is kept too.
 bool MixWithThicknessFactors(Model& m, const PileTopProcesses& p, int from, double& SMix) {
   ColumnState& c = m.col;
   if (!MixAbovePile(m, p, SMix)) return false;
-  for (int i = from; i <= c.NumNodes; ++i) c.dVCorrection(i) = ThicknessFactor(c, i);
+  for (int i = std::max(1, std::min(from, c.TopNode)); i <= c.NumNodes; ++i)
+    c.dVCorrection(i) = ThicknessFactor(c, i);
   return true;
 }
 

@@ -177,6 +177,75 @@ TEST_F(MixMagmaTest, MixByMassPerUnitArea) {
   EXPECT_NEAR(after, liquid2 * before.SLiq(2) + SA, 1e-14 * after);
 }
 
+// A pile-top node of 40 % liquid, 20 % gas and 40 % crystals by volume:
+// its part above the pile top holds no crystals, so it is the share
+// f / 0.6 of both its liquid and its gas, which enter the mix (the gas
+// booked as oxides, at its own entropy), and the node takes back as much
+// mass of the mix as liquid. With f = 0.2 a third of each; with f = 0.7
+// all of them, the node left without gas. The column's inventory of every
+// oxide, trace element and its mass per unit area is kept, and so is the
+// node's mass per unit area (its thickness following the gas it turned into
+// liquid); the mix's entropy is that of everything mixed by mass, and the
+// magma and the pile-top node together keep their entropy.
+TEST_F(MixMagmaTest, PileTopGasAbovePileTopEntersTheMix) {
+  for (const auto& [pileTop, share] : {std::pair{180.0, 1.0 / 3.0}, std::pair{130.0, 1.0}}) {
+    SCOPED_TRACE(pileTop);
+    Build();
+    SetNode(2, {0.4, 0.2});
+    Settle();
+    c.PileTop = pileTop;
+    const double s0 = SetEntropiesAroundTheMean();
+    c.SLiq(2) = s0 + 0.02;
+    ASSERT_NEAR(GasFraction(2), 0.2, 1e-12);
+    ASSERT_NEAR(c.FLiq(2), 0.4, 1e-12);
+
+    const ColumnState before = c;
+    const ColumnInventory inv0 = TakeInventory(m);
+    const double perGram = MassPerAreaPerGram(c, 2);
+    const double liquid2 = perGram * c.MassLiq(2), gas2 = perGram * c.MassGas(2), mass2 = 100.0 * perGram;
+    double A0 = 0.0, SA = 0.0;
+    for (int n = 3; n <= 6; ++n) {
+      const double A = MassPerAreaPerGram(c, n) * (c.MassSolid(n) + c.MassLiq(n) + c.MassGas(n));
+      A0 += A;
+      SA += A * c.STotal(n);
+    }
+    double SMix = 0.0;
+    MixMagma(m, SMix);
+    ASSERT_FALSE(m.flags.ErrorFlag) << tm.host.eventLog;
+
+    const ColumnInventory inv1 = TakeInventory(m);
+    for (int k = 1; k <= 15; ++k) EXPECT_NEAR(inv1.oxide[k], inv0.oxide[k], 1e-14 * inv0.oxide[k]) << k;
+    for (int e = 1; e <= 40; ++e) EXPECT_NEAR(inv1.trace[e], inv0.trace[e], 1e-14 * inv0.trace[e]) << e;
+    EXPECT_NEAR(inv1.mass, inv0.mass, 1e-14 * inv0.mass);
+
+    // The node: its gas less the share, its liquid more by as much.
+    const double perGramAfter = MassPerAreaPerGram(c, 2);
+    EXPECT_NEAR(perGramAfter * (c.MassSolid(2) + c.MassLiq(2) + c.MassGas(2)), mass2, 1e-13 * mass2);
+    EXPECT_NEAR(perGramAfter * c.MassGas(2), (1.0 - share) * gas2, 1e-13 * gas2);
+    EXPECT_NEAR(perGramAfter * c.MassLiq(2), liquid2 + share * gas2, 1e-13 * liquid2);
+    if (share == 1.0) {
+      EXPECT_EQ(c.MassGas(2), 0.0);
+      EXPECT_EQ(c.SGas(2), 0.0);
+      EXPECT_EQ(c.GasCompMass(2, 1), 0.0);
+    } else {
+      EXPECT_EQ(c.SGas(2), before.SGas(2));
+      EXPECT_EQ(c.GasCompMass(2, 1), before.GasCompMass(2, 1));
+    }
+
+    // The mix: everything mixed by mass at its own entropy.
+    const double S = (SA + share * (liquid2 * before.SLiq(2) + gas2 * before.SGas(2))) /
+                     (A0 + share * (liquid2 + gas2));
+    EXPECT_NEAR(SMix, S, 1e-14);
+    for (int n = 3; n <= 6; ++n) EXPECT_NEAR(c.STotal(n), S, 1e-14) << n;
+    const double liquidAfter = liquid2 + share * gas2;
+    EXPECT_NEAR(c.SLiq(2),
+                ((1.0 - share) * liquid2 * before.SLiq(2) + share * (liquid2 + gas2) * S) / liquidAfter, 1e-14);
+    double after = liquidAfter * c.SLiq(2) + (1.0 - share) * gas2 * c.SGas(2);
+    for (int n = 3; n <= 6; ++n) after += S * MassPerAreaPerGram(c, n) * 100.0;
+    EXPECT_NEAR(after, SA + liquid2 * before.SLiq(2) + gas2 * before.SGas(2), 1e-14 * after);
+  }
+}
+
 // The caller may pass a node's own entropy, as the settling passes the top
 // node's STotal: every magma node takes that value.
 TEST_F(MixMagmaTest, EntropyOfTheTopNode) {

@@ -45,22 +45,27 @@ Gathered Gather(const ColumnState& c, int from, int to) {
   return g;
 }
 
-// The liquid a mixing trades at the pile top, read from the state before
-// and after it: the pile-top liquid becomes (1 - x) of its own and x of the
-// mix, so x follows from the oxide it changes most. With what the magma
-// nodes gathered before, the entropy per gram of everything mixed.
+// What a mixing trades at the pile top, read from the state before and
+// after it: the pile-top node gives its liquid and gas above the pile top
+// (the gas read from the gas it lost) and takes back as much of the mix as
+// liquid, so its liquid becomes (1 - x) of its own and x of the mix, x
+// following from the oxide it changes most. With what the magma nodes
+// gathered before, the entropy per gram of everything mixed.
 struct Trade {
   Gathered magma;
   double liquid = 0.0, SLiq = 0.0;  // the pile-top node's liquid, g/cm2 and J/K/g
+  double gas = 0.0, SGas = 0.0;     // its gas, g/cm2 and J/K/g
   std::array<double, kNumOxides + 1> oxide{};
   int T = 0;
-  double traded = 0.0, gap = 0.0;  // g/cm2 traded, the largest oxide gap (wt%)
+  double traded = 0.0, tradedGas = 0.0, gap = 0.0;  // g/cm2 of liquid and gas traded, the largest oxide gap (wt%)
 
   void Before(const ColumnState& c) {
     T = c.TopNode;
     magma = Gather(c, T + 1, c.NumNodes);
     liquid = MassPerAreaPerGram(c, T) * c.MassLiq(T);
+    gas = c.MassGas(T) > 0.0 ? MassPerAreaPerGram(c, T) * c.MassGas(T) : 0.0;
     SLiq = c.SLiq(T);
+    SGas = c.SGas(T);
     for (int k = 1; k <= kNumOxides; ++k) oxide[static_cast<std::size_t>(k)] = c.LiqOxide(T, k);
   }
   // The entropy per gram of everything mixed.
@@ -72,8 +77,11 @@ struct Trade {
       if (d > gap) gap = d, most = k;
     }
     const double own = oxide[static_cast<std::size_t>(most)];
-    traded = gap > 0.0 ? liquid * (c.LiqOxide(T, most) - own) / (c.LiqOxide(c.NumNodes, most) - own) : 0.0;
-    return (magma.entropy + traded * SLiq) / (magma.mass + traded);
+    const double gasAfter = c.MassGas(T) > 0.0 ? MassPerAreaPerGram(c, T) * c.MassGas(T) : 0.0;
+    tradedGas = gas - gasAfter;
+    const double x = gap > 0.0 ? (c.LiqOxide(T, most) - own) / (c.LiqOxide(c.NumNodes, most) - own) : 0.0;
+    traded = liquid - (1.0 - x) * (liquid + tradedGas);
+    return (magma.entropy + traded * SLiq + tradedGas * SGas) / (magma.mass + traded + tradedGas);
   }
 };
 
@@ -219,18 +227,22 @@ TEST(WetMagmaHeat, HeldTopNodeInsideAMixedMagmaMakesNoHeat) {
 }
 
 // The settled magma with 8 wt% H2O over its infiltrated pile: each mixing
-// trades the liquid of the pile-top node's part above the pile top, whose
-// crystals have given off gas, for as much of the wetter mix. The traded
-// liquid moves with its entropy: the mixed magma takes the entropy per gram
-// of everything mixed, the magma nodes with their liquid, crystals and gas
-// and the traded liquid, its mass read from the oxides the pile-top liquid
-// took up; and each mixing, in the pass and at the pile top, keeps the
-// column's entropy. Measured over 30 passes (the pile top climbing from
-// node 1 to 18, 47 trades, the pile-top liquid up to 2.6 wt% H2O drier than
-// the mix): the magma within 5.6e-16 of that entropy per gram, the column
-// within 5.1e-16. (Traded without it, the magma kept its own entropy per
-// gram as it gave its water to the pile top, up to 1.6e-2 of it off, and
-// climbed to a hotter isentrope: 85 K in 200 passes with no heat input.)
+// trades the liquid and gas of the pile-top node's part above the pile top,
+// whose crystals have given off gas, for as much of the wetter mix. The
+// traded liquid and gas move with their entropy: the mixed magma takes the
+// entropy per gram of everything mixed, the magma nodes with their liquid,
+// crystals and gas and the traded liquid and gas, their masses read from
+// the oxides the pile-top liquid took up and the gas the node lost; and
+// each mixing, in the pass and at the pile top, keeps the column's entropy
+// and matter. Measured over 30 passes (the pile top climbing from node 1 to
+// 18, 47 trades, 27 of them with gas, the pile-top liquid up to 2.6 wt% H2O
+// drier than the mix): the magma within 5.6e-16 of that entropy per gram,
+// the column within 5.1e-16. (Traded without it, the magma kept its own
+// entropy per gram as it gave its water to the pile top, up to 1.6e-2 of it
+// off, and climbed to a hotter isentrope: 85 K in 200 passes with no heat
+// input. Its gas left out, the pile-top node kept the gas of the wet liquid
+// it took in pass after pass: at 14 wt% H2O 35.6 g per 100 g, half the
+// magma's water, the magma 108 K below the dry one at pass 200.)
 TEST(WetMagmaHeat, MixingTradesThePileTopLiquidWithItsEntropy) {
   ProgramFolder folder("traded-liquid-heat");
   Program p;
@@ -240,7 +252,7 @@ TEST(WetMagmaHeat, MixingTradesThePileTopLiquidWithItsEntropy) {
   RunServices s = DefaultRunServices();
   const ColumnState& c = m.col;
 
-  int trades = 0;
+  int trades = 0, gasTrades = 0;
   double waterGap = 0.0, worst = 0.0;
   auto checked = [&](std::function<void(Model&, double&)> mix) {
     return [&, mix](Model& mm, double& SMix) {
@@ -251,6 +263,7 @@ TEST(WetMagmaHeat, MixingTradesThePileTopLiquidWithItsEntropy) {
       const double S = trade.After(c);
       if (trade.traded < 1e-3 * trade.liquid) return;
       ++trades;
+      if (trade.tradedGas > 1e-3 * trade.traded) ++gasTrades;
       waterGap = std::max(waterGap, std::abs(c.LiqOxide(c.NumNodes, kH2O) - water));
       for (int i = c.TopNode + 1; i <= c.NumNodes; ++i) worst = std::max(worst, std::abs(c.STotal(i) - S) / S);
     };
@@ -261,20 +274,23 @@ TEST(WetMagmaHeat, MixingTradesThePileTopLiquidWithItsEntropy) {
   books.Wrap(s, processes);
   s.MixMagma = checked(s.MixMagma);
   ASSERT_TRUE(CmdFindInitial(m, s).Succeeded) << p.host.eventLog;
-  trades = 0;
+  trades = gasTrades = 0;
   worst = 0.0;
   books = testing::StepBooks{};
   books.Start(m);
   testing::RunPassesOneByOne(p, s, 30);
   if (HasFatalFailure()) return;
-  std::printf("%d trades, water gap up to %.2f wt%%, magma off by %.2e, pile top at node %d\n", trades, waterGap,
-              worst, c.TopNode);
+  std::printf("%d trades (%d with gas), water gap up to %.2f wt%%, magma off by %.2e, pile top at node %d\n",
+              trades, gasTrades, waterGap, worst, c.TopNode);
   EXPECT_GT(trades, 10);
+  EXPECT_GT(gasTrades, 0);
   EXPECT_LE(worst, 1e-12);
   for (const char* step : {"mixing", "mixing at the pile top"}) {
-    std::printf("  %s: %d calls, entropy %.2e\n", step, books[step].calls, books[step].entropy);
+    std::printf("  %s: %d calls, entropy %.2e, matter %.2e (%s)\n", step, books[step].calls, books[step].entropy,
+                books[step].worst, books[step].worstWhat.c_str());
     EXPECT_GT(books[step].calls, 0) << step;
     EXPECT_LE(books[step].entropy, 1e-12) << step;
+    EXPECT_LE(books[step].worst, testing::kStepMissLimit) << step << ": " << books[step].worstWhat;
   }
 }
 

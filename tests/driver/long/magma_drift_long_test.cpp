@@ -7,24 +7,30 @@
 // state) follows the dry magma's of the same growth; the vented gas may
 // cool it. 500 passes with no failed node equilibration; at passes 200 and
 // 500 the wet drift no more than 10 K above the dry one and no more than
-// 80 K below it. Measured (dry +19.3/+16.5 K without growth, +19.3/+18.6 K
-// with): 4 wt% H2O +7.8/+6.8 K, 8 wt% -18.1/-21.9, 4 wt% H2O with 1 wt%
-// CO2 -5.5/-2.9; with growth 8 wt% -3.1/-17.1, 14 wt% -40.5/-57.5. (The
-// mixing's exchange with the pile-top node moved liquid without its
-// entropy, and the pile-top node held at its temperature took the entropy
-// of the gas it gave off from nowhere: 4 wt% +70.2/+54.6 K, 8 wt%
-// +85.2/+90.7, with growth 8 wt% +267.4/+321.3, 14 wt% +297.7/+315.4. Once
-// held only while it held no gas, the node still took the entropy of its
-// first gas: 4 wt% +14.1/+12.8 K, 8 wt% -7.8/+5.8, with 1 wt% CO2
-// +14.1/+5.0, with growth 8 wt% -2.3/+8.8, 14 wt% -31.1/-22.6.)
+// 80 K below it. Measured (dry +19.2/+16.6 K without growth, +19.3/+18.7 K
+// with): 2 wt% H2O +13.5/+23.5 K, 4 wt% +12.0/+12.1, 8 wt% -18.1/-8.8,
+// 14 wt% -51.7/-33.3, 4 wt% H2O with 1 wt% CO2 -5.1/+2.0; with growth 8 wt%
+// -14.0/-17.1, 14 wt% -26.2/-55.4. (The mixing's exchange with the
+// pile-top node moved liquid without its entropy, and the pile-top node
+// held at its temperature took the entropy of the gas it gave off from
+// nowhere: 4 wt% +70.2/+54.6 K, 8 wt% +85.2/+90.7, with growth 8 wt%
+// +267.4/+321.3, 14 wt% +297.7/+315.4. Once held only while it held no
+// gas, the node still took the entropy of its first gas: 4 wt%
+// +14.1/+12.8 K, 8 wt% -7.8/+5.8, with 1 wt% CO2 +14.1/+5.0, with growth
+// 8 wt% -2.3/+8.8, 14 wt% -31.1/-22.6. Then the exchange traded the
+// pile-top node's liquid but never its gas: the gas moves at 1e-6 to 3e-5
+// of a node a pass, so the node kept the gas of the wet mix it took in
+// (35.6 g per 100 g at pass 200, its bulk 38.9 wt% H2O), half the magma's
+// water and with it its entropy, and at 14 wt% without growth the magma
+// ended -89.1/-90.8 K, 108 and 107 K below the dry one.)
 //
-// 2 wt% H2O without growth: +13.8/+24.9 K, no failed node. Its bottom
+// 2 wt% H2O without growth: no failed node. Its bottom
 // node, which the 1200 C infiltrant fills with spinel (53 g per 100 g by
 // pass 290), writes a negative SiO2 in the liquid's components from pass
 // 270 on and is solved from its own liquid and spinel.
 //
 // Not yet held, so not run: at 1 wt% H2O without growth the magma ends
-// +28.3 K from its start at pass 500, 11.8 K above the dry one (+18.9 K at
+// +27.8 K from its start at pass 500, 11.2 K above the dry one (+18.6 K at
 // pass 200; no failed node). Its pile stays one node thick (pile top at node
 // 2; the dry pile reaches node 8), so the magma sits on the infiltrated node
 // 1 (1193 C at pass 200, 1202 C at 500). Over passes 201-500, step by step
@@ -44,14 +50,6 @@
 // built), the pile-top node stays within 0.15 K of the magma's temperature
 // in the dry column and the 1 wt% magma ends +17.5/+23.2 K (dry
 // +18.7/+17.1).
-//
-// Without growth at 14 wt% the magma ends 91 K below its start (-89.1/-90.8 K), 108 and 107 K below the dry one: the
-// gas moves at 1e-6 to 3e-5 of a node a pass, so no node's gas leaves the
-// column, and the mixing dissolves the magma nodes' gas each pass but
-// trades only the pile-top node's liquid, never its gas. The node gives
-// off the water of the wet mix it takes in and keeps that gas (35.6 g per
-// 100 g at pass 200, its bulk 38.9 wt% H2O), which takes half the magma's
-// water and, with it, its entropy (3.55 to 3.03 J/K/g).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -146,12 +144,12 @@ INSTANTIATE_TEST_SUITE_P(WetMagmaDriftLong, MagmaDrift,
                          ::testing::Values(DriftCase{"H2O2", 2.0, 0.0, false}, DriftCase{"H2O4", 4.0, 0.0, false},
                                            DriftCase{"H2O8", 8.0, 0.0, false},
                                            DriftCase{"H2O4CO2", 4.0, 1.0, false},
+                                           DriftCase{"H2O14", 14.0, 0.0, false},
                                            DriftCase{"H2O8Growth", 8.0, 0.0, true},
                                            DriftCase{"H2O14Growth", 14.0, 0.0, true}),
                          CaseName);
 INSTANTIATE_TEST_SUITE_P(DISABLED_WetMagmaDriftLong, MagmaDrift,
-                         ::testing::Values(DriftCase{"H2O1", 1.0, 0.0, false}, DriftCase{"H2O14", 14.0, 0.0, false}),
-                         CaseName);
+                         ::testing::Values(DriftCase{"H2O1", 1.0, 0.0, false}), CaseName);
 
 }  // namespace
 }  // namespace zelvane

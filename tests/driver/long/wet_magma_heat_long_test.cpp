@@ -47,9 +47,9 @@ class SettledWetMagma : public ::testing::TestWithParam<double> {};
 // the pile-top node, held at the magma's temperature while it gives off no
 // gas, changes it). Measured: the
 // magma (nodes 2-20, typed at 1172.26 C on average) started at 1173.57,
-// 1174.42 and 1175.59 C, its top node at pass 200 at 1177.30, 1086.24 and
-// 1060.67 C (+3.7, -88.2 and -114.9 K), the equilibrations within 5.9e-8,
-// 2.8e-7 and 3.0e-7 of the column's entropy a call, every equilibration
+// 1174.42 and 1175.59 C, its top node at pass 200 at 1185.55, 1086.81 and
+// 1063.47 C (+12.0, -87.6 and -112.1 K), the equilibrations within 2.0e-8,
+// 2.8e-7 and 2.8e-7 of the column's entropy a call, every equilibration
 // within 1.1e-14 of its books and the other steps to rounding. (A held
 // pile-top node without gas that gave off gas was booked at its
 // temperature, taking the gas's entropy from nowhere: up to 3.4e-4, 8.0e-4
@@ -109,7 +109,11 @@ INSTANTIATE_TEST_SUITE_P(WetMagmaHeatLong, SettledWetMagma, ::testing::Values(4.
 // pass 50 and 1275.8 C at 300; every equilibration within 2.6e-15 of its
 // books. (Held at the magma's temperature, the top node took in the
 // entropy of the gas it gave off, which the mixing spread over the magma:
-// 1331.8 C at pass 100, 1404 C at 300.)
+// 1331.8 C at pass 100, 1404 C at 300. Once the pile-top node traded its
+// gas with its liquid, the chemical diffusion, which re-evaluated each
+// liquid at its node's temperature, took from that node the entropy of the
+// mix it had taken in after its solve, 20.7 J/K/cm2 over the 300 passes
+// with no oxide diffused, and the top node ended at 1216.2 C.)
 TEST(WetMagmaHeatLong, HeldTopNodeInsideAMixedMagmaFor300Passes) {
   ProgramFolder folder("held-top-long");
   Program p;
