@@ -7,43 +7,37 @@
 // state) follows the dry magma's of the same growth; the vented gas may
 // cool it. 500 passes with no failed node equilibration; at passes 200 and
 // 500 the wet drift no more than 10 K above the dry one and no more than
-// 80 K below it. Measured (dry +19.3/+16.5 K without growth, +19.3/+18.6 K
-// with): 4 wt% H2O +7.8/+6.8 K, 8 wt% -18.1/-21.9, 4 wt% H2O with 1 wt%
-// CO2 -5.5/-2.9; with growth 8 wt% -3.1/-17.1, 14 wt% -40.5/-57.5. (The
-// mixing's exchange with the pile-top node moved liquid without its
-// entropy, and the pile-top node held at its temperature took the entropy
-// of the gas it gave off from nowhere: 4 wt% +70.2/+54.6 K, 8 wt%
-// +85.2/+90.7, with growth 8 wt% +267.4/+321.3, 14 wt% +297.7/+315.4. Once
-// held only while it held no gas, the node still took the entropy of its
-// first gas: 4 wt% +14.1/+12.8 K, 8 wt% -7.8/+5.8, with 1 wt% CO2
-// +14.1/+5.0, with growth 8 wt% -2.3/+8.8, 14 wt% -31.1/-22.6.)
+// 80 K below it. Measured (dry +6.2/+16.6 K without growth, +8.0/+4.4 K
+// with): 1 wt% H2O +3.8/+10.0 K, 2 wt% +3.5/+10.6, 4 wt% +7.8/+6.8,
+// 8 wt% -18.1/-21.9, 4 wt% H2O with 1 wt% CO2 -5.5/-2.9; with growth
+// 8 wt% -5.6/-17.4, 14 wt% -40.5/-57.5. (The mixing's exchange with the
+// pile-top node moved liquid without its entropy, and the pile-top node
+// held at its temperature took the entropy of the gas it gave off from
+// nowhere: 4 wt% +70.2/+54.6 K, 8 wt% +85.2/+90.7, with growth 8 wt%
+// +267.4/+321.3, 14 wt% +297.7/+315.4. Once held only while it held no
+// gas, the node still took the entropy of its first gas: 4 wt% +14.1/+12.8
+// K, 8 wt% -7.8/+5.8, with 1 wt% CO2 +14.1/+5.0, with growth 8 wt%
+// -2.3/+8.8, 14 wt% -31.1/-22.6. Held at its own temperature rather than no
+// warmer than the magma, the pile-top node made heat: dry +19.3/+16.5 K,
+// with growth +19.3/+18.6, 1 wt% +18.9/+28.3, 2 wt% +13.8/+24.9.)
 //
-// 2 wt% H2O without growth: +13.8/+24.9 K, no failed node. Its bottom
-// node, which the 1200 C infiltrant fills with spinel (53 g per 100 g by
-// pass 290), writes a negative SiO2 in the liquid's components from pass
-// 270 on and is solved from its own liquid and spinel.
+// 2 wt% H2O without growth: no failed node. Its bottom node, which the
+// 1200 C infiltrant fills with spinel (53 g per 100 g by pass 290), writes
+// a negative SiO2 in the liquid's components from pass 270 on and is
+// solved from its own liquid and spinel.
 //
-// Not yet held, so not run: at 1 wt% H2O without growth the magma ends
-// +28.3 K from its start at pass 500, 11.8 K above the dry one (+18.9 K at
-// pass 200; no failed node). Its pile stays one node thick (pile top at node
-// 2; the dry pile reaches node 8), so the magma sits on the infiltrated node
-// 1 (1193 C at pass 200, 1202 C at 500). Over passes 201-500, step by step
-// (magma_drift_budget_long_test.cpp, the magma's temperature as the liquid
-// of its mean bulk on its mean entropy): the pile-top node, held at its own
-// temperature 0.2-0.6 K above the magma's (warmed by conduction from node 1,
-// a held end of the conduction without farfield, and by the liquid rising
-// from it), makes 3.39 J/K/cm2 bringing the mix it takes in to that
-// temperature (dry 0.94), which the mixing after settling hands to the
-// magma: +5.8 K. The infiltrant flushes the column (1.16 g/cm2 of H2O left
-// at the top, 0.28 entered); in the magma's books its water goes to the
-// pile-top node, whose liquid the infiltrant renews from below, through the
-// trade of the mixing at the start of the pass (0.69 g/cm2) and diffusion
-// (0.13), and the drier magma at nearly its entropy sits hotter: that
-// mixing +6.0 K, chemical diffusion -2.6 K, conduction +0.2 K. The dry
-// magma: -2.8 K. Solved at its entropy instead (a variant measured, not
-// built), the pile-top node stays within 0.15 K of the magma's temperature
-// in the dry column and the 1 wt% magma ends +17.5/+23.2 K (dry
-// +18.7/+17.1).
+// At 1 wt% H2O the pile stays one node thick (pile top at node 2; the dry
+// pile reaches node 10), so the magma sits on the infiltrated node 1. The
+// pile-top node, warmed by conduction from node 1 (a held end of the
+// conduction without farfield) and by the liquid rising from it, stood
+// 0.2-0.6 K above the magma; held at that temperature it brought the mix it
+// takes in each pass up to it and made 3.39 J/K/cm2 over passes 201-500
+// (dry 0.94), which the mixing handed to the magma: +5.8 K of the 11.8 K
+// the magma then ended above the dry one at pass 500 (magma_drift_budget_
+// long_test.cpp). Held no warmer than the magma, it makes -0.51 J/K/cm2
+// over those passes. The rest: the mixing at the start of a pass trades the
+// magma's water into the pile-top node, whose liquid the infiltrant renews
+// from below, and the drier magma at nearly its entropy sits hotter.
 //
 // Without growth at 14 wt% the magma ends 91 K below its start (-89.1/-90.8 K), 108 and 107 K below the dry one: the
 // gas moves at 1e-6 to 3e-5 of a node a pass, so no node's gas leaves the
@@ -143,14 +137,15 @@ void PrintTo(const DriftCase& c, std::ostream* os) { *os << c.name; }
 std::string CaseName(const ::testing::TestParamInfo<DriftCase>& info) { return info.param.name; }
 
 INSTANTIATE_TEST_SUITE_P(WetMagmaDriftLong, MagmaDrift,
-                         ::testing::Values(DriftCase{"H2O2", 2.0, 0.0, false}, DriftCase{"H2O4", 4.0, 0.0, false},
+                         ::testing::Values(DriftCase{"H2O1", 1.0, 0.0, false}, DriftCase{"H2O2", 2.0, 0.0, false},
+                                           DriftCase{"H2O4", 4.0, 0.0, false},
                                            DriftCase{"H2O8", 8.0, 0.0, false},
                                            DriftCase{"H2O4CO2", 4.0, 1.0, false},
                                            DriftCase{"H2O8Growth", 8.0, 0.0, true},
                                            DriftCase{"H2O14Growth", 14.0, 0.0, true}),
                          CaseName);
 INSTANTIATE_TEST_SUITE_P(DISABLED_WetMagmaDriftLong, MagmaDrift,
-                         ::testing::Values(DriftCase{"H2O1", 1.0, 0.0, false}, DriftCase{"H2O14", 14.0, 0.0, false}),
+                         ::testing::Values(DriftCase{"H2O14", 14.0, 0.0, false}),
                          CaseName);
 
 }  // namespace
