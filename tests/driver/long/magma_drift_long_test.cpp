@@ -39,7 +39,7 @@
 // magma's water into the pile-top node, whose liquid the infiltrant renews
 // from below, and the drier magma at nearly its entropy sits hotter.
 //
-// Without growth at 14 wt% the magma ends 91 K below its start (-89.1/-90.8 K), 108 and 107 K below the dry one: the
+// Without growth at 14 wt% the magma ends 91 K below its start (-89.1/-90.8 K), 95 and 107 K below the dry one: the
 // gas moves at 1e-6 to 3e-5 of a node a pass, so no node's gas leaves the
 // column, and the mixing dissolves the magma nodes' gas each pass but
 // trades only the pile-top node's liquid, never its gas. The node gives
