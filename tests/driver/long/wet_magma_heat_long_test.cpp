@@ -47,9 +47,10 @@ class SettledWetMagma : public ::testing::TestWithParam<double> {};
 // the pile-top node, held no warmer than the magma while it gives off no
 // gas, changes it). Measured: the
 // magma (nodes 2-20, typed at 1172.26 C on average) started at 1173.57,
-// 1174.42 and 1175.59 C, its top node at pass 200 at 1177.30, 1086.24 and
-// 1060.67 C (+3.7, -88.2 and -114.9 K), the equilibrations within 5.9e-8,
-// 2.8e-7 and 3.0e-7 of the column's entropy a call, every equilibration
+// 1174.42 and 1175.59 C, its top node at pass 200 at 1181.33, 1086.25 and
+// 1060.67 C (+7.8, -88.2 and -114.9 K; +3.7 K at 4 wt% with the pile-top
+// node held at its own temperature), the equilibrations within 1.4e-7,
+// 2.7e-7 and 2.9e-7 of the column's entropy a call, every equilibration
 // within 1.1e-14 of its books and the other steps to rounding. (A held
 // pile-top node without gas that gave off gas was booked at its
 // temperature, taking the gas's entropy from nowhere: up to 3.4e-4, 8.0e-4
