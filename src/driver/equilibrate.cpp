@@ -1,5 +1,6 @@
 #include "driver/equilibrate.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -84,6 +85,16 @@ NodeSolveInput PrepareNode(const Model& m, int Node) {
                              (Node == 1 && skipFarfield && Unchecked(mf.chkTBottom)) || Checked(mf.chkConstantT);
   in.HoldTP = pileTopHeld || heldOtherwise;
   in.HeldPileTop = pileTopHeld && !heldOtherwise;
+  // Held below a mixed magma, it is held no warmer than the magma node
+  // above it as the mixing left it. Conduction from the pile below and the
+  // liquid rising from it warm the node above the magma, and held at its
+  // own temperature it brought the share of the mix it takes in each pass
+  // (at the magma's entropy per gram) up to it, heat that the next mixing
+  // handed to the magma. A node colder than the magma (crystals dripped
+  // from the cooled top) keeps its own temperature: raised to the magma's,
+  // it would take that heat from nowhere. Below the top node alone (no
+  // mixing) it keeps its own temperature too: the top node is the cooled end.
+  if (in.HeldPileTop && topInMixedMagma) in.T = std::min(in.T, c.Temperature(Node + 1));
   return in;
 }
 
@@ -366,6 +377,7 @@ void Equilibrate(Model& m, const PileTopProcesses& processes) {
       if (in.HeldPileTop && !m.flags.ErrorFlag && HoldsGas(m.ws.eq)) {
         in = PrepareNode(m, Node);
         in.HoldTP = in.HeldPileTop = false;
+        in.T = c.Temperature(Node);
         m.run.CurrentT = in.T;
         SolveNode(m.ws, c, m.nodes, in);
       }

@@ -29,8 +29,9 @@ struct NodeSolveInput {
 
 // Takes the inputs of node `Node` from the column: its temperature and
 // pressure, gas fraction and volume, entropy target and mode (fixed T and P
-// at a pile-top node under mixing that holds no gas, which the pass solves
-// again at its entropy if its solve gives off gas, at an end node held by the farfield
+// at a pile-top node under mixing that holds no gas, below a mixed magma
+// held no warmer than the magma node above it, and solved again at its
+// entropy if its solve gives off gas; at an end node held by the farfield
 // switches, or with the fixed-temperature switch; fixed entropy otherwise).
 // The top node is no held end while the mixing is chosen and at least two
 // magma nodes stand above the pile (TopNode < NumNodes - 1): the mixing

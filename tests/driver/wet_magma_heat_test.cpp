@@ -350,5 +350,61 @@ TEST(WetMagmaHeat, PileTopNodeThatGivesOffGasKeepsItsEntropy) {
   EXPECT_LE(worst, 2e-4);
 }
 
+// The settled magma over its infiltrated pile, dry and with 1 wt% H2O: the
+// pile-top node, held while it holds no gas, is held no warmer than the
+// magma node above it as the mixing left it. Conduction from the
+// infiltrated node below and the liquid rising from the pile warm it above
+// the magma; each pass the mixing gives it a share of the mix at the
+// magma's entropy per gram, and held at its own temperature it brought
+// that liquid up to it and made heat that the next mixing handed to the
+// magma. The budget: the entropy the held pile-top solves make (J/K/cm2,
+// each solve's change of the node's entropy times its mass per unit area)
+// over passes 101-200 is not positive. Measured: dry -2.02 J/K/cm2, 1 wt%
+// -0.16, every pass's pile-top node held in both columns, at most 2.5 and
+// 3.4 K below the magma (held at its own temperature: +2.12 and +0.65).
+TEST(WetMagmaHeat, PileTopNodeHeldNoWarmerThanTheMagmaMakesNoHeat) {
+  struct Column {
+    double water;
+    double madeAfter100 = 0.0;  // J/K/cm2, passes 101-200
+    int held = 0, solved = 0;
+  };
+  for (Column col : {Column{0.0}, Column{1.0}}) {
+    ProgramFolder folder("pile-top-magma-temperature");
+    Program p;
+    Model& m = p.model;
+    ASSERT_TRUE(StartUp(m, folder.path));
+    testing::SetUpSettledInfiltratedMagma(m, testing::BasaltWithWater(col.water), false);
+    RunServices s = DefaultRunServices();
+    ASSERT_TRUE(CmdFindInitial(m, s).Succeeded) << p.host.eventLog;
+    const ColumnState& c = m.col;
+
+    double warmest = -1e9;  // K, the held temperature less the magma's
+    auto solve = m.ws.stablePhases;
+    m.ws.stablePhases = [&](Workspace& ws, double& T, double P, bool flag) {
+      const int n = ws.eq.CurrentNode;
+      const bool pileTop = n == c.TopNode && n != c.NumNodes;
+      const double gas = c.MassGas(n) > 0.0 ? c.MassGas(n) : 0.0;
+      const double perArea = MassPerAreaPerGram(c, n) * (c.MassLiq(n) + c.MassSolid(n) + gas) / 100.0;
+      const double S0 = ws.eq.TargetS;
+      const bool held = ws.eq.HoldTP;
+      if (pileTop && held) warmest = std::max(warmest, T - c.Temperature(n + 1));
+      solve(ws, T, P, flag);
+      if (!pileTop) return;
+      ++col.solved;
+      if (!held) return;
+      ++col.held;
+      if (m.run.Iteration > 100) col.madeAfter100 += perArea * (ws.eq.TargetS - S0);
+    };
+    testing::RunPassesOneByOne(p, s, 200);
+    if (HasFatalFailure()) return;
+    std::printf("H2O %.0f wt%%: pile top at node %d, %d of %d pile-top solves held, at most %.2e K above the "
+                "magma's temperature; held solves made %.3f J/K/cm2 over passes 101-200\n",
+                col.water, c.TopNode, col.held, col.solved, warmest, col.madeAfter100);
+    EXPECT_EQ(col.held, col.solved);
+    EXPECT_LE(warmest, 0.0);
+    EXPECT_LE(col.madeAfter100, 0.0);
+  }
+}
+
 }  // namespace
 }  // namespace zelvane

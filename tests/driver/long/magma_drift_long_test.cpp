@@ -115,6 +115,7 @@ Drift RunDrift(double water, double co2, bool growth) {
     }
     for (auto at = p.host.eventLog.find("Itr"); at != std::string::npos; at = p.host.eventLog.find("Itr", at + 1))
       ++d.failed;
+    if (p.host.eventLog.find("Itr") != std::string::npos) std::printf("PASS %d TopNode %d\n%s\n", pass, m.col.TopNode, p.host.eventLog.c_str());
     if (pass == 200) d.at200 = MagmaTemperature(m.col) - start;
   }
   d.at500 = MagmaTemperature(m.col) - start;
@@ -141,15 +142,14 @@ void PrintTo(const DriftCase& c, std::ostream* os) { *os << c.name; }
 std::string CaseName(const ::testing::TestParamInfo<DriftCase>& info) { return info.param.name; }
 
 INSTANTIATE_TEST_SUITE_P(WetMagmaDriftLong, MagmaDrift,
-                         ::testing::Values(DriftCase{"H2O2", 2.0, 0.0, false}, DriftCase{"H2O4", 4.0, 0.0, false},
+                         ::testing::Values(DriftCase{"H2O1", 1.0, 0.0, false}, DriftCase{"H2O2", 2.0, 0.0, false},
+                                           DriftCase{"H2O4", 4.0, 0.0, false},
                                            DriftCase{"H2O8", 8.0, 0.0, false},
                                            DriftCase{"H2O4CO2", 4.0, 1.0, false},
                                            DriftCase{"H2O14", 14.0, 0.0, false},
                                            DriftCase{"H2O8Growth", 8.0, 0.0, true},
                                            DriftCase{"H2O14Growth", 14.0, 0.0, true}),
                          CaseName);
-INSTANTIATE_TEST_SUITE_P(DISABLED_WetMagmaDriftLong, MagmaDrift,
-                         ::testing::Values(DriftCase{"H2O1", 1.0, 0.0, false}), CaseName);
 
 }  // namespace
 }  // namespace zelvane

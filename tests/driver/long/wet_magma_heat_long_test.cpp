@@ -44,7 +44,7 @@ class SettledWetMagma : public ::testing::TestWithParam<double> {};
 // dissolved, and the gas its top node gives off at the same entropy cools
 // it: in the settled column under infiltration at 14 wt%, by 84 K), and no
 // equilibration changes the column's entropy by more than 1e-6 of it (only
-// the pile-top node, held at the magma's temperature while it gives off no
+// the pile-top node, held no warmer than the magma while it gives off no
 // gas, changes it). Measured: the
 // magma (nodes 2-20, typed at 1172.26 C on average) started at 1173.57,
 // 1174.42 and 1175.59 C, its top node at pass 200 at 1185.55, 1086.81 and
