@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "database/database.h"
 #include "equilibrium/find_components.h"
 #include "equilibrium/unmixing.h"
 #include "phasemodels/activity.h"
@@ -24,6 +25,12 @@ constexpr double kActivityFloor = 1e-16;
 constexpr int kLiquid2 = 38;
 
 enum class Outcome { Next, Failure, Abort };
+
+// mol of silica (SiO2 as an oxide) that liquid components n hold.
+double BulkSilica(const Array1<double>& n) {
+  return n(liq::SiO2) + n(liq::Fe2SiO4) + 0.5 * n(liq::MnSi05O2) + n(liq::Mg2SiO4) + n(liq::CaSiO3) +
+         n(liq::Na2SiO3) + n(liq::KAlSiO4);
+}
 
 // The species of lowest Gibbs energy among `species`, when one is strictly
 // lowest; 0 otherwise.
@@ -163,8 +170,17 @@ Outcome EvaluatePhase(Workspace& ws, int p, double T, double P, bool SetErrorFla
 
   // Standard energies and affinities of the end-members as pure phases; an
   // end-member that needs a liquid component the bulk lacks is unavailable.
+  // The bulk lacks SiO2 only when it holds no silica at all: the SiO2
+  // component is what silica the other components leave over, and a bulk
+  // rich in spinel, which writes -1/2 SiO2 a formula, takes it through zero
+  // (an infiltrated spinel-rich node did so at -5.5e-10 mol; its spinel,
+  // held to end-members without SiO2, left the liquid that negative SiO2).
   const int n = NumEndMembers(ws, p);
   const PhaseTable& t = ws.db.phases;
+  const bool silicaHeld = std::abs(BulkSilica(ws.eq.BulkMoles)) > kMinBulk;
+  const auto lacks = [silicaHeld](int k, double bulk) {
+    return std::abs(bulk) <= kMinBulk && !(k == liq::SiO2 && silicaHeld);
+  };
   int c = 0;
   for (int j = 1; j <= n; ++j) {
     w.G0(j) = Finite(ws.ss.SpeciesG(EndMemberSpecies(ws, p, j)));
@@ -183,14 +199,14 @@ Outcome EvaluatePhase(Workspace& ws, int p, double T, double P, bool SetErrorFla
         const double nu = nuRow[k];
         if (nu == 0.0) continue;
         gr -= nu * mu[k];
-        if (std::abs(bulk[k]) <= kMinBulk) available = false;
+        if (lacks(k + 1, bulk[k])) available = false;
       }
     } else {
       for (int k = 1; k <= kNumOxides; ++k) {
         const double nu = nuRow[k - 1];
         if (nu == 0.0) continue;
         gr -= nu * ws.liq.MuLiq(k);
-        if (std::abs(ws.eq.BulkMoles(k)) <= kMinBulk) available = false;
+        if (lacks(k, ws.eq.BulkMoles(k))) available = false;
       }
     }
     w.Gr(j) = available ? Finite(gr) : 0.0;

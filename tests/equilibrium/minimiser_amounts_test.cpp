@@ -270,6 +270,59 @@ TEST_F(MinimiserAmountsTest, LiquidComponentAtTheEdgeOfZeroFailsNoNode) {
   ExpectSameAsColdStart(Take(), T, "pass 700, node 17", 3e-5, 3e-3);
 }
 
+// The infiltrated bottom node of the settled column with 1 wt% H2O (pass
+// 390 of its drift run, 1455.78 K, 1 kbar): liquid and 0.32 mol of spinel,
+// whose end-members write -1/2 SiO2 a formula, so that the bulk's SiO2
+// component, falling pass after pass, crossed zero here at -5.5e-10 mol.
+// Taken as a bulk without SiO2, it left the spinel only end-members without
+// it; the liquid kept the bulk's negative SiO2 and the call failed ("Negative
+// liquid component found in computation: SiO2"). The warm start ends on the
+// liquid and spinel it started from; against the same call on the bulk with
+// 1e-6 mol more SiO2 (which was taken as holding SiO2), it holds the same
+// amounts and a G lower by that SiO2 at its potential.
+TEST_F(MinimiserAmountsTest, SpinelRichBulkWithItsSiO2ComponentAtZero) {
+  const double T = 1455.7790420101296;
+  const double P = 1000.4832626783221;
+  double bulk[15] = {-5.4667831286131507e-10, 0.12073173277599358, 0.20930063545580616, 0.05874970724651616,
+                     0.004949892805423268,    0.064558773853685511, 0.0011739595677430401, 0.22021789839328337,
+                     0.094534917212082778,    0.02054986479232725,  0.0031203138177772717, 0.00051766901919297079,
+                     0.01557352616053119,     0.0,                  0.0};
+  const double start[32] = {
+      0.21376243894650054,  0.0058529601940336129, 0.068375025360795788, 0.0019113780332258162,
+      4.8230564182981384e-06, 0.027880568941356876, 0.0011739673925995169, 0.043135560984421228,
+      0.094535547320801647, 0.020550001764457319,  0.0031203346157744577, 0.0005176724696404042,
+      0.015573203072339333, 0.0,                   0.0,                   0.10579252303669168,
+      0.0012327946989907435, 0.011410721639548996, 0.014169673650163417, 0.035132516472278559,
+      0.10346763973515356,  0.042668321966706037,  0.0037122436427953947, 0.0,
+      0.0,                  0.0,                   0.0,                   0.0,
+      0.0,                  0.0,                   0.0,                   0.0};
+  const Saturation spinel[] = {{7,
+                                {0.32238467521731917, 0.0045210266751325489, 0.036051057074413341,
+                                 0.045065504314142441, 0.10574804191784583, 0.33505963625244861,
+                                 0.13738720555323791, 0.013782852995460115}}};
+  pressure = P;
+  auto warmAtFixedT = [&] {
+    SetCapturedCall(bulk, start, spinel, 0.0);
+    eq.HoldTP = true;
+    eq.FixedSMode = false;
+    Minimise(T);
+  };
+  const double shift = 1e-6;
+  bulk[0] += shift;
+  warmAtFixedT();
+  ASSERT_FALSE(m.flags.ErrorFlag) << Log();
+  const Result reference = Take();
+  bulk[0] -= shift;
+  warmAtFixedT();
+  ExpectSoundResult("SiO2 component at -5.5e-10 mol");
+  const Result r = Take();
+  ASSERT_EQ(r.phases, std::vector<int>{7});
+  EXPECT_GT(eq.Nsave(1), 0.2);
+  ASSERT_EQ(r.amounts.size(), reference.amounts.size());
+  for (size_t k = 0; k < r.amounts.size(); ++k) EXPECT_NEAR(r.amounts[k], reference.amounts[k], 1e-5) << k + 1;
+  EXPECT_NEAR(reference.G - r.G, shift * ws.liq.MuLiq(1), 1e-3);
+}
+
 // The top node of the drip column with 2 wt% H2O and 0.2 wt% S (node 20,
 // 1150 C, 1 kbar), as the initial state's cold start takes it: the column
 // basalt's moles. Cold starts 0.5 K either side end on the liquid with
