@@ -7,49 +7,44 @@
 // state) follows the dry magma's of the same growth; the vented gas may
 // cool it. 500 passes with no failed node equilibration; at passes 200 and
 // 500 the wet drift no more than 10 K above the dry one and no more than
-// 80 K below it. Measured (dry +19.2/+16.6 K without growth, +19.3/+18.7 K
-// with): 2 wt% H2O +13.5/+23.5 K, 4 wt% +12.0/+12.1, 8 wt% -18.1/-8.8,
-// 14 wt% -51.7/-33.3, 4 wt% H2O with 1 wt% CO2 -5.1/+2.0; with growth 8 wt%
-// -14.0/-17.1, 14 wt% -26.2/-55.4. (The mixing's exchange with the
-// pile-top node moved liquid without its entropy, and the pile-top node
-// held at its temperature took the entropy of the gas it gave off from
-// nowhere: 4 wt% +70.2/+54.6 K, 8 wt% +85.2/+90.7, with growth 8 wt%
-// +267.4/+321.3, 14 wt% +297.7/+315.4. Once held only while it held no
-// gas, the node still took the entropy of its first gas: 4 wt%
-// +14.1/+12.8 K, 8 wt% -7.8/+5.8, with 1 wt% CO2 +14.1/+5.0, with growth
-// 8 wt% -2.3/+8.8, 14 wt% -31.1/-22.6. Then the exchange traded the
-// pile-top node's liquid but never its gas: the gas moves at 1e-6 to 3e-5
-// of a node a pass, so the node kept the gas of the wet mix it took in
-// (35.6 g per 100 g at pass 200, its bulk 38.9 wt% H2O), half the magma's
-// water and with it its entropy, and at 14 wt% without growth the magma
-// ended -89.1/-90.8 K, 108 and 107 K below the dry one.)
+// 80 K below it. Measured (dry +4.7/+16.5 K without growth, +8.9/+4.5 K
+// with): 1 wt% H2O +3.5/+11.2 K, 2 wt% +4.2/+11.7, 4 wt% +12.0/+12.1,
+// 8 wt% -18.1/-8.8, 14 wt% -51.7/-33.3, 4 wt% H2O with 1 wt% CO2
+// -5.1/+2.0; with growth 8 wt% -14.4/-17.2, 14 wt% -26.2/-55.4.
 //
-// 2 wt% H2O without growth: no failed node. Its bottom
-// node, which the 1200 C infiltrant fills with spinel (53 g per 100 g by
-// pass 290), writes a negative SiO2 in the liquid's components from pass
-// 270 on and is solved from its own liquid and spinel.
+// What each of the faults below did, measured on this column:
+// - The mixing's exchange with the pile-top node moved liquid without its
+//   entropy, and the pile-top node held at its temperature took the entropy
+//   of the gas it gave off from nowhere: 4 wt% +70.2/+54.6 K, 8 wt%
+//   +85.2/+90.7, with growth 8 wt% +267.4/+321.3, 14 wt% +297.7/+315.4.
+// - Held only while it held no gas, the node still took the entropy of its
+//   first gas: 4 wt% +14.1/+12.8 K, 8 wt% -7.8/+5.8, with 1 wt% CO2
+//   +14.1/+5.0, with growth 8 wt% -2.3/+8.8, 14 wt% -31.1/-22.6.
+// - The exchange traded the pile-top node's liquid but never its gas: the
+//   gas moves at 1e-6 to 3e-5 of a node a pass, so the node kept the gas of
+//   the wet mix it took in (35.6 g per 100 g at pass 200, its bulk 38.9 wt%
+//   H2O), half the magma's water and with it its entropy: at 14 wt% without
+//   growth the magma ended -89.1/-90.8 K, 108 and 107 K below the dry one.
+// - The chemical diffusion set each liquid's entropy to that of its new
+//   composition at its node's temperature, so the pile-top node's liquid,
+//   which takes in the mix at the magma's entropy after its solve, lost the
+//   difference from nothing (-16.2 J/K/cm2 over 500 passes at 14 wt%).
+// - The pile-top node, held at its own temperature 0.2-0.6 K above the
+//   magma's (warmed by conduction from the infiltrated node 1 and the liquid
+//   rising from it), made 3.39 J/K/cm2 over passes 201-500 at 1 wt% (dry
+//   0.94) bringing the mix it takes in to that temperature, which the
+//   mixing handed to the magma: dry +19.3/+16.5 K, 1 wt% +18.9/+28.3, 11.8 K
+//   above the dry one at pass 500 (magma_drift_budget_long_test.cpp). Held
+//   no warmer than the magma it makes -0.51 J/K/cm2 over those passes.
+// - At 1 wt% the bulk of the spinel-rich node 1, written in the liquid's
+//   components, holds a negative SiO2 from about pass 390: where it crossed
+//   zero (-5.5e-10 mol) the spinel was held to end-members without SiO2 and
+//   the node failed once.
 //
-// Not yet held, so not run: at 1 wt% H2O without growth the magma ends
-// +27.8 K from its start at pass 500, 11.2 K above the dry one (+18.6 K at
-// pass 200; no failed node). Its pile stays one node thick (pile top at node
-// 2; the dry pile reaches node 8), so the magma sits on the infiltrated node
-// 1 (1193 C at pass 200, 1202 C at 500). Over passes 201-500, step by step
-// (magma_drift_budget_long_test.cpp, the magma's temperature as the liquid
-// of its mean bulk on its mean entropy): the pile-top node, held at its own
-// temperature 0.2-0.6 K above the magma's (warmed by conduction from node 1,
-// a held end of the conduction without farfield, and by the liquid rising
-// from it), makes 3.39 J/K/cm2 bringing the mix it takes in to that
-// temperature (dry 0.94), which the mixing after settling hands to the
-// magma: +5.8 K. The infiltrant flushes the column (1.16 g/cm2 of H2O left
-// at the top, 0.28 entered); in the magma's books its water goes to the
-// pile-top node, whose liquid the infiltrant renews from below, through the
-// trade of the mixing at the start of the pass (0.69 g/cm2) and diffusion
-// (0.13), and the drier magma at nearly its entropy sits hotter: that
-// mixing +6.0 K, chemical diffusion -2.6 K, conduction +0.2 K. The dry
-// magma: -2.8 K. Solved at its entropy instead (a variant measured, not
-// built), the pile-top node stays within 0.15 K of the magma's temperature
-// in the dry column and the 1 wt% magma ends +17.5/+23.2 K (dry
-// +18.7/+17.1).
+// The 1 wt% pile stays one node thick (pile top at node 2), so the magma
+// sits on the infiltrated bottom node, which the 1200 C infiltrant fills with
+// spinel (53 g per 100 g by pass 290 at 2 wt%) and which is solved from its
+// own liquid and spinel.
 #include <gtest/gtest.h>
 
 #include <cstdio>
