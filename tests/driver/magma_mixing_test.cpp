@@ -21,6 +21,15 @@ namespace {
 
 class MixMagmaTest : public PileColumnTest {
  protected:
+  // The column's inventory per unit area of every oxide, trace element and
+  // its mass, as `before`, to rounding.
+  void ExpectInventoryKept(const ColumnInventory& before) {
+    const ColumnInventory now = TakeInventory(m);
+    for (int k = 1; k <= 15; ++k) EXPECT_NEAR(now.oxide[k], before.oxide[k], 1e-14 * before.oxide[k]) << k;
+    for (int e = 1; e <= 40; ++e) EXPECT_NEAR(now.trace[e], before.trace[e], 1e-14 * before.trace[e]) << e;
+    EXPECT_NEAR(now.mass, before.mass, 1e-14 * before.mass);
+  }
+
   void Build(double pileTopFLiq = 0.4) {
     Size(6, 100.0);
     for (int n = 1; n <= 6; ++n) SetNode(n, {n <= 2 ? (n == 2 ? pileTopFLiq : 0.4) : 0.9});
@@ -153,10 +162,7 @@ TEST_F(MixMagmaTest, MixByMassPerUnitArea) {
   MixMagma(m, SMix);
   ASSERT_FALSE(m.flags.ErrorFlag) << tm.host.eventLog;
 
-  const ColumnInventory inv1 = TakeInventory(m);
-  for (int k = 1; k <= 15; ++k) EXPECT_NEAR(inv1.oxide[k], inv0.oxide[k], 1e-14 * inv0.oxide[k]) << k;
-  for (int e = 1; e <= 40; ++e) EXPECT_NEAR(inv1.trace[e], inv0.trace[e], 1e-14 * inv0.trace[e]) << e;
-  EXPECT_NEAR(inv1.mass, inv0.mass, 1e-14 * inv0.mass);
+  ExpectInventoryKept(inv0);
   for (int n = 3; n <= 6; ++n) {
     EXPECT_EQ(c.MassGas(n), 0.0);
     EXPECT_NEAR(100.0 * MassPerAreaPerGram(c, n), A[n], 1e-14 * A[n]) << n;
@@ -213,10 +219,7 @@ TEST_F(MixMagmaTest, PileTopGasAbovePileTopEntersTheMix) {
     MixMagma(m, SMix);
     ASSERT_FALSE(m.flags.ErrorFlag) << tm.host.eventLog;
 
-    const ColumnInventory inv1 = TakeInventory(m);
-    for (int k = 1; k <= 15; ++k) EXPECT_NEAR(inv1.oxide[k], inv0.oxide[k], 1e-14 * inv0.oxide[k]) << k;
-    for (int e = 1; e <= 40; ++e) EXPECT_NEAR(inv1.trace[e], inv0.trace[e], 1e-14 * inv0.trace[e]) << e;
-    EXPECT_NEAR(inv1.mass, inv0.mass, 1e-14 * inv0.mass);
+    ExpectInventoryKept(inv0);
 
     // The node: its gas less the share, its liquid more by as much.
     const double perGramAfter = MassPerAreaPerGram(c, 2);
