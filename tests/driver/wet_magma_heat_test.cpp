@@ -359,9 +359,9 @@ TEST(WetMagmaHeat, PileTopNodeThatGivesOffGasKeepsItsEntropy) {
 // that liquid up to it and made heat that the next mixing handed to the
 // magma. The budget: the entropy the held pile-top solves make (J/K/cm2,
 // each solve's change of the node's entropy times its mass per unit area)
-// over passes 101-200 is not positive. Measured: dry -2.02 J/K/cm2, 1 wt%
-// -0.16, every pass's pile-top node held in both columns, at most 2.5 and
-// 3.4 K below the magma (held at its own temperature: +2.12 and +0.65).
+// over passes 101-200 is not positive. Measured: dry -2.52 J/K/cm2, 1 wt%
+// -0.15, every pass's pile-top node held in both columns and never above
+// the magma (held at its own temperature: +2.12 and +0.65).
 TEST(WetMagmaHeat, PileTopNodeHeldNoWarmerThanTheMagmaMakesNoHeat) {
   struct Column {
     double water;
