@@ -9,7 +9,6 @@
 #include "phasemodels/liquid_composition.h"
 #include "phasemodels/liquid_model.h"
 #include "phasemodels/viscosity.h"
-#include "state/active_phase_set.h"
 #include "state/model.h"
 #include "state/sys_error.h"
 #include "transport/bulk_properties.h"
@@ -187,13 +186,7 @@ void Mix(Model& m, double& SMix) {
     const double thickness = ThicknessFactor(c, T);
     c.MassLiq(T) = Lnew;
     c.MassGas(T) = topGasMass - Gtraded;
-    if (!(c.MassGas(T) > 0.0)) {
-      c.MassGas(T) = 0.0;
-      c.RhoGas(T) = 1.0;
-      c.SGas(T) = 0.0;
-      for (int k = 1; k <= NumEndMembers(m.ws, 29); ++k) c.GasCompMass(T, k) = 0.0;
-      for (int e = 1; e <= kNumTrace; ++e) c.TraceGas(T, e) = 0.0;
-    }
+    if (!(c.MassGas(T) > 0.0)) ClearGas(c, T);
     c.PendingThickness(T) = thickness * Div(NodeVolume(c, T), topVolume);
   }
   for (int i = T + 1; i <= N; ++i) {

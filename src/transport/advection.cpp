@@ -705,13 +705,8 @@ void Advection::MixGas(int to, double kept, double in, int from) {
 
 // Node i is left without gas.
 void Advection::ClearGas(int i) {
-  col.MassGas(i) = 0.0;
-  col.RhoGas(i) = 1.0;
-  col.SGas(i) = 0.0;
+  zelvane::ClearGas(col, i);
   w.GasTemperature[static_cast<std::size_t>(i)] = 0.0;
-  const int G = NumEndMembers(m.ws, 29);
-  for (int k = 1; k <= G; ++k) col.GasCompMass(i, k) = 0.0;
-  for (int k = 1; k <= kNumTrace; ++k) col.TraceGas(i, k) = 0.0;
 }
 
 // Node i holds `solid`, `liquid` and `gas` g/cm2: its masses of 100 g,

@@ -183,4 +183,12 @@ void MeltSolids(ColumnState& col, int i) {
   for (int e = 1; e <= kNumTrace; ++e) col.TraceSolid(i, e) = 0.0;
 }
 
+void ClearGas(ColumnState& col, int i) {
+  col.MassGas(i) = 0.0;
+  col.SGas(i) = 0.0;
+  col.RhoGas(i) = 1.0;
+  for (int g = 1; g <= col.GasCompMass.Upper(2); ++g) col.GasCompMass(i, g) = 0.0;
+  for (int e = 1; e <= kNumTrace; ++e) col.TraceGas(i, e) = 0.0;
+}
+
 }  // namespace zelvane

@@ -47,4 +47,8 @@ void UpdateBulk(Model& m, int FirstNode, int LastNode);
 // their volume; FLiq is set to 1 for the bulk update that must follow.
 void MeltSolids(ColumnState& col, int i);
 
+// Node i holds no gas: its mass, entropy, composition and trace elements are
+// 0 and its density the unset 1.
+void ClearGas(ColumnState& col, int i);
+
 }  // namespace zelvane

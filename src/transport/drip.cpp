@@ -159,11 +159,7 @@ void DoDrip(Model& m, int& TopNode) {
     c.SolidDensity(U) = top.SolidDensity;
     c.LiqDensity(U) = Div(Wl, lN + lT);
     // No gas: the magma node that was here took its gas up to T + 2.
-    c.MassGas(U) = 0.0;
-    c.SGas(U) = 0.0;
-    c.RhoGas(U) = 1.0;
-    for (int g = 1; g <= c.GasCompMass.Upper(2); ++g) c.GasCompMass(U, g) = 0.0;
-    for (int e = 1; e <= kNumTrace; ++e) c.TraceGas(U, e) = 0.0;
+    ClearGas(c, U);
     const double Ws = sU * c.SolidDensity(U), Mt = Ws + Wl;
     c.MassSolid(U) = Div(100.0 * Ws, Mt);
     c.MassLiq(U) = Div(100.0 * Wl, Mt);
