@@ -32,6 +32,13 @@ inline constexpr int kBooksNi = 8, kBooksLa = 17;
 // that makes or loses matter shows.
 inline constexpr double kStepMissLimit = 1e-12;
 
+// The mass per unit area (g/cm2) of node n over 100 g: a solve's change of
+// the entropy of its 100 g times this is its change per unit area.
+inline double SolvedMassPerArea(const ColumnState& c, int n) {
+  const double mass = c.MassLiq(n) + c.MassSolid(n) + std::max(c.MassGas(n), 0.0);
+  return MassPerAreaPerGram(c, n) * mass / 100.0;
+}
+
 // The misses of one step over a run: each call's change of the column's
 // inventory less what the step booked as entered and left, as a share of
 // the inventory, for every oxide of at least 0.1 wt% in the column's basalt,
@@ -139,8 +146,7 @@ struct StepBooks {
       m.ws.stablePhases = [&](Workspace& ws, double& T, double P, bool flag) {
         const ColumnState& c = m.col;
         const int n = ws.eq.CurrentNode;
-        const double mass = c.MassLiq(n) + c.MassSolid(n) + std::max(c.MassGas(n), 0.0);
-        const double perArea = MassPerAreaPerGram(c, n) * mass / 100.0;
+        const double perArea = SolvedMassPerArea(c, n);
         const double S0 = ws.eq.TargetS;
         solve(ws, T, P, flag);
         solves[n] = perArea * (ws.eq.TargetS - S0);

@@ -26,6 +26,7 @@
 #include "phasemodels/liquid_composition.h"
 #include "phasemodels/liquid_model.h"
 #include "support/inflation_magma.h"
+#include "support/step_books.h"
 #include "support/wet_pile_run.h"
 #include "transport/bulk_properties.h"
 #include "transport/column_budget.h"
@@ -234,8 +235,7 @@ void RunBudget(double water, bool growth) {
     mm.ws.stablePhases = [&](Workspace& ws, double& T, double P, bool flag) {
       const ColumnState& c = mm.col;
       const int n = ws.eq.CurrentNode;
-      const double mass = c.MassLiq(n) + c.MassSolid(n) + std::max(c.MassGas(n), 0.0);
-      const double perArea = MassPerAreaPerGram(c, n) * mass / 100.0;
+      const double perArea = testing::SolvedMassPerArea(c, n);
       const double S0 = ws.eq.TargetS;
       const bool held = ws.eq.HoldTP;
       solve(ws, T, P, flag);
