@@ -4,7 +4,6 @@
 #include <cmath>
 #include <string>
 
-#include "database/database.h"
 #include "equilibrium/find_components.h"
 #include "equilibrium/unmixing.h"
 #include "phasemodels/activity.h"
@@ -26,10 +25,27 @@ constexpr int kLiquid2 = 38;
 
 enum class Outcome { Next, Failure, Abort };
 
-// mol of silica (SiO2 as an oxide) that liquid components n hold.
-double BulkSilica(const Array1<double>& n) {
-  return n(liq::SiO2) + n(liq::Fe2SiO4) + 0.5 * n(liq::MnSi05O2) + n(liq::Mg2SiO4) + n(liq::CaSiO3) +
-         n(liq::Na2SiO3) + n(liq::KAlSiO4);
+// Whether an end-member that writes nu of a liquid component can be formed
+// from the liquid, the bulk holding `bulk` mol of that component and the
+// liquid a mole fraction x of it.
+//
+// Where the liquid holds none of the component (x <= 0) the liquid model
+// gives it no potential: the true one tends to minus infinity, and the 0 it
+// stores in its place would price the end-member some 1e6 J/mol wrong (a
+// silica saturated in a forsterite melt at 3700 K). No such end-member is
+// available, whichever way it writes the component.
+//
+// Where the bulk lacks the component (at most kMinBulk either way; below 0
+// the bulk still holds it, as a gas rich in H2S writes a negative
+// Fe2SiO4), an end-member that consumes it (nu > 0) has nothing to take it
+// from. One that only gives it back (nu < 0) stays available while the
+// liquid holds some: a bulk rich in spinel, which writes -1/2 SiO2 a
+// formula, takes its SiO2 component through zero while its liquid keeps
+// plenty of silica, and held to its end-members without SiO2 the spinel
+// left that liquid a negative SiO2.
+bool CanForm(double nu, double bulk, double x) {
+  if (!(x > 0.0)) return false;
+  return !(nu > 0.0 && std::abs(bulk) <= kMinBulk);
 }
 
 // The species of lowest Gibbs energy among `species`, when one is strictly
@@ -169,18 +185,10 @@ Outcome EvaluatePhase(Workspace& ws, int p, double T, double P, bool SetErrorFla
   ChoosePolymorphs(ws, p);
 
   // Standard energies and affinities of the end-members as pure phases; an
-  // end-member that needs a liquid component the bulk lacks is unavailable.
-  // The bulk lacks SiO2 only when it holds no silica at all: the SiO2
-  // component is what silica the other components leave over, and a bulk
-  // rich in spinel, which writes -1/2 SiO2 a formula, takes it through zero
-  // (an infiltrated spinel-rich node did so at -5.5e-10 mol; its spinel,
-  // held to end-members without SiO2, left the liquid that negative SiO2).
+  // end-member that cannot be formed from the liquid (CanForm) is
+  // unavailable.
   const int n = NumEndMembers(ws, p);
   const PhaseTable& t = ws.db.phases;
-  const bool silicaHeld = std::abs(BulkSilica(ws.eq.BulkMoles)) > kMinBulk;
-  const auto lacks = [silicaHeld](int k, double bulk) {
-    return std::abs(bulk) <= kMinBulk && !(k == liq::SiO2 && silicaHeld);
-  };
   int c = 0;
   for (int j = 1; j <= n; ++j) {
     w.G0(j) = Finite(ws.ss.SpeciesG(EndMemberSpecies(ws, p, j)));
@@ -191,22 +199,24 @@ Outcome EvaluatePhase(Workspace& ws, int p, double T, double P, bool SetErrorFla
     // unless they hold every liquid component.
     const double* nuRow = &t.EndMemberStoich(p, j, 1);
     (void)t.EndMemberStoich(p, j, kNumOxides);
-    if (ws.liq.MuLiq.InBounds(1) && ws.liq.MuLiq.InBounds(kNumOxides) && ws.eq.BulkMoles.InBounds(1) &&
-        ws.eq.BulkMoles.InBounds(kNumOxides)) {
-      const double* mu = &ws.liq.MuLiq(1);
+    const LiquidState& liquid = ws.liq;
+    if (liquid.MuLiq.InBounds(1) && liquid.MuLiq.InBounds(kNumOxides) && liquid.XLiq.InBounds(1) &&
+        liquid.XLiq.InBounds(kNumOxides) && ws.eq.BulkMoles.InBounds(1) && ws.eq.BulkMoles.InBounds(kNumOxides)) {
+      const double* mu = &liquid.MuLiq(1);
+      const double* x = &liquid.XLiq(1);
       const double* bulk = &ws.eq.BulkMoles(1);
       for (int k = 0; k < kNumOxides; ++k) {
         const double nu = nuRow[k];
         if (nu == 0.0) continue;
         gr -= nu * mu[k];
-        if (lacks(k + 1, bulk[k])) available = false;
+        if (!CanForm(nu, bulk[k], x[k])) available = false;
       }
     } else {
       for (int k = 1; k <= kNumOxides; ++k) {
         const double nu = nuRow[k - 1];
         if (nu == 0.0) continue;
-        gr -= nu * ws.liq.MuLiq(k);
-        if (lacks(k, ws.eq.BulkMoles(k))) available = false;
+        gr -= nu * liquid.MuLiq(k);
+        if (!CanForm(nu, ws.eq.BulkMoles(k), liquid.XLiq(k))) available = false;
       }
     }
     w.Gr(j) = available ? Finite(gr) : 0.0;

@@ -323,6 +323,45 @@ TEST_F(MinimiserAmountsTest, SpinelRichBulkWithItsSiO2ComponentAtZero) {
   EXPECT_NEAR(reference.G - r.G, shift * ws.liq.MuLiq(1), 1e-3);
 }
 
+// The dry column basalt at 1473.15 K, 1 kbar, with its SiO2 component set by
+// hand to a few 1e-8 mol or less. At 2e-8 mol the liquid gives SiO2 its true
+// potential, some -1.25e6 J/mol: every phase that consumes SiO2
+// (plagioclase, the pyroxenes, silica, cummingtonite) is undersaturated by
+// 1e5 J/mol or more, and phases that give SiO2 back may crystallise. At
+// 5e-9 mol the component lies below the liquid floor and is set aside for
+// the call, and at 0 the bulk holds none: the liquid then has no potential
+// for it, no end-member that writes it can be priced (the 0 stored in its
+// place read them 1e6 J/mol past saturation, and the call ended flagged on
+// cummingtonite with nothing said), and the node stays all liquid. Each
+// cold start ends at equilibrium: every present phase within 1 J/mol of it,
+// every other phase undersaturated, the bulk held.
+TEST_F(MinimiserAmountsTest, BasaltWithItsSiO2ComponentNearZero) {
+  for (const double silica : {2e-8, 5e-9, 0.0}) {
+    const std::string where = "SiO2 component at " + FormatNumber(silica, "scientific") + " mol";
+    ColdStart(testing::BasaltWithVolatiles(0.0, 0.0, 0.0));
+    eq.BulkMoles(1) = eq.Nsave(1) = silica;
+    Minimise(1473.15);
+    ExpectSoundResult(where);
+    EXPECT_EQ(Log(), "") << where;
+    for (int p = 1; p <= 38; ++p) {
+      if (m.settings.thermo.Excluded(p)) continue;
+      bool present = false;
+      for (int i = 1; i <= eq.NumStable; ++i) present = present || eq.StablePhase(i) == p;
+      const double a = ws.phase.PhaseAffinity(p);
+      if (present) {
+        EXPECT_LT(std::abs(a), 1.0) << where << " phase " << p << " present";
+      } else {
+        EXPECT_GT(a, 0.0) << where << " phase " << p << " left out";
+      }
+    }
+    for (int p : {2, 4, 5, 16, 19}) EXPECT_GT(ws.phase.PhaseAffinity(p), 1e5) << where << " phase " << p;
+    if (silica < 1e-8) {
+      EXPECT_EQ(eq.NumStable, 0) << where;
+      EXPECT_EQ(eq.Nsave(1), silica) << where;
+    }
+  }
+}
+
 // The top node of the drip column with 2 wt% H2O and 0.2 wt% S (node 20,
 // 1150 C, 1 kbar), as the initial state's cold start takes it: the column
 // basalt's moles. Cold starts 0.5 K either side end on the liquid with

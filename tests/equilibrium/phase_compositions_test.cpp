@@ -19,6 +19,7 @@ class PhaseCompositionsTest : public EquilibriumTest {
   PhaseCompositionsTest() {
     for (int k = 1; k <= kNumOxides; ++k) {
       ws.liq.MuLiq(k) = 0.0;
+      ws.liq.XLiq(k) = 1.0 / kNumOxides;
       ws.eq.BulkMoles(k) = 1.0;
     }
     for (int e = 1; e <= kNumSpecies; ++e) {
@@ -48,6 +49,52 @@ TEST_F(PhaseCompositionsTest, OlivineWithoutItsLiquidComponents) {
   EXPECT_EQ(ps.PhaseAffinity(1), 1e6);
   EXPECT_EQ(ps.PhaseX(1, 1), 0.0);
   EXPECT_EQ(ps.PhaseX(1, 2), 0.0);
+}
+
+// What the liquid and the bulk lack, by the way an end-member writes it.
+// Spinel MgAl2O4 (spn) writes -1/2 SiO2 + Al2O3 + 1/2 Mg2SiO4; silica writes
+// SiO2. With the bulk holding only SiO2, Al2O3 and Mg2SiO4, spn is the one
+// end-member of the spinel that may be available, and the phase is then
+// pure spn with the affinity G0 - the potentials of its formula.
+TEST_F(PhaseCompositionsTest, AvailabilityFollowsWhatTheEndMemberTakesFromTheLiquid) {
+  constexpr int kSpinel = 7, kSilica = 16;
+  ws.ss.SpeciesG(45) = -1000.0;  // spinel MgAl2O4
+  ws.ss.SpeciesG(26) = -1000.0;  // quartz, the stable silica
+  ws.ss.SpeciesG(27) = ws.ss.SpeciesG(28) = 0.0;
+  ws.liq.MuLiq(liq::SiO2) = -600.0;
+  ws.liq.MuLiq(liq::Al2O3) = -200.0;
+  ws.liq.MuLiq(liq::Mg2SiO4) = -100.0;
+  const double spn = -1000.0 - (-0.5 * -600.0 - 200.0 + 0.5 * -100.0);  // -1050
+  const double qtz = -1000.0 + 600.0;                                   // -400
+  struct Case {
+    const char* name;
+    double bulkSiO2, xSiO2;
+    double spinel, silica;  // affinities; 1e6: no end-member available
+  };
+  const Case cases[] = {
+      {"bulk and liquid hold SiO2", 0.5, 0.1, spn, qtz},
+      // The bulk lacks SiO2 (a spinel-rich node's bulk takes it through
+      // zero), its liquid holds some: spinel, which gives SiO2 back, may
+      // form; silica, which takes it, may not.
+      {"bulk at 0, liquid holds SiO2", 0.0, 0.1, spn, 1e6},
+      {"bulk a hair below 0, liquid holds SiO2", -5.5e-10, 0.1, spn, 1e6},
+      {"bulk at the limit 1e-7", 1e-7, 0.1, spn, 1e6},
+      // The liquid holds no SiO2: no potential for it, whatever the bulk.
+      {"bulk holds SiO2, liquid none", 0.5, 0.0, 1e6, 1e6},
+      {"neither holds SiO2", 0.0, 0.0, 1e6, 1e6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int k = 1; k <= kNumOxides; ++k) ws.eq.BulkMoles(k) = 0.0;
+    ws.eq.BulkMoles(liq::SiO2) = c.bulkSiO2;
+    ws.eq.BulkMoles(liq::Al2O3) = ws.eq.BulkMoles(liq::Mg2SiO4) = 0.3;
+    ws.liq.XLiq(liq::SiO2) = c.xSiO2;
+    PhaseCompositions(ws, kSpinel, T, 1000.0, false);
+    PhaseCompositions(ws, kSilica, T, 1000.0, false);
+    EXPECT_EQ(ps.PhaseAffinity(kSpinel), c.spinel);
+    EXPECT_EQ(ps.PhaseAffinity(kSilica), c.silica);
+    EXPECT_EQ(ps.PhaseX(kSpinel, 1), c.spinel == 1e6 ? 0.0 : 1.0);
+  }
 }
 
 TEST_F(PhaseCompositionsTest, OneAvailableEndMemberIsThePurePhase) {
