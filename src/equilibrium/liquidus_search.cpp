@@ -23,6 +23,8 @@ constexpr double kPauseTick = 0.02;  // seconds between two yields of the pause
 constexpr const char* kSearching = " Finding liquidus temperature...";
 constexpr const char* kDone = " Finding liquidus temperature... Done!";
 constexpr const char* kAborted = " Calculation Aborted";
+constexpr const char* kConversionFailed =
+    "Oxide concentration too low to make system components.\r\n            Check all oxide input values!";
 constexpr int kSulfideLiquidPhase = 33;
 constexpr int kSecondLiquidPhase = 38;
 
@@ -153,7 +155,14 @@ LiquidusResult FindLiquidus(Workspace& ws, const Array1<double>& oxides, double 
                        MessageIcon::Exclamation);
       return end(LiquidusOutcome::Refused);
     }
-    if (flags.ErrorFlag) return end(LiquidusOutcome::Refused);  // the conversion has reported
+    if (flags.ErrorFlag) {
+      // The conversion reports itself only while "Show All Errors" is
+      // checked: the user who asked for the search is told either way. (A
+      // formula typed to five decimals can leave its SiO2 component at
+      // -7e-8 mol, which the components cannot hold.)
+      if (!flags.PauseOnError) host.ShowMessage(kConversionFailed, MessageIcon::Exclamation);
+      return end(LiquidusOutcome::Refused);
+    }
     host.Yield();
     if (flags.ErrorFlag || flags.AbortRun) return end(LiquidusOutcome::Halted);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 
 #include "equilibrium/equilibrium_fixture.h"
 #include "equilibrium/liquidus_search.h"
@@ -60,6 +61,86 @@ TEST_F(LiquidusModelTest, AffinityCrossesZeroAtTheTemperatureFound) {
     std::printf("[ liquidus ] %s: %.2f C, phase %d, %d passes, %d changes\n", c.name, r.T - 273.15, r.phase,
                 r.passes, r.phaseChanges);
   }
+}
+
+// The 1-atm melting points of pure end-members, each bulk at its formula's
+// exact composition: the liquid's standard states put forsterite's and
+// fayalite's at their fusion temperatures, 2163 and 1490 K; diopside and
+// anorthite melt at 1590.71 and 1694.04 K in the same model, evaluated
+// independently of the program. The melt lacks every other component (the
+// olivines' SiO2 component is zero to the rounding of the conversion,
+// exactly 0 in forsterite), so the search also checks that nothing needing
+// what the melt lacks reads as saturated. From the bulk dialog's start
+// (1200 C), and the olivines from above as well. (Diopside and anorthite
+// from above start on silica, the least undersaturated phase there, whose
+// affinity has no zero: the search ends not converged, as it is built to.)
+TEST_F(LiquidusModelTest, PureEndMembersMeltAtTheirMeltingPoints) {
+  m.settings.thermo.Excluded(38) = true;
+  // Oxide formula weights (g/mol) and indexes.
+  constexpr double SiO2 = 60.0843, Al2O3 = 101.9612, FeO = 71.8464, MgO = 40.3044, CaO = 56.0794;
+  constexpr int kSi = 0, kAl = 2, kFe = 5, kMg = 7, kCa = 8;
+  struct Oxide {
+    int index;
+    double grams;  // per formula unit
+  };
+  auto formula = [](std::initializer_list<Oxide> oxides) {
+    testing::OxideList wt{};
+    double total = 0.0;
+    for (const Oxide& o : oxides) total += o.grams;
+    for (const Oxide& o : oxides) wt[o.index] = 100.0 * o.grams / total;
+    return wt;
+  };
+  struct Case {
+    const char* name;
+    testing::OxideList oxides;
+    double T;    // K
+    int phase;   // the first phase to saturate
+    bool above;  // searched from 300 K above as well
+  };
+  const Case cases[] = {
+      {"forsterite", formula({{kSi, SiO2}, {kMg, 2 * MgO}}), 2163.00, 1, true},
+      {"fayalite", formula({{kSi, SiO2}, {kFe, 2 * FeO}}), 1490.00, 1, true},
+      {"diopside", formula({{kSi, 2 * SiO2}, {kMg, MgO}, {kCa, CaO}}), 1590.71, 5, false},
+      {"anorthite", formula({{kSi, 2 * SiO2}, {kAl, Al2O3}, {kCa, CaO}}), 1694.04, 2, false},
+  };
+  for (const Case& c : cases) {
+    for (const double start : {1473.15, c.T + 300.0}) {
+      if (start != 1473.15 && !c.above) continue;
+      SCOPED_TRACE(::testing::Message() << c.name << " from " << start << " K");
+      LiquidusWindow window;
+      InstantClock clock;
+      const LiquidusResult r = FindLiquidus(ws, testing::Arr15(c.oxides), start, 1.0, window, clock);
+      ASSERT_EQ(r.outcome, LiquidusOutcome::Found)
+          << OutcomeName(r.outcome) << " at " << r.T << ": " << Log();
+      EXPECT_EQ(r.phase, c.phase);
+      EXPECT_NEAR(r.T, c.T, 0.05);
+      EXPECT_EQ(Log(), "");
+    }
+  }
+}
+
+// The olivines typed to five decimals: fayalite (29.48531 + 70.51469 wt%)
+// keeps a SiO2 component of +1.1e-7 mol and melts at 1490 K as the exact
+// formula does; forsterite (42.70593 + 57.29407 wt%) leaves it at -6.6e-8
+// mol, which the liquid's components cannot hold: the search is refused and
+// the user told so (the conversion's own report is given only while "Show
+// All Errors" is checked).
+TEST_F(LiquidusModelTest, OlivinesTypedToFiveDecimals) {
+  m.settings.thermo.Excluded(38) = true;
+  const testing::OxideList fayalite = {29.48531, 0, 0, 0, 0, 70.51469, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  const testing::OxideList forsterite = {42.70593, 0, 0, 0, 0, 0, 0, 57.29407, 0, 0, 0, 0, 0, 0, 0};
+  LiquidusWindow window;
+  InstantClock clock;
+  LiquidusResult r = FindLiquidus(ws, testing::Arr15(fayalite), 1473.15, 1.0, window, clock);
+  ASSERT_EQ(r.outcome, LiquidusOutcome::Found) << OutcomeName(r.outcome);
+  EXPECT_EQ(r.phase, 1);
+  EXPECT_NEAR(r.T, 1490.00, 0.05);
+
+  r = FindLiquidus(ws, testing::Arr15(forsterite), 1473.15, 1.0, window, clock);
+  EXPECT_EQ(r.outcome, LiquidusOutcome::Refused);
+  ASSERT_EQ(tm.host.messages.size(), 1u);
+  EXPECT_EQ(tm.host.messages[0].text,
+            "Oxide concentration too low to make system components.\r\n            Check all oxide input values!");
 }
 
 // A wet basalt is gas-saturated at any start temperature: the search must

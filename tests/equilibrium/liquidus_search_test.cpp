@@ -166,8 +166,9 @@ TEST_F(LiquidusSearchTest, RefusalsTellTheUserAndSearchNothing) {
        "No valid pressure specified!", false, 1500},
       {"no silica", 3000, 1, [](ScriptedAffinities& a) { a.silica = false; },
        "No silica entered...\r\n            Check all oxide input values!", false, 2500},
-      {"liquid conversion fails", 200, 1, [](ScriptedAffinities& a) { a.conversionFails = true; }, "", true,
-       300},
+      {"liquid conversion fails", 200, 1, [](ScriptedAffinities& a) { a.conversionFails = true; },
+       "Oxide concentration too low to make system components.\r\n            Check all oxide input values!",
+       true, 300},
       {"every phase excluded", 1473.15, 1,
        [](ScriptedAffinities& a) {
          a.excluded[1] = true;
@@ -181,6 +182,14 @@ TEST_F(LiquidusSearchTest, RefusalsTellTheUserAndSearchNothing) {
          for (int p : {29, 33, 38}) a.curve[p] = Line(1, 3000);
        },
        "All phases are excluded!", false, 1473.15},
+      // With "Show All Errors" checked the conversion tells it (last: the
+      // flag stays set for the rows after it).
+      {"liquid conversion fails, told by the conversion", 200, 1,
+       [](ScriptedAffinities& a) {
+         a.conversionFails = true;
+         a.flags.PauseOnError = true;
+       },
+       "", true, 300},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
