@@ -251,24 +251,6 @@ double LiquidEnthalpy(Workspace& ws, double T, double P) {
   return H;
 }
 
-// The liquid's mole fractions of the point n (liquid amounts 1..15). A
-// negative liquid component is refused by MoleFractions, which sets it to 0
-// and says nothing: it is reported here, where its amount is still known,
-// and flagged, so that a call that ends on it says why.
-void LiquidFractions(Workspace& ws, Array1<double>& n) {
-  int negative = 0;
-  for (int k = 1; k <= kNumOxides && negative == 0; ++k)
-    if (n(k) < 0.0) negative = k;
-  const double amount = negative > 0 ? n(negative) : 0.0;
-  MoleFractions(ws, n, ws.liq.XLiq, kNumOxides);
-  if (negative == 0) return;
-  ws.flags.ErrorFlag = true;
-  ws.sink.ErrorReport("Negative liquid component found in computation: " +
-                          UnpaddedText(ws.db.species.LiqComponentName(negative)) + " at " +
-                          FormatNumber(amount, "scientific") + " mol!\r\nAt exit of subroutine MimimizeG.",
-                      false);
-}
-
 // The state of the result: phases, solids, totals, heat capacity.
 void ClosingEvaluation(Workspace& ws, double T, double P, bool SetErrorFlag) {
   MinimiserWork& w = ws.gmin;
@@ -276,23 +258,22 @@ void ClosingEvaluation(Workspace& ws, double T, double P, bool SetErrorFlag) {
   LiquidState& liq = ws.liq;
   ReportProgress(ws, T, P);
   eq.SolidMoles.Fill(0.0);
-  // Without phases the result is the bulk as a liquid, from the start: the
-  // liquid of the last point lacks what a phase that left held (anhydrite
-  // leaving took its CaSO4 with it, and the liquid was left with a negative
-  // Fe2O3 component).
+  // Without phases the result is the bulk as a liquid: the liquid of the
+  // last point lacks what a phase that left took with it, and can hold a
+  // negative component.
   if (eq.NumStable == 0) {
     eq.Nsave.Fill(0.0);
     for (int k = 1; k <= kNumOxides; ++k) eq.Nsave(k) = eq.BulkMoles(k);
   }
   ClearRoundingNegatives(ws);
-  LiquidFractions(ws, eq.Nsave);
+  LiquidComponentFractions(ws, eq.Nsave);
   EvaluateStandardStates(ws, T, P);
   u_Liquid(ws, 0, liq.XLiq, liq.MuLiq, liq.LiqS, liq.LiqH, T, P);
   if (eq.NumStable > 0) {
     PhaseCompositions(ws, 0, T, P, SetErrorFlag);
     if (ReleaseVanishedEndMembers(ws)) {
       ClearRoundingNegatives(ws);
-      LiquidFractions(ws, eq.Nsave);
+      LiquidComponentFractions(ws, eq.Nsave);
       u_Liquid(ws, 0, liq.XLiq, liq.MuLiq, liq.LiqS, liq.LiqH, T, P);
     }
     const PhaseTable& t = ws.db.phases;
@@ -301,12 +282,10 @@ void ClosingEvaluation(Workspace& ws, double T, double P, bool SetErrorFlag) {
       for (int c = 1; c <= kNumOxides; ++c) eq.SolidMoles(c) += t.EndMemberStoich(p, j, c) * eq.Nsave(k);
     });
     // The totals of the result itself: its liquid and each end-member's
-    // partial molar properties at this liquid, times the amounts returned.
-    // (The last step evaluated them at its own point, up to about 1e-5 mol
-    // from the amounts returned and with the phases of the step's start:
-    // the liquid's entropy there missed the returned liquid's by up to
-    // 5e-5 J/K in 100 g, so that a node booked from the amounts did not add
-    // up to the entropy of its solve.)
+    // partial molar properties at this liquid, times the amounts returned,
+    // so that a node booked from the amounts adds up to the entropy of its
+    // solve. (The last step's totals are those of its own point, which lies
+    // a little off the amounts returned, with the phases of its start.)
     Make_Gv(ws, T, P, w.Gv, eq.Nsave, w.V, w.S, w.H, w.Cp, false, SetErrorFlag);
     eq.TargetV = w.V;
     eq.TargetH = w.H;
@@ -677,7 +656,7 @@ void MinimiseOnce(Workspace& ws, double& T, double P, bool SetErrorFlag) {
       ++w.Passes;
       ws.host().Yield();
       if (ws.flags.AbortRun || ws.flags.ErrorFlag) return;
-      LiquidFractions(ws, w.Nhat);
+      LiquidComponentFractions(ws, w.Nhat);
       u_Liquid(ws, 0, liq.XLiq, liq.MuLiq, liq.LiqS, liq.LiqH, T, P);
       if (w.PassCount == 1 || eq.NumStable == 0) {
         PhaseCompositions(ws, 0, T, P, SetErrorFlag);

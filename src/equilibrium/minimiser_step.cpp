@@ -4,7 +4,9 @@
 #include <cmath>
 #include <limits>
 
+#include "database/database.h"
 #include "equilibrium/phase_compositions.h"
+#include "files/text_forms.h"
 #include "numerics/least_squares.h"
 #include "numerics/quadratic_step.h"
 #include "numerics/searches.h"
@@ -36,7 +38,7 @@ void Fail(Workspace& ws, const std::string& text) {
 // The liquid of the amounts Nhat(1..15) into ws.liq.
 void EvaluateLiquid(Workspace& ws, Array1<double>& Nhat, double T, double P) {
   LiquidState& liq = ws.liq;
-  MoleFractions(ws, Nhat, liq.XLiq, kNumOxides);
+  LiquidComponentFractions(ws, Nhat);
   u_Liquid(ws, 0, liq.XLiq, liq.MuLiq, liq.LiqS, liq.LiqH, T, P);
 }
 
@@ -599,6 +601,20 @@ void Hessian(Workspace& ws, int Phase, double T, double P, Array1<double>& X, Ar
 }
 
 }  // namespace HessianModule
+
+void LiquidComponentFractions(Workspace& ws, Array1<double>& n) {
+  int negative = 0;
+  for (int k = 1; k <= kNumOxides && negative == 0; ++k)
+    if (n(k) < 0.0) negative = k;
+  const double amount = negative > 0 ? n(negative) : 0.0;
+  MoleFractions(ws, n, ws.liq.XLiq, kNumOxides);
+  if (negative == 0) return;
+  ws.flags.ErrorFlag = true;
+  ws.sink.ErrorReport("Negative liquid component found in computation: " +
+                          UnpaddedText(ws.db.species.LiqComponentName(negative)) + " at " +
+                          FormatNumber(amount, "scientific") + " mol!\r\nAt exit of subroutine MimimizeG.",
+                      false);
+}
 
 double SegmentAmount(const Workspace& ws, int i, double s, bool search) {
   const MinimiserWork& w = ws.gmin;

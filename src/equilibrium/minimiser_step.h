@@ -76,6 +76,14 @@ double SegmentAmount(const Workspace& ws, int i, double s, bool search);
 // the segment that led to it.
 double BoundedAmount(const Workspace& ws, int i, double x, double from);
 
+// The liquid's mole fractions of the amounts n(1..15) into ws.liq.XLiq. A
+// negative amount is no liquid: MoleFractions refuses it (it sets the amount
+// to 0 and flags the call without a word), so it is reported here, where the
+// amount is still known, with the component named, and ErrorFlag stays set.
+// Every liquid the minimiser evaluates goes through here, so that a call
+// that ends on such a point says why.
+void LiquidComponentFractions(Workspace& ws, Array1<double>& n);
+
 // A liquid component whose bulk lies above 0 but below the liquid floor
 // cannot be held at its floor and its bulk at once: every point holds the
 // floor, up to 1e10 times the bulk of a trace spread by transport, and every

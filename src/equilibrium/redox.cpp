@@ -45,7 +45,7 @@ double RedoxQ(const OxideFractions& X, double T, double P) {
 // FeO gives (FeS is 3 FeO - Fe2O3 + S): a state of the liquid, whose X(4)
 // is then below 0 and whose ratio term is taken as 1. Any other negative
 // oxide is no liquid: refused with a report, ErrorFlag set.
-bool LiquidFractions(Workspace& ws, const Array1<double>& oxides, OxideFractions& X) {
+bool LiquidOxideFractions(Workspace& ws, const Array1<double>& oxides, OxideFractions& X) {
   OxideMoles(ws, oxides, ws.liq.OxMoles);
   double sum = 0.0;
   for (int i = 1; i <= kNumOxides; ++i) {
@@ -65,7 +65,7 @@ bool LiquidFractions(Workspace& ws, const Array1<double>& oxides, OxideFractions
 
 void GetLogfO2(Workspace& ws, double T, double P, const Array1<double>& Oxides, double& LogfO2) {
   OxideFractions X{};
-  if (!LiquidFractions(ws, Oxides, X)) return;
+  if (!LiquidOxideFractions(ws, Oxides, X)) return;
   const double ferrous = X[kFeO] - X[kS];
   double L = 1.0;
   if (X[kFe2O3] > 0.0 && X[kFeO] > 0.0 && ferrous > 0.0) L = Log(Div(X[kFe2O3], ferrous));

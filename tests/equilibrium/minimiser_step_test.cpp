@@ -300,6 +300,19 @@ TEST_F(LiquidHessianTest, EqualsTheDerivativesTakenPairByPair) {
   EXPECT_FALSE(m.flags.ErrorFlag);
 }
 
+// A point with a negative liquid component is no liquid: the liquid block
+// flags it and says which component, at what amount, once (the conversion
+// sets the amount to 0 and flags the call without a word, and the next pass
+// of the minimiser returned with nothing said).
+TEST_F(LiquidHessianTest, NegativeLiquidComponentIsToldWhereItIsMet) {
+  w.Nhat(liq::Fe2O3) = -3.5e-6;
+  Hessian(ws, w.Hess, w.Nhat, 15, 1473.15, 2000.0);
+  EXPECT_TRUE(m.flags.ErrorFlag);
+  EXPECT_EQ(Log(),
+            "\r\nNegative liquid component found in computation: Fe2O3 at -3.50E-06 mol!\r\n"
+            "At exit of subroutine MimimizeG.");
+}
+
 // The potentials are homogeneous of degree 0 in the amounts: sum over i of
 // n_i dMu_j/dn_i = 0; and the matrix is symmetric. Components absent from
 // the bulk have empty rows and columns.
