@@ -618,7 +618,6 @@ namespace {
 // One attempt of the minimisation (see CalcStablePhases), with the steps'
 // targets cut at the bounds when ws.gmin.StepCut is set.
 void MinimiseOnce(Workspace& ws, double& T, double P, bool SetErrorFlag) {
-  const ContinueQuestionOnce oneQuestion(ws);
   MinimiserWork& w = ws.gmin;
   EquilibriumState& eq = ws.eq;
   LiquidState& liq = ws.liq;
@@ -772,6 +771,9 @@ class HeldReports {
 void CalcStablePhases(Workspace& ws, double& T, double P, bool SetErrorFlag) {
   MinimiserWork& w = ws.gmin;
   EventSink& sink = ws.sink;
+  // One question for the whole call: a retry is the same minimisation, and
+  // the user who chose to go on after its first attempt has answered for it.
+  const ContinueQuestionOnce oneQuestion(ws);
   if (ws.flags.ErrorFlag || ws.flags.AbortRun || sink.Holding() || w.StepCut) {
     MinimiseOnce(ws, T, P, SetErrorFlag);  // a call that cannot be retried, as it always ran
     return;

@@ -552,6 +552,29 @@ TEST_F(MinimiserAmountsTest, AFailedRetryLeavesTheFirstAttemptAsItWas) {
   EXPECT_FALSE(ws.gmin.StepCut);
 }
 
+// With "Show All Errors" a failed composition search asks whether to go on,
+// once in a minimisation: the same call (both attempts fail) asks once when
+// the user goes on, retry included, and the next call asks again.
+TEST_F(MinimiserAmountsTest, ARetriedCallAsksItsQuestionOnce) {
+  pressure = 7000.0;
+  const testing::BasaltBulk b = testing::BasaltWithVolatiles(0.0, 0.0, 0.1);
+  m.flags.PauseOnError = true;
+  tm.host.defaultAnswer = true;  // Yes: go on
+  auto questionsAsked = [&] {
+    int n = 0;
+    for (const auto& q : tm.host.questions)
+      n += q.text.find("Unable to find equilibrium components") != std::string::npos;
+    return n;
+  };
+  for (int call = 1; call <= 2; ++call) {
+    ColdStart(b);
+    const int before = questionsAsked();
+    Minimise(1173.15);
+    EXPECT_TRUE(m.flags.ErrorFlag);
+    EXPECT_EQ(questionsAsked() - before, 1) << "call " << call;  // each attempt asked before
+  }
+}
+
 // The dry column basalt at 1 kbar, 1443.07 K, with a trace of H2O as
 // transport spreads it through a dry column (1.15e-18 mol in 100 g): such a
 // bulk lies far below the liquid floor of 1e-8 mol, which every point of
