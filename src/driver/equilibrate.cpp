@@ -9,6 +9,7 @@
 #include "driver/phase_booking.h"
 #include "driver/pile_top.h"
 #include "driver/view_node.h"
+#include "equilibrium/minimiser.h"
 #include "equilibrium/redox.h"
 #include "files/text_forms.h"
 #include "phasemodels/liquid_composition.h"
@@ -70,30 +71,31 @@ NodeSolveInput PrepareNode(const Model& m, int Node) {
 
   const int N = c.NumNodes;
   const bool skipFarfield = Checked(mf.chkSkipFarfield);
-  // A top node inside a magma that the mixing re-temperatures each pass (at
-  // least two magma nodes above the pile) is no boundary: held at the
-  // magma's temperature it would take in the entropy of the gas it gives
-  // off, which the mixing then spreads over the magma, pass after pass. It
-  // is solved at its entropy, as with its end floating.
+  // Which nodes are solved at a held temperature rather than at their
+  // entropy, and why:
+  // - A top node inside a magma that the mixing re-temperatures each pass
+  //   (at least two magma nodes above the pile) is no boundary, and is solved
+  //   at its entropy as with its end floating: held, it would take in the
+  //   entropy of the gas it gives off, which the mixing spreads over the
+  //   magma pass after pass.
+  // - The pile-top node under mixing sits at the magma's temperature while
+  //   it holds no gas. One that gives off gas is solved at its entropy (also
+  //   when its held solve first gives off gas: see Equilibrate): held,
+  //   it would take the gas's entropy from nowhere and hand it to the magma.
   const bool topInMixedMagma = m.fields.MiscForm.optionMix && c.TopNode < N - 1;
-  // The pile-top node sits at the magma's temperature while it holds no
-  // gas. One that gives off gas is solved at its entropy: held, it would
-  // take the gas's entropy from nowhere, pass after pass, as the mixing
-  // brings it wet liquid, and hand it to the magma with the pile top.
-  const bool pileTopHeld = Node == c.TopNode && Node != N && m.fields.MiscForm.optionMix && !(c.MassGas(Node) > 0.0);
+  const bool pileTopHeld =
+      Node == c.TopNode && Node != N && m.fields.MiscForm.optionMix && !(c.MassGas(Node) > 0.0);
   const bool heldOtherwise = (Node == N && skipFarfield && Unchecked(mf.chkTTop) && !topInMixedMagma) ||
                              (Node == 1 && skipFarfield && Unchecked(mf.chkTBottom)) || Checked(mf.chkConstantT);
   in.HoldTP = pileTopHeld || heldOtherwise;
   in.HeldPileTop = pileTopHeld && !heldOtherwise;
-  // Held below a mixed magma, it is held no warmer than the magma node
-  // above it as the mixing left it. Conduction from the pile below and the
-  // liquid rising from it warm the node above the magma, and held at its
-  // own temperature it brought the share of the mix it takes in each pass
-  // (at the magma's entropy per gram) up to it, heat that the next mixing
-  // handed to the magma. A node colder than the magma (crystals dripped
-  // from the cooled top) keeps its own temperature: raised to the magma's,
-  // it would take that heat from nowhere. Below the top node alone (no
-  // mixing) it keeps its own temperature too: the top node is the cooled end.
+  // Held below a mixed magma, the pile-top node is held at the lower of its
+  // own temperature and that of the magma node above it. Conduction from
+  // the pile and the liquid rising from it warm it above the magma, and held
+  // there it would warm the share of the mix it takes in each pass, heat
+  // that the next mixing hands to the magma. A node colder than the magma
+  // (crystals dripped from the cooled top) keeps its own temperature, as
+  // does the node below a top node that is not mixed (the cooled end).
   if (in.HeldPileTop && topInMixedMagma) in.T = std::min(in.T, c.Temperature(Node + 1));
   return in;
 }
@@ -195,7 +197,7 @@ NodeVerdict AcceptNode(Model& m, PassState& pass, const NodeSolveInput& in) {
   // 3. A phase of the assemblage far from equilibrium.
   for (int i = 1; i <= eq.NumStable; ++i) {
     const int p = eq.StablePhase(i);
-    if (std::fabs(ph.PhaseAffinity(p)) >= 100.0) {
+    if (std::fabs(ph.PhaseAffinity(p)) >= BookedResultLimits::present) {
       if (ReportWithPrompt(m, Itr(m, n) + "  " + m.db.phases.PhaseName(p) + " - not equilibrated"))
         return NodeVerdict::Stop;
       problem();
@@ -206,7 +208,7 @@ NodeVerdict AcceptNode(Model& m, PassState& pass, const NodeSolveInput& in) {
 
   // 4. A saturated phase left out.
   for (int p = 1; p <= kNumPhases; ++p) {
-    if (m.settings.thermo.Excluded(p) || !(ph.PhaseAffinity(p) < -100.0)) continue;
+    if (m.settings.thermo.Excluded(p) || !(ph.PhaseAffinity(p) < BookedResultLimits::leftOut)) continue;
     problem();
     if (ReportWithPrompt(
             m, Itr(m, n) + "  - Not equilibrated with saturated phase: " + m.db.phases.PhaseName(p)))

@@ -709,16 +709,14 @@ void MinimiseOnce(Workspace& ws, double& T, double P, bool SetErrorFlag) {
 }
 
 // Whether a result that carries no flag is still one the column refuses to
-// book: a phase of the assemblage 100 J/mol or more from equilibrium, or a
-// phase that is not excluded left out below -100 J/mol (a node's
-// equilibration rejects both; the initial state's test is stricter, so that
+// book (BookedResultLimits; the initial state's test is stricter, so that
 // every result either accepts is kept as it is).
 bool ResultRefused(const Workspace& ws) {
   const EquilibriumState& eq = ws.eq;
   for (int i = 1; i <= eq.NumStable; ++i)
-    if (std::fabs(ws.phase.PhaseAffinity(eq.StablePhase(i))) >= kLeaveAffinity) return true;
+    if (std::fabs(ws.phase.PhaseAffinity(eq.StablePhase(i))) >= BookedResultLimits::present) return true;
   for (int p = 1; p <= kNumPhases; ++p)
-    if (!ws.options.Excluded(p) && ws.phase.PhaseAffinity(p) < kReentryAffinity) return true;
+    if (!ws.options.Excluded(p) && ws.phase.PhaseAffinity(p) < BookedResultLimits::leftOut) return true;
   return false;
 }
 

@@ -7,6 +7,16 @@ namespace zelvane {
 
 struct Workspace;
 
+// The saturation state a node's result must show to be booked (J/mol):
+// every phase of the assemblage within `present` of equilibrium either
+// way, and no phase that is not excluded left out below `leftOut`. The
+// column's equilibration refuses any other result, and the minimiser's
+// retry takes a first attempt that fails this test as failed.
+struct BookedResultLimits {
+  static constexpr double present = 100.0;
+  static constexpr double leftOut = -100.0;
+};
+
 // Finds the stable assemblage of the bulk composition ws.eq.BulkMoles (15
 // liquid-component moles, a node of 100 g) at T (K) and P (bar), or, with
 // FixedSMode set and HoldTP clear, at the system entropy TargetS by

@@ -293,52 +293,30 @@ bool TargetBelowFloor(const Workspace& ws) {
 
 // The phase block B is the curvature of one mole of the phase. The Gibbs
 // energy of n moles, G = n g(x), curves as B / n in the end-member amounts,
-// and the target of the quadratic step, Gv'x + x' Hess x / 2, pulls the
-// end-member amounts of the phase towards the composition of its saturation
-// state (B has that composition as its null vector) only with the weight of
-// the block. The block stays that of one mole, except for the sulfide
-// liquid (below) and for the ideal spinel and the gas once the call has
-// found its assemblage
-// (ws.gmin.BlocksOfAmount, see CalcStablePhases): their blocks are then
-// those of the amounts they hold, at most 1e5 times the one of a mole (the
-// start amount of a phase).
+// and the target of the quadratic step pulls the end-member amounts of the
+// phase towards the composition of its saturation state (B has that
+// composition as its null vector) only with the weight of the block.
 //
-// The spinel is a basalt's first crystal and takes most of its chromium, of
-// which the liquid keeps some 1e-4 mol or less: the liquid's curvature along
-// Cr2O3 (RT / n) is then about 1e8 J/mol per mol, the one-mole block of the
-// spinel some 1e5 to 1e6. With the one-mole block the steps left the
-// spinel's chromite and picrochromite at a third of their saturation
-// fractions and drifted until their count of 5 N ran out, with a G above the
-// equilibrium's by up to 1.7 J (counted at the spinel's own composition):
-// a warm start, a cold start and each temperature step of the fixed-entropy
-// iteration ended with up to 40 % more or less spinel, and a fixed-entropy
-// call with a node's own entropy 1.4 K low. With the block of the amount
-// held, the steps reach the saturation composition and converge.
+// The rule: the block stays that of one mole, except that
+// - the sulfide liquid takes the block of the amount it holds from its
+//   first step on, and
+// - the ideal spinel and the gas take theirs once the call has found its
+//   assemblage (ws.gmin.BlocksOfAmount, see CalcStablePhases),
+// at most 1e5 times the block of a mole (1e-5 mol, a phase's start amount).
 //
-// The gas is the same case: a gas that forms beside a wet liquid holds some
-// 1e-5 to 1e-3 mol, the liquid's curvature along H2O and CO2 (RT / n, n
-// about 0.1 and 0.01 mol) outweighs the gas's one-mole block, and the steps
-// left the gas's H2O and CO2 wherever the path put them: in up to one
-// result in six near the gas's saturation its H2O fraction stood up to 0.42
-// away from its saturation composition (0.86 against 0.44 in a cold start
-// of the column basalt with 1.6 wt% H2O and 0.08 wt% CO2 at 1480.85 K, 1 kbar),
-// warm and cold starts ended on different gases, and a target could hold a
-// negative amount of one species. With the block of the amount held the
-// gas takes its saturation composition.
-//
-// The sulfide liquid (FeS and FeO) takes its block of the amount it holds
-// from its first step on. A basalt's sulfur makes at most some 1e-2 mol of
-// it, so its one-mole block understated the curvature of its composition
-// 100 to 1e5 times: each target swung its FeS/FeO ratio far past the
-// saturation composition and back, and its affinity with it (dry basalt
-// with 0.2 wt% S at 1398.15 K, 1 kbar: the sulfide liquid alone ran its 5 N
-// steps between -44500 and +21700 J/mol, left, and, re-entered beside
-// pyrrhotite, drove the liquid to a point 1e5 J/mol from every phase). The
-// call then ended without it, 21934 J/mol supersaturated (16 of 176 cold
-// starts of the column basalt with 0-4 wt% H2O and 0.1-0.4 wt% S, 1050 to
-// 1300 C, at 1 kbar refused; one with the block of its amount). Unlike the
-// spinel's, its start far below the liquidus needs no one-mole block: the
-// phase is small at any temperature.
+// Why: these phases stay small (a basalt's sulfur makes at most some 1e-2
+// mol of sulfide liquid; a spinel or a gas forming beside a liquid some
+// 1e-5 to 1e-3 mol) while the liquid's curvature along the components they
+// take (RT / n, with the liquid's chromium, water or CO2 nearly used up)
+// is 1e2 to 1e5 times their one-mole block. With that block the steps did
+// not carry their compositions to saturation: the sulfide liquid's FeS/FeO
+// ratio swung past it and back until the phase left although
+// supersaturated, and the spinel and the gas ended wherever the path put
+// them, so that warm, cold and fixed-entropy calls disagreed. The spinel
+// and the gas keep the one-mole block until the assemblage is found
+// because far below the liquidus, where phases enter thousands of J/mol
+// from saturation, the block of a small amount made cold starts fail; the
+// sulfide liquid is small at any temperature and needs no such start.
 double PhaseBlockScale(const Workspace& ws, int p, const Array1<double>& Nhat, int first, int n) {
   const bool ofAmount =
       p == kSulfideLiquidPhase || (ws.gmin.BlocksOfAmount && (p == kSpinelPhase || p == kGasPhase));
@@ -388,25 +366,34 @@ void TakeOutExcess(Workspace& ws, int N, Array1<double>& v) {
 }
 
 // The target of the step with every bounded end-member at or above zero
-// (a primary active-set solve of the step's quadratic model). The
-// constrained solve knows no bounds: where its target holds a bounded
-// end-member below zero, the path runs from the current point (which holds
-// none) towards that target only as far as the first such end-member reaches
-// zero, holds that end-member at zero by one more constraint row, and solves
-// again; the target is the first solve that needs no cut. Each solve holds
-// the bulk, so that target does too, and every segment between two such
-// targets keeps every bounded end-member at or above zero.
+// (a primary active-set solve of the step's quadratic model).
 //
-// Taken as it came, a target below zero had its end-members raised to zero
-// by the bounds of the next points, which adds the matter their negative
-// amounts balanced. In a cold start of the dry column basalt with 0.4 wt% S
-// (1423.15 K, 1 kbar), after high-Ca pyroxene joined sulfide liquid,
-// spinel, plagioclase and olivine, the targets held the spinel's
-// end-members at -0.185 and -0.056 mol and the pyroxene's at -0.159: the
-// points left the mass balance (up to 1.2e8 mol beyond the bulk), the
-// liquid drained to its floor and the call ended on a negative liquid.
-// When a solve fails or the rows run out, the last cut point stands.
+// The rule: the constrained solve knows no bounds. Where its target holds a
+// bounded end-member below zero, the path runs from the current point
+// (which holds none) towards that target only as far as the first such
+// end-member reaches zero; that end-member is held at zero by one more
+// constraint row and the step is solved again. The target is the first
+// solve that needs no cut. Each solve holds the bulk, so that target does
+// too, and every segment between two such targets keeps every bounded
+// end-member at or above zero. When a solve fails or the rows run out, the
+// last cut point stands.
+//
+// Why: a target taken below zero had its end-members raised to zero by the
+// bounds of the next points, which adds the matter their negative amounts
+// balanced; far from the solution the points then left the mass balance
+// by orders of magnitude, the liquid drained to its floor and the call
+// ended on a negative liquid component. The cut is used only by a retry
+// (see CalcStablePhases), since it changes the paths of calls that converge
+// without it.
+//
+// At most kMaxHeldEndMembers are held in one step: each costs one more
+// solve of the step's problem, and the step's own rows (the 15 mass
+// balances and at most kMaxPinned pinned components) with that many more
+// stay within the point's work arrays (kPointSize) whatever the count of
+// variables. Besides, no solve gets more rows than variables.
 constexpr int kMaxHeldEndMembers = 30;
+static_assert(kNumOxides + kMaxPinned + kMaxHeldEndMembers + 1 <= kPointSize,
+              "the rows of a step with its held end-members fit the work arrays");
 void BoundedTarget(Workspace& ws, int M, int N) {
   MinimiserWork& w = ws.gmin;
   EquilibriumState& eq = ws.eq;
