@@ -390,7 +390,8 @@ void TakeOutExcess(Workspace& ws, int N, Array1<double>& v) {
 // solve of the step's problem, and the step's own rows (the 15 mass
 // balances and at most kMaxPinned pinned components) with that many more
 // stay within the point's work arrays (kPointSize) whatever the count of
-// variables. Besides, no solve gets more rows than variables.
+// variables; no solve gets more rows than variables either. The most held
+// in one step across the test suites is 20.
 constexpr int kMaxHeldEndMembers = 30;
 static_assert(kNumOxides + kMaxPinned + kMaxHeldEndMembers + 1 <= kPointSize,
               "the rows of a step with its held end-members fit the work arrays");
