@@ -324,17 +324,17 @@ TEST_F(MinimiserAmountsTest, SpinelRichBulkWithItsSiO2ComponentAtZero) {
 }
 
 // The dry column basalt at 1473.15 K, 1 kbar, with its SiO2 component set by
-// hand to a few 1e-8 mol or less. At 2e-8 mol the liquid gives SiO2 its true
-// potential, some -1.25e6 J/mol: every phase that consumes SiO2
-// (plagioclase, the pyroxenes, silica, cummingtonite) is undersaturated by
-// 1e5 J/mol or more, and phases that give SiO2 back may crystallise. At
-// 5e-9 mol the component lies below the liquid floor and is set aside for
-// the call, and at 0 the bulk holds none: the liquid then has no potential
-// for it, no end-member that writes it can be priced (the 0 stored in its
-// place read them 1e6 J/mol past saturation, and the call ended flagged on
-// cummingtonite with nothing said), and the node stays all liquid. Each
-// cold start ends at equilibrium: every present phase within 1 J/mol of it,
-// every other phase undersaturated, the bulk held.
+// hand to a few 1e-8 mol or less, below the 1e-7 mol an end-member needs of
+// a component it consumes: no phase that consumes SiO2 (plagioclase, the
+// pyroxenes, silica, cummingtonite) can form. At 2e-8 mol the liquid gives
+// SiO2 its true potential, some -1.25e6 J/mol, and phases that give SiO2
+// back may crystallise. At 5e-9 mol the component lies below the liquid
+// floor and is set aside for the call, and at 0 the bulk holds none: the
+// liquid then has no potential for it, no end-member that writes it can be
+// priced (the 0 stored in its place read them 1e6 J/mol past saturation, and
+// the call ended flagged on cummingtonite with nothing said), and the node
+// stays all liquid. Each cold start ends at equilibrium: every present phase
+// within 1 J/mol of it, every other phase undersaturated, the bulk held.
 TEST_F(MinimiserAmountsTest, BasaltWithItsSiO2ComponentNearZero) {
   for (const double silica : {2e-8, 5e-9, 0.0}) {
     const std::string where = "SiO2 component at " + FormatNumber(silica, "scientific") + " mol";
