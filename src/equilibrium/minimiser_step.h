@@ -92,8 +92,9 @@ void LiquidComponentFractions(Workspace& ws, Array1<double>& n);
 // steps keep it at exactly 0, as any component absent from the bulk) and a
 // warm start's liquid holds none of it. When the guard ends, however the
 // call ended, the bulk is restored and the liquid of the result takes the
-// whole trace: no phase of the assemblage can take such an amount (an
-// end-member needs 1e-7 mol of each of its components in the bulk), and the
+// whole trace: no phase of the assemblage can take such an amount (the
+// liquid holds none of it during the call, and no end-member that writes a
+// component the liquid lacks is available), and the
 // liquid plus the solids hold the bulk as before. The liquid's fractions of
 // a completed call are those of that liquid.
 class TraceSetAside {
