@@ -375,23 +375,6 @@ constexpr CompactionBox kCompactionBoxes[7] = {
     {"11.00", "fixed"}, {"0.0015", "scientific"}, {"0.30", "fixed"},
 };
 
-// The captions of the main window's run options, in the order the file
-// holds them.
-constexpr const char* kRunOptionCaptions[] = {"Skip Equilibration",
-                                              "Skip T Diffusion",
-                                              "Skip Liquid Mass Diffusion",
-                                              "Skip All Mass Advection",
-                                              "Skip Solid Mass Advection",
-                                              "Skip Gas Mass Advection",
-                                              "Skip Thermal Farfield",
-                                              "Float T (top)",
-                                              "Float T (bottom)",
-                                              "Skip Trace Elements",
-                                              "Skip dV Correction",
-                                              "Skip Interpolate if Error",
-                                              "Show All Errors"};
-static_assert(std::size(kRunOptionCaptions) == std::size(MainFormFields::kSavedRunOptions));
-
 void ReadSections(Model& m, SetupReader& r, double& TopT, double& BottomT, int& Nodes) {
   ColumnState& c = m.col;
   Settings& s = m.settings;
@@ -554,9 +537,8 @@ void ReadSections(Model& m, SetupReader& r, double& TopT, double& BottomT, int& 
 
   // 11 run options
   r.Skip("the heading of the run options", 2);
-  for (std::size_t k = 0; k < std::size(MainFormFields::kSavedRunOptions); ++k) {
-    const auto option = MainFormFields::kSavedRunOptions[k];
-    const int state = CheckState(r, std::string(kRunOptionCaptions[k]) + " (main window)");
+  for (const auto option : MainFormFields::kSavedRunOptions) {
+    const int state = CheckState(r, std::string(RunOptionTextOf(option).caption) + " (main window)");
     if (option == &MainFormFields::chkPauseOnError)
       SetPauseOnErrorBox(m, state);
     else
