@@ -674,7 +674,8 @@ void TakeWhatSaveWrites(Model& m) {
 
 }  // namespace
 
-SetupReadResult ReadSetupFile(Model& m, const fs::path& folder, double& TopT, double& BottomT, int& Nodes) {
+SetupReadResult ReadSetupFile(Model& m, const fs::path& folder, double& TopT, double& BottomT, int& Nodes,
+                              const std::string& fileName) {
   Host& host = m.host();
   ColumnState& c = m.col;
   Settings& s = m.settings;
@@ -697,12 +698,12 @@ SetupReadResult ReadSetupFile(Model& m, const fs::path& folder, double& TopT, do
     c.NodeSpacing = 1.0;
     c.PhaseOrder.Fill(0);
 
-    const fs::path file = folder / kSetupFileName;
+    const fs::path file = folder / fileName;
     std::error_code ec;
     if (!fs::exists(file, ec)) {
-      host.ShowMessage(std::string("The file '") + kSetupFileName +
-                           "' cannot be found....\r\n   Check all input values for correctness!",
-                       MessageIcon::Exclamation);
+      host.ShowMessage(
+          "The file '" + fileName + "' cannot be found....\r\n   Check all input values for correctness!",
+          MessageIcon::Exclamation);
       // A missing file reads as the default setup, through the same steps as
       // a file, so that the program then stands exactly as after reading the
       // file it writes next. TopT, BottomT and Nodes keep the reader's
@@ -747,7 +748,7 @@ SetupReadResult ReadSetupFile(Model& m, const fs::path& folder, double& TopT, do
     std::string stop;
     if (!where.empty())
       stop = "\r\n   Stopped at " + where + (atField ? "; nothing after it was read." : ".");
-    host.ShowMessage(ErrorText(e) + " error opening or reading " + kSetupFileName + stop +
+    host.ShowMessage(ErrorText(e) + " error opening or reading " + fileName + stop +
                          "\r\n   Check all input values for correctness",
                      MessageIcon::Exclamation);
     host.RefreshRunLabels();

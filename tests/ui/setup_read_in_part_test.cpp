@@ -2,9 +2,9 @@
 // windows: the read tells where it stopped, Start and Find Init. Eq. are
 // refused before anything runs (naming the drip fraction read before the
 // cut), the run labels show option texts and the cooling rates in force,
-// and neither the Misc dialog's OK nor closing the program writes over the
-// user's file. Followed through Save, the advice gives a run without failed
-// steps.
+// and neither the Misc dialog's OK, a cancelled Save As nor closing the
+// program writes over the user's file. Followed through Save, the advice
+// gives a run without failed steps.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -118,6 +118,50 @@ TEST(SetupReadInPart, StartAndFindInitialAreRefusedAndTheFileStays) {
 
 QAction* Action(MainWindow& main, const char* name) {
   return main.findChild<QAction*>(QString::fromLatin1(name));
+}
+
+// Save As cancelled in its chooser writes nothing: the working file stays
+// byte for byte and the setup stays read in part (Start is still refused).
+// A cut file chosen in Open is refused naming itself, not the working file.
+TEST(SetupReadInPart, SaveAsCancelledWritesNothingAndOpenNamesTheCutFile) {
+  const std::vector<std::string> lines = CrLfLines(ReadFile(kCase));
+  const std::string cut = CrLfText({lines.begin(), lines.begin() + 170});
+  zelvane::testing::ProgramFolder folder("read-in-part-save-as");
+  const fs::path working = folder.path / "ZVsetup.zvd";
+  std::ofstream(working, std::ios::binary) << cut;
+  RecordingPrompts prompts;
+  Program program(folder.path, &prompts, nullptr);
+  ASSERT_TRUE(program.Start());
+  QTest::mouseClick(program.databaseWindow()->OkButton(), Qt::LeftButton);
+  MainWindow& main = program.mainWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+
+  prompts.boxes.clear();
+  prompts.fileAnswer.clear();  // the chooser is cancelled
+  Action(main, "mnuSaveAs")->trigger();
+  ASSERT_EQ(prompts.choosers.size(), 1u);
+  EXPECT_EQ(prompts.choosers[0].kind, QStringLiteral("save"));
+  EXPECT_TRUE(prompts.boxes.empty());
+  EXPECT_EQ(ReadFile(working), cut);
+  EXPECT_TRUE(program.model().run.SetupReadInPart);
+  QTest::mouseClick(main.findChild<QPushButton*>(QStringLiteral("CmdStart")), Qt::LeftButton);
+  ASSERT_EQ(prompts.boxes.size(), 1u);
+  EXPECT_TRUE(prompts.boxes[0].text.startsWith(QStringLiteral("The setup file was read only in part")));
+
+  const fs::path chosen = folder.path / "user" / "cut short.zvd";
+  fs::create_directories(chosen.parent_path());
+  std::ofstream(chosen, std::ios::binary) << cut;
+  prompts.boxes.clear();
+  prompts.fileAnswer = QString::fromStdString(chosen.string());
+  Action(main, "mnuOpen")->trigger();
+  ASSERT_EQ(prompts.boxes.size(), 1u);
+  EXPECT_EQ(
+      prompts.boxes[0].text,
+      QStringLiteral("Input past end of file error opening or reading cut short.zvd\n   Stopped at line "
+                     "171, field 1: Trace element selection (main window); nothing after it was read.\n"
+                     "   Check all input values for correctness"));
+  EXPECT_EQ(ReadFile(working), cut);
+  main.close();
 }
 
 // The program's run engine, halted once `passes` passes have equilibrated.
