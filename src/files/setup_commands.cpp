@@ -1,6 +1,5 @@
 #include "files/setup_commands.h"
 
-#include <random>
 #include <system_error>
 
 #include "files/setup_file.h"
@@ -28,32 +27,6 @@ bool SameFolder(const fs::path& a, const fs::path& b) {
   return !ec && same;
 }
 
-// A folder of its own for the scratch read, removed when done.
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::random_device rd;
-    for (int tries = 0; tries < 100; ++tries) {
-      fs::path p = fs::temp_directory_path() / ("zelvane-open-" + std::to_string(rd()));
-      if (fs::create_directory(p)) {
-        path_ = std::move(p);
-        return;
-      }
-    }
-    throw std::runtime_error("No scratch folder could be made");
-  }
-  ~ScratchFolder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
 // The host of the scratch read: the user hears and sees what the reader
 // tells, but no window shows the scratch model (labels, graphs, dialogs).
 class ScratchHost : public Host {
@@ -70,11 +43,9 @@ class ScratchHost : public Host {
   Host& user_;
 };
 
-// Reads `text` as a working setup file into a model of its own: whether the
-// file reads whole. The reader tells the user what failed.
-bool ReadsWhole(Model& m, const std::string& text) {
-  ScratchFolder scratch;
-  ReplaceFile(scratch.path() / kSetupFileName, text);
+// Reads the chosen file into a model of its own: whether it reads whole.
+// The reader tells the user what failed, naming the file.
+bool ReadsWhole(Model& m, const fs::path& chosen) {
   ScratchHost host(m.host());
   Model trial(host);
   trial.program = m.program;
@@ -83,7 +54,8 @@ bool ReadsWhole(Model& m, const std::string& text) {
   trial.flags.TrapErrors = m.flags.TrapErrors;
   double T = 0, P = 0;
   int nodes = 0;
-  return ReadSetupFile(trial, scratch.path(), T, P, nodes) == SetupReadResult::Complete;
+  const fs::path folder = chosen.parent_path().empty() ? fs::path(".") : chosen.parent_path();
+  return ReadSetupFile(trial, folder, T, P, nodes, chosen.filename().string()) == SetupReadResult::Complete;
 }
 
 // A save the user asks for: the working file takes the settings as they
@@ -129,6 +101,9 @@ bool SaveSetupCommand(Model& m, SetupFileNames& names) {
 }
 
 bool SaveAsWriteWorking(Model& m, SetupFileNames& names) {
+  // A setup read in part is written only where the user chooses: a Save As
+  // cancelled in its chooser leaves the user's file as it was.
+  if (m.run.SetupReadInPart) return true;
   try {
     WriteWorkingFile(m, m.program.AppPath);
     return true;
@@ -143,6 +118,7 @@ bool SaveAsCopy(Model& m, SetupFileNames& names, const fs::path& chosen) {
   names.SetupFileName = chosen.string();
   names.LastFolder = chosen.parent_path().string();
   try {
+    if (m.run.SetupReadInPart) WriteWorkingFile(m, app);
     CopySetupFile(app / kSetupFileName, chosen, app);
     return true;
   } catch (const std::exception&) {
@@ -155,8 +131,8 @@ bool OpenSetupCommand(Model& m, SetupFileNames& names, const fs::path& chosen) {
   const fs::path app = m.program.AppPath;
   names.LastFolder = chosen.parent_path().string();
   try {
-    const std::string text = ReadTextFile(chosen);
-    if (!ReadsWhole(m, text)) {
+    ReadTextFile(chosen);  // a file that cannot be read is told as not found
+    if (!ReadsWhole(m, chosen)) {
       names.SetupFileName.clear();
       return false;
     }

@@ -41,21 +41,26 @@ void CopySetupFile(const std::filesystem::path& from, const std::filesystem::pat
 // and forgets the name. True on success.
 bool SaveSetupCommand(Model& m, SetupFileNames& names);
 
-// Save As, before its chooser: rewrites the working file, as Save does. A failure shows
-// "File error!" and forgets the name.
+// Save As, before its chooser: rewrites the working file, as Save does. A
+// setup read in part is not written here: the working file and the mark stay
+// until the user has chosen a name. A failure shows "File error!" and
+// forgets the name.
 bool SaveAsWriteWorking(Model& m, SetupFileNames& names);
-// Save As, after the user chose `chosen`: copies the working file there; the
-// chosen file becomes the named file and its folder the next start folder.
-// The caption stays. A failure shows "File error!" and forgets the name.
+// Save As, after the user chose `chosen`: a setup read in part is written to
+// the working file now (it is then the user's, as after Save); the working
+// file is copied there; the chosen file becomes the named file and its
+// folder the next start folder. The caption stays. A failure shows "File
+// error!" and forgets the name.
 bool SaveAsCopy(Model& m, SetupFileNames& names, const std::filesystem::path& chosen);
 
 // Open, after the user chose `chosen`: the file is first read into a scratch
-// model; only a complete read lets it replace the working file, which is then
-// read into the model, the dialogs refreshed and the working file rewritten
-// in the program's own form; the caption becomes "Zelvane [<file name>]". A
-// file that fails to read leaves the working file, the model and the caption
-// as they were (the reader tells why; an unreadable file is shown with
-// " No file found!") and forgets the name. True on success.
+// model (a failure is told with the chosen file's name); only a complete read
+// lets it replace the working file, which is then read into the model, the
+// dialogs refreshed and the working file rewritten in the program's own form;
+// the caption becomes "Zelvane [<file name>]". A file that fails to read
+// leaves the working file, the model and the caption as they were (the
+// reader tells why; an unreadable file is shown with " No file found!") and
+// forgets the name. True on success.
 bool OpenSetupCommand(Model& m, SetupFileNames& names, const std::filesystem::path& chosen);
 
 }  // namespace zelvane

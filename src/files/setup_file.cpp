@@ -375,23 +375,6 @@ constexpr CompactionBox kCompactionBoxes[7] = {
     {"11.00", "fixed"}, {"0.0015", "scientific"}, {"0.30", "fixed"},
 };
 
-// The captions of the main window's run options, in the order the file
-// holds them.
-constexpr const char* kRunOptionCaptions[] = {"Skip Equilibration",
-                                              "Skip T Diffusion",
-                                              "Skip Liquid Mass Diffusion",
-                                              "Skip All Mass Advection",
-                                              "Skip Solid Mass Advection",
-                                              "Skip Gas Mass Advection",
-                                              "Skip Thermal Farfield",
-                                              "Float T (top)",
-                                              "Float T (bottom)",
-                                              "Skip Trace Elements",
-                                              "Skip dV Correction",
-                                              "Skip Interpolate if Error",
-                                              "Show All Errors"};
-static_assert(std::size(kRunOptionCaptions) == std::size(MainFormFields::kSavedRunOptions));
-
 void ReadSections(Model& m, SetupReader& r, double& TopT, double& BottomT, int& Nodes) {
   ColumnState& c = m.col;
   Settings& s = m.settings;
@@ -409,14 +392,15 @@ void ReadSections(Model& m, SetupReader& r, double& TopT, double& BottomT, int& 
   r.Skip("the file's heading");
   SetOption(m, RunConstraintOption::Infiltrate, r.Boolean("Infiltration (main window)"));
   SetOption(m, RunConstraintOption::Compact, r.Boolean("Compaction (main window)"));
-  s.boundary.TopCoolRate = r.Number("Top cooling rate (C/day)");
-  s.boundary.BottomCoolRate = r.Number("Bottom cooling rate (C/day)");
+  // The cooling rates are stored per day and held per second; each is
+  // converted as it is read, so that a read stopping on this line leaves no
+  // rate in the wrong unit.
+  s.boundary.TopCoolRate = r.Number("Top cooling rate (C/day)") / 86400;
+  s.boundary.BottomCoolRate = r.Number("Bottom cooling rate (C/day)") / 86400;
   s.infiltration.TInfiltrant = r.Number("Temperature of the infiltrant (K)" + infiltrant);
   s.boundary.PressureTop = r.Number("Pressure at top (bar)" + bulk);
   s.infiltration.InfilEntropy = r.Number("Entropy of the infiltrant (J/K g)" + infiltrant);
   s.infiltration.RhoInfiltrant = r.Number("Density of the infiltrant" + infiltrant);
-  s.boundary.BottomCoolRate = ValueOf(s.boundary.BottomCoolRate) / 86400;
-  s.boundary.TopCoolRate = ValueOf(s.boundary.TopCoolRate) / 86400;
   SetOption(m, InfiltrantSourceOption::UseFirstLiq, r.Boolean("Use the first liquid" + infiltrant));
   SetOption(m, InfiltrantSourceOption::UseListed, r.Boolean("Use the listed composition" + infiltrant));
   const int nodes = CInt(r.Number("Number of nodes" + bulk));
@@ -554,9 +538,8 @@ void ReadSections(Model& m, SetupReader& r, double& TopT, double& BottomT, int& 
 
   // 11 run options
   r.Skip("the heading of the run options", 2);
-  for (std::size_t k = 0; k < std::size(MainFormFields::kSavedRunOptions); ++k) {
-    const auto option = MainFormFields::kSavedRunOptions[k];
-    const int state = CheckState(r, std::string(kRunOptionCaptions[k]) + " (main window)");
+  for (const auto option : MainFormFields::kSavedRunOptions) {
+    const int state = CheckState(r, std::string(RunOptionTextOf(option).caption) + " (main window)");
     if (option == &MainFormFields::chkPauseOnError)
       SetPauseOnErrorBox(m, state);
     else
@@ -630,28 +613,69 @@ std::string GasVelocityLabel(const Model& m) {
   return GasVelocityCaption(velocity);
 }
 
+// The steps of a complete read that settle the model as the dialogs then
+// show it: the bulk dialog's refill (which also gives end temperatures, an
+// infiltrant temperature and a top pressure that are not there yet their
+// least values) and the BigD boxes, set through their rules.
+void SettleRead(Model& m) {
+  FieldStore& f = m.fields;
+  const TraceSwitches& t = m.settings.trace;
+  BulkForm_UpdateFields(m);
+  SetDisableBigDCheck(m, t.UseBigD(0) ? kChecked : kUnchecked);
+  for (int k = 1; k <= 14; ++k) SetBigDOption(m, k, t.UseBigD(k) ? kChecked : kUnchecked);
+  for (int k = 1; k <= 3; ++k) f.BigDform.txtbxTi(k) = FormatNumber(t.BigDTiO2(k), "fixed");
+  f.BigDform.txtbxTiBackColor(1) = t.UseBigD(10) ? kWhite : kBigDShaded;
+  f.BigDform.txtbxTiBackColor(3) = t.UseBigD(14) ? kWhite : kBigDShaded;
+}
+
 // The steps after a complete read: caption (when a file was read), bulk
-// fields, graphs, the BigD boxes and the gas-velocity label.
+// fields and BigD boxes, graphs and the gas-velocity label.
 void FinishRead(Model& m, bool fromFile) {
   FieldStore& f = m.fields;
-  Settings& s = m.settings;
   // A gas velocity that overflows is a read failure: found before any of
   // the steps runs, so that none of them runs then.
   GasVelocityLabel(m);
   if (fromFile) f.MainForm.Caption = std::string(" Zelvane [") + kSetupFileName + "]";
-  BulkForm_UpdateFields(m);
+  SettleRead(m);
   m.host().RedrawGraphs();
-  SetDisableBigDCheck(m, s.trace.UseBigD(0) ? kChecked : kUnchecked);
-  for (int k = 1; k <= 14; ++k) SetBigDOption(m, k, s.trace.UseBigD(k) ? kChecked : kUnchecked);
-  for (int k = 1; k <= 3; ++k) f.BigDform.txtbxTi(k) = FormatNumber(s.trace.BigDTiO2(k), "fixed");
-  f.BigDform.txtbxTiBackColor(1) = s.trace.UseBigD(10) ? kWhite : kBigDShaded;
-  f.BigDform.txtbxTiBackColor(3) = s.trace.UseBigD(14) ? kWhite : kBigDShaded;
   f.MainForm.lblVwater = GasVelocityLabel(m);
+}
+
+// After a read that stopped: the model takes the setup as Save would write
+// it. A read stopped part-way leaves a model that no file describes: the
+// sections it never reached keep what the model held before, some of them
+// derived values that only a whole read sets (the oxide closed by mass
+// balance, from the Mass D coefficients; the BigD switches as their boxes
+// show them). Reading back the text Save would write, with the steps of a
+// complete read that settle the model, leaves the model as a program started
+// on that text has it, so that Save, then a run, runs as a restart on the
+// saved file does. The settling may itself change what Save writes (an end
+// temperature or a column length that was not there takes its least value):
+// the text is then read back once more, after which it stands. The caption,
+// the graphs and the gas-velocity label are left alone. Nothing is told when
+// the model's own text cannot be written or read back (Save would then fail
+// and say so); the model keeps what it holds.
+void TakeWhatSaveWrites(Model& m) {
+  try {
+    std::string text = SetupFileText(m);
+    for (int round = 0; round < 2; ++round) {
+      SetupReader r(text);
+      double TopT = 0.0, BottomT = 0.0;
+      int Nodes = 0;
+      ReadSections(m, r, TopT, BottomT, Nodes);
+      SettleRead(m);
+      std::string settled = SetupFileText(m);
+      if (settled == text) return;
+      text = std::move(settled);
+    }
+  } catch (const std::exception&) {
+  }
 }
 
 }  // namespace
 
-SetupReadResult ReadSetupFile(Model& m, const fs::path& folder, double& TopT, double& BottomT, int& Nodes) {
+SetupReadResult ReadSetupFile(Model& m, const fs::path& folder, double& TopT, double& BottomT, int& Nodes,
+                              const std::string& fileName) {
   Host& host = m.host();
   ColumnState& c = m.col;
   Settings& s = m.settings;
@@ -674,12 +698,12 @@ SetupReadResult ReadSetupFile(Model& m, const fs::path& folder, double& TopT, do
     c.NodeSpacing = 1.0;
     c.PhaseOrder.Fill(0);
 
-    const fs::path file = folder / kSetupFileName;
+    const fs::path file = folder / fileName;
     std::error_code ec;
     if (!fs::exists(file, ec)) {
-      host.ShowMessage(std::string("The file '") + kSetupFileName +
-                           "' cannot be found....\r\n   Check all input values for correctness!",
-                       MessageIcon::Exclamation);
+      host.ShowMessage(
+          "The file '" + fileName + "' cannot be found....\r\n   Check all input values for correctness!",
+          MessageIcon::Exclamation);
       // A missing file reads as the default setup, through the same steps as
       // a file, so that the program then stands exactly as after reading the
       // file it writes next. TopT, BottomT and Nodes keep the reader's
@@ -714,15 +738,17 @@ SetupReadResult ReadSetupFile(Model& m, const fs::path& folder, double& TopT, do
         // The arrays keep their last sizing.
       }
     }
-    // What was read stays; what was not keeps the values it had. Until the
-    // user saves the setup or a file is read whole, the model does not run
-    // and no automatic save writes those values over the user's file.
+    // What was read stays; what was not keeps the values it had, as the
+    // setup file would then hold them. Until the user saves the setup or a
+    // file is read whole, the model does not run and no automatic save
+    // writes those values over the user's file.
+    TakeWhatSaveWrites(m);
     m.run.SetupReadInPart = true;
     m.run.SetupReadStop = where;
     std::string stop;
     if (!where.empty())
       stop = "\r\n   Stopped at " + where + (atField ? "; nothing after it was read." : ".");
-    host.ShowMessage(ErrorText(e) + " error opening or reading " + kSetupFileName + stop +
+    host.ShowMessage(ErrorText(e) + " error opening or reading " + fileName + stop +
                          "\r\n   Check all input values for correctness",
                      MessageIcon::Exclamation);
     host.RefreshRunLabels();

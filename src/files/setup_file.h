@@ -69,14 +69,24 @@ enum class SetupReadResult {
 // A failure (a field that is not a number, a node count outside 1..300, a
 // check-box state outside 0..2, a field text a box refuses, the end of the
 // file before the last field) is told to the user through the host: a beep
-// and an exclamation message box naming the line, the field on it and the
-// setting it stopped at. The arrays are then sized for the node count
-// reached. What was read before stays, everything after keeps its earlier
-// value: the model is marked as read in part (RunVariables::SetupReadInPart,
-// with the place in SetupReadStop) until a setup file is read whole, the
-// default setup included, or the user saves the setup.
+// and an exclamation message box naming the file, the line, the field on it
+// and the setting it stopped at. The arrays are then sized for the node
+// count reached. What was read before stays, everything after keeps its
+// earlier value, and the model then holds exactly what Save would write:
+// the text SetupFileText gives is read back, with the bulk dialog's refill
+// and the BigD boxes of a complete read, so every section stands as in a
+// program started on that text (the Mass D coefficients with their
+// mass-balance oxide, the cooling rates from their boxes, the BigD switches
+// as their boxes show them). The caption, the graphs and the gas-velocity
+// label keep their state. The model is marked as read in part
+// (RunVariables::SetupReadInPart, with the place in SetupReadStop) until a
+// setup file is read whole, the default setup included, or the user saves
+// the setup.
+//
+// `fileName` is the file read in `folder`, and the name the messages give:
+// the working file, or a file the user chose, read apart.
 SetupReadResult ReadSetupFile(Model& m, const std::filesystem::path& folder, double& TopT, double& BottomT,
-                              int& Nodes);
+                              int& Nodes, const std::string& fileName = kSetupFileName);
 
 // The saves that follow a change or a calculation (a dialog's OK, a run's
 // start, the initial state): writes "ZVsetup.zvd" as WriteSetupFile does,

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -156,6 +157,56 @@ struct MainFormFields {
   std::string Label5ToolTip;
   Rgb lblFluxRateForeColor = kRed;
 };
+
+// The main window's run options as the window shows them: the control's
+// name, its caption and its tooltip (empty: none). The window builds its
+// boxes from this table, and the setup-file reader names an option by its
+// caption, so the two cannot drift apart.
+struct RunOptionText {
+  int MainFormFields::*field;
+  const char* name;
+  const char* caption;
+  const char* tooltip;
+};
+inline constexpr std::array<RunOptionText, 14> kRunOptionTexts = {{
+    {&MainFormFields::chkConstantT, "chkConstantT", "Fixed T, not S", ""},
+    {&MainFormFields::chkSkipFarfield, "chkSkipFarfield", "Skip Thermal Farfield", ""},
+    {&MainFormFields::chkSkipGas, "chkSkipGas", "Skip Gas Mass Advection", ""},
+    {&MainFormFields::chkSkipInterpolate, "chkSkipInterpolate", "Skip Interpolate if Error",
+     " Skips the 'interpolation between nodes' correction for those nodes where phase equilbration is "
+     "not successful "},
+    {&MainFormFields::chkTTop, "chkTTop", "Float T (top)",
+     " If checked, temperature determined from bulk entropy of top node "},
+    {&MainFormFields::chkTBottom, "chkTBottom", "Float T (bottom)",
+     " If checked, temperature determined from bulk entropy of bottom node "},
+    {&MainFormFields::chkSkipVolumeCorrection, "chkSkipVolumeCorrection", "Skip dV Correction",
+     " Ignore changes in bulk volume caused by crystallization "},
+    {&MainFormFields::chkSkipMassDiffusion, "chkSkipMassDiffusion", "Skip Liquid Mass Diffusion",
+     " Skip mass diffusion calculation "},
+    {&MainFormFields::chkSkipTrace, "chkSkipTrace", "Skip Trace Elements",
+     " Skip calculation of trace element distribution between solid and liquid "},
+    {&MainFormFields::chkPauseOnError, "chkPauseOnError", "Show All Errors",
+     " Pause calculation if unable to find equilibrium assemblage "},
+    {&MainFormFields::chkSkipCompaction, "chkSkipCompaction", "Skip Solid Mass Advection",
+     " Skip calcuation of solid/liquid compaction velocities "},
+    {&MainFormFields::chkSkipTDiffusion, "chkSkipTDiffusion", "Skip T Diffusion",
+     " Skip thermal diffusion calculation "},
+    {&MainFormFields::chkSkipAdvection, "chkSkipAdvection", "Skip All Mass Advection",
+     " Skip mass transport of solid and liquid "},
+    {&MainFormFields::chkSkipEquilibration, "chkSkipEquilibration", "Skip Equilibration",
+     " Skip calculation of equilibrium solid/liquid assemblage "},
+}};
+
+// The entry of `field` in kRunOptionTexts; every run option has one.
+constexpr const RunOptionText& RunOptionTextOf(int MainFormFields::*field) {
+  for (const RunOptionText& t : kRunOptionTexts)
+    if (t.field == field) return t;
+  throw std::logic_error("a run option without its caption");
+}
+static_assert([] {
+  for (auto field : MainFormFields::kSavedRunOptions) RunOptionTextOf(field);
+  return true;
+}());
 
 // The bulk composition dialog: what its refill shows.
 struct BulkFormFields {

@@ -234,8 +234,9 @@ TEST_F(SetupRangesTest, TheCutFileNamesTheDripUntilSavedAndCorrected) {
   EXPECT_EQ(initialStates, 1);
 }
 
-// Open reads the chosen file apart first: the cut file is refused with the
-// place it stopped at and changes neither the model nor the working file.
+// Open reads the chosen file apart first: the cut file is refused naming
+// itself and the place it stopped at, and changes neither the model nor the
+// working file.
 TEST_F(SetupRangesTest, OpenRefusesTheCutFileNamingWhereItStopped) {
   fs::copy_file(kCase, Working());
   ASSERT_TRUE(StartUp(m, folder));
@@ -248,7 +249,7 @@ TEST_F(SetupRangesTest, OpenRefusesTheCutFileNamingWhereItStopped) {
   EXPECT_FALSE(OpenSetupCommand(m, names, chosen));
   ASSERT_EQ(tm.host.messages.size(), 1u);
   EXPECT_EQ(tm.host.messages[0].text,
-            "Input past end of file error opening or reading ZVsetup.zvd\r\n   Stopped at line 171, field 1: "
+            "Input past end of file error opening or reading cut.zvd\r\n   Stopped at line 171, field 1: "
             "Trace element selection (main window); nothing after it was read.\r\n   Check all input values "
             "for correctness");
   EXPECT_EQ(ReadFile(Working()), working);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "database/database.h"
 #include "files/column_fixture.h"
@@ -131,6 +132,53 @@ TEST_F(SetupCommands, SaveAsCopiesTheWorkingFileAndAFailureForgetsTheName) {
   EXPECT_TRUE(names.SetupFileName.empty());
   ASSERT_TRUE(SaveSetupCommand(m(), names));
   EXPECT_EQ(t.host.messages.size(), 1u);
+}
+
+// A working file read in part (cut after its 120th line, inside the
+// miscellaneous boxes): Save As writes nothing before a name is chosen, so a
+// Save As cancelled in its chooser leaves the file byte for byte and the
+// setup still read in part. Once a name is chosen, the setup is written to
+// the working file and copied there, and is from then on the user's.
+TEST_F(SetupCommands, SaveAsOfASetupReadInPartWritesOnlyWhereTheUserChose) {
+  const std::vector<std::string> lines = testing::SplitCrLf(golden);
+  const std::string cut = testing::JoinCrLf({lines.begin(), lines.begin() + 120});
+  WriteBytes(app / kSetupFileName, cut);
+  ASSERT_EQ(ReadSetupFile(m(), app, m().run.CurrentT, m().run.CurrentP, m().run.InitNodeCount),
+            SetupReadResult::Failed);
+  ASSERT_TRUE(m().run.SetupReadInPart);
+  const std::string stop = m().run.SetupReadStop;
+
+  ASSERT_TRUE(SaveAsWriteWorking(m(), names));  // the chooser opens, and is cancelled
+  EXPECT_TRUE(Working() == cut);
+  EXPECT_TRUE(m().run.SetupReadInPart);
+  EXPECT_EQ(m().run.SetupReadStop, stop);
+  EXPECT_TRUE(fs::is_empty(user));
+
+  ASSERT_TRUE(SaveAsWriteWorking(m(), names));
+  const fs::path chosen = user / "whole.zvd";
+  ASSERT_TRUE(SaveAsCopy(m(), names, chosen));
+  EXPECT_FALSE(m().run.SetupReadInPart);
+  EXPECT_EQ(testing::SplitCrLf(Working()).size(), 195u);
+  EXPECT_TRUE(ReadBytes(chosen) == Working());
+  EXPECT_EQ(names.SetupFileName, chosen.string());
+}
+
+// A cut file chosen in Open is refused naming itself: the working file is
+// not the file that stopped.
+TEST_F(SetupCommands, OpenOfACutFileNamesTheChosenFile) {
+  const fs::path cut = user / "cut short.zvd";
+  const std::vector<std::string> lines = testing::SplitCrLf(golden);
+  WriteBytes(cut, testing::JoinCrLf({lines.begin(), lines.begin() + 170}));
+  EXPECT_FALSE(OpenSetupCommand(m(), names, cut));
+  ASSERT_EQ(t.host.messages.size(), 1u);
+  EXPECT_EQ(
+      t.host.messages[0].text,
+      "Input past end of file error opening or reading cut short.zvd\r\n   Stopped at line 171, field 1: "
+      "the row name of CO2 (Mass D coefficients); nothing after it was read.\r\n   Check all input values "
+      "for "
+      "correctness");
+  EXPECT_TRUE(Working() == golden);
+  EXPECT_FALSE(m().run.SetupReadInPart);
 }
 
 TEST_F(SetupCommands, ARemovedLastFolderStartsTheChooserInTheProgramFolder) {

@@ -551,6 +551,70 @@ TEST_F(SetupFileTest, FileCutBeforeItsLastLine) {
   EXPECT_DOUBLE_EQ(topT, 1173.16);
 }
 
+// A file read in part leaves the model as a program started on the text
+// Save then writes has it: every section, those the read never reached
+// included (among them the Mass D coefficients with the oxide closed by mass
+// balance, and the cooling rates, which line 3 stores per day), and that
+// text writes back unchanged. Cut after every line of the golden file, and
+// after each field of line 3.
+TEST_F(SetupFileTest, AFileReadInPartHoldsWhatSaveWrites) {
+  const std::vector<std::string> lines = CrLfLines(GoldenText());
+  std::vector<std::string> cuts;
+  for (std::size_t k = 0; k < lines.size(); ++k) cuts.push_back(CrLfText({lines.begin(), lines.begin() + k}));
+  const std::string& cooling = lines[kLineCooling - 1];
+  for (std::size_t at = cooling.find(','); at != std::string::npos; at = cooling.find(',', at + 1))
+    cuts.push_back(CrLfText({lines.begin(), lines.begin() + kLineCooling - 1}) + cooling.substr(0, at + 1));
+  for (std::size_t i = 0; i < cuts.size(); ++i) {
+    SCOPED_TRACE("cut " + std::to_string(i));
+    testing::TestModel partial;
+    Load(partial.model);
+    Put(cuts[i]);
+    topT = 1500.0;
+    ASSERT_EQ(Read(partial.model), SetupReadResult::Failed);
+    const Model& a = partial.model;
+    const std::string saved = SetupFileText(a);
+
+    testing::TestModel restarted;
+    Load(restarted.model);
+    Put(saved);
+    ASSERT_EQ(Read(restarted.model), SetupReadResult::Complete);
+    Model& b = restarted.model;
+    EXPECT_TRUE(a.settings == b.settings);
+    EXPECT_EQ(a.settings.diffusion.MBOxide, b.settings.diffusion.MBOxide);
+    EXPECT_EQ(ValueOf(a.settings.boundary.TopCoolRate), ValueOf(b.settings.boundary.TopCoolRate));
+    EXPECT_TRUE(a.db == b.db);
+    EXPECT_TRUE(a.col == b.col);
+    // The caption and the gas-velocity label are the complete read's own.
+    b.fields.MainForm.Caption = a.fields.MainForm.Caption;
+    b.fields.MainForm.lblVwater = a.fields.MainForm.lblVwater;
+    EXPECT_TRUE(a.fields == b.fields);
+    EXPECT_EQ(SetupFileText(b), saved);
+  }
+}
+
+// The same by hand: the golden file cut inside line 3 after its two cooling
+// rates, and before its Mass D coefficients. The rates in force are those
+// of miscellaneous boxes 6 and 7 as they stand (-0.01 C/day by design, shown
+// "-1.00E-02" as the file gives it), not the per-day numbers of line 3 taken
+// as K/s (-0.01 and 0 there); with no Mass D coefficient read, every
+// diagonal element is 0 and the first oxide, SiO2, is closed by mass balance.
+TEST_F(SetupFileTest, AReadInPartTakesTheRatesOfTheBoxesAndAMassBalanceOxide) {
+  const std::vector<std::string> lines = CrLfLines(GoldenText());
+  Put(CrLfText({lines.begin(), lines.begin() + kLineCooling - 1}) + "-.0100000,.0000000,");
+  ASSERT_EQ(Read(), SetupReadResult::Failed);
+  EXPECT_EQ(m().fields.MiscForm.tbInput(6).Text(), "-1.00E-02");
+  EXPECT_DOUBLE_EQ(ValueOf(m().settings.boundary.TopCoolRate), -0.01 / 86400);
+  EXPECT_DOUBLE_EQ(ValueOf(m().settings.boundary.BottomCoolRate), -0.01 / 86400);
+  EXPECT_EQ(m().settings.diffusion.MBOxide, 1);
+
+  testing::TestModel fresh;
+  Load(fresh.model);
+  Put(CrLfText({lines.begin(), lines.begin() + kLineMassDBase - 2}));
+  ASSERT_EQ(Read(fresh.model), SetupReadResult::Failed);
+  EXPECT_EQ(fresh.model.settings.diffusion.MBOxide, 1);
+  EXPECT_DOUBLE_EQ(ValueOf(fresh.model.settings.boundary.TopCoolRate), -0.01 / 86400);
+}
+
 TEST_F(SetupFileTest, DamagedFieldsGiveTheFailureMessage) {
   struct Case {
     int line;

@@ -151,11 +151,11 @@ void MainWindow::BuildMenus() {
   action(mnuHelp1_, "mnuAbout", "&About Zelvane", [this] { mnuAbout_Click(); });
 }
 
-QCheckBox* MainWindow::AddOption(QGridLayout* grid, int row, int col, int MainFormFields::*field,
-                                 const char* name, const char* caption, const char* tooltip) {
-  auto* box = new QCheckBox(Q(caption));
-  box->setObjectName(Q(name));
-  if (*tooltip) box->setToolTip(Q(tooltip));
+QCheckBox* MainWindow::AddOption(QGridLayout* grid, int row, int col, const RunOptionText& option) {
+  const auto field = option.field;
+  auto* box = new QCheckBox(Q(option.caption));
+  box->setObjectName(Q(option.name));
+  if (*option.tooltip) box->setToolTip(Q(option.tooltip));
   grid->addWidget(box, row, col);
   options_.emplace_back(field, box);
   connect(box, &QCheckBox::clicked, this, [this, field, box](bool checked) {
@@ -250,33 +250,9 @@ QWidget* MainWindow::BuildLeftColumn() {
   fOptions->setToolTip(QStringLiteral("Options to control or limit program behavior"));
   auto* g = new QGridLayout(fOptions);
   g->setVerticalSpacing(2);
-  using F = MainFormFields;
-  AddOption(g, 0, 0, &F::chkConstantT, "chkConstantT", "Fixed T, not S", "");
-  AddOption(g, 1, 0, &F::chkSkipFarfield, "chkSkipFarfield", "Skip Thermal Farfield", "");
-  AddOption(g, 2, 0, &F::chkSkipGas, "chkSkipGas", "Skip Gas Mass Advection", "");
-  AddOption(g, 3, 0, &F::chkSkipInterpolate, "chkSkipInterpolate", "Skip Interpolate if Error",
-            " Skips the 'interpolation between nodes' correction for those nodes where phase equilbration is "
-            "not successful ");
-  AddOption(g, 4, 0, &F::chkTTop, "chkTTop", "Float T (top)",
-            " If checked, temperature determined from bulk entropy of top node ");
-  AddOption(g, 5, 0, &F::chkTBottom, "chkTBottom", "Float T (bottom)",
-            " If checked, temperature determined from bulk entropy of bottom node ");
-  AddOption(g, 6, 0, &F::chkSkipVolumeCorrection, "chkSkipVolumeCorrection", "Skip dV Correction",
-            " Ignore changes in bulk volume caused by crystallization ");
-  AddOption(g, 0, 1, &F::chkSkipMassDiffusion, "chkSkipMassDiffusion", "Skip Liquid Mass Diffusion",
-            " Skip mass diffusion calculation ");
-  AddOption(g, 1, 1, &F::chkSkipTrace, "chkSkipTrace", "Skip Trace Elements",
-            " Skip calculation of trace element distribution between solid and liquid ");
-  AddOption(g, 2, 1, &F::chkPauseOnError, "chkPauseOnError", "Show All Errors",
-            " Pause calculation if unable to find equilibrium assemblage ");
-  AddOption(g, 3, 1, &F::chkSkipCompaction, "chkSkipCompaction", "Skip Solid Mass Advection",
-            " Skip calcuation of solid/liquid compaction velocities ");
-  AddOption(g, 4, 1, &F::chkSkipTDiffusion, "chkSkipTDiffusion", "Skip T Diffusion",
-            " Skip thermal diffusion calculation ");
-  AddOption(g, 5, 1, &F::chkSkipAdvection, "chkSkipAdvection", "Skip All Mass Advection",
-            " Skip mass transport of solid and liquid ");
-  AddOption(g, 6, 1, &F::chkSkipEquilibration, "chkSkipEquilibration", "Skip Equilibration",
-            " Skip calculation of equilibrium solid/liquid assemblage ");
+  // Two columns of seven, in the table's order.
+  for (std::size_t k = 0; k < kRunOptionTexts.size(); ++k)
+    AddOption(g, static_cast<int>(k % 7), static_cast<int>(k / 7), kRunOptionTexts[k]);
   v->addWidget(fOptions);
   v->addWidget(BuildRunLabels());
   v->addStretch(1);

@@ -127,8 +127,7 @@ class MainWindow : public QMainWindow, public HostView {
   void RunEngineLoop();
   void RequestQuit();
   void AfterCalculation();
-  QCheckBox* AddOption(QGridLayout* grid, int row, int col, int MainFormFields::*field, const char* name,
-                       const char* caption, const char* tooltip);
+  QCheckBox* AddOption(QGridLayout* grid, int row, int col, const RunOptionText& option);
 
   Model& m_;
   QtHost& host_;

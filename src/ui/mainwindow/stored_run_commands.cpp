@@ -142,7 +142,7 @@ void StoredRunCommands::mnuSaveAs_Click() {
   const QString chosen =
       prompts_.ChooseSaveFile(&main_, QStringLiteral("Save Setup File As"),
                               QString::fromStdString(start.string()), QString::fromUtf8(kSetupFilter));
-  if (chosen.isEmpty()) return;  // cancelled: the working file was written
+  if (chosen.isEmpty()) return;  // cancelled: the working file was written, unless read in part
   const fs::path file = WithSetupSuffix(chosen);
   std::error_code ec;
   // The chooser asked about the name as typed; a suffix added here names
