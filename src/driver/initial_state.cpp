@@ -165,11 +165,9 @@ bool AllLiquidNode(Model& m, int n) {
   return true;
 }
 
-// Why the minimisation just done cannot be booked, as the status box tells
-// it; empty when it can: no error flagged, every phase present within
-// 100 J/mol of equilibrium, and no phase that may form supersaturated below
-// -20 J/mol while holding less than 1e-5 mol.
-std::string Refusal(const Model& m) {
+}  // namespace
+
+std::string InitialNodeRefusal(const Model& m) {
   const Workspace& ws = m.ws;
   const EquilibriumState& eq = ws.eq;
   // The minimiser reported its failure in the event log as it flagged it.
@@ -188,6 +186,8 @@ std::string Refusal(const Model& m) {
   }
   return {};
 }
+
+namespace {
 
 // A flag left by a step of node n's booking once its minimisation was
 // accepted: the step has reported what it could; the node stays booked, and
@@ -210,7 +210,7 @@ bool BookInitialNode(Model& m, const PileTopProcesses& p, int n, Array1<double>&
   const int N = c.NumNodes;
 
   // Acceptance.
-  if (const std::string refused = Refusal(m); !refused.empty()) {
+  if (const std::string refused = InitialNodeRefusal(m); !refused.empty()) {
     MinimisationFailure(m, n, refused);
     return false;
   }
@@ -441,7 +441,7 @@ void FindInitial(Model& m, const PileTopProcesses& p) {
       // assemblage and solution as a warm start, this node's own bulk),
       // and only a failure of that start too is told. (A node above without
       // phases gives no other start.)
-      if (n < N && m.nodes.PhaseCount(n + 1) > 0 && !Refusal(m).empty()) {
+      if (n < N && m.nodes.PhaseCount(n + 1) > 0 && !InitialNodeRefusal(m).empty()) {
         m.flags.ErrorFlag = false;
         eq.NumStable = m.nodes.PhaseCount(n + 1);
         for (int j = 1; j <= kSolutionSize; ++j) eq.Nsave(j) = m.nodes.Xstable(n + 1, j);

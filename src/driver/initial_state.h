@@ -1,6 +1,8 @@
 // The initial equilibrium state of the column (iteration 0 of a run).
 #pragma once
 
+#include <string>
+
 #include "driver/pile_top.h"
 
 namespace zelvane {
@@ -28,6 +30,13 @@ struct Model;
 void FindInitial(Model& m);
 // The same with the pile-top processes given.
 void FindInitial(Model& m, const PileTopProcesses& processes);
+
+// Why the minimisation just done (ws.eq, ws.phase, ErrorFlag) cannot be
+// booked as a node of the initial state, as the status box tells it; empty
+// when it can: no error flagged, every phase present within 100 J/mol of
+// equilibrium, and no phase that may form supersaturated below -20 J/mol
+// while holding less than 1e-5 mol.
+std::string InitialNodeRefusal(const Model& m);
 
 // Node n's present state as its iteration-0 profile: liquid and solid
 // oxides, liquid fraction and viscosity, the three Mg numbers (the solid's 0
