@@ -40,7 +40,9 @@ TEST_P(ColdStartScan, EveryStartIsAccepted) {
       tm.host.eventLog.clear();
       double T = celsius + 273.15;
       CalcStablePhases(ws, T, P, false);
-      if (m.flags.ErrorFlag) EXPECT_NE(Log(), "") << where << ": flagged with nothing said";
+      if (m.flags.ErrorFlag) {
+        EXPECT_NE(Log(), "") << where << ": flagged with nothing said";
+      }
       const std::string refusal = InitialNodeRefusal(m);
       EXPECT_EQ(refusal, "") << where << "\n" << Log();
       refused += !refusal.empty();
