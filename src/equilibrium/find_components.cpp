@@ -180,41 +180,98 @@ void FindComponents(Workspace& ws, int Phase, double T, double P, int& NComp, co
     // 3 J/mol); a refit that drops an end-member that should enter has
     // failed.
     //
-    // The least activity above the floor that the model gives the dropped
-    // end-member in the phase of the fractions XOut(1..n): it enters at the
-    // fraction f, the others keeping their proportions, and the least f with
-    // an activity is found by bisection in ln f between the fit's lower bound
-    // of a fraction, 1e-16, and 0.01. 0 when it has none there.
-    auto leastActivity = [&](int n) {
+    // The dropped end-member entering the phase of the fractions
+    // XOut(1..n) at the fraction f: the fractions in w.probe(1..n + 1), its
+    // own being the remainder, and its activity, 0 when the model gives it
+    // none above the floor. The others keep their proportions, or, `fromLast`,
+    // the fitted ones stay as they are and the end-member that took the
+    // remainder gives up f.
+    auto entering = [&](int n, double f, bool fromLast) {
       double rest = 1.0;
       for (int i = 1; i <= n; ++i) rest -= XOut(i);
       w.probe.Resize(Bounds(1, n + 1));
-      auto activity = [&](double f) {
-        for (int i = 1; i <= n; ++i) w.probe(i) = XOut(i) * (1.0 - f);
-        w.probe(n + 1) = rest * (1.0 - f);
-        int failed = 0;
-        w.a.Fill(0.0);
-        GetActivity(ws, Phase, T, P, w.probe, n + 1, w.a, failed);
-        const double a = failed ? 0.0 : Finite(w.a(N));
-        return a > kActivityFloor ? a : 0.0;
-      };
-      double lo = 1e-16, hi = 0.01;
-      double aHi = activity(lo);
-      if (aHi > 0.0) return aHi;
-      aHi = activity(hi);
-      if (aHi == 0.0) return 0.0;
+      for (int i = 1; i <= n; ++i) w.probe(i) = fromLast ? XOut(i) : XOut(i) * (1.0 - f);
+      w.probe(n + 1) = fromLast ? rest - f : rest * (1.0 - f);
+      int failed = 0;
+      w.a.Fill(0.0);
+      GetActivity(ws, Phase, T, P, w.probe, n + 1, w.a, failed);
+      const double a = failed ? 0.0 : Finite(w.a(N));
+      return a > kActivityFloor ? a : 0.0;
+    };
+    // The least fraction f from the fit's lower bound of a fraction, 1e-16,
+    // to hi at which the dropped end-member's activity `reaches` what is
+    // asked, by bisection in ln f, with that activity in aAt; 0 when even hi
+    // does not reach it.
+    auto leastFraction = [&](int n, double hi, bool fromLast, auto reaches, double& aAt) {
+      double lo = 1e-16;
+      aAt = entering(n, lo, fromLast);
+      if (reaches(aAt)) return lo;
+      aAt = entering(n, hi, fromLast);
+      if (!reaches(aAt)) return 0.0;
       while (hi > lo * (1.0 + 1e-6)) {
         const double mid = std::sqrt(lo * hi);
-        const double a = activity(mid);
-        if (a > 0.0) {
+        const double a = entering(n, mid, fromLast);
+        if (reaches(a)) {
           hi = mid;
-          aHi = a;
+          aAt = a;
         } else {
           lo = mid;
         }
       }
-      return aHi;
+      return hi;
     };
+    // The least activity above the floor that the model gives the dropped
+    // end-member in the phase found, the others in proportion, up to
+    // f = 0.01; 0 when it has none there.
+    auto leastActivity = [&](int n) {
+      double a = 0.0;
+      leastFraction(n, 0.01, false, [](double act) { return act > 0.0; }, a);
+      return a;
+    };
+
+    // The fit with every fraction, where the refit dropped an end-member
+    // that should enter. Its affinity at the least activity it can have
+    // lies `shortfall` below the phase's, so its equilibrium activity is
+    // that least one times exp(-shortfall/RT), above the model's cut: the
+    // fits from the first start, ending on the far side of the cut, never
+    // reached it. This fit starts from the refit's phase with the
+    // end-member entered at the least fraction that gives it that activity,
+    // taken from the end-member that held the refit's remainder (at most
+    // half of it), every fitted fraction and the affinity as the refit left
+    // them. (With the others scaled down in proportion instead, the simple
+    // low-Ca pyroxene's en fraction moved, en and fs started some 0.8 J/mol
+    // apart, and the fit, whose CCrTs row is 1e4 times steeper than theirs
+    // just above the cut, stalled at a misfit of 22 to 25 in 25 of the 737
+    // such fits of the equilibrium unit tests.) The fit stands by the misfit
+    // of every fit. One that fails leaves the error flag as it found it: the
+    // search has then failed, as it had before this fit was tried.
+    auto fitWithDropped = [&](int n, double A, double least, double shortfall) {
+      double rest = 1.0;
+      for (int i = 1; i <= n; ++i) rest -= XOut(i);
+      if (!(rest > 0.0)) return false;
+      const double aEq = least * std::exp(std::min(-shortfall / RT, 50.0));
+      const double hi = 0.5 * rest;
+      double aAt = 0.0;
+      double f = leastFraction(n, hi, true, [aEq](double act) { return act >= aEq; }, aAt);
+      if (f == 0.0) f = hi;
+      entering(n, f, true);
+      w.XV.Resize(Bounds(1, N));
+      for (int i = 1; i <= NComp; ++i) w.XV(i) = w.probe(i);
+      w.XV(N) = A;
+      Bnd(N, 1) = -1e125;
+      Bnd(N, 2) = 1e125;
+      Bnd(N, 3) = 1.0;
+      const bool flagged = ws.flags.ErrorFlag;
+      fit();
+      refused = 0;
+      w.a.Fill(0.0);
+      GetActivity(ws, Phase, T, P, XOut, NComp, w.a, refused);
+      ws.phase.PhaseAffinity(Phase) = Finite(w.XV(N));
+      if (!refused && misfit() < kMisfitLimit && ws.flags.ErrorFlag == flagged) return true;
+      ws.flags.ErrorFlag = flagged;
+      return false;
+    };
+
     auto refitWithoutRemainder = [&] {
       if (!fractions || NComp < 2) return false;
       refused = 0;
@@ -244,18 +301,26 @@ void FindComponents(Workspace& ws, int Phase, double T, double P, int& NComp, co
         const double r = FitResidual(k, n + 1, w.a(k), Mu(k), A, T, XOut, &Bnd);
         sum += r * r;
       }
+      double least = 0.0, shortfall = 0.0;  // the dropped end-member's, when it should enter
       if (!refused && sum < kMisfitLimit) {
-        const double least = leastActivity(n);
+        least = leastActivity(n);
         if (least > 0.0) {
           const double r = Finite(RT * Log(least) + Mu(N) - A);
-          if (r < 0.0) sum += r * r;
+          if (r < 0.0) {
+            sum += r * r;
+            shortfall = r;
+          }
         }
       }
       if (refused || !(sum < kMisfitLimit)) {
         Bnd(n + 1, 1) = lower;
         Bnd(n + 1, 2) = upper;
         Bnd(n + 1, 3) = code;
-        return false;
+        // A dropped end-member that should enter: the phase is fitted again
+        // with it, unless the end-member that took the refit's remainder
+        // was held absent in the fits (the full fit would hold it at its
+        // start).
+        return shortfall < 0.0 && code != 0.0 && fitWithDropped(n, A, least, shortfall);
       }
       ws.phase.PhaseAffinity(Phase) = A;
       XOut.Resize(Bounds(1, n));

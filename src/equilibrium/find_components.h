@@ -37,7 +37,11 @@ struct Workspace;
 // activity gone (a model that cuts a small activity to 0), the phase is
 // fitted once more without that end-member (NComp one less, its entry of X
 // set to 0); the result stands only when the end-member, at the least
-// activity the model gives it, would not enter the phase found.
+// activity the model gives it, would not enter the phase found. Where it
+// would, the phase is fitted once more with every fraction, from the
+// refit's phase with the end-member entered at the activity at which its
+// affinity meets the phase's; that fit stands by the misfit of every fit,
+// and when it fails the search has failed.
 void FindComponents(Workspace& ws, int Phase, double T, double P, int& NComp, const Array1<double>& Mu,
                     Array1<double>& X, Array1<double>& XOut, bool SetErrorFlag);
 

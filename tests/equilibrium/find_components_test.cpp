@@ -513,39 +513,55 @@ TEST_F(LowCaPyroxeneRefitTest, WithoutCCrTsBelowItsCut) {
   EXPECT_LT(Misfit(4, T, XOut, NComp, Mu, P), 1e-3);
 }
 
-// A refit that drops an end-member that should enter is a failure. At
-// 1250 K and 1 kbar (a call of the minimiser's tests) every fit fails with
-// CCrTs past its cut, and the en-fs pyroxene without it lies 2,903 J/mol
-// above CCrTs at its cut: CCrTs should enter (at an activity of about
-// 1e-5 exp(2903/RT) = 1.3e-5). The search finds the composition with CCrTs
-// in, every end-member at one affinity, or fails (affinity 1e6); it never
-// returns the en-fs pyroxene. (Before, the refit was accepted: NComp 1 and
-// the en-fs affinity.)
-TEST_F(LowCaPyroxeneRefitTest, DroppedEndMemberThatShouldEnterIsAFailure) {
-  const double T = 1250.0, P = 1000.0, RT = kR * T;
-  ASSERT_TRUE(Gibbs(ws, T, P, P));
-  Array1<double> Mu =
-      Vec({85010.956391892862, 126476.85750822956, 200250.39771229587, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
-  Array1<double> X = Vec({0.98181870358129242, 0.018166284418738649, 1.5011999968894685e-05, 0, 0, 0, 0, 0, 0,
-                          0, 0, 0, 0, 0, 0});
-  const EnFs enFs = WithoutCCrTs(T, P, Mu);
-  ASSERT_LT(CCrTsAtItsCut(T, Mu, enFs.A), -2900.0);
+// A refit that drops an end-member that should enter is no result: the
+// phase is fitted once more with every fraction, from the refit's en-fs
+// pyroxene with CCrTs entered where its affinity meets the phase's. Two
+// calls where every fit ended with CCrTs past its cut: one of the
+// minimiser's tests at 1250 K and 1 kbar, where CCrTs at its cut lies
+// 2,903 J/mol below the en-fs pyroxene, and one of the cold start of the
+// basalt with 1 wt% H2O and 0.4 wt% S at 1050 C and 5 kbar, 1,728 J/mol
+// below. In this model en and fs depend on the en fraction alone, so the
+// pyroxene with CCrTs in has the en fraction and affinity A of the en-fs
+// pyroxene, and CCrTs, whose activity is half the remainder, the fraction
+// 2 exp((A - Mu)/RT). (Before, the search failed: affinity 1e6, and the
+// cold start held olivine in the pyroxene's place, 30.6 J higher in G.)
+TEST_F(LowCaPyroxeneRefitTest, DroppedEndMemberThatShouldEnterIsFittedWithIt) {
+  struct Call {
+    double T, P;
+    std::array<double, 3> mu, x;
+    double below;  // J/mol: CCrTs at its cut below the en-fs pyroxene, at least
+  };
+  const double en5 = 0.87450579347447466, fs5 = 0.12547854808236941;
+  for (const Call& c :
+       {Call{1250.0, 1000.0,
+             {85010.956391892862, 126476.85750822956, 200250.39771229587},
+             {0.98181870358129242, 0.018166284418738649, 1.5011999968894685e-05},
+             2900.0},
+        Call{1050.0 + 273.15, 5000.0,
+             {4680.002064621076, 26038.836993569741, 124926.09757535579},
+             {en5, fs5, 1.0 - (fs5 + en5)},
+             1700.0}}) {
+    SCOPED_TRACE(c.T);
+    const double RT = kR * c.T;
+    ASSERT_TRUE(Gibbs(ws, c.T, c.P, c.P));
+    Array1<double> Mu = Vec({c.mu[0], c.mu[1], c.mu[2], 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    Array1<double> X = Vec({c.x[0], c.x[1], c.x[2], 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    const EnFs enFs = WithoutCCrTs(c.T, c.P, Mu);
+    ASSERT_LT(CCrTsAtItsCut(c.T, Mu, enFs.A), -c.below);
+    const double ccrts = 2.0 * std::exp((enFs.A - Mu(3)) / RT);
 
-  Array1<double> XOut;
-  int NComp = 0;
-  FindComponents(ws, 4, T, P, NComp, Mu, X, XOut, false);
-  ASSERT_EQ(LastFitResiduals(), 2);  // the refit ran
-  EXPECT_FALSE(m.flags.ErrorFlag);
-  const double A = ws.phase.PhaseAffinity(4);
-  if (A == 1e6) return;  // failed: the phase is marked far from saturation
-  ASSERT_EQ(NComp, 2);
-  Array1<double> x(Bounds(1, 15)), a(Bounds(1, 15));
-  x(1) = XOut(1);
-  x(2) = XOut(2);
-  int failed = 0;
-  GetActivity(ws, 4, T, P, x, 2, a, failed);
-  ASSERT_EQ(failed, 0);
-  for (int k = 1; k <= 3; ++k) EXPECT_NEAR(RT * std::log(a(k)) + Mu(k), A, 3.2) << k;
+    m.flags.ErrorFlag = false;
+    Array1<double> XOut;
+    int NComp = 0;
+    FindComponents(ws, 4, c.T, c.P, NComp, Mu, X, XOut, false);
+    EXPECT_FALSE(m.flags.ErrorFlag);
+    ASSERT_EQ(LastFitResiduals(), 3);  // the last fit had every end-member
+    ASSERT_EQ(NComp, 2);
+    EXPECT_NEAR(ws.phase.PhaseAffinity(4), enFs.A, 0.01);
+    EXPECT_NEAR(XOut(1), enFs.en, 1e-7);
+    EXPECT_NEAR(1.0 - XOut(1) - XOut(2), ccrts, 1e-5 * ccrts);
+    EXPECT_LT(Misfit(4, c.T, XOut, NComp, Mu, c.P), 0.01);
+  }
 }
 
 // A refit that fails restores the row of the bounds it gave the affinity:
