@@ -17,8 +17,8 @@ namespace zelvane {
 namespace {
 
 constexpr double kActivityFloor = 1e-16;
-constexpr double kStep = 1e-6;           // difference step of the direction matrix
-constexpr double kMisfitLimit = 10.0;    // (J/mol)^2, summed over the end-members
+constexpr double kStep = 1e-6;         // difference step of the direction matrix
+constexpr double kMisfitLimit = 10.0;  // (J/mol)^2, summed over the end-members
 constexpr double kSearchTol = 1e-4;
 constexpr double kSpinelStartSum = 1.9;  // the largest sum of the spinel's four variables at the start
 
@@ -26,6 +26,15 @@ constexpr double kSpinelStartSum = 1.9;  // the largest sum of the spinel's four
 // of the last end-member, or for the spinel the variable of hercynite,
 // which its model takes from -1 to 1.
 double LowestRemainder(int Phase) { return Phase == 7 ? -1.0 : 0.0; }
+
+// Whether the fit's variables are the end-member fractions themselves, so
+// that an end-member can drop out of the list: every phase but the spinel,
+// which fits its site variables Mg, Cr, Ti and Fe3+, and the pyroxenes under
+// the quadrilateral and eight-component models, which fit the Fe per formula
+// unit and the Ca-free fraction folded from their end-members.
+bool FitsEndMemberFractions(int Phase, int PyxModel) {
+  return Phase != 7 && !((Phase == 4 || Phase == 5) && PyxModel != 1);
+}
 
 }  // namespace
 
@@ -48,17 +57,14 @@ void FindComponents(Workspace& ws, int Phase, double T, double P, int& NComp, co
     const bool pyroxene = Phase == 4 || Phase == 5;
     const double RT = kR * T;
 
-    // The number of fractions: trailing absent end-members drop out, except
-    // for the site variables of the pyroxenes and spinel.
+    // The number of fractions: trailing absent end-members drop out; the
+    // site variables of the spinel and the fitted pyroxenes keep their count.
+    const bool fractions = FitsEndMemberFractions(Phase, pyx);
     NComp = numEnd - 1;
-    if (!((pyroxene || Phase == 7) && pyx != 1))
+    if (fractions) {
       while (NComp >= 1 && X(NComp + 1) == 0.0) --NComp;
-    if (Phase == 7) {
-      NComp = 4;
-    } else if (pyroxene && pyx == 2) {
-      NComp = 2;
-    } else if (pyroxene && pyx == 3) {
-      NComp = 6;
+    } else {
+      NComp = Phase == 7 ? 4 : pyx == 2 ? 2 : 6;
     }
     const int N = NComp + 1;  // the fractions and the affinity
 
@@ -155,20 +161,119 @@ void FindComponents(Workspace& ws, int Phase, double T, double P, int& NComp, co
     ws.phase.PhaseAffinity(Phase) = Finite(w.XV(N));
     if (misfit() < kMisfitLimit && !refused) return found();
 
-    // Every fit has failed, and the last left the end-member that takes the
-    // remainder out of the phase: the model gives it no activity there (the
-    // low-Ca pyroxene's CCrTs is cut to 0 below an activity of 1e-5). Such
-    // an end-member is absent, as one whose start fraction is 0, and the
-    // phase is fitted once more on the shorter list, from the first start,
-    // as a start without it would be. (With its activity gone, the fit can
-    // no longer move the other fractions against each other: under the
-    // simple pyroxene model en and fs depend on the en fraction alone, the
-    // fs fraction only through the remainder, so the fit that must lower en
-    // raises the remainder back past the cut, and stalls some 5,000 J/mol
-    // from its solution.)
+    // The refit without the last end-member. Where every fit has failed and
+    // the last left the end-member that takes the remainder without activity
+    // (a model that cuts a small activity to 0, as the simple low-Ca
+    // pyroxene's CCrTs below 1e-5), the fits may have stalled at the cut:
+    // with that activity gone they cannot move the other fractions against
+    // each other through the remainder. The phase is then fitted once more
+    // without the end-member, from the first start, as a start without it
+    // would be. Only a fit of end-member fractions can drop one: the
+    // remainder of the spinel's or a fitted pyroxene's site variables is no
+    // end-member.
+    //
+    // A bound is an inequality, so the refit is accepted only where the
+    // dropped end-member would not enter the phase found: at the least
+    // activity the model gives it there, its affinity is at or above the
+    // phase's. One below adds its residual to the misfit, as an end-member
+    // held at its bound does in every fit, and the same limit holds (some
+    // 3 J/mol); a refit that drops an end-member that should enter has
+    // failed.
+    //
+    // The dropped end-member entering the phase of the fractions
+    // XOut(1..n) at the fraction f: the fractions in w.probe(1..n + 1), its
+    // own being the remainder, and its activity, 0 when the model gives it
+    // none above the floor. The others keep their proportions, or, `fromLast`,
+    // the fitted ones stay as they are and the end-member that took the
+    // remainder gives up f.
+    auto entering = [&](int n, double f, bool fromLast) {
+      double rest = 1.0;
+      for (int i = 1; i <= n; ++i) rest -= XOut(i);
+      w.probe.Resize(Bounds(1, n + 1));
+      for (int i = 1; i <= n; ++i) w.probe(i) = fromLast ? XOut(i) : XOut(i) * (1.0 - f);
+      w.probe(n + 1) = fromLast ? rest - f : rest * (1.0 - f);
+      int failed = 0;
+      w.a.Fill(0.0);
+      GetActivity(ws, Phase, T, P, w.probe, n + 1, w.a, failed);
+      const double a = failed ? 0.0 : Finite(w.a(N));
+      return a > kActivityFloor ? a : 0.0;
+    };
+    // The least fraction f from the fit's lower bound of a fraction, 1e-16,
+    // to hi at which the dropped end-member's activity `reaches` what is
+    // asked, by bisection in ln f, with that activity in aAt; 0 when even hi
+    // does not reach it.
+    auto leastFraction = [&](int n, double hi, bool fromLast, auto reaches, double& aAt) {
+      double lo = 1e-16;
+      aAt = entering(n, lo, fromLast);
+      if (reaches(aAt)) return lo;
+      aAt = entering(n, hi, fromLast);
+      if (!reaches(aAt)) return 0.0;
+      while (hi > lo * (1.0 + 1e-6)) {
+        const double mid = std::sqrt(lo * hi);
+        const double a = entering(n, mid, fromLast);
+        if (reaches(a)) {
+          hi = mid;
+          aAt = a;
+        } else {
+          lo = mid;
+        }
+      }
+      return hi;
+    };
+    // The least activity above the floor that the model gives the dropped
+    // end-member in the phase found, the others in proportion, up to
+    // f = 0.01; 0 when it has none there.
+    auto leastActivity = [&](int n) {
+      double a = 0.0;
+      leastFraction(n, 0.01, false, [](double act) { return act > 0.0; }, a);
+      return a;
+    };
+
+    // The fit with every fraction, where the refit dropped an end-member
+    // that should enter. Its affinity at the least activity it can have
+    // lies `shortfall` below the phase's, so its equilibrium activity is
+    // that least one times exp(-shortfall/RT), above the model's cut: the
+    // fits from the first start, ending on the far side of the cut, never
+    // reached it. This fit starts from the refit's phase with the
+    // end-member entered at the least fraction that gives it that activity,
+    // taken from the end-member that held the refit's remainder (at most
+    // half of it), every fitted fraction and the affinity as the refit left
+    // them. (With the others scaled down in proportion instead, the simple
+    // low-Ca pyroxene's en fraction moved, en and fs started some 0.8 J/mol
+    // apart, and the fit, whose CCrTs row is 1e4 times steeper than theirs
+    // just above the cut, stalled at a misfit of 22 to 25 in 25 of the 737
+    // such fits of the equilibrium unit tests.) The fit stands by the misfit
+    // of every fit. One that fails leaves the error flag as it found it: the
+    // search has then failed, as it had before this fit was tried.
+    auto fitWithDropped = [&](int n, double A, double least, double shortfall) {
+      double rest = 1.0;
+      for (int i = 1; i <= n; ++i) rest -= XOut(i);
+      if (!(rest > 0.0)) return false;
+      const double aEq = least * std::exp(std::min(-shortfall / RT, 50.0));
+      const double hi = 0.5 * rest;
+      double aAt = 0.0;
+      double f = leastFraction(n, hi, true, [aEq](double act) { return act >= aEq; }, aAt);
+      if (f == 0.0) f = hi;
+      entering(n, f, true);
+      w.XV.Resize(Bounds(1, N));
+      for (int i = 1; i <= NComp; ++i) w.XV(i) = w.probe(i);
+      w.XV(N) = A;
+      Bnd(N, 1) = -1e125;
+      Bnd(N, 2) = 1e125;
+      Bnd(N, 3) = 1.0;
+      const bool flagged = ws.flags.ErrorFlag;
+      fit();
+      refused = 0;
+      w.a.Fill(0.0);
+      GetActivity(ws, Phase, T, P, XOut, NComp, w.a, refused);
+      ws.phase.PhaseAffinity(Phase) = Finite(w.XV(N));
+      if (!refused && misfit() < kMisfitLimit && ws.flags.ErrorFlag == flagged) return true;
+      ws.flags.ErrorFlag = flagged;
+      return false;
+    };
+
     auto refitWithoutRemainder = [&] {
-      const bool trimmed = !((pyroxene || Phase == 7) && pyx != 1);
-      if (!trimmed || NComp < 2) return false;
+      if (!fractions || NComp < 2) return false;
       refused = 0;
       w.a.Fill(0.0);
       GetActivity(ws, Phase, T, P, XOut, NComp, w.a, refused);
@@ -177,7 +282,9 @@ void FindComponents(Workspace& ws, int Phase, double T, double P, int& NComp, co
       w.XV.Resize(Bounds(1, n + 1));
       for (int i = 1; i <= n; ++i) w.XV(i) = w.X0(i);
       w.XV(n + 1) = kFarFromSaturation;
-      const double lower = Bnd(N, 1), upper = Bnd(N, 2), code = Bnd(N, 3);
+      // Row n + 1, the last fraction's, takes the affinity; it is restored
+      // when the refit fails.
+      const double lower = Bnd(n + 1, 1), upper = Bnd(n + 1, 2), code = Bnd(n + 1, 3);
       Bnd(n + 1, 1) = -1e125;
       Bnd(n + 1, 2) = 1e125;
       Bnd(n + 1, 3) = 1.0;
@@ -185,21 +292,37 @@ void FindComponents(Workspace& ws, int Phase, double T, double P, int& NComp, co
       double sumSq = 0.0;
       Marquardt(ws, w.XV, Bnd, n + 1, n + 1, count, sumSq, Phase, Mu, T, P);
       for (int i = 1; i <= n; ++i) XOut(i) = w.XV(i);
+      const double A = Finite(w.XV(n + 1));
       refused = 0;
       w.a.Fill(0.0);
       GetActivity(ws, Phase, T, P, XOut, n, w.a, refused);
       double sum = 0.0;
       for (int k = 1; k <= n + 1; ++k) {
-        const double r = FitResidual(k, n + 1, w.a(k), Mu(k), w.XV(n + 1), T, XOut, &Bnd);
+        const double r = FitResidual(k, n + 1, w.a(k), Mu(k), A, T, XOut, &Bnd);
         sum += r * r;
+      }
+      double least = 0.0, shortfall = 0.0;  // the dropped end-member's, when it should enter
+      if (!refused && sum < kMisfitLimit) {
+        least = leastActivity(n);
+        if (least > 0.0) {
+          const double r = Finite(RT * Log(least) + Mu(N) - A);
+          if (r < 0.0) {
+            sum += r * r;
+            shortfall = r;
+          }
+        }
       }
       if (refused || !(sum < kMisfitLimit)) {
         Bnd(n + 1, 1) = lower;
         Bnd(n + 1, 2) = upper;
         Bnd(n + 1, 3) = code;
-        return false;
+        // A dropped end-member that should enter: the phase is fitted again
+        // with it, unless the end-member that took the refit's remainder
+        // was held absent in the fits (the full fit would hold it at its
+        // start).
+        return shortfall < 0.0 && code != 0.0 && fitWithDropped(n, A, least, shortfall);
       }
-      ws.phase.PhaseAffinity(Phase) = Finite(w.XV(n + 1));
+      ws.phase.PhaseAffinity(Phase) = A;
       XOut.Resize(Bounds(1, n));
       for (int i = 1; i <= n; ++i) XOut(i) = w.XV(i);
       X(N) = 0.0;

@@ -32,7 +32,16 @@ struct Workspace;
 //
 // A bound is an inequality (FitResidual): a fit that leaves out an
 // end-member that should enter is no success, and an end-member held on its
-// bound at the found composition is returned absent (fraction 0).
+// bound at the found composition is returned absent (fraction 0). Where
+// every fit of end-member fractions fails with the last end-member's
+// activity gone (a model that cuts a small activity to 0), the phase is
+// fitted once more without that end-member (NComp one less, its entry of X
+// set to 0); the result stands only when the end-member, at the least
+// activity the model gives it, would not enter the phase found. Where it
+// would, the phase is fitted once more with every fraction, from the
+// refit's phase with the end-member entered at the activity at which its
+// affinity meets the phase's; that fit stands by the misfit of every fit,
+// and when it fails the search has failed.
 void FindComponents(Workspace& ws, int Phase, double T, double P, int& NComp, const Array1<double>& Mu,
                     Array1<double>& X, Array1<double>& XOut, bool SetErrorFlag);
 

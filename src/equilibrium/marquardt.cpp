@@ -204,13 +204,15 @@ void MarqJacobian(Workspace& ws, int Phase, double T, double P, const Array1<dou
           continue;
         }
         if (!w.done(i) && !evaluate(i, d == kCentral)) return;
-        // An end-member present at the centre whose activity vanishes on one
-        // side of the difference (a model that cuts a small activity to 0,
-        // as the simple low-Ca pyroxene's CCrTs below 1e-5) has no log
-        // there: the difference is taken on the side that holds it, or not
-        // at all. (A log of 0 in its place made the CCrTs row of a fit 1e-6
-        // from the cut read +6.4e10 J/mol where it is -5.3e8, and the fit
-        // stalled on the cut, its en and fs thousands of J/mol apart.)
+        // A derivative of a log activity is taken only between points where
+        // the model gives the end-member an activity. One present at the
+        // centre whose activity vanishes on one side of the difference (a
+        // model that cuts a small activity to 0, as the simple low-Ca
+        // pyroxene's CCrTs below 1e-5) has no log on that side, so the
+        // difference is one-sided, on the side that holds the activity, or
+        // is not taken. A log of 0 in place of the vanished one would give a
+        // derivative of the wrong sign and orders of magnitude too large,
+        // and the fit would stall at the cut.
         const bool up = vanished || Finite(w.aP(i, k)) > kActivityFloor;
         const bool down = vanished || d != kCentral || Finite(w.aM(i, k)) > kActivityFloor;
         const double U = logOf(w.aP(i, k));

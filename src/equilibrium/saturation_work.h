@@ -46,6 +46,7 @@ struct FindComponentsWork {
   Array1<double> a;       // activities (1..15)
   Array2<double> B, I;    // direction matrix and identity (1..NComp, 1..NComp)
   Array1<double> EV;      // direction (1..NComp)
+  Array1<double> probe;   // fractions with an end-member entering the phase found (1..NComp)
   // Inside one minimisation the question whether to go on after a failed
   // search is asked once (ContinueQuestionOnce); `asked` tells it was.
   bool askOnce = false, asked = false;

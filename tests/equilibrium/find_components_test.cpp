@@ -410,49 +410,184 @@ TEST_F(FindComponentsTest, PlagioclaseNearlyPureAnorthiteFarFromSaturation) {
   }
 }
 
-
-// The low-Ca pyroxene under the simple model at 1349.47 K and 5 kbar, as the
-// minimiser met it in the cold start of the basalt with 1 wt% H2O and
-// 0.2 wt% S (node 18 of the 5 kbar column): its liquid holds so little
-// chromium that CCrTs, whose activity the model cuts to 0 below 1e-5, would
-// need less than that. Every fit ended with CCrTs past its cut and en and
-// fs some 5,000 J/mol apart, and the phase was marked far from saturation.
-// It is the en-fs pyroxene without CCrTs: en and fs at one affinity (found
-// here by bisection on the model's activities), and CCrTs, even at the
-// least activity the model gives it, above that affinity.
-TEST_F(FindComponentsTest, LowCaPyroxeneWithoutCCrTsBelowItsCut) {
-  const double T = 1349.4657894736843, P = 5000.0, RT = kR * T;
+// The non-simple spinel fits its site variables Mg, Cr, Ti and Fe3+, whose
+// remainder (hercynite's variable) is no end-member: it is never refitted
+// without it, whatever the pyroxene model. A call of the cold start of the
+// basalt at 1235 K and 1 kbar under the simple pyroxene model, where every
+// fit fails with hercynite's activity gone: the phase is marked far from
+// saturation after fits over its four variables and the affinity (five
+// residuals), and the bounds keep the rows of those variables. (Before, the
+// spinel was refitted on three variables, and the failed refit wrote the
+// affinity's bounds into Fe3+'s row.)
+TEST_F(FindComponentsTest, NonSimpleSpinelIsNotRefitted) {
+  ThermoOptions& o = m.settings.thermo;
+  o.PyxModel = 1;
+  o.SimpleModel(5) = true;
+  o.SimpleModel(7) = false;
+  UpdatePhaseConstants(m.db, o);
+  const double T = 1235.0, P = 1000.0;
   ASSERT_TRUE(Gibbs(ws, T, P, P));
-  Array1<double> Mu = Vec({1618.5978466351517, 23695.210645230953, 128168.85562632326, 0, 0, 0, 0, 0, 0, 0, 0,
-                           0, 0, 0, 0});
-  Array1<double> X = Vec({0.87734729864606509, 0.12264161703071784, 1.1084323217072645e-05, 0, 0, 0, 0, 0, 0,
-                          0, 0, 0, 0, 0, 0});
-  // en and fs at the en fraction x: their affinities and the difference.
-  Array1<double> x(Bounds(1, 15)), a(Bounds(1, 15));
-  auto affinity = [&](double en, int k) {
-    x(1) = en;
-    int failed = 0;
-    GetActivity(ws, 4, T, P, x, 1, a, failed);
-    EXPECT_EQ(failed, 0);
-    return RT * std::log(a(k)) + Mu(k);
+  Array1<double> Mu =
+      Vec({48256.367832226446, -45067.76379638724, 80878.207086471841, 30118.720509730163, 53384.480972973979,
+           70621.980804976076, 24990.607368982164, -50195.876937134191, 0, 0, 0, 0, 0, 0, 0});
+  Array1<double> X = Vec({4.2621948857343633e-05, 0.37739955733816904, 1.7778055006050989e-06,
+                          0.00024932725121230853, 2.5866546150149427e-05, 4.8269629646251972e-06,
+                          0.00041083232713897425, 0.62186518982000694, 0, 0, 0, 0, 0, 0, 0});
+  Array1<double> XOut;
+  int NComp = 0;
+  FindComponents(ws, 7, T, P, NComp, Mu, X, XOut, false);
+  EXPECT_EQ(ws.phase.PhaseAffinity(7), 1e6);
+  EXPECT_EQ(NComp, 4);
+  EXPECT_EQ(ws.satWork.marq.R.Upper(), 5);
+  const Array2<double>& B = ws.satWork.find.Bounds;
+  EXPECT_EQ(B(1, 2), 2.0);  // Mg
+  for (int i = 2; i <= 4; ++i) EXPECT_EQ(B(i, 2), 1.0) << i;
+  EXPECT_EQ(B(5, 1), -1e125);
+}
+
+// The low-Ca pyroxene under the simple model (en, fs and CCrTs, whose
+// activity the model takes as half the remainder and cuts to 0 below 1e-5),
+// with calls the minimiser made: where every fit fails with CCrTs past its
+// cut, the phase is fitted once more without it.
+class LowCaPyroxeneRefitTest : public FindComponentsTest {
+ protected:
+  // The en-fs pyroxene without CCrTs at T, P (bar): the en fraction at which
+  // en and fs show one affinity, by bisection on the model's activities, and
+  // that affinity.
+  struct EnFs {
+    double en, A;
   };
-  double lo = 1e-6, hi = 1.0 - 1e-6;
-  while (hi - lo > 1e-13) {
-    const double mid = 0.5 * (lo + hi);
-    (affinity(mid, 1) < affinity(mid, 2) ? lo : hi) = mid;
+  EnFs WithoutCCrTs(double T, double P, const Array1<double>& Mu) {
+    const double RT = kR * T;
+    Array1<double> x(Bounds(1, 15)), a(Bounds(1, 15));
+    auto affinity = [&](double en, int k) {
+      x(1) = en;
+      int failed = 0;
+      GetActivity(ws, 4, T, P, x, 1, a, failed);
+      EXPECT_EQ(failed, 0);
+      return RT * std::log(a(k)) + Mu(k);
+    };
+    double lo = 1e-6, hi = 1.0 - 1e-6;
+    while (hi - lo > 1e-13) {
+      const double mid = 0.5 * (lo + hi);
+      (affinity(mid, 1) < affinity(mid, 2) ? lo : hi) = mid;
+    }
+    const double en = 0.5 * (lo + hi);
+    return {en, affinity(en, 1)};
   }
-  const double en = 0.5 * (lo + hi), A = affinity(en, 1);
-  ASSERT_GT(RT * std::log(1e-5) + Mu(3) - A, 50.0);  // CCrTs would not enter
+  // The affinity of CCrTs at the least activity the model gives it, 1e-5,
+  // less the phase affinity A: below 0 it should enter the phase.
+  static double CCrTsAtItsCut(double T, const Array1<double>& Mu, double A) {
+    return kR * T * std::log(1e-5) + Mu(3) - A;
+  }
+  // The residuals of the last fit of FindComponents: one per end-member
+  // fitted (2 when the refit without CCrTs ran last).
+  int LastFitResiduals() const { return ws.satWork.marq.R.Upper(); }
+};
+
+// At 1349.47 K and 5 kbar, as the minimiser met it in the cold start of the
+// basalt with 1 wt% H2O and 0.2 wt% S (node 18 of the 5 kbar column): its
+// liquid holds so little chromium that CCrTs would need less than the cut.
+// Every fit ended with CCrTs past its cut and en and fs some 5,000 J/mol
+// apart, and the phase was marked far from saturation. It is the en-fs
+// pyroxene without CCrTs: en and fs at one affinity, and CCrTs, even at the
+// least activity the model gives it, above that affinity.
+TEST_F(LowCaPyroxeneRefitTest, WithoutCCrTsBelowItsCut) {
+  const double T = 1349.4657894736843, P = 5000.0;
+  ASSERT_TRUE(Gibbs(ws, T, P, P));
+  Array1<double> Mu =
+      Vec({1618.5978466351517, 23695.210645230953, 128168.85562632326, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  Array1<double> X = Vec(
+      {0.87734729864606509, 0.12264161703071784, 1.1084323217072645e-05, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  const EnFs answer = WithoutCCrTs(T, P, Mu);
+  ASSERT_GT(CCrTsAtItsCut(T, Mu, answer.A), 50.0);  // CCrTs would not enter
 
   Array1<double> XOut;
   int NComp = 0;
   FindComponents(ws, 4, T, P, NComp, Mu, X, XOut, true);
   EXPECT_FALSE(m.flags.ErrorFlag);
   ASSERT_EQ(NComp, 1);
-  EXPECT_NEAR(XOut(1), en, 1e-7);
-  EXPECT_NEAR(ws.phase.PhaseAffinity(4), A, 0.01);
+  EXPECT_NEAR(XOut(1), answer.en, 1e-7);
+  EXPECT_NEAR(ws.phase.PhaseAffinity(4), answer.A, 0.01);
   EXPECT_EQ(X(3), 0.0);  // CCrTs absent from the composition the caller takes
   EXPECT_LT(Misfit(4, T, XOut, NComp, Mu, P), 1e-3);
+}
+
+// A refit that drops an end-member that should enter is no result: the
+// phase is fitted once more with every fraction, from the refit's en-fs
+// pyroxene with CCrTs entered where its affinity meets the phase's. Two
+// calls where every fit ended with CCrTs past its cut: one of the
+// minimiser's tests at 1250 K and 1 kbar, where CCrTs at its cut lies
+// 2,903 J/mol below the en-fs pyroxene, and one of the cold start of the
+// basalt with 1 wt% H2O and 0.4 wt% S at 1050 C and 5 kbar, 1,728 J/mol
+// below. In this model en and fs depend on the en fraction alone, so the
+// pyroxene with CCrTs in has the en fraction and affinity A of the en-fs
+// pyroxene, and CCrTs, whose activity is half the remainder, the fraction
+// 2 exp((A - Mu)/RT). (Before, the search failed: affinity 1e6, and the
+// cold start held olivine in the pyroxene's place, 30.6 J higher in G.)
+TEST_F(LowCaPyroxeneRefitTest, DroppedEndMemberThatShouldEnterIsFittedWithIt) {
+  struct Call {
+    double T, P;
+    std::array<double, 3> mu, x;
+    double below;  // J/mol: CCrTs at its cut below the en-fs pyroxene, at least
+  };
+  const double en5 = 0.87450579347447466, fs5 = 0.12547854808236941;
+  for (const Call& c :
+       {Call{1250.0, 1000.0,
+             {85010.956391892862, 126476.85750822956, 200250.39771229587},
+             {0.98181870358129242, 0.018166284418738649, 1.5011999968894685e-05},
+             2900.0},
+        Call{1050.0 + 273.15, 5000.0,
+             {4680.002064621076, 26038.836993569741, 124926.09757535579},
+             {en5, fs5, 1.0 - (fs5 + en5)},
+             1700.0}}) {
+    SCOPED_TRACE(c.T);
+    const double RT = kR * c.T;
+    ASSERT_TRUE(Gibbs(ws, c.T, c.P, c.P));
+    Array1<double> Mu = Vec({c.mu[0], c.mu[1], c.mu[2], 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    Array1<double> X = Vec({c.x[0], c.x[1], c.x[2], 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    const EnFs enFs = WithoutCCrTs(c.T, c.P, Mu);
+    ASSERT_LT(CCrTsAtItsCut(c.T, Mu, enFs.A), -c.below);
+    const double ccrts = 2.0 * std::exp((enFs.A - Mu(3)) / RT);
+
+    m.flags.ErrorFlag = false;
+    Array1<double> XOut;
+    int NComp = 0;
+    FindComponents(ws, 4, c.T, c.P, NComp, Mu, X, XOut, false);
+    EXPECT_FALSE(m.flags.ErrorFlag);
+    ASSERT_EQ(LastFitResiduals(), 3);  // the last fit had every end-member
+    ASSERT_EQ(NComp, 2);
+    EXPECT_NEAR(ws.phase.PhaseAffinity(4), enFs.A, 0.01);
+    EXPECT_NEAR(XOut(1), enFs.en, 1e-7);
+    EXPECT_NEAR(1.0 - XOut(1) - XOut(2), ccrts, 1e-5 * ccrts);
+    EXPECT_LT(Misfit(4, c.T, XOut, NComp, Mu, c.P), 0.01);
+  }
+}
+
+// A refit that fails restores the row of the bounds it gave the affinity:
+// the last fraction's. A call of the minimiser's tests at 1250 K and 1 kbar,
+// nearly pure en with fs 190 kJ/mol less stable, whose refit without CCrTs
+// misses too: after it the bounds are those every fit of the phase was
+// set up with, fs's fraction row (1e-16, 1) and the affinity's row
+// (-1e125, 1e125). (Before, the affinity's row was written into fs's.)
+TEST_F(LowCaPyroxeneRefitTest, FailedRefitRestoresTheBounds) {
+  const double T = 1250.0, P = 1000.0;
+  ASSERT_TRUE(Gibbs(ws, T, P, P));
+  Array1<double> Mu =
+      Vec({-7986.0208948301151, 182557.62291075755, 147538.3016242634, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  Array1<double> X = Vec({0.99999967214282803, 1.0904774269649792e-08, 3.1695239766094119e-07, 0, 0, 0, 0, 0,
+                          0, 0, 0, 0, 0, 0, 0});
+  Array1<double> XOut;
+  int NComp = 0;
+  FindComponents(ws, 4, T, P, NComp, Mu, X, XOut, false);
+  ASSERT_EQ(LastFitResiduals(), 2);  // the refit ran
+  EXPECT_EQ(ws.phase.PhaseAffinity(4), 1e6);
+  ASSERT_EQ(NComp, 2);
+  const Array2<double>& B = ws.satWork.find.Bounds;
+  EXPECT_EQ(B(2, 1), 1e-16);
+  EXPECT_EQ(B(2, 2), 1.0);
+  EXPECT_EQ(B(3, 1), -1e125);
+  EXPECT_EQ(B(3, 2), 1e125);
 }
 
 }  // namespace

@@ -284,3 +284,32 @@ TEST_F(MarquardtTest, JacobianIntoTheSpaceAtALowerBound) {
 
 }  // namespace
 }  // namespace zelvane
+
+namespace zelvane {
+namespace {
+
+// The simple low-Ca pyroxene (en, fs, CCrTs) just above the cut of CCrTs:
+// its activity is half the remainder r = 1 - x1 - x2 = 2.05e-5, and either
+// fraction moved up by the step h = 1e-6 takes it below 1e-5, where the
+// model cuts it to 0. The CCrTs row is the difference on the side that holds
+// the activity, RT ln(r/(r + h))/h = -5.34e8 J/mol per unit fraction at
+// 1349.47 K, within 3 % of the true -RT/r. (Taken centrally with a log of 0
+// on the cut side, the row read RT (0 - ln 1.075e-5)/2h = +6.4e10 J/mol.)
+TEST_F(MarquardtTest, JacobianAcrossAnActivityCut) {
+  const double T = 1349.4657894736843, P = 5000.0, RT = kR * T, h = 1e-6;
+  ASSERT_TRUE(Gibbs(ws, T, P, P));
+  const double x1 = 0.8773, x2 = 1.0 - x1 - 2.05e-5;
+  const double r = 1.0 - x1 - x2;
+  const Array1<double> X = Vec({x1, x2, 0.0}), Mu = Vec({0.0, 0.0, 0.0});
+  Array2<double> J(Bounds(1, 3), Bounds(1, 3));
+  bool fail = true;
+  MarqJacobian(ws, 4, T, P, X, J, Mu, 3, 3, fail);
+  EXPECT_FALSE(fail);
+  const double expected = RT * std::log(r / (r + h)) / h;
+  for (int i = 1; i <= 2; ++i) EXPECT_NEAR(J(3, i), expected, 1e-6 * std::abs(expected)) << i;
+  EXPECT_NEAR(J(3, 1), -RT / r, 0.03 * RT / r);
+  EXPECT_EQ(J(3, 3), -1.0);
+}
+
+}  // namespace
+}  // namespace zelvane

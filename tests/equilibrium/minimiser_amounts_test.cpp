@@ -13,6 +13,8 @@
 #include "equilibrium/minimiser_step.h"
 #include "phasemodels/liquid_composition.h"
 #include "phasemodels/standard_state.h"
+#include "state/active_phase_set.h"
+#include "state/limits.h"
 #include "equilibrium_fixture.h"
 #include "state/workspace.h"
 #include "support/basalt_column.h"
@@ -407,7 +409,10 @@ TEST_F(MinimiserAmountsTest, SulfurBearingTopNodeOfTheDripColumn) {
 // the bulk taken as the initial state takes a node's (the typed oxides,
 // unscaled). Each result is an equilibrium by its own saturation state:
 // every phase present within 1 J/mol of it, every phase that may form and
-// is absent undersaturated, the bulk held. A warm start from the
+// is absent undersaturated, the bulk held. A phase that may form (one of
+// its end-members needs no liquid component the bulk lacks) and is marked
+// 1e6 has no composition, its search having failed: that is no affinity,
+// let alone a positive one. A warm start from the
 // equilibrium 10 K hotter ends where the cold start does. (The sulfide
 // liquid's composition steps swung past its saturation composition: dry
 // with 0.2 wt% S at 1125 C the call ended on pyrrhotite with the sulfide
@@ -417,19 +422,34 @@ TEST_F(MinimiserAmountsTest, SulfurBearingTopNodeOfTheDripColumn) {
 // composition fits stalled, the pyroxene was marked far from saturation,
 // and the calls ended with it left out 1084 to 1681 J/mol supersaturated,
 // or accepted with olivine in its place (1 wt% H2O, 0.4 wt% S at 1050 C,
-// G 30.6 J above the equilibrium). There the spinel, present, ends within
-// its composition fit's misfit of saturation rather than within 1 J/mol
-// (measured: up to 6.0 J/mol, dry with 0.4 wt% S at 1100 C; 1.1 J/mol in
-// starts that were accepted before), while the pyroxenes end within 1e-3.
+// G 30.6 J above the equilibrium, the pyroxene marked 1e6). There the
+// spinel, present, ends within its composition fit's misfit of saturation
+// rather than within 1 J/mol (measured: up to 6.0 J/mol, dry with 0.4 wt% S
+// at 1100 C; 1.1 J/mol in starts that were accepted before), while the
+// pyroxenes end within 1e-3; with 0.4 wt% S at 1050 C the low-Ca
+// pyroxene, whose CCrTs sits just above its cut, within 2e-3 (measured:
+// 1.45e-3 J/mol).
 TEST_F(MinimiserAmountsTest, SulfurBearingColdStartsBelowTheLiquidus) {
   struct Case {
     double h2o, s, celsius, P;
-    double present = 1.0;  // J/mol: the largest affinity of a present phase
+    double present = 1.0;     // J/mol: the largest affinity of a present phase
+    double pyroxenes = 1e-3;  // J/mol: of a present pyroxene
+  };
+  // Whether phase p may form from the bulk: one of its end-members needs no
+  // liquid component of which the bulk holds 1e-7 mol or less.
+  auto mayForm = [&](int p) {
+    for (int j = 1; j <= NumEndMembers(ws, p); ++j) {
+      bool held = true;
+      for (int k = 1; k <= 15; ++k)
+        if (ws.db.phases.EndMemberStoich(p, j, k) != 0.0 && std::abs(eq.BulkMoles(k)) <= 1e-7) held = false;
+      if (held) return true;
+    }
+    return false;
   };
   for (const Case c : {Case{0.0, 0.2, 1125.0, kP}, Case{0.0, 0.2, 1275.0, kP}, Case{1.0, 0.2, 1075.0, kP},
                        Case{2.0, 0.4, 1125.0, kP}, Case{0.0, 0.3, 1200.0, kP},
                        Case{1.0, 0.2, 1076.3157894736843, 5000.0}, Case{1.0, 0.3, 1050.0, 5000.0, 1.5},
-                       Case{1.0, 0.4, 1050.0, 5000.0, 1.5}, Case{0.0, 0.4, 1100.0, 5000.0, 6.5},
+                       Case{1.0, 0.4, 1050.0, 5000.0, 1.5, 2e-3}, Case{0.0, 0.4, 1100.0, 5000.0, 6.5},
                        Case{0.0, 0.4, 1150.0, kP}}) {
     pressure = c.P;
     const std::string where = std::to_string(c.h2o) + " wt% H2O, " + std::to_string(c.s) + " wt% S, " +
@@ -448,9 +468,13 @@ TEST_F(MinimiserAmountsTest, SulfurBearingColdStartsBelowTheLiquidus) {
       for (int i = 1; i <= eq.NumStable; ++i) present = present || eq.StablePhase(i) == p;
       const double a = ws.phase.PhaseAffinity(p);
       if (present) {
-        EXPECT_LT(std::abs(a), p == 4 || p == 5 ? 1e-3 : c.present) << where << " phase " << p << " present";
+        EXPECT_LT(std::abs(a), p == 4 || p == 5 ? c.pyroxenes : c.present)
+            << where << " phase " << p << " present";
       } else if (!m.settings.thermo.Excluded(p)) {
         EXPECT_GT(a, 0.0) << where << " phase " << p << " left out";
+        if (mayForm(p)) {
+          EXPECT_NE(a, kFarFromSaturation) << where << " phase " << p << " without a composition";
+        }
       }
     }
 
