@@ -438,8 +438,52 @@ int Reference(const Array1<double>& X, int NComp, int N, Array1<double>& X0) {
   return last - 1;
 }
 
-void ReportUnmixing(Workspace& ws, const std::string& text) {
-  ws.sink.ErrorReport(text + " error in subroutine PhaseUnmixing.", false);
+// Where in the test of a phase a failure met it, for its report.
+enum class Stage {
+  Reference,     // the reference composition taken from the caller's fractions
+  TangentPlane,  // the Gibbs energy of mixing at the reference and its slopes
+  Search,        // the trial from near end-member `at`
+  MemberState,   // the saturation state of member `at` written
+};
+
+// The report of a failure of the test of Phase: "Unmixing test of <phase>,
+// <stage>: <cause> error in subroutine PhaseUnmixing.", the cause in the
+// words a user reads (for a run-time error, its system text). `at` is the
+// end-member of a trial or the member whose state was written; `second`
+// tells which composition that member took.
+void ReportUnmixing(Workspace& ws, int Phase, Stage stage, int at, bool second, const std::string& cause) {
+  const ThermoDatabase& db = ws.db;
+  const auto name = [&](int p) {
+    return p >= 1 && p <= kNumPhases ? UnpaddedText(db.phases.PhaseName(p)) : "?";
+  };
+  // An end-member by its abbreviation; a component of the liquid by its
+  // formula.
+  const auto endMember = [&](int j) {
+    if (Phase == kLiquid2 && db.species.SpeciesFormula.InBounds(j))
+      return UnpaddedText(db.species.SpeciesFormula(j));
+    const auto& t = db.phases.EndMemberAbbrev;
+    return t.InBounds(Phase, j) ? UnpaddedText(t(Phase, j)) : std::to_string(j);
+  };
+  std::string text = "Unmixing test of " + name(Phase) + ", ";
+  switch (stage) {
+    case Stage::Reference:
+      text += "its reference composition";
+      break;
+    case Stage::TangentPlane:
+      text += "the tangent plane at its reference composition";
+      break;
+    case Stage::Search:
+      if (at == 0)
+        text += "the search from the composition the assemblage holds";
+      else
+        text += "the search from near " + std::string(Phase == kLiquid2 ? "component " : "end-member ") +
+                endMember(at);
+      break;
+    case Stage::MemberState:
+      text += "the state of " + name(at) + " at the " + (second ? "second" : "reference") + " composition";
+      break;
+  }
+  ws.sink.ErrorReport(text + ": " + cause + " error in subroutine PhaseUnmixing.", false);
 }
 
 // The composition of the n end-members at v(k+1..k+n), their positive
@@ -489,7 +533,7 @@ bool SecondLiquidInAssemblage(const Workspace& ws, Array1<double>& Y) {
 // counts, Liquid2 keeps the state the caller gave it.
 void SecondLiquid(Workspace& ws, double T, double P, const Array1<double>& X, Array1<double>& X2,
                   double& FBest, int& NComp, double& Dist, const Array1<double>& G0, const Array1<double>& Mu,
-                  bool& Failed) {
+                  bool& Failed, Stage& stage, int& at) {
   constexpr int N = kMaxEndMembers;
   UnmixingWork& w = ws.satWork.unmix;
   NComp = Reference(X, NComp, N, w.X0);
@@ -520,7 +564,9 @@ void SecondLiquid(Workspace& ws, double T, double P, const Array1<double>& X, Ar
   // 1..c start near each component present.
   const bool present = SecondLiquidInAssemblage(ws, w.Y);
   bool found = false;
+  stage = Stage::Search;
   for (int k = present ? 0 : 1; k <= c; ++k) {
+    at = k == 0 ? 0 : static_cast<int>(w.Data(k));  // trial 0 starts at the second liquid held
     for (int j = 1; j <= c; ++j) {
       if (k == 0)
         w.z(j) = Log(std::max(w.Y(static_cast<int>(w.Data(j))), 1e-12));
@@ -529,11 +575,14 @@ void SecondLiquid(Workspace& ws, double T, double P, const Array1<double>& X, Ar
     }
     double F = 0.0;
     TrialEnd end = TrialEnd::Unconverged;
-    bool failed = !DescendHeight(ws, T, P, c, w.z, F, w.Data, w.X0, end);
-    if (!failed) SecondLiquidHeight(ws, T, P, c, w.z, F, w.dG, w.Data, true, failed);  // its composition
+    const bool started = DescendHeight(ws, T, P, c, w.z, F, w.Data, w.X0, end);
+    bool failed = !started;
+    if (started) SecondLiquidHeight(ws, T, P, c, w.z, F, w.dG, w.Data, true, failed);  // its composition
     if (failed) {
       Failed = true;
-      ReportUnmixing(ws, "");
+      ReportUnmixing(
+          ws, kLiquid2, stage, at, false,
+          std::string("the liquid model has no value at the trial's ") + (started ? "end point" : "start"));
       return;
     }
     const Array1<double>& Y = ws.satWork.minGrad.W;
@@ -549,6 +598,8 @@ void SecondLiquid(Workspace& ws, double T, double P, const Array1<double>& X, Ar
   if (!found) return;
 
   // The state of Liquid2 at the second composition.
+  stage = Stage::MemberState;
+  at = kLiquid2;
   for (int j = 1; j <= N; ++j) X2(j) = w.Best(j);
   const double RT = kR * T;
   w.mu.Resize(Bounds(1, N));
@@ -578,10 +629,15 @@ void SecondLiquid(Workspace& ws, double T, double P, const Array1<double>& X, Ar
 void PhaseUnmixing(Workspace& ws, int Phase, double T, double P, const Array1<double>& X, Array1<double>& X2,
                    double& FBest, int& NComp, double& Dist, const Array1<double>& G0,
                    const Array1<double>& Mu, bool& Failed) {
-  auto report = [&](const std::string& text) { ReportUnmixing(ws, text); };
+  // Where the test stands, for a report: the stage, the end-member of the
+  // trial or the member being written, and which composition it takes.
+  Stage stage = Stage::Reference;
+  int at = 0;
+  bool second = false;
+  auto report = [&](const std::string& cause) { ReportUnmixing(ws, Phase, stage, at, second, cause); };
   try {
     if (Phase == kLiquid2) {
-      SecondLiquid(ws, T, P, X, X2, FBest, NComp, Dist, G0, Mu, Failed);
+      SecondLiquid(ws, T, P, X, X2, FBest, NComp, Dist, G0, Mu, Failed, stage, at);
       return;
     }
     UnmixingWork& w = ws.satWork.unmix;
@@ -602,6 +658,7 @@ void PhaseUnmixing(Workspace& ws, int Phase, double T, double P, const Array1<do
     // The tangent plane at the reference: its Gibbs energy of mixing and its
     // slope along each independent fraction, the dependent fraction M+1
     // taking up the change.
+    stage = Stage::TangentPlane;
     double G0mix = 0.0;
     if (!Gmixing(ws, Phase, T, P, w.X0, G0mix, N)) return;
     for (int i = 1; i <= N; ++i) w.Y(i) = w.X0(i);
@@ -642,8 +699,10 @@ void PhaseUnmixing(Workspace& ws, int Phase, double T, double P, const Array1<do
     const double minDist = std::pow(0.1, M);
     bool stopped = false, haveBest = false;
     double height = 0.0;  // of the second composition above the tangent plane
+    stage = Stage::Search;
     for (int k = 1; k <= N && !stopped; ++k) {
       if (w.X0(k) == 0.0) continue;
+      at = k;
       double rest = 0.0;
       for (int j = 1; j <= N; ++j) {
         X2(j) = 0.0;
@@ -672,8 +731,18 @@ void PhaseUnmixing(Workspace& ws, int Phase, double T, double P, const Array1<do
         height = F;
       }
       if (vmFailed) {
+        // Refused at its start, the minimiser leaves the start point as it
+        // was: the activity model gave the start no Gibbs energy of mixing
+        // (reported as it failed). Otherwise the search ran and stopped
+        // without a minimum (the iteration limit, or an error it reported).
+        bool atStart = true;
+        for (int j = 1; j <= M; ++j) {
+          const double x0 = j == k ? 1.0 - rest : w.X0(j) != 0.0 ? start : 0.0;
+          atStart = atStart && X2(j) == x0;
+        }
         Failed = true;
-        report("");
+        report(atStart ? "the search could not start (no Gibbs energy of mixing at its start composition)"
+                       : "the search stopped without reaching a minimum");
         return;
       }
       Dist = 0.0;
@@ -690,7 +759,7 @@ void PhaseUnmixing(Workspace& ws, int Phase, double T, double P, const Array1<do
         }
       }
     }
-    const bool second = stopped || haveBest;  // else X2 becomes all zeros
+    const bool found = stopped || haveBest;  // else X2 becomes all zeros
     if (!stopped)
       for (int j = 1; j <= N; ++j) X2(j) = w.Best(j);
     // A pair whose best trial ends above the tangent plane is homogeneous:
@@ -742,7 +811,9 @@ void PhaseUnmixing(Workspace& ws, int Phase, double T, double P, const Array1<do
       if (r == 0) {
         ps.PhaseAffinity(Q) = kFarFromSaturation;
         Failed = true;
-        report("");
+        report(std::string(refused != 0 ? "the activity model refuses that composition"
+                                        : "no end-member has an activity there") +
+               ", so it is set far from saturation");
         return false;
       }
       ps.PhaseAffinity(Q) = Finite(RT * Log(Finite(w.a(r))) + Mu(r));
@@ -760,10 +831,15 @@ void PhaseUnmixing(Workspace& ws, int Phase, double T, double P, const Array1<do
       refPhase = sum2 <= sum0 ? 5 : 4;
       secondPhase = sum2 <= sum0 ? 4 : 5;
     }
+    stage = Stage::MemberState;
+    at = refPhase;
     if (!writeMember(refPhase, w.X0)) return;
-    if (!second) {  // no second composition: its member keeps its state
+    at = secondPhase;
+    second = true;
+    if (!found) {  // no second composition: its member keeps its state
       Failed = true;
-      report("");
+      report("no trial found one and end-member " + UnpaddedText(ws.db.phases.EndMemberAbbrev(Phase, 1)) +
+             " is absent from the reference, so it keeps its state");
       return;
     }
     writeMember(secondPhase, X2);

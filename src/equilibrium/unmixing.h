@@ -42,6 +42,13 @@ struct Workspace;
 // end-member 1 is absent from the reference), the member that would take it
 // keeps its state, and the case is reported.
 //
+// A failure is reported through the event sink as "Unmixing test of
+// <phase>, <stage>: <cause> error in subroutine PhaseUnmixing.", naming the
+// stage (the reference composition, the tangent plane, the search from near
+// an end-member, the state of a member at the reference or the second
+// composition) and the cause (a run-time error's system text, or what
+// failed in a user's words).
+//
 // The second liquid (Phase 38) is tested against the liquid itself: X is
 // the liquid's own composition and Mu(i) = G0(i) less the liquid's
 // potential of component i, which is the liquid's tangent plane. From near

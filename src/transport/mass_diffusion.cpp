@@ -201,12 +201,31 @@ void MassDiffusion(Model& model, int& BottomNode, const Array2<double>& MassD,
     // mass-balance oxide whatever another oxide's total gains or loses, so
     // an oxide left unrestored (H2O entering a dry column at its ends, a
     // column mean far below 1e-4 wt%) would make or take up that oxide.
+    // An oxide that no liquid holds below 0 is scaled to its total. But a
+    // liquid written in oxides may hold a negative one (Fe2O3, its iron
+    // bound to sulfur), and then the column's total may lie below 0, or
+    // near 0 with large values of both signs, which no factor on the values
+    // restores soundly. There each liquid takes up the step's miss in
+    // proportion to how much of the oxide it holds whatever the sign (|c|
+    // times its mass per unit area); for an oxide of one sign that is the
+    // factor.
     for (int k = 1; k <= kNumOxides; ++k) {
       if (!diffused[k]) continue;
       const double W1 = columnMean(k);
-      if (W1 > 0.0) {
-        const double f = W0[k] / W1;
-        for (int i = 1; i <= N; ++i) ox(i, k) *= f;
+      bool negative = false;
+      double magnitude = 0.0;
+      for (int i = 1; i <= N; ++i) {
+        negative = negative || ox(i, k) < 0.0;
+        magnitude += liquidMass[static_cast<std::size_t>(i)] * std::abs(ox(i, k));
+      }
+      if (!negative) {
+        if (W1 > 0.0) {
+          const double f = W0[k] / W1;
+          for (int i = 1; i <= N; ++i) ox(i, k) *= f;
+        }
+      } else if (magnitude > 0.0) {
+        const double share = (W0[k] - W1) * SR / magnitude;
+        for (int i = 1; i <= N; ++i) ox(i, k) += std::abs(ox(i, k)) * share;
       }
     }
     for (int i = 1; i <= N; ++i) {
@@ -292,19 +311,21 @@ void MassDiffusion(Model& model, int& BottomNode, const Array2<double>& MassD,
       }
     }
 
-    // Re-speciation of the liquid of every moving node. Its density is
-    // that of its new composition at the node's temperature. Its entropy
-    // changes by what the matter it gained and lost carries at that
-    // temperature (the liquid evaluated there before and after the step),
-    // and a liquid no matter moved in or out of keeps its entropy. (Set to
-    // the liquid's entropy at the node's temperature, a liquid whose entropy
-    // was not that of its temperature lost or gained the difference from
-    // nothing: the pile-top node, whose liquid takes in the mix at the
-    // magma's entropy after its solve, lost 20.7 J/K/cm2 over 300 passes of
-    // a wet magma with no oxide diffused at all.) A node at an end of the
-    // temperature profile (no farfield beyond it), whose temperature the
-    // boundary cools and clamps, takes its liquid's entropy at that
-    // temperature: the boundary's heat reaches it through this step.
+    // Re-speciation of the liquid of every moving node. Its density is that
+    // of its new composition at the node's temperature.
+    // Its entropy follows the matter that moved: a liquid that matter moved
+    // into or out of changes its entropy by what that matter carries at the
+    // node's temperature, its entropy there after the step less its entropy
+    // there before it; a liquid that nothing moved through keeps its
+    // entropy. Why: between two solves a liquid's entropy need not be that
+    // of its composition at its node's temperature (liquid carried in from a
+    // warmer node, the magma's mix taken in at the pile top at the magma's
+    // entropy). Set to that value, such a liquid would gain or lose the
+    // difference from nothing, heat that no step books. The one exception is
+    // a node at an end of the temperature profile (no farfield beyond it),
+    // whose temperature the boundary cools and clamps: it takes its liquid's
+    // entropy at that temperature, which is how the boundary's heat reaches
+    // it.
     const bool skipFarfield = model.fields.MainForm.chkSkipFarfield == kChecked;
     const bool bottomEnd = skipFarfield || col.Temperature.Lower() >= 1;
     const bool topEnd = skipFarfield || col.Temperature.Upper() <= N;
@@ -348,7 +369,8 @@ void MassDiffusion(Model& model, int& BottomNode, const Array2<double>& MassD,
       // composition at the node's temperature.
       bool before = false;
       double sBefore = 0.0;
-      if (moved && !boundaryEnd && col.MassLiq(i) > 0.0 && components([&](int k) { return w.Before(i, k); })) {
+      if (moved && !boundaryEnd && col.MassLiq(i) > 0.0 &&
+          components([&](int k) { return w.Before(i, k); })) {
         ws.gibbs(ws, CurrentT, CurrentP, CurrentP);
         before = evaluate() && eq.SysV > 0.0;
         sBefore = eq.SysS;

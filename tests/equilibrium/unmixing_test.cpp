@@ -8,6 +8,7 @@
 #include "equilibrium/phase_compositions.h"
 #include "equilibrium_fixture.h"
 #include "phasemodels/activity.h"
+#include "state/sys_error.h"
 #include "state/workspace.h"
 
 namespace zelvane {
@@ -78,8 +79,8 @@ TEST_F(UnmixingTest, HomogeneousFeldsparDoesNotSplit) {
 // Ab50 Or50 at 1200 K: homogeneous, and without anorthite there is no first
 // trial to fall back on, so there is no second composition. The reference
 // goes to plagioclase, whose affinity is taken from anorthite, absent here:
-// that logarithm is refused and reported; alkali feldspar, which would have
-// taken the second composition, keeps its state.
+// that logarithm is refused; alkali feldspar, which would have taken the
+// second composition, keeps its state, and the report says so.
 TEST_F(UnmixingTest, NoSecondCompositionLeavesThePartnerAlone) {
   Feldspar(1200.0);
   ws.phase.PhaseAffinity(3) = 55.0;
@@ -90,7 +91,10 @@ TEST_F(UnmixingTest, NoSecondCompositionLeavesThePartnerAlone) {
   for (int j = 1; j <= 3; ++j) EXPECT_EQ(X2(j), 0.0);
   EXPECT_EQ(ws.phase.PhaseAffinity(3), 55.0);
   EXPECT_EQ(ws.phase.PhaseX(3, 2), 0.25);
-  EXPECT_EQ(Log(), "\r\n error in subroutine PhaseUnmixing.");
+  EXPECT_EQ(Log(),
+            "\r\nUnmixing test of AlkaliFeldspar, the state of AlkaliFeldspar at the second composition: no "
+            "trial found one and end-member an is absent from the reference, so it keeps its state error in "
+            "subroutine PhaseUnmixing.");
   // The reference An0 Ab50 Or50 goes to plagioclase. Its anorthite activity
   // is 0, so its affinity (Mu 0) comes from albite, the first end-member
   // with an activity: RT ln a_ab, below 0 and above RT ln 0.5 less a
@@ -101,19 +105,44 @@ TEST_F(UnmixingTest, NoSecondCompositionLeavesThePartnerAlone) {
   EXPECT_GT(ws.phase.PhaseAffinity(2), kR * 1200.0 * std::log(0.5) - 10000.0);
 }
 
+// Each failure is reported with the phase tested, the stage of the test
+// and the cause, and writes no state.
 TEST_F(UnmixingTest, FailuresAreReportedAndWriteNothing) {
   Feldspar(1000.0);
   ws.phase.PhaseAffinity(2) = ws.phase.PhaseAffinity(3) = 7.0;
-  // The minimiser fails: its objective is missing.
+  // The minimiser fails at its start: its objective is missing.
   ws.objectives.minGrad = nullptr;
   Run(2, 1000.0, {0.3, 0.3});
   EXPECT_TRUE(failed);
-  EXPECT_NE(Log().find("\r\n error in subroutine PhaseUnmixing."), std::string::npos);
+  EXPECT_EQ(Log(),
+            "\r\nInvalid procedure call or argument error in subroutine VarMet.\r\nUnmixing test of "
+            "Plagioclase, the search from near end-member an: the search could not start (no Gibbs energy of "
+            "mixing at its start composition) error in subroutine PhaseUnmixing.");
+  // The minimiser fails on its way: an error after the start's value and
+  // gradient.
+  RegisterVarMetObjectives(ws);
+  int calls = 0;
+  const auto objective = ws.objectives.minGrad;
+  ws.objectives.minGrad = [&](Workspace& w, int Phase, double T, double P, int N, Array1<double>& x,
+                              double& F, Array1<double>& Grad, Array1<double>& Data, bool FirstCall,
+                              bool& Failed) {
+    if (++calls > 2) ThrowSysError(SysErrorKind::Overflow);
+    objective(w, Phase, T, P, N, x, F, Grad, Data, FirstCall, Failed);
+  };
+  tm.host.eventLog.clear();
+  Run(2, 1000.0, {0.3, 0.3});
+  EXPECT_TRUE(failed);
+  EXPECT_EQ(
+      Log(),
+      "\r\nOverflow error in subroutine VarMet.\r\nUnmixing test of Plagioclase, the search from near "
+      "end-member an: the search stopped without reaching a minimum error in subroutine PhaseUnmixing.");
   RegisterVarMetObjectives(ws);
   // A count outside 1..N-1.
   tm.host.eventLog.clear();
   Run(2, 1000.0, {0.3, 0.3, 0.3});
-  EXPECT_EQ(Log(), "\r\nSubscript out of range error in subroutine PhaseUnmixing.");
+  EXPECT_EQ(Log(),
+            "\r\nUnmixing test of Plagioclase, its reference composition: Subscript out of range error in "
+            "subroutine PhaseUnmixing.");
   EXPECT_EQ(ws.phase.PhaseAffinity(2), 7.0);
   EXPECT_EQ(ws.phase.PhaseAffinity(3), 7.0);
 }
@@ -300,6 +329,23 @@ TEST_F(SecondLiquidTest, NoLogOutsideItsDomain) {
   EXPECT_TRUE(std::isfinite(ws.phase.PhaseAffinity(38)));
 }
 
+// A trial of the second liquid that the liquid model cannot evaluate (CO2
+// at no pressure) ends the test with a report that names the liquid, the
+// component the trial started near and the cause.
+TEST_F(SecondLiquidTest, AFailedTrialNamesTheComponentItStartedNear) {
+  ASSERT_TRUE(Gibbs(ws, 1500.0, 1000.0, 1000.0));
+  G0.Resize(Bounds(1, 15));
+  Mu.Resize(Bounds(1, 15));
+  X = Vec({0.6, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.3, 0.0, 0.0, 0.0, 0.0, 0.1, 0.0});
+  NComp = 14;
+  PhaseUnmixing(ws, 38, 1500.0, 0.0, X, X2, FBest, NComp, Dist, G0, Mu, failed);
+  EXPECT_TRUE(failed);
+  EXPECT_EQ(
+      Log(),
+      "\r\nUnmixing test of Liquid2, the search from near component SiO2: the liquid model has no value "
+      "at the trial's start error in subroutine PhaseUnmixing.");
+}
+
 TEST_F(UnmixingTest, GmixingOfAnIdealSolution) {
   const double T = 1300.0;
   Array1<double> X = Vec({0.2, 0.3, 0.5});
@@ -387,6 +433,70 @@ TEST_F(UnmixingTest, PyroxeneWithAnEndMemberOnItsBoundDoesNotSplit) {
     for (int j = 1; j <= 6; ++j) EXPECT_EQ(ws.phase.PhaseX(p, j), X(j)) << j;
   }
   EXPECT_EQ(Log(), "");
+}
+
+// Pyroxene references of the eight-component model captured from a node of
+// a basalt column with 2 wt% H2O and 0.1 wt% S at 1 kbar, near 1100 C,
+// whose unmixing tests failed in a run's first pass: the high-Ca pyroxene
+// with a negative diopside fraction, the low-Ca pyroxene without end-member
+// 4. Each search ends at a second composition that the activity model
+// refuses; the member that takes it is set far from saturation, and the
+// report names the test, the member and the cause (it was an empty text).
+TEST_F(UnmixingTest, CapturedPyroxeneFailuresNameThePhaseAndTheCause) {
+  struct Case {
+    int phase;
+    double T, P;
+    std::vector<double> X, G0, Mu;  // the reference fractions 1..6; end-members 1..7
+    std::string report;
+  };
+  const Case cases[] = {
+      {5,
+       1375.477610150093,
+       1000.4359183462476,
+       {-0.38155711514693863, 0.4130703587136205, 0.0, 0.704012480465638, 0.24368418652036855,
+        0.005485379312187102},
+       {-3606783.9178966004, -3295692.8846726953, -3695578.5696450067, -3301154.1478378414,
+        -3333570.7153543043, -3413109.3921929565, -3482953.799613971},
+       {57059.84698731569, 20600.771529896883, 35297.14293191349, 57195.73665961763, 24139.029144576052,
+        57609.26814388938, 115827.45883033844},
+       "Unmixing test of HiCaPyroxene, the state of HiCaPyroxene at the second composition: the activity "
+       "model refuses that composition, so it is set far from saturation error in subroutine PhaseUnmixing."},
+      {4,
+       1374.3692062360276,
+       1000.4359183462476,
+       {0.38160479271249276, 0.20441062903073187, 0.03385540333922471, 0.0, 0.13524068280005383,
+        0.01845042485672671},
+       {-3606248.812780921, -3295116.741029183, -3695037.801007159, -3300557.4326852597, -3332978.464063105,
+        -3412594.3183798385, -3483706.215178895},
+       {5158.141736479942, 23377.695031918585, 14806.761244859314, 44253.31773796561, 35324.844717349624,
+        57898.30786048481, 6762.677249844186},
+       "Unmixing test of LowCaPyroxene, the state of HiCaPyroxene at the second composition: the activity "
+       "model refuses that composition, so it is set far from saturation error in subroutine "
+       "PhaseUnmixing."}};
+  m.settings.thermo.PyxModel = 3;
+  m.settings.thermo.SimpleModel(5) = false;
+  UpdatePhaseConstants(m.db, m.settings.thermo);
+  for (int p : {4, 5}) {
+    ws.phaseSet.ReducedCount(p) = 7;
+    ws.phaseSet.ReducedFrom(p) = 8;
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.phase);
+    tm.host.eventLog.clear();
+    ASSERT_TRUE(Gibbs(ws, c.T, c.P, c.P));
+    X.Resize(Bounds(1, 6));
+    G0.Resize(Bounds(1, 15));
+    Mu.Resize(Bounds(1, 15));
+    for (int j = 1; j <= 6; ++j) X(j) = c.X[static_cast<std::size_t>(j - 1)];
+    for (int j = 1; j <= 7; ++j) {
+      G0(j) = c.G0[static_cast<std::size_t>(j - 1)];
+      Mu(j) = c.Mu[static_cast<std::size_t>(j - 1)];
+    }
+    NComp = 6;
+    PhaseUnmixing(ws, c.phase, c.T, c.P, X, X2, FBest, NComp, Dist, G0, Mu, failed);
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(Log(), "\r\n" + c.report);
+  }
 }
 
 }  // namespace

@@ -240,6 +240,100 @@ TEST(MassDiffusion, TraceOxideKeepsItsTotalAndSoDoesTheClosingOxide) {
   EXPECT_NEAR(total(kSiO2), silica, 1e-14 * silica);
 }
 
+// The liquids of four nodes of a basalt column with 2 wt% H2O and 0.1 wt%
+// S at 1 kbar, cooled to 1050-1150 C, as the first pass of a run under the
+// eight-component pyroxene model diffuses them (every oxide but SiO2 at
+// 1e-6 cm2/s, dt 33.77 s): three hold a negative Fe2O3, their iron bound to
+// sulfur, and the liquids' Fe2O3 totals below 0 (over the whole column it
+// came from: -8.72 against 76.9 of Fe2O3 of either sign, in g/cm2 x wt%).
+// The step keeps the liquids' Fe2O3, and so their SiO2, which closes every
+// liquid. (Left unrestored because its total was not above 0, the four
+// liquids' Fe2O3 moved by 2.2e-7 of their total in one call and SiO2 took
+// up the difference; in the whole column 2.1e-8 of its Fe2O3.) The same
+// liquids with node 2's Fe2O3 raised until the total all but vanishes: a
+// factor on the values that restores a total of about 0 changes every
+// value (it cut each to a fiftieth); the step moves no liquid's Fe2O3 by
+// more than its diffusion does, below 1e-6 wt% at this dt (D dt / dz^2 =
+// 3.4e-7 against differences of 0.5 wt%, its gradient terms smaller).
+TEST(MassDiffusion, LiquidsWithIronBoundToSulfurKeepTheirFe2O3) {
+  struct Node {
+    double oxide[15];  // wt%, SiO2 .. S
+    double massLiq, massSolid, FLiq, rhoLiq, rhoSolid, T, P, thickness, SLiq;
+  };
+  const Node captured[4] = {
+      {{54.6784, 0.326169, 18.3333, -0.214777, 0.000464358, 7.72936, 0.281349, 3.2082, 7.48958, 4.05578,
+        0.496499, 0.248249, 3.30999, 0.0, 0.0574205},
+       60.0806, 39.9194, 0.678618, 23.7012, 33.2524, 1323.15, 1000.49, 1.0, 2.79482},
+      {{51.9115, 0.694249, 15.5662, 0.152318, 0.00106523, 8.36343, 0.188819, 6.52987, 10.9215, 2.87355,
+        0.33321, 0.166605, 2.2214, 0.0, 0.0763185},
+       89.5231, 10.4769, 0.923128, 24.7864, 34.8342, 1423.15, 1000.46, 1.0, 2.8179},
+      {{53.3463, 0.485485, 17.1383, -0.10521, 0.000715634, 8.28654, 0.232601, 4.71238, 9.00398, 3.47919,
+        0.410472, 0.205236, 2.73648, 0.0, 0.0674485},
+       72.6723, 27.3277, 0.786801, 24.2287, 33.6235, 1375.37, 1000.44, 0.994776, 2.80895},
+      {{53.3989, 0.492207, 17.0592, -0.108199, 0.000810421, 8.29101, 0.233191, 4.71083, 9.00664, 3.48722,
+        0.411513, 0.205756, 2.74342, 0.0, 0.0675606},
+       72.4886, 27.5114, 0.785296, 24.2212, 33.6228, 1375.37, 1000.41, 0.995422, 2.80953}};
+  // The solids of node 3 (pyroxene, spinel, a sulfide), for every node.
+  const double solid[15] = {38.2434, 4.167, 10.82, 4.646, 0.18, 8.891, 0.0, 16.58,
+                            16.08,   0.2081, 0.0, 0.0, 0.0, 0.0, 0.1845};
+  for (const bool nearZero : {false, true}) {
+    SCOPED_TRACE(nearZero ? "total near 0" : "as captured");
+    DiffusionColumn c(4);
+    Model& m = c.model;
+    ColumnState& col = m.col;
+    for (int i = 1; i <= 4; ++i) {
+      const Node& n = captured[i - 1];
+      for (int k = 1; k <= 15; ++k) {
+        col.LiqOxide(i, k) = n.oxide[k - 1];
+        col.SolidOxide(i, k) = solid[k - 1];
+      }
+      col.MassLiq(i) = n.massLiq;
+      col.MassSolid(i) = n.massSolid;
+      col.FLiq(i) = n.FLiq;
+      col.LiqDensity(i) = n.rhoLiq;
+      col.SolidDensity(i) = n.rhoSolid;
+      col.Temperature(i) = n.T;
+      col.Pressure(i) = n.P;
+      col.PendingThickness(i) = n.thickness;
+      col.SLiq(i) = n.SLiq;
+    }
+    std::vector<double> weight(5, 0.0);  // g/cm2 of each liquid
+    for (int i = 1; i <= 4; ++i) weight[i] = col.MassLiq(i) * MassPerAreaPerGram(col, i);
+    auto total = [&](int k) {
+      double s = 0.0;
+      for (int i = 1; i <= 4; ++i) s += weight[i] * col.LiqOxide(i, k);
+      return s;
+    };
+    if (nearZero) {
+      col.LiqOxide(2, kFe2O3) = 0.0;
+      col.LiqOxide(2, kFe2O3) = -total(kFe2O3) / weight[2] + 1e-9;
+    }
+    for (int i = 1; i <= 4; ++i) {  // closed to 100 by SiO2, as diffusion leaves them
+      double others = 0.0;
+      for (int k = 2; k <= 15; ++k) others += col.LiqOxide(i, k);
+      col.LiqOxide(i, kSiO2) = 100.0 - others;
+    }
+    for (int k = 1; k <= 15; ++k) m.settings.diffusion.MassD(k, k) = k == kSiO2 ? 0.0 : 1e-6;
+    m.settings.boundary.TimeStep = 33.7705;
+    double magnitude = 0.0;
+    for (int i = 1; i <= 4; ++i) magnitude += weight[i] * std::abs(col.LiqOxide(i, kFe2O3));
+    const double iron = total(kFe2O3), silica = total(kSiO2), mass = TakeInventory(m).mass;
+    EXPECT_LT(iron, nearZero ? 1e-6 * magnitude : -0.1 * magnitude);
+    std::vector<double> fe2o3(5, 0.0);
+    for (int i = 1; i <= 4; ++i) fe2o3[i] = col.LiqOxide(i, kFe2O3);
+    c.Run();
+    ASSERT_TRUE(c.host.eventLog.empty()) << c.host.eventLog;
+    ASSERT_FALSE(m.flags.ErrorFlag);
+    EXPECT_NEAR(total(kFe2O3), iron, 1e-14 * magnitude);
+    EXPECT_NEAR(total(kSiO2), silica, 1e-14 * silica);
+    EXPECT_NEAR(TakeInventory(m).mass, mass, 1e-14 * mass);
+    for (int i = 1; i <= 4; ++i) {
+      EXPECT_NE(col.LiqOxide(i, kFe2O3), fe2o3[i]) << i;  // it diffused
+      EXPECT_NEAR(col.LiqOxide(i, kFe2O3), fe2o3[i], 1e-6) << i;
+    }
+  }
+}
+
 TEST(MassDiffusion, SoretTermDrivesAUniformLiquidAlongTheTemperatureGradient) {
   DiffusionColumn c(6);
   ColumnState& col = c.model.col;
