@@ -86,7 +86,8 @@ NodeSolveInput PrepareNode(const Model& m, int Node) {
   const bool pileTopHeld =
       Node == c.TopNode && Node != N && m.fields.MiscForm.optionMix && !(c.MassGas(Node) > 0.0);
   const bool heldOtherwise = (Node == N && skipFarfield && Unchecked(mf.chkTTop) && !topInMixedMagma) ||
-                             (Node == 1 && skipFarfield && Unchecked(mf.chkTBottom)) || Checked(mf.chkConstantT);
+                             (Node == 1 && skipFarfield && Unchecked(mf.chkTBottom)) ||
+                             Checked(mf.chkConstantT);
   in.HoldTP = pileTopHeld || heldOtherwise;
   in.HeldPileTop = pileTopHeld && !heldOtherwise;
   // Held below a mixed magma, the pile-top node is held at the lower of its
@@ -136,9 +137,9 @@ void SolveNode(Workspace& ws, const ColumnState& col, const NodeAssemblage& node
       const std::string what = k > 0 ? sp.SpeciesName(k) + ", (" + sp.SpeciesFormula(k) + ") at " +
                                            FormatNumber(liq.LiqMoles(k), "scientific") + " mol."
                                      : std::string("a value that is not a number.");
-      ws.sink.ErrorReport(
-          "  Node: " + std::to_string(n) + "  - Oxide concentration too low to make system components: " + what,
-          false);
+      ws.sink.ErrorReport("  Node: " + std::to_string(n) +
+                              "  - Oxide concentration too low to make system components: " + what,
+                          false);
     }
   }
   for (int k = 1; k <= kNumOxides; ++k) eq.BulkMoles(k) = liq.LiqMoles(k);

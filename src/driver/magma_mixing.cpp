@@ -119,7 +119,8 @@ void Mix(Model& m, double& SMix) {
   const double f = std::clamp(Div(T * dz - c.PileTop, dz), 0.0, 1.0);
   const double topGasMass = c.MassGas(T) > 0.0 ? c.MassGas(T) : 0.0;
   const double topVolume = NodeVolume(c, T);
-  const double gasFraction = topGasMass > 0.0 ? Div(topGasMass / CountedDensity(c.RhoGas(T)), topVolume) : 0.0;
+  const double gasFraction =
+      topGasMass > 0.0 ? Div(topGasMass / CountedDensity(c.RhoGas(T)), topVolume) : 0.0;
   const double fluid = c.FLiq(T) + gasFraction;
   const double share = fluid > 0.0 ? std::min(1.0, f / fluid) : 0.0;
   const double topPerGram = MassPerAreaPerGram(c, T);

@@ -302,7 +302,8 @@ void BookAllLiquid(Model& m, int Node, const Array1<double>& liquid, const Array
   double solidTotal = 0.0;
   for (int k = 1; k <= kNumOxides; ++k) solidTotal += solid(k);
   const double perSolid = solidTotal != 0.0 ? Ms / solidTotal : 0.0;
-  for (int k = 1; k <= kNumOxides; ++k) c.LiqOxide(Node, k) = Div(0.01 * Ml * liquid(k) + perSolid * solid(k), 0.01 * M);
+  for (int k = 1; k <= kNumOxides; ++k)
+    c.LiqOxide(Node, k) = Div(0.01 * Ml * liquid(k) + perSolid * solid(k), 0.01 * M);
   const double volume = eq.SysV + own.V;
   c.SLiq(Node) = Div(eq.SysS + own.S, M);
   c.LiqDensity(Node) = Div(M, volume);

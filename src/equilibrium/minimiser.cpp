@@ -490,7 +490,8 @@ bool ResumeFromResult(Workspace& ws, int& returns, int& lastPhase, double& lastA
   const std::string name = UnpaddedText(ws.db.phases.PhaseName(p));
   const std::string failure =
       InAssemblage(eq, p)
-          ? "Phase " + name + " present at " + FormatNumber(a, "0.0") + " J/mol from equilibrium in computation!"
+          ? "Phase " + name + " present at " + FormatNumber(a, "0.0") +
+                " J/mol from equilibrium in computation!"
           : "Phase " + name + " left out at " + FormatNumber(a, "0.0") + " J/mol in computation!";
   ws.flags.ErrorFlag = true;
   ws.sink.ErrorReport(failure + "\r\nAt exit of subroutine MimimizeG.", false);
@@ -590,9 +591,9 @@ bool CheckMinimiserResult(Workspace& ws) {
   for (int k = 1; k <= kNumOxides && failure.empty(); ++k) {
     const double off = eq.Nsave(k) + eq.SolidMoles(k) - eq.BulkMoles(k);
     if (!(std::abs(off) <= rounding))
-      failure = "Bulk composition not held in computation: " +
-                UnpaddedText(ws.db.species.LiqComponentName(k)) + " off by " + FormatNumber(off, "scientific") +
-                " mol!";
+      failure =
+          "Bulk composition not held in computation: " + UnpaddedText(ws.db.species.LiqComponentName(k)) +
+          " off by " + FormatNumber(off, "scientific") + " mol!";
   }
 
   if (failure.empty()) return true;

@@ -201,7 +201,8 @@ Outcome EvaluatePhase(Workspace& ws, int p, double T, double P, bool SetErrorFla
     (void)t.EndMemberStoich(p, j, kNumOxides);
     const LiquidState& liquid = ws.liq;
     if (liquid.MuLiq.InBounds(1) && liquid.MuLiq.InBounds(kNumOxides) && liquid.XLiq.InBounds(1) &&
-        liquid.XLiq.InBounds(kNumOxides) && ws.eq.BulkMoles.InBounds(1) && ws.eq.BulkMoles.InBounds(kNumOxides)) {
+        liquid.XLiq.InBounds(kNumOxides) && ws.eq.BulkMoles.InBounds(1) &&
+        ws.eq.BulkMoles.InBounds(kNumOxides)) {
       const double* mu = &liquid.MuLiq(1);
       const double* x = &liquid.XLiq(1);
       const double* bulk = &ws.eq.BulkMoles(1);

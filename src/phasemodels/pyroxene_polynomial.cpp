@@ -197,7 +197,8 @@ inline void AddOrderTerm(const Coefficients& coef, const Point& x, OrderDerivati
 }
 
 template <int... K>
-inline OrderDerivatives OrderTerms(const Coefficients& coef, const Point& x, std::integer_sequence<int, K...>) {
+inline OrderDerivatives OrderTerms(const Coefficients& coef, const Point& x,
+                                   std::integer_sequence<int, K...>) {
   OrderDerivatives d;
   (AddOrderTerm<K>(coef, x, d), ...);
   return d;

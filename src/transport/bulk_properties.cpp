@@ -119,8 +119,8 @@ void UpdateBulk(Model& m, int FirstNode, int LastNode) {
     double S = 0.0;
     for (int k = 1; k <= kNumOxides; ++k) {
       const auto K = static_cast<std::size_t>(k);
-      B[K] = Finite((rhoGas * G[K] * fg + c.LiqOxide(i, k) * rhoLiq * fl + c.SolidOxide(i, k) * rhoSolid * fs) /
-                    rho);
+      B[K] = Finite(
+          (rhoGas * G[K] * fg + c.LiqOxide(i, k) * rhoLiq * fl + c.SolidOxide(i, k) * rhoSolid * fs) / rho);
       c.BulkOxide(i, k) = B[K];
       S += B[K];
     }

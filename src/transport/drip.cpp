@@ -111,8 +111,9 @@ void DoDrip(Model& m, int& TopNode) {
   if (c.MassGas(N) > 0.0) {
     const OxideWeights gas = GasAsOxides(m.ws, c, N);
     AddParcel(
-        vented, c.MassGas(N) * MassPerAreaPerGram(c, N), [&](int k) { return gas[static_cast<std::size_t>(k)]; },
-        [&](int e) { return c.TraceGas(N, e); }, c.SGas(N));
+        vented, c.MassGas(N) * MassPerAreaPerGram(c, N),
+        [&](int k) { return gas[static_cast<std::size_t>(k)]; }, [&](int e) { return c.TraceGas(N, e); },
+        c.SGas(N));
   }
   const TopValues top = SaveTop(c, N);
   for (int i = N; i >= T + 2; --i) ShiftUp(c, i);

@@ -139,8 +139,9 @@ TEST_F(LiquidusModelTest, OlivinesTypedToFiveDecimals) {
   r = FindLiquidus(ws, testing::Arr15(forsterite), 1473.15, 1.0, window, clock);
   EXPECT_EQ(r.outcome, LiquidusOutcome::Refused);
   ASSERT_EQ(tm.host.messages.size(), 1u);
-  EXPECT_EQ(tm.host.messages[0].text,
-            "Oxide concentration too low to make system components.\r\n            Check all oxide input values!");
+  EXPECT_EQ(
+      tm.host.messages[0].text,
+      "Oxide concentration too low to make system components.\r\n            Check all oxide input values!");
 }
 
 // A wet basalt is gas-saturated at any start temperature: the search must

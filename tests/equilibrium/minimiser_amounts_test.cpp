@@ -128,7 +128,8 @@ class MinimiserAmountsTest : public EquilibriumTest {
     std::sort(a.begin(), a.end());
     std::sort(b.begin(), b.end());
     ASSERT_EQ(a, b) << where;
-    for (int k = 0; k < 15; ++k) EXPECT_NEAR(r.amounts[k], cold.amounts[k], amount) << where << " liquid " << k + 1;
+    for (int k = 0; k < 15; ++k)
+      EXPECT_NEAR(r.amounts[k], cold.amounts[k], amount) << where << " liquid " << k + 1;
     for (int p : r.phases) {  // each phase's end-members, wherever it stands in either vector
       auto amountsOf = [&](const Result& x) {
         std::vector<double> v;
@@ -142,7 +143,8 @@ class MinimiserAmountsTest : public EquilibriumTest {
       };
       const std::vector<double> u = amountsOf(r), v = amountsOf(cold);
       ASSERT_EQ(u.size(), v.size()) << where << " phase " << p;
-      for (size_t j = 0; j < u.size(); ++j) EXPECT_NEAR(u[j], v[j], amount) << where << " phase " << p << " end-member " << j + 1;
+      for (size_t j = 0; j < u.size(); ++j)
+        EXPECT_NEAR(u[j], v[j], amount) << where << " phase " << p << " end-member " << j + 1;
     }
     EXPECT_NEAR(r.G, cold.G, energy) << where;
   }
@@ -158,8 +160,8 @@ class MinimiserAmountsTest : public EquilibriumTest {
   // (the first 32 amounts), its five phases' saturation state and its
   // entropy target.
   template <std::size_t NS>
-  void SetCapturedCall(const double (&bulk)[15], const double (&start)[32], const Saturation (&saturation)[NS],
-                       double targetS) {
+  void SetCapturedCall(const double (&bulk)[15], const double (&start)[32],
+                       const Saturation (&saturation)[NS], double targetS) {
     for (int k = 1; k <= 15; ++k) eq.BulkMoles(k) = bulk[k - 1];
     eq.Nsave.Fill(0.0);
     for (int k = 1; k <= 32; ++k) eq.Nsave(k) = start[k - 1];
@@ -285,10 +287,11 @@ TEST_F(MinimiserAmountsTest, LiquidComponentAtTheEdgeOfZeroFailsNoNode) {
 TEST_F(MinimiserAmountsTest, SpinelRichBulkWithItsSiO2ComponentAtZero) {
   const double T = 1455.7790420101296;
   const double P = 1000.4832626783221;
-  double bulk[15] = {-5.4667831286131507e-10, 0.12073173277599358, 0.20930063545580616, 0.05874970724651616,
-                     0.004949892805423268,    0.064558773853685511, 0.0011739595677430401, 0.22021789839328337,
-                     0.094534917212082778,    0.02054986479232725,  0.0031203138177772717, 0.00051766901919297079,
-                     0.01557352616053119,     0.0,                  0.0};
+  double bulk[15] = {-5.4667831286131507e-10, 0.12073173277599358,    0.20930063545580616,
+                     0.05874970724651616,     0.004949892805423268,   0.064558773853685511,
+                     0.0011739595677430401,   0.22021789839328337,    0.094534917212082778,
+                     0.02054986479232725,     0.0031203138177772717,  0.00051766901919297079,
+                     0.01557352616053119,     0.0,                    0.0};
   const double start[32] = {
       0.21376243894650054,  0.0058529601940336129, 0.068375025360795788, 0.0019113780332258162,
       4.8230564182981384e-06, 0.027880568941356876, 0.0011739673925995169, 0.043135560984421228,
@@ -321,7 +324,8 @@ TEST_F(MinimiserAmountsTest, SpinelRichBulkWithItsSiO2ComponentAtZero) {
   ASSERT_EQ(r.phases, std::vector<int>{7});
   EXPECT_GT(eq.Nsave(1), 0.2);
   ASSERT_EQ(r.amounts.size(), reference.amounts.size());
-  for (size_t k = 0; k < r.amounts.size(); ++k) EXPECT_NEAR(r.amounts[k], reference.amounts[k], 1e-5) << k + 1;
+  for (size_t k = 0; k < r.amounts.size(); ++k)
+    EXPECT_NEAR(r.amounts[k], reference.amounts[k], 1e-5) << k + 1;
   EXPECT_NEAR(reference.G - r.G, shift * ws.liq.MuLiq(1), 1e-3);
 }
 
