@@ -33,6 +33,17 @@ class UnmixingTest : public EquilibriumTest {
     PhaseUnmixing(ws, phase, T, 1000.0, X, X2, FBest, NComp, Dist, G0, Mu, failed);
   }
   double OrFraction(int p) const { return ws.phase.PhaseX(p, 3); }
+  // Both pyroxenes under the eight-component model, each with its seven
+  // independent end-members, as after a composition fit.
+  void EightComponentPyroxenes() {
+    m.settings.thermo.PyxModel = 3;
+    m.settings.thermo.SimpleModel(5) = false;
+    UpdatePhaseConstants(m.db, m.settings.thermo);
+    for (int p : {4, 5}) {
+      ws.phaseSet.ReducedCount(p) = 7;
+      ws.phaseSet.ReducedFrom(p) = 8;
+    }
+  }
 
   Array1<double> X, X2, G0, Mu;
   double FBest = 0.0, Dist = 0.0;
@@ -412,13 +423,7 @@ namespace {
 // none.)
 TEST_F(UnmixingTest, PyroxeneWithAnEndMemberOnItsBoundDoesNotSplit) {
   const double T = 1373.15, P = 5000.0;
-  m.settings.thermo.PyxModel = 3;
-  m.settings.thermo.SimpleModel(5) = false;
-  UpdatePhaseConstants(m.db, m.settings.thermo);
-  for (int p : {4, 5}) {
-    ws.phaseSet.ReducedCount(p) = 7;
-    ws.phaseSet.ReducedFrom(p) = 8;
-  }
+  EightComponentPyroxenes();
   ASSERT_TRUE(Gibbs(ws, T, P, P));
   G0.Resize(Bounds(1, 15));
   Mu.Resize(Bounds(1, 15));
@@ -473,13 +478,7 @@ TEST_F(UnmixingTest, CapturedPyroxeneFailuresNameThePhaseAndTheCause) {
        "Unmixing test of LowCaPyroxene, the state of HiCaPyroxene at the second composition: the activity "
        "model refuses that composition, so it is set far from saturation error in subroutine "
        "PhaseUnmixing."}};
-  m.settings.thermo.PyxModel = 3;
-  m.settings.thermo.SimpleModel(5) = false;
-  UpdatePhaseConstants(m.db, m.settings.thermo);
-  for (int p : {4, 5}) {
-    ws.phaseSet.ReducedCount(p) = 7;
-    ws.phaseSet.ReducedFrom(p) = 8;
-  }
+  EightComponentPyroxenes();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.phase);
     tm.host.eventLog.clear();
