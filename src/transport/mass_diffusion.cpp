@@ -201,32 +201,19 @@ void MassDiffusion(Model& model, int& BottomNode, const Array2<double>& MassD,
     // mass-balance oxide whatever another oxide's total gains or loses, so
     // an oxide left unrestored (H2O entering a dry column at its ends, a
     // column mean far below 1e-4 wt%) would make or take up that oxide.
-    // An oxide that no liquid holds below 0 is scaled to its total. But a
-    // liquid written in oxides may hold a negative one (Fe2O3, its iron
-    // bound to sulfur), and then the column's total may lie below 0, or
-    // near 0 with large values of both signs, which no factor on the values
-    // restores soundly. There each liquid takes up the step's miss in
-    // proportion to how much of the oxide it holds whatever the sign (|c|
-    // times its mass per unit area); for an oxide of one sign that is the
-    // factor.
+    // Each liquid takes up the step's miss in proportion to how much of the
+    // oxide it holds, whatever the sign (|c| times its mass per unit area):
+    // for an oxide of one sign that is a factor on every value, but a liquid
+    // written in oxides may hold a negative one (Fe2O3, its iron bound to
+    // sulfur), and then the column's total may lie below 0, or near 0 with
+    // large values of both signs, where no factor restores it soundly.
     for (int k = 1; k <= kNumOxides; ++k) {
       if (!diffused[k]) continue;
-      const double W1 = columnMean(k);
-      bool negative = false;
       double magnitude = 0.0;
-      for (int i = 1; i <= N; ++i) {
-        negative = negative || ox(i, k) < 0.0;
-        magnitude += liquidMass[static_cast<std::size_t>(i)] * std::abs(ox(i, k));
-      }
-      if (!negative) {
-        if (W1 > 0.0) {
-          const double f = W0[k] / W1;
-          for (int i = 1; i <= N; ++i) ox(i, k) *= f;
-        }
-      } else if (magnitude > 0.0) {
-        const double share = (W0[k] - W1) * SR / magnitude;
-        for (int i = 1; i <= N; ++i) ox(i, k) += std::abs(ox(i, k)) * share;
-      }
+      for (int i = 1; i <= N; ++i) magnitude += liquidMass[static_cast<std::size_t>(i)] * std::abs(ox(i, k));
+      if (!(magnitude > 0.0)) continue;
+      const double share = (W0[k] - columnMean(k)) * SR / magnitude;
+      for (int i = 1; i <= N; ++i) ox(i, k) += std::abs(ox(i, k)) * share;
     }
     for (int i = 1; i <= N; ++i) {
       double others = 0.0;
