@@ -447,7 +447,7 @@ enum class Stage {
 };
 
 // The report of a failure of the test of Phase: "Unmixing test of <phase>,
-// <stage>: <cause> error in subroutine PhaseUnmixing.", the cause in the
+// <stage>: <cause>; error in subroutine PhaseUnmixing.", the cause in the
 // words a user reads (for a run-time error, its system text). `at` is the
 // end-member of a trial or the member whose state was written; `second`
 // tells which composition that member took.
@@ -483,7 +483,7 @@ void ReportUnmixing(Workspace& ws, int Phase, Stage stage, int at, bool second, 
       text += "the state of " + name(at) + " at the " + (second ? "second" : "reference") + " composition";
       break;
   }
-  ws.sink.ErrorReport(text + ": " + cause + " error in subroutine PhaseUnmixing.", false);
+  ws.sink.ErrorReport(text + ": " + cause + "; error in subroutine PhaseUnmixing.", false);
 }
 
 // The composition of the n end-members at v(k+1..k+n), their positive

@@ -43,7 +43,7 @@ struct Workspace;
 // keeps its state, and the case is reported.
 //
 // A failure is reported through the event sink as "Unmixing test of
-// <phase>, <stage>: <cause> error in subroutine PhaseUnmixing.", naming the
+// <phase>, <stage>: <cause>; error in subroutine PhaseUnmixing.", naming the
 // stage (the reference composition, the tangent plane, the search from near
 // an end-member, the state of a member at the reference or the second
 // composition) and the cause (a run-time error's system text, or what

@@ -104,7 +104,7 @@ TEST_F(UnmixingTest, NoSecondCompositionLeavesThePartnerAlone) {
   EXPECT_EQ(ws.phase.PhaseX(3, 2), 0.25);
   EXPECT_EQ(Log(),
             "\r\nUnmixing test of AlkaliFeldspar, the state of AlkaliFeldspar at the second composition: no "
-            "trial found one and end-member an is absent from the reference, so it keeps its state error in "
+            "trial found one and end-member an is absent from the reference, so it keeps its state; error in "
             "subroutine PhaseUnmixing.");
   // The reference An0 Ab50 Or50 goes to plagioclase. Its anorthite activity
   // is 0, so its affinity (Mu 0) comes from albite, the first end-member
@@ -128,7 +128,7 @@ TEST_F(UnmixingTest, FailuresAreReportedAndWriteNothing) {
   EXPECT_EQ(Log(),
             "\r\nInvalid procedure call or argument error in subroutine VarMet.\r\nUnmixing test of "
             "Plagioclase, the search from near end-member an: the search could not start (no Gibbs energy of "
-            "mixing at its start composition) error in subroutine PhaseUnmixing.");
+            "mixing at its start composition); error in subroutine PhaseUnmixing.");
   // The minimiser fails on its way: an error after the start's value and
   // gradient.
   RegisterVarMetObjectives(ws);
@@ -146,13 +146,13 @@ TEST_F(UnmixingTest, FailuresAreReportedAndWriteNothing) {
   EXPECT_EQ(
       Log(),
       "\r\nOverflow error in subroutine VarMet.\r\nUnmixing test of Plagioclase, the search from near "
-      "end-member an: the search stopped without reaching a minimum error in subroutine PhaseUnmixing.");
+      "end-member an: the search stopped without reaching a minimum; error in subroutine PhaseUnmixing.");
   RegisterVarMetObjectives(ws);
   // A count outside 1..N-1.
   tm.host.eventLog.clear();
   Run(2, 1000.0, {0.3, 0.3, 0.3});
   EXPECT_EQ(Log(),
-            "\r\nUnmixing test of Plagioclase, its reference composition: Subscript out of range error in "
+            "\r\nUnmixing test of Plagioclase, its reference composition: Subscript out of range; error in "
             "subroutine PhaseUnmixing.");
   EXPECT_EQ(ws.phase.PhaseAffinity(2), 7.0);
   EXPECT_EQ(ws.phase.PhaseAffinity(3), 7.0);
@@ -354,7 +354,7 @@ TEST_F(SecondLiquidTest, AFailedTrialNamesTheComponentItStartedNear) {
   EXPECT_EQ(
       Log(),
       "\r\nUnmixing test of Liquid2, the search from near component SiO2: the liquid model has no value "
-      "at the trial's start error in subroutine PhaseUnmixing.");
+      "at the trial's start; error in subroutine PhaseUnmixing.");
 }
 
 TEST_F(UnmixingTest, GmixingOfAnIdealSolution) {
@@ -465,7 +465,7 @@ TEST_F(UnmixingTest, CapturedPyroxeneFailuresNameThePhaseAndTheCause) {
        {57059.84698731569, 20600.771529896883, 35297.14293191349, 57195.73665961763, 24139.029144576052,
         57609.26814388938, 115827.45883033844},
        "Unmixing test of HiCaPyroxene, the state of HiCaPyroxene at the second composition: the activity "
-       "model refuses that composition, so it is set far from saturation error in subroutine PhaseUnmixing."},
+       "model refuses that composition, so it is set far from saturation; error in subroutine PhaseUnmixing."},
       {4,
        1374.3692062360276,
        1000.4359183462476,
@@ -476,7 +476,7 @@ TEST_F(UnmixingTest, CapturedPyroxeneFailuresNameThePhaseAndTheCause) {
        {5158.141736479942, 23377.695031918585, 14806.761244859314, 44253.31773796561, 35324.844717349624,
         57898.30786048481, 6762.677249844186},
        "Unmixing test of LowCaPyroxene, the state of HiCaPyroxene at the second composition: the activity "
-       "model refuses that composition, so it is set far from saturation error in subroutine "
+       "model refuses that composition, so it is set far from saturation; error in subroutine "
        "PhaseUnmixing."}};
   EightComponentPyroxenes();
   for (const Case& c : cases) {

@@ -60,7 +60,7 @@ TEST(CoolSulfurPyroxeneColumnLong, FirstPassKeepsEveryStepsBooksAndNamesEachUnmi
 
   // Every report of the unmixing test says what failed (those of a
   // minimisation's first attempt stand indented under its retry's notice).
-  const std::string tail = " error in subroutine PhaseUnmixing.";
+  const std::string tail = "; error in subroutine PhaseUnmixing.";
   std::istringstream log(p.host.eventLog);
   int reports = 0, unsolved = 0;
   for (std::string line; std::getline(log, line);) {
