@@ -89,6 +89,22 @@ bool ModelAffinities::SetLiquid(const Array1<double>& oxides, double T, double P
   if (ws.liq.OxMoles(1) == 0.0) return false;
   MolesComponents(ws, ws.liq.OxMoles, ws.liq.LiqMoles);
   if (ws.flags.ErrorFlag) return true;
+  // The conversion checks SiO2, Fe2SiO4 and CaSiO3; a liquid with more K2O
+  // than Al2O3 (or more Cr2O3 than MgO) has a negative component too, which
+  // the mole fractions refuse without a word. It is refused here and told
+  // as the conversion tells its own refusals.
+  for (int k = 1; k <= 15; ++k) {
+    if (!(ws.liq.LiqMoles(k) < 0.0)) continue;
+    ws.flags.ErrorFlag = true;
+    if (ws.flags.PauseOnError) {
+      const SpeciesTable& sp = ws.db.species;
+      ws.sink.ErrorReport(" error in subroutine MolesComponents.\r\n"
+                          "Oxide concentration too low to make system components: " +
+                              sp.SpeciesName(k) + ", (" + sp.SpeciesFormula(k) + ").",
+                          false);
+    }
+    return true;
+  }
   MoleFractions(ws, ws.liq.LiqMoles, ws.liq.XLiq, 15);
   if (ws.flags.ErrorFlag) return true;
   if (!ws.gibbs) ThrowSysError(SysErrorKind::InvalidCall);
@@ -156,8 +172,9 @@ LiquidusResult FindLiquidus(Workspace& ws, const Array1<double>& oxides, double 
       return end(LiquidusOutcome::Refused);
     }
     if (flags.ErrorFlag) {
-      // The conversion reports itself only while "Show All Errors" is
-      // checked: the user who asked for the search is told either way. (A
+      // The conversion reports its refusal, naming the component, only while
+      // "Show All Errors" is checked; otherwise the search tells it, so that
+      // the user who asked for the search is told once either way. (A
       // formula typed to five decimals can leave its SiO2 component at
       // -7e-8 mol, which the components cannot hold.)
       if (!flags.PauseOnError) host.ShowMessage(kConversionFailed, MessageIcon::Exclamation);

@@ -121,27 +121,62 @@ TEST_F(LiquidusModelTest, PureEndMembersMeltAtTheirMeltingPoints) {
 
 // The olivines typed to five decimals: fayalite (29.48531 + 70.51469 wt%)
 // keeps a SiO2 component of +1.1e-7 mol and melts at 1490 K as the exact
-// formula does; forsterite (42.70593 + 57.29407 wt%) leaves it at -6.6e-8
-// mol, which the liquid's components cannot hold: the search is refused and
-// the user told so (the conversion's own report is given only while "Show
-// All Errors" is checked).
-TEST_F(LiquidusModelTest, OlivinesTypedToFiveDecimals) {
+// formula does.
+TEST_F(LiquidusModelTest, FayaliteTypedToFiveDecimals) {
   m.settings.thermo.Excluded(38) = true;
   const testing::OxideList fayalite = {29.48531, 0, 0, 0, 0, 70.51469, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-  const testing::OxideList forsterite = {42.70593, 0, 0, 0, 0, 0, 0, 57.29407, 0, 0, 0, 0, 0, 0, 0};
   LiquidusWindow window;
   InstantClock clock;
-  LiquidusResult r = FindLiquidus(ws, testing::Arr15(fayalite), 1473.15, 1.0, window, clock);
+  const LiquidusResult r = FindLiquidus(ws, testing::Arr15(fayalite), 1473.15, 1.0, window, clock);
   ASSERT_EQ(r.outcome, LiquidusOutcome::Found) << OutcomeName(r.outcome);
   EXPECT_EQ(r.phase, 1);
   EXPECT_NEAR(r.T, 1490.00, 0.05);
+}
 
-  r = FindLiquidus(ws, testing::Arr15(forsterite), 1473.15, 1.0, window, clock);
-  EXPECT_EQ(r.outcome, LiquidusOutcome::Refused);
-  ASSERT_EQ(tm.host.messages.size(), 1u);
-  EXPECT_EQ(
-      tm.host.messages[0].text,
-      "Oxide concentration too low to make system components.\r\n            Check all oxide input values!");
+// Liquids whose liquid components cannot be formed: forsterite typed to
+// five decimals (42.70593 + 57.29407 wt%) leaves its SiO2 component at
+// -6.6e-8 mol, and a basalt with more K2O than Al2O3 in moles (11 against
+// 9 wt%: 0.117 against 0.088 mol) a negative Al2O3 component. The search is
+// refused and the user told why once: by the search's message box, or,
+// while "Show All Errors" is checked, by the conversion's report naming the
+// component (the one told before: a search refused with nothing shown).
+TEST_F(LiquidusModelTest, ARefusedConversionIsToldOnce) {
+  m.settings.thermo.Excluded(38) = true;
+  const testing::OxideList forsterite = {42.70593, 0, 0, 0, 0, 0, 0, 57.29407, 0, 0, 0, 0, 0, 0, 0};
+  const testing::OxideList potassic = {52, 1, 9, 1, 0, 5, 0.1, 8, 6, 1.5, 11, 1, 0, 0, 0};
+  struct Case {
+    const char* name;
+    testing::OxideList oxides;
+    const char* component;  // as the report names it
+  };
+  for (const Case& c : {Case{"forsterite", forsterite, "SiO2"}, Case{"potassic", potassic, "Al2O3"}}) {
+    for (const bool showAll : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << c.name << (showAll ? ", Show All Errors" : ""));
+      m.flags.PauseOnError = showAll;
+      tm.host.messages.clear();
+      tm.host.eventLog.clear();
+      LiquidusWindow window;
+      InstantClock clock;
+      const LiquidusResult r = FindLiquidus(ws, testing::Arr15(c.oxides), 1473.15, 1.0, window, clock);
+      EXPECT_EQ(r.outcome, LiquidusOutcome::Refused) << OutcomeName(r.outcome);
+      if (showAll) {
+        EXPECT_TRUE(tm.host.messages.empty());
+        EXPECT_EQ(Log().rfind("\r\n error in subroutine MolesComponents.\r\n"
+                              "Oxide concentration too low to make system components: ",
+                              0),
+                  0u)
+            << Log();
+        EXPECT_NE(Log().find(std::string("(") + c.component), std::string::npos) << Log();
+        EXPECT_EQ(Log().find("error in subroutine", 10), std::string::npos) << Log();  // one report
+      } else {
+        ASSERT_EQ(tm.host.messages.size(), 1u);
+        EXPECT_EQ(tm.host.messages[0].text,
+                  "Oxide concentration too low to make system components.\r\n            Check all oxide input "
+                  "values!");
+        EXPECT_EQ(Log(), "");
+      }
+    }
+  }
 }
 
 // A wet basalt is gas-saturated at any start temperature: the search must
