@@ -44,9 +44,15 @@ void FindComponents(Workspace& ws, int Phase, double T, double P, int& NComp, co
   // after two failed searches, so that no caller takes the last point of
   // the search for the phase's composition and its start affinity for the
   // phase's affinity.
-  auto errorExit = [&](const std::string& text) {
+  // `text` is the system's error text of a run-time error, empty for a
+  // search that failed; `cause` says what failed, as the saturation test
+  // tells it when the failure flags the call.
+  auto errorExit = [&](const std::string& text, const std::string& cause) {
     ws.phase.PhaseAffinity(Phase) = kFarFromSaturation;
-    if (SetErrorFlag) ws.flags.ErrorFlag = true;
+    if (SetErrorFlag) {
+      ws.flags.ErrorFlag = true;
+      ws.satWork.fitFailure = cause;
+    }
     if (ws.flags.PauseOnError) ws.sink.ErrorReport(text + " error in subroutine FindComponents.", false);
   };
   try {
@@ -268,6 +274,7 @@ void FindComponents(Workspace& ws, int Phase, double T, double P, int& NComp, co
       GetActivity(ws, Phase, T, P, XOut, NComp, w.a, refused);
       ws.phase.PhaseAffinity(Phase) = Finite(w.XV(N));
       if (!refused && misfit() < kMisfitLimit && ws.flags.ErrorFlag == flagged) return true;
+      if (!flagged) ws.satWork.fitFailure.clear();
       ws.flags.ErrorFlag = flagged;
       return false;
     };
@@ -410,7 +417,9 @@ void FindComponents(Workspace& ws, int Phase, double T, double P, int& NComp, co
           Gm += XOut(i) * Log(w.a(i));
         }
         if (L > 1.0 || L < LowestRemainder(Phase)) {
-          errorExit("");
+          errorExit("",
+                    "The composition search along the direction of least curvature left the phase's "
+                    "compositions (FindComponents).");
           return;
         }
         if (Finite(w.a(N)) > kActivityFloor) Gm += L * Log(w.a(N));
@@ -418,7 +427,9 @@ void FindComponents(Workspace& ws, int Phase, double T, double P, int& NComp, co
         BrentMinimization(ws, ws.search.FindComponents, SLow, S, SHigh, F, kSearchTol, S, FMin, flag);
         if (flag == 1) continue;
         if (flag != -1) {  // the search's iteration limit
-          errorExit("");
+          errorExit("",
+                    "The composition search along the direction of least curvature did not converge "
+                    "(FindComponents).");
           return;
         }
         break;
@@ -443,7 +454,7 @@ void FindComponents(Workspace& ws, int Phase, double T, double P, int& NComp, co
       for (int i = 1; i <= NComp; ++i) {
         w.XV(i) = XOut(i);
         if (w.XV(i) < Bnd(i, 1)) {
-          errorExit("");
+          errorExit("", "The composition search's second start lies below a bound (FindComponents).");
           return;
         }
       }
@@ -473,7 +484,7 @@ void FindComponents(Workspace& ws, int Phase, double T, double P, int& NComp, co
     }
   } catch (const std::exception& e) {
     if (!ws.flags.TrapErrors) throw;
-    errorExit(ErrorText(e));
+    errorExit(ErrorText(e), ErrorText(e) + " in the composition search (FindComponents).");
   }
 }
 

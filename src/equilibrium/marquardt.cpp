@@ -238,6 +238,9 @@ void Marquardt(Workspace& ws, Array1<double>& X, Array2<double>& Bounds, int N, 
                double& SumSq, int Phase, const Array1<double>& Mu, double T, double P) {
   auto fail = [&](const std::string& text) {
     ws.flags.ErrorFlag = true;
+    ws.satWork.fitFailure = text.empty()
+                                ? "The composition fit did not converge: its damping passed 1e50 (Marquardt)."
+                                : text + " in the composition fit (Marquardt).";
     if (ws.flags.PauseOnError)
       ws.host().ShowMessage(text + " error in subroutine Marquardt\r\nTry modifying input parameters",
                             MessageIcon::Exclamation);

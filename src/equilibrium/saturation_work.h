@@ -10,6 +10,8 @@
 // calls.
 #pragma once
 
+#include <string>
+
 #include "state/bounded_array.h"
 
 namespace zelvane {
@@ -77,6 +79,9 @@ struct PhaseCompositionsWork {
   Array1<double> E;             // ratios of the ideal fractions (1..15)
   Array1<double> XOut, X2;      // fitted fractions, second composition
   Array1<int> avail;            // available end-members in order (1..15)
+  // The liquid with a component it lacks at a small fraction, and the
+  // potential, entropy and enthalpy of that component there (1..15).
+  Array1<double> XLacking, MuLacking, SLacking, HLacking;
 };
 
 struct SecondLiquidActivityWork {
@@ -84,6 +89,11 @@ struct SecondLiquidActivityWork {
 };
 
 struct SaturationWork {
+  // Why the composition search of the phase being evaluated failed, as a
+  // user reads it (set by Marquardt and FindComponents when they flag the
+  // call, cleared when each phase's evaluation starts): the saturation test
+  // tells it in its report of the failure.
+  std::string fitFailure;
   MarquardtWork marq;
   MarqResidualsWork residuals;
   MarqJacobianWork jacobian;

@@ -180,8 +180,8 @@ TEST_F(FailedSearchTest, SilentWithoutPauseOnError) {
 // A run-time error (here a start composition shorter than the spinel's
 // eight end-members) takes the error exit: no composition, so the phase is
 // marked far from saturation (never left with the affinity it started
-// from), ErrorFlag only with SetErrorFlag, the report only with
-// PauseOnError.
+// from), ErrorFlag only with SetErrorFlag, and then its cause kept for the
+// saturation test's report; the report of its own only with PauseOnError.
 TEST_F(FindComponentsTest, RunTimeErrorTakesTheErrorExit) {
   for (bool setFlag : {false, true}) {
     for (bool pause : {false, true}) {
@@ -190,12 +190,15 @@ TEST_F(FindComponentsTest, RunTimeErrorTakesTheErrorExit) {
       m.flags.PauseOnError = pause;
       tm.host.eventLog.clear();
       ws.phase.PhaseAffinity(7) = 77.0;
+      ws.satWork.fitFailure.clear();
       Array1<double> Mu(Bounds(1, 15)), X = Vec({0.5, 0.5}), XOut;
       int NComp = 0;
       FindComponents(ws, 7, 1300.0, 1.0, NComp, Mu, X, XOut, setFlag);
       EXPECT_EQ(ws.phase.PhaseAffinity(7), 1e6);
       EXPECT_EQ(m.flags.ErrorFlag, setFlag);
       EXPECT_EQ(Log(), pause ? "\r\nSubscript out of range error in subroutine FindComponents." : "");
+      EXPECT_EQ(ws.satWork.fitFailure,
+                setFlag ? "Subscript out of range in the composition search (FindComponents)." : "");
     }
   }
 }

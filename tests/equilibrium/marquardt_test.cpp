@@ -151,6 +151,9 @@ TEST_F(MarquardtTest, RunawayDampingFailsWithItsMessage) {
       EXPECT_TRUE(tm.host.messages.empty());
     }
     EXPECT_EQ(Log(), "");  // not through the event sink
+    // The cause, which the saturation test tells when it fails the phase.
+    EXPECT_EQ(ws.satWork.fitFailure,
+              "The composition fit did not converge: its damping passed 1e50 (Marquardt).");
   }
 }
 
