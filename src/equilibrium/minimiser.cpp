@@ -265,10 +265,24 @@ void ClosingEvaluation(Workspace& ws, double T, double P, bool SetErrorFlag) {
     eq.Nsave.Fill(0.0);
     for (int k = 1; k <= kNumOxides; ++k) eq.Nsave(k) = eq.BulkMoles(k);
   }
+  // The liquid whose saturation state the last pass evaluated.
+  double lastLiquid[kNumOxides];
+  for (int k = 1; k <= kNumOxides; ++k) lastLiquid[k - 1] = liq.XLiq(k);
   ClearRoundingNegatives(ws);
   LiquidComponentFractions(ws, eq.Nsave);
   EvaluateStandardStates(ws, T, P);
   u_Liquid(ws, 0, liq.XLiq, liq.MuLiq, liq.LiqS, liq.LiqH, T, P);
+  if (eq.NumStable == 0) {
+    // The saturation state is that of the result's own liquid. After the
+    // last phase of an assemblage left, the last pass read the phases
+    // against the liquid of a point that was not the bulk (olivine left out
+    // at +1423 J/mol against such a liquid, -16860 J/mol against the bulk
+    // of Fo90 at 1800 K), and a result so read could be booked with a
+    // supersaturated phase left out.
+    bool same = true;
+    for (int k = 1; k <= kNumOxides; ++k) same = same && lastLiquid[k - 1] == liq.XLiq(k);
+    if (!same) PhaseCompositions(ws, 0, T, P, SetErrorFlag);
+  }
   if (eq.NumStable > 0) {
     PhaseCompositions(ws, 0, T, P, SetErrorFlag);
     if (ReleaseVanishedEndMembers(ws)) {
@@ -342,6 +356,16 @@ bool ReadsAsPresentTwin(const Workspace& ws, int p) {
   return std::abs(ws.phase.PhaseAffinity(p) - ws.phase.PhaseAffinity(twin)) <= kTwinAffinity;
 }
 
+// What a result's saturation state says of phase p, found off a threshold:
+// present so far from equilibrium, or left out so supersaturated.
+std::string OffThresholdReport(const Workspace& ws, int p) {
+  const double a = ws.phase.PhaseAffinity(p);
+  const std::string name = UnpaddedText(ws.db.phases.PhaseName(p));
+  return InAssemblage(ws.eq, p)
+             ? "Phase " + name + " present at " + FormatNumber(a, "0.0") + " J/mol from equilibrium in computation!"
+             : "Phase " + name + " left out at " + FormatNumber(a, "0.0") + " J/mol in computation!";
+}
+
 // The first phase, in phase order, that a result's saturation state puts
 // outside the minimiser's own thresholds: a phase of the assemblage at
 // 100 J/mol or more from equilibrium (the leave threshold), or one that may
@@ -361,9 +385,27 @@ int PhaseOffThresholds(const Workspace& ws) {
 
 }  // namespace
 
+namespace {
+
+// Whether end-member j of phase p consumes a liquid component that the
+// points hold at 0. A warm start's fraction of such an end-member comes
+// from a pass when the bulk still held that component (a trace of chromium
+// that has since fallen below the liquid floor and is set aside): the
+// liquid has none of it to give, and a start amount would leave the
+// liquid's share below 0. The pass's saturation state finds it unavailable.
+bool ConsumesHeldAtZero(const Workspace& ws, int p, int j) {
+  const PhaseTable& t = ws.db.phases;
+  for (int k = 1; k <= kNumOxides; ++k)
+    if (t.EndMemberStoich(p, j, k) > 0.0 && ws.gmin.LiquidBound(k) == kLiquidAtZero) return true;
+  return false;
+}
+
+}  // namespace
+
 void SetNhat(Workspace& ws, int& N, Array1<double>& Nhat, Array1<int>& Unbounded) {
   const EquilibriumState& eq = ws.eq;
   try {
+    SetLiquidBounds(ws);
     if (eq.NumStable == 0) return;
     N = kNumOxides;
     const PhaseTable& t = ws.db.phases;
@@ -377,14 +419,14 @@ void SetNhat(Workspace& ws, int& N, Array1<double>& Nhat, Array1<int>& Unbounded
         if (N > kMaxVariables) ThrowSysError(SysErrorKind::SubscriptOutOfRange);
         Unbounded(N) = ((p == 4 || p == 5) && j == 1 && pyroxeneFree) || (p == 7 && j == 5 && spinelFree);
         const double x = ws.phase.PhaseX(p, j);
-        if (x == 0.0) {
+        if (x == 0.0 || ConsumesHeldAtZero(ws, p, j)) {
           Nhat(N) = 0.0;
           continue;
         }
         Nhat(N) = kStartFraction * x;
         for (int k = 1; k <= kNumOxides; ++k) {
           Nhat(k) = Nhat(k) - t.EndMemberStoich(p, j, k) * Nhat(N);
-          if (Nhat(k) < kLiquidFloor && eq.BulkMoles(k) > 0.0) Nhat(k) = kLiquidFloor;
+          if (Nhat(k) < kLiquidFloor && ws.gmin.LiquidBound(k) == kLiquidAtFloor) Nhat(k) = kLiquidFloor;
         }
       }
     }
@@ -486,15 +528,8 @@ bool ResumeFromResult(Workspace& ws, int& returns, int& lastPhase, double& lastA
     w.PassCount = w.N > kNumOxides ? 2 : 1;
     return true;
   }
-  const double a = ws.phase.PhaseAffinity(p);
-  const std::string name = UnpaddedText(ws.db.phases.PhaseName(p));
-  const std::string failure =
-      InAssemblage(eq, p)
-          ? "Phase " + name + " present at " + FormatNumber(a, "0.0") +
-                " J/mol from equilibrium in computation!"
-          : "Phase " + name + " left out at " + FormatNumber(a, "0.0") + " J/mol in computation!";
   ws.flags.ErrorFlag = true;
-  ws.sink.ErrorReport(failure + "\r\nAt exit of subroutine MimimizeG.", false);
+  ws.sink.ErrorReport(OffThresholdReport(ws, p) + "\r\nAt exit of subroutine MimimizeG.", false);
   return false;
 }
 
@@ -639,6 +674,7 @@ void MinimiseOnce(Workspace& ws, double& T, double P, bool SetErrorFlag) {
     const double targetS = eq.TargetS;
     const bool iterated = !eq.HoldTP && eq.FixedSMode && targetS != 0.0;
     EvaluateStandardStates(ws, T, P);
+    SetLiquidBounds(ws);
 
     if (eq.NumStable >= 1) {  // warm start: a step with the given assemblage first
       for (int i = 1; i <= kNumOxides; ++i) w.Nhat(i) = w.Nold(i) = eq.Nsave(i);
@@ -709,19 +745,22 @@ void MinimiseOnce(Workspace& ws, double& T, double P, bool SetErrorFlag) {
   }
 }
 
-// Whether a result that carries no flag is still one the column refuses to
-// book (BookedResultLimits; the initial state's test is stricter, so that
-// every result either accepts is kept as it is).
-bool ResultRefused(const Workspace& ws) {
+// The phase for which a result that carries no flag is still one the
+// column refuses to book (BookedResultLimits; the initial state's test is
+// stricter, so that every result either accepts is kept as it is): the first
+// present too far from equilibrium, else the first left out too
+// supersaturated; 0 when the result may be booked.
+int RefusedPhase(const Workspace& ws) {
   const EquilibriumState& eq = ws.eq;
   for (int i = 1; i <= eq.NumStable; ++i)
-    if (std::fabs(ws.phase.PhaseAffinity(eq.StablePhase(i))) >= BookedResultLimits::present) return true;
+    if (std::fabs(ws.phase.PhaseAffinity(eq.StablePhase(i))) >= BookedResultLimits::present)
+      return eq.StablePhase(i);
   for (int p = 1; p <= kNumPhases; ++p)
-    if (!ws.options.Excluded(p) && ws.phase.PhaseAffinity(p) < BookedResultLimits::leftOut) return true;
-  return false;
+    if (!ws.options.Excluded(p) && ws.phase.PhaseAffinity(p) < BookedResultLimits::leftOut) return p;
+  return 0;
 }
 
-bool AttemptFailed(const Workspace& ws) { return ws.flags.ErrorFlag || ResultRefused(ws); }
+bool AttemptFailed(const Workspace& ws) { return ws.flags.ErrorFlag || RefusedPhase(ws) != 0; }
 
 // Ends the holding of the sink's reports if an attempt leaves by an
 // exception, giving what was held as it would have been given.
@@ -757,7 +796,7 @@ class HeldReports {
 // bounded end-member that reaches zero (BoundedTarget) keeps the points
 // feasible, but changes the paths of calls that converge without it. So
 // the cut is a fallback: a call whose first attempt fails (flagged, or a
-// result the column's equilibration refuses: see ResultRefused), and whose
+// result the column's equilibration refuses: see RefusedPhase), and whose
 // steps met a target below the bounds (without one, the cut changes
 // nothing), starts again from the same state with the cut on; the retry's
 // result is taken when it passes the same test, otherwise the first
@@ -793,7 +832,10 @@ void CalcStablePhases(Workspace& ws, double& T, double P, bool SetErrorFlag) {
   }
 
   // The first attempt failed: keep it, and start again from the same state.
+  // One refused without a flag said nothing: its reason joins its reports.
   const bool firstFlagged = ws.flags.ErrorFlag;
+  const int refused = firstFlagged ? 0 : RefusedPhase(ws);
+  const std::string refusal = refused ? OffThresholdReport(ws, refused) : std::string();
   r.TFirst = T;
   r.eqFirst = ws.eq;
   r.phaseFirst = ws.phase;
@@ -821,8 +863,9 @@ void CalcStablePhases(Workspace& ws, double& T, double P, bool SetErrorFlag) {
   if (recovered) {
     std::string text = "Node " + std::to_string(ws.eq.CurrentNode) +
                        ": minimisation recovered by a second attempt with its steps cut at the bounds";
-    if (!r.firstEvents.empty()) text += "; the first attempt reported:";
+    if (!r.firstEvents.empty() || !refusal.empty()) text += "; the first attempt reported:";
     for (const EventSink::HeldEvent& e : r.firstEvents) text += "\r\n  " + e.message;
+    if (!refusal.empty()) text += "\r\n  " + refusal;
     sink.Replay(r.retryEvents);
     sink.Notice(text);
     return;

@@ -202,14 +202,14 @@ double SegmentG(const Workspace& ws, double s) {
   const double* gv = w.Gv.Data();
   const double* from = w.Nold.Data();
   const double* to = ws.eq.Nsave.Data();
-  const double* bulk = ws.eq.BulkMoles.Data();
+  const int* bound = w.LiquidBound.Data();
   const int* unbounded = w.Unbounded.Data();
   const int* active = w.Active.Data();
   double g = 0.0;
   for (int i = 0; i < kNumOxides; ++i) {
     double x = from[i] + s * (to[i] - from[i]);
-    if (bulk[i] > 0.0 && x < kLiquidFloor) x = kLiquidFloor;
-    if (bulk[i] == 0.0) x = 0.0;
+    if (bound[i] == kLiquidAtFloor && x < kLiquidFloor) x = kLiquidFloor;
+    if (bound[i] == kLiquidAtZero) x = 0.0;
     g += gv[i] * x;
   }
   for (int k = kNumOxides; k < N; ++k) {
@@ -258,6 +258,15 @@ void MarkActive(Workspace& ws) {
   });
 }
 
+// Whether the point may pin liquid component i at its floor: a component of
+// the bulk above the floor, or one the bulk lacks that a phase gives back
+// (a bulk between 0 and the floor cannot be held at the floor; the call sets
+// such a trace aside).
+bool Pinnable(const Workspace& ws, int i) {
+  const double bulk = ws.eq.BulkMoles(i);
+  return bulk > kLiquidFloor || (bulk == 0.0 && ws.gmin.LiquidBound(i) == kLiquidAtFloor);
+}
+
 // Whether the target of the previous step holds less than the floor of a
 // liquid component of the bulk (the quadratic step knows no bounds). Such a
 // target is no start for the segment: the bounds would raise the component
@@ -283,7 +292,7 @@ bool TargetBelowFloor(const Workspace& ws) {
   const EquilibriumState& eq = ws.eq;
   const MinimiserWork& w = ws.gmin;
   for (int i = 1; i <= kNumOxides; ++i) {
-    if (!(eq.BulkMoles(i) > 0.0 && eq.Nsave(i) < kLiquidFloor)) continue;
+    if (!(w.LiquidBound(i) == kLiquidAtFloor && eq.Nsave(i) < kLiquidFloor)) continue;
     const bool pinnedAtFloor =
         w.TargetPinned(i) && w.PassCount > kCutSteps && eq.Nsave(i) >= kLiquidFloor - kFloorRounding;
     if (!pinnedAtFloor) return true;
@@ -351,6 +360,7 @@ constexpr int kStallSteps = 2;
 constexpr double kStandingStep = 1e-12;  // a step length that leaves the point where it stood
 void TakeOutExcess(Workspace& ws, int N, Array1<double>& v) {
   const EquilibriumState& eq = ws.eq;
+  const MinimiserWork& w = ws.gmin;
   const PhaseTable& t = ws.db.phases;
   double held[kNumOxides + 1] = {};
   for (int c = 1; c <= kNumOxides; ++c) held[c] = v(c);
@@ -360,7 +370,7 @@ void TakeOutExcess(Workspace& ws, int N, Array1<double>& v) {
   });
   for (int c = 1; c <= kNumOxides; ++c) {
     const double bulk = eq.BulkMoles(c);
-    if (!(bulk > 0.0) || !(held[c] > bulk)) continue;
+    if (w.LiquidBound(c) != kLiquidAtFloor || !(held[c] > bulk)) continue;
     v(c) = std::max(v(c) - (held[c] - bulk), kLiquidFloor);
   }
 }
@@ -604,6 +614,26 @@ void LiquidComponentFractions(Workspace& ws, Array1<double>& n) {
                       false);
 }
 
+void SetLiquidBounds(Workspace& ws) {
+  MinimiserWork& w = ws.gmin;
+  const EquilibriumState& eq = ws.eq;
+  const PhaseTable& t = ws.db.phases;
+  for (int k = 1; k <= kNumOxides; ++k) {
+    const double bulk = eq.BulkMoles(k);
+    w.LiquidBound(k) = bulk > 0.0 ? kLiquidAtFloor : bulk == 0.0 ? kLiquidAtZero : kLiquidUnbounded;
+  }
+  for (int i = 1; i <= eq.NumStable; ++i) {
+    const int p = eq.StablePhase(i);
+    const int n = NumEndMembers(ws, p);
+    for (int j = 1; j <= n; ++j) {
+      if (ws.phase.PhaseX(p, j) == 0.0) continue;
+      for (int k = 1; k <= kNumOxides; ++k)
+        if (w.LiquidBound(k) == kLiquidAtZero && t.EndMemberStoich(p, j, k) < 0.0)
+          w.LiquidBound(k) = kLiquidAtFloor;
+    }
+  }
+}
+
 double SegmentAmount(const Workspace& ws, int i, double s, bool search) {
   const MinimiserWork& w = ws.gmin;
   const double from = w.Nold(i);
@@ -617,9 +647,8 @@ double SegmentAmount(const Workspace& ws, int i, double s, bool search) {
 double BoundedAmount(const Workspace& ws, int i, double x, double from) {
   const MinimiserWork& w = ws.gmin;
   if (i <= kNumOxides) {
-    const double bulk = ws.eq.BulkMoles(i);
-    if (bulk > 0.0 && x < kLiquidFloor) x = kLiquidFloor;
-    if (bulk == 0.0) x = 0.0;
+    if (w.LiquidBound(i) == kLiquidAtFloor && x < kLiquidFloor) x = kLiquidFloor;
+    if (w.LiquidBound(i) == kLiquidAtZero) x = 0.0;
   } else if (!w.Unbounded(i) && x < 0.0) {
     x = from > 0.0 ? kEndMemberFloor : 0.0;
   }
@@ -691,6 +720,8 @@ void MinimisationStep(Workspace& ws, double T, double P, bool SetErrorFlag) {
   EquilibriumState& eq = ws.eq;
   const int N = w.N;
 
+  SetLiquidBounds(ws);  // the fractions of the pass, which the step keeps
+
   // The previous target starts the segment, or the current point when that
   // target lies below the floor of a liquid component; no step without a
   // phase.
@@ -756,7 +787,7 @@ void MinimisationStep(Workspace& ws, double T, double P, bool SetErrorFlag) {
   double SMax = 1.0, FloorCut = 1.0;
   for (int i = 1; i <= kNumOxides; ++i) {
     const double change = eq.Nsave(i) - w.Nold(i);
-    if (eq.Nsave(i) < kLiquidFloor && eq.BulkMoles(i) > 0.0 && std::abs(change) > 1e-6) {
+    if (eq.Nsave(i) < kLiquidFloor && w.LiquidBound(i) == kLiquidAtFloor && std::abs(change) > 1e-6) {
       const double q = (kLiquidFloor - w.Nold(i)) / change;
       const double c = q <= 0.0 ? 0.01 : q;
       if (c < SMax) {
@@ -821,7 +852,7 @@ void MinimisationStep(Workspace& ws, double T, double P, bool SetErrorFlag) {
   w.NumFixed = 0;
   if (w.PassCount > 1) {
     for (int i = 1; i <= kNumOxides; ++i)
-      if (eq.BulkMoles(i) > kLiquidFloor && w.Nhat(i) <= kLiquidFloor && w.GvCopy(i) < 0.0)
+      if (Pinnable(ws, i) && w.Nhat(i) <= kLiquidFloor && w.GvCopy(i) < 0.0)
         w.FixedComp(++w.NumFixed) = i;
   }
 

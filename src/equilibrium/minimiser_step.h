@@ -22,6 +22,28 @@ struct Workspace;
 
 inline constexpr double kLiquidFloor = 1e-8;  // mol: the least amount of a liquid component in the bulk
 
+// How the points of the steps bound the amount of a liquid component
+// (ws.gmin.LiquidBound).
+enum LiquidBound : int {
+  kLiquidUnbounded = 0,  // a bulk below 0: the amount is left as it is
+  kLiquidAtFloor = 1,    // kept at or above kLiquidFloor
+  kLiquidAtZero = 2,     // held at exactly 0
+};
+
+// The bounds of the liquid components for the assemblage as it stands: a
+// component of the bulk is kept at its floor; one the bulk lacks (0, or set
+// aside by TraceSetAside) is held at 0, unless an end-member of the
+// assemblage with a fraction other than 0 gives it back: a spinel or a
+// melilite beside a liquid whose bulk has no silica left gives that liquid
+// silica, which it keeps at its floor as it keeps any component of the
+// bulk, while the mass balance holds it to what the phases give. (An
+// end-member that consumes such a component cannot form while the liquid
+// holds none of it, see PhaseCompositions; a warm start's fraction of one,
+// from a pass when the bulk still held it, gives the liquid nothing.) Run
+// whenever the assemblage or the fractions of its phases change (SetNhat,
+// each step).
+void SetLiquidBounds(Workspace& ws);
+
 // Potentials Gv of every variable at the point Nhat and the totals of the
 // system: V (J/bar), S (J/K), H (J) and the solids' heat capacity Cp (J/K).
 // Also sets GsysSum (sum of potential times amount), SysMass, the liquid's
@@ -65,8 +87,8 @@ void Hessian(Workspace& ws, int Phase, double T, double P, Array1<double>& X, Ar
 
 // The amount of variable i at the fraction s of the segment from its start
 // ws.gmin.Nold to the target ws.eq.Nsave, kept inside its bounds: a liquid
-// component of the bulk no lower than the floor, one absent from the bulk at
-// 0; an end-member that is not Unbounded reset to 1e-9 (0 when it had no
+// component no lower than the floor or at 0, as SetLiquidBounds set it; an
+// end-member that is not Unbounded reset to 1e-9 (0 when it had no
 // positive amount at the start of the segment) when below 0, or, with
 // `search` (the points of the line search), at 1e-9 or below.
 double SegmentAmount(const Workspace& ws, int i, double s, bool search);
@@ -89,14 +111,14 @@ void LiquidComponentFractions(Workspace& ws, Array1<double>& n);
 // floor, up to 1e10 times the bulk of a trace spread by transport, and every
 // target of the mass balance lies below it. Such a component is held out of
 // the minimisation for the lifetime of this guard: its bulk reads 0 (so the
-// steps keep it at exactly 0, as any component absent from the bulk) and a
-// warm start's liquid holds none of it. When the guard ends, however the
-// call ended, the bulk is restored and the liquid of the result takes the
-// whole trace: no phase of the assemblage can take such an amount (the
-// liquid holds none of it during the call, and no end-member that writes a
-// component the liquid lacks is available), and the
-// liquid plus the solids hold the bulk as before. The liquid's fractions of
-// a completed call are those of that liquid.
+// steps keep it at exactly 0, as any component absent from the bulk, unless
+// a phase that gives it back enters: see SetLiquidBounds) and a warm
+// start's liquid holds none of it. When the guard ends, however the call
+// ended, the bulk is restored and the liquid of the result takes the whole
+// trace on top of what it holds: no end-member that consumes a component
+// the liquid lacks is available, so no phase took the trace, and the liquid
+// plus the solids hold the bulk as before. The liquid's fractions of a
+// completed call are those of that liquid.
 class TraceSetAside {
  public:
   explicit TraceSetAside(Workspace& ws);

@@ -14,6 +14,7 @@ MinimiserWork::MinimiserWork() {
   for (auto* a : {&Unbounded, &Active}) a->Resize(Bounds(1, kPointSize));
   FixedComp.Resize(Bounds(1, kMaxPinned));
   TargetPinned.Resize(Bounds(1, kNumOxides));
+  LiquidBound.Resize(Bounds(1, kNumOxides));
   SetAside.Resize(Bounds(1, kNumOxides));
   RNorm.Resize(Bounds(1, 1));
   for (auto* a : {&Up, &HWork, &GWork}) a->Resize(Bounds(1, kPointSize));

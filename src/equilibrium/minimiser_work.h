@@ -30,6 +30,9 @@ struct MinimiserWork {
   Array1<int> FixedComp;  // (1..15) liquid components pinned at the floor
   int NumFixed = 0;
   Array1<int> TargetPinned;  // (1..15) 1: a component pinned in the step that made the target
+  // (1..15) how the points bound each liquid component (LiquidBound in
+  // minimiser_step.h; SetLiquidBounds).
+  Array1<int> LiquidBound;
   // (1..15) the bulk of each liquid component held out of the call's steps
   // for lying below the liquid floor (see TraceSetAside), 0 for the others.
   Array1<double> SetAside;

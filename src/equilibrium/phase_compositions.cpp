@@ -7,6 +7,7 @@
 #include "equilibrium/find_components.h"
 #include "equilibrium/unmixing.h"
 #include "phasemodels/activity.h"
+#include "phasemodels/liquid_model.h"
 #include "state/limits.h"
 #include "state/sys_error.h"
 #include "state/workspace.h"
@@ -14,38 +15,39 @@
 namespace zelvane {
 namespace {
 
-// mol of a liquid component an end-member needs, in magnitude: a bulk below
-// 0 holds the component too (a gas rich in H2S writes a negative Fe2SiO4).
-constexpr double kMinBulk = 1e-7;
 constexpr double kDominant = 0.9999999;  // an ideal fraction above this: the pure end-member
 constexpr double kNegligible = 1e-8;     // an ideal fraction below this is dropped
 constexpr double kAffinityActivity = 0.1;
 constexpr double kActivityFloor = 1e-16;
 constexpr int kLiquid2 = 38;
+// The mole fraction at which a component the liquid lacks is priced for an
+// end-member that gives it back: about what the minimiser's liquid floor,
+// 1e-8 mol, is in a node's liquid of a mole or two.
+constexpr double kLackingFraction = 1e-8;
 
 enum class Outcome { Next, Failure, Abort };
 
-// Whether an end-member that writes nu of a liquid component can be formed
-// from the liquid, the bulk holding `bulk` mol of that component and the
-// liquid a mole fraction x of it.
-//
-// Where the liquid holds none of the component (x <= 0) the liquid model
-// gives it no potential: the true one tends to minus infinity, and the 0 it
-// stores in its place would price the end-member some 1e6 J/mol wrong (a
-// silica saturated in a forsterite melt at 3700 K). No such end-member is
-// available, whichever way it writes the component.
-//
-// Where the bulk lacks the component (at most kMinBulk either way; below 0
-// the bulk still holds it, as a gas rich in H2S writes a negative
-// Fe2SiO4), an end-member that consumes it (nu > 0) has nothing to take it
-// from. One that only gives it back (nu < 0) stays available while the
-// liquid holds some: a bulk rich in spinel, which writes -1/2 SiO2 a
-// formula, takes its SiO2 component through zero while its liquid keeps
-// plenty of silica, and held to its end-members without SiO2 the spinel
-// left that liquid a negative SiO2.
-bool CanForm(double nu, double bulk, double x) {
-  if (!(x > 0.0)) return false;
-  return !(nu > 0.0 && std::abs(bulk) <= kMinBulk);
+// An end-member is judged by the liquid it forms from. Where the liquid
+// holds a component the end-member writes (mole fraction above 0), its
+// potential is real, and it prices the end-member whatever the bulk holds.
+// Where the liquid holds none, the liquid model stores a potential of 0
+// while the true one tends to minus infinity:
+//  - an end-member that consumes that component cannot form (its affinity
+//    tends to plus infinity), so it is unavailable;
+//  - one that gives it back has the strongest drive of all: it is priced at
+//    the potential of the small fraction kLackingFraction, so that a phase
+//    that would give the liquid silica (spinel, melilite beside a liquid
+//    without any) is seen supersaturated and enters, and the liquid then
+//    holds what it gives.
+// The potential of component k at that fraction, the other fractions as
+// they are.
+double LackingPotential(Workspace& ws, int k, double T, double P) {
+  PhaseCompositionsWork& w = ws.satWork.sat;
+  w.XLacking = ws.liq.XLiq;
+  w.XLacking(k) = kLackingFraction;
+  for (auto* a : {&w.MuLacking, &w.SLacking, &w.HLacking}) a->Resize(Bounds(1, kNumOxides));
+  u_Liquid(ws, k, w.XLacking, w.MuLacking, w.SLacking, w.HLacking, T, P);
+  return w.MuLacking(k);
 }
 
 // The species of lowest Gibbs energy among `species`, when one is strictly
@@ -176,6 +178,7 @@ Outcome EvaluatePhase(Workspace& ws, int p, double T, double P, bool SetErrorFla
 
   // A fresh state; the counts of the pyroxenes and spinel return to the table's.
   ps.PhaseAffinity(p) = kFarFromSaturation;
+  ws.satWork.fitFailure.clear();
   if (p == 4 || p == 5 || p == 7) ws.phaseSet.ReducedCount(p) = 0;
   ClearRows(ps, p);
   for (auto* a : {&w.X, &w.a, &w.G0, &w.Gr, &w.E}) a->Resize(Bounds(1, kMaxEndMembers));
@@ -184,40 +187,34 @@ Outcome EvaluatePhase(Workspace& ws, int p, double T, double P, bool SetErrorFla
 
   ChoosePolymorphs(ws, p);
 
-  // Standard energies and affinities of the end-members as pure phases; an
-  // end-member that cannot be formed from the liquid (CanForm) is
-  // unavailable.
+  // Standard energies and affinities of the end-members as pure phases,
+  // each against the liquid it forms from (see LackingPotential).
   const int n = NumEndMembers(ws, p);
   const PhaseTable& t = ws.db.phases;
+  const LiquidState& liquid = ws.liq;
+  if (!(liquid.XLiq.InBounds(1) && liquid.XLiq.InBounds(kNumOxides) && liquid.MuLiq.InBounds(1) &&
+        liquid.MuLiq.InBounds(kNumOxides)))
+    ThrowSysError(SysErrorKind::SubscriptOutOfRange);
+  const double* x = &liquid.XLiq(1);
+  const double* mu = &liquid.MuLiq(1);
   int c = 0;
   for (int j = 1; j <= n; ++j) {
     w.G0(j) = Finite(ws.ss.SpeciesG(EndMemberSpecies(ws, p, j)));
     double gr = w.G0(j);
     bool available = true;
-    // The loop changes nothing but gr and available: the ends of the row of
-    // stoichiometries are checked before it, the other vectors as used
-    // unless they hold every liquid component.
     const double* nuRow = &t.EndMemberStoich(p, j, 1);
-    (void)t.EndMemberStoich(p, j, kNumOxides);
-    const LiquidState& liquid = ws.liq;
-    if (liquid.MuLiq.InBounds(1) && liquid.MuLiq.InBounds(kNumOxides) && liquid.XLiq.InBounds(1) &&
-        liquid.XLiq.InBounds(kNumOxides) && ws.eq.BulkMoles.InBounds(1) &&
-        ws.eq.BulkMoles.InBounds(kNumOxides)) {
-      const double* mu = &liquid.MuLiq(1);
-      const double* x = &liquid.XLiq(1);
-      const double* bulk = &ws.eq.BulkMoles(1);
-      for (int k = 0; k < kNumOxides; ++k) {
-        const double nu = nuRow[k];
-        if (nu == 0.0) continue;
+    (void)t.EndMemberStoich(p, j, kNumOxides);  // the row's end, checked
+    for (int k = 0; k < kNumOxides && available; ++k) {
+      const double nu = nuRow[k];
+      if (nu == 0.0) continue;
+      if (x[k] > 0.0) {
         gr -= nu * mu[k];
-        if (!CanForm(nu, bulk[k], x[k])) available = false;
-      }
-    } else {
-      for (int k = 1; k <= kNumOxides; ++k) {
-        const double nu = nuRow[k - 1];
-        if (nu == 0.0) continue;
-        gr -= nu * liquid.MuLiq(k);
-        if (!CanForm(nu, ws.eq.BulkMoles(k), liquid.XLiq(k))) available = false;
+      } else if (nu > 0.0) {
+        available = false;
+      } else {
+        const bool flagged = ws.flags.ErrorFlag;
+        gr -= nu * LackingPotential(ws, k + 1, T, P);
+        if (ws.flags.ErrorFlag && !flagged) return Outcome::Failure;  // reported by the liquid model
       }
     }
     w.Gr(j) = available ? Finite(gr) : 0.0;
@@ -347,10 +344,17 @@ void PhaseCompositions(Workspace& ws, int Phase, double T, double P, bool SetErr
   const bool one = Phase >= 1 && Phase <= kNumPhases;
   const int first = one ? Phase : 1, last = one ? Phase : kNumPhases;
   int p = first;
+  // A failure of the phase's own evaluation is always told, with its cause:
+  // the system's error text of a run-time error, or why the phase's
+  // composition search failed. (Told only while "Show All Errors" was
+  // checked, a minimisation could end flagged without a word.) A flag that
+  // came from elsewhere, with no cause here, is told while "Show All Errors"
+  // is checked, as before; whoever set it has reported it.
   auto failure = [&](const std::string& text) {
-    if (ws.flags.PauseOnError)
-      ws.sink.ErrorReport(
-          text + " Error in subroutine PhaseCompositions; phase: " + ws.db.phases.PhaseName(p), false);
+    const std::string& cause = text.empty() ? ws.satWork.fitFailure : text;
+    if (cause.empty() && !ws.flags.PauseOnError) return;
+    ws.sink.ErrorReport(cause + " Error in subroutine PhaseCompositions; phase: " + ws.db.phases.PhaseName(p),
+                        false);
   };
   try {
     bool skip3 = false, skip5 = false;  // written with plagioclase or the low-Ca pyroxene

@@ -11,6 +11,7 @@
 
 #include "equilibrium/minimiser.h"
 #include "equilibrium/minimiser_step.h"
+#include "files/text_forms.h"
 #include "phasemodels/liquid_composition.h"
 #include "phasemodels/standard_state.h"
 #include "state/active_phase_set.h"
@@ -329,41 +330,133 @@ TEST_F(MinimiserAmountsTest, SpinelRichBulkWithItsSiO2ComponentAtZero) {
   EXPECT_NEAR(reference.G - r.G, shift * ws.liq.MuLiq(1), 1e-3);
 }
 
-// The dry column basalt at 1473.15 K, 1 kbar, with its SiO2 component set by
-// hand to a few 1e-8 mol or less, below the 1e-7 mol an end-member needs of
-// a component it consumes: no phase that consumes SiO2 (plagioclase, the
-// pyroxenes, silica, cummingtonite) can form. At 2e-8 mol the liquid gives
-// SiO2 its true potential, some -1.25e6 J/mol, and phases that give SiO2
-// back may crystallise. At 5e-9 mol the component lies below the liquid
-// floor and is set aside for the call, and at 0 the bulk holds none: the
-// liquid then has no potential for it, no end-member that writes it can be
-// priced (the 0 stored in its place read them 1e6 J/mol past saturation, and
-// the call ended flagged on cummingtonite with nothing said), and the node
-// stays all liquid. Each cold start ends at equilibrium: every present phase
-// within 1 J/mol of it, every other phase undersaturated, the bulk held.
+// The top magma node of the dry settling column at pass 936, at fixed
+// entropy from its warm start of high-Ca pyroxene, spinel and plagioclase.
+// Its chromium has settled out with the spinel to 5.6e-9 mol of MgCr2O4,
+// below the liquid floor, so the call sets it aside and its liquid holds
+// none; but the warm start's spinel still holds chromite (1.2e-6) and
+// picrochromite (2.3e-6) from the pass before, when the liquid held some.
+// Their start amounts left the liquid's MgCr2O4 below zero and the call
+// failed ("Negative liquid component found in computation: MgCr2O4 at
+// -3.53E-11 mol!"); an end-member that consumes a component the points hold
+// at 0 now starts with nothing. The result, all liquid with olivine,
+// plagioclase, high-Ca pyroxene and spinel a few J/mol from saturation, is
+// the cold start's at the temperature found.
+TEST_F(MinimiserAmountsTest, WarmStartWhoseTraceFellBelowTheLiquidFloor) {
+  const double bulk[15] = {0.54721078191204375,  0.015224002494898721,   0.11437875033712268,
+                           0.0043496296294505592, 5.5926441355734026e-09, 0.078669992883714193,
+                           0.0045350344094334137, 0.058898046989336393,   0.166311340538076,
+                           0.05364542702404413,   0.012053848293136179,   0.0019997680322595356,
+                           0.021008635186218077,  0.0,                    0.0};
+  const double start[32] = {
+      0.54680782229771552,    0.015205672139022408,   0.11427249378179136,    0.0043433384392188371,
+      5.5926441355734026e-09, 0.078623904564846858,   0.0045322744962398888,  0.058841427775888064,
+      0.16611490615400873,    0.053608050879624516,   0.012046512610110763,   0.0019985510213886282,
+      0.020995849834621234,   0.0,                    0.0,                    0.00014031169974931812,
+      3.8222137229149133e-05, 8.8004599457375265e-06, 0.0,                    4.9741130735136974e-06,
+      2.8598628125375836e-06, 4.8120693663250558e-06, 1.6636525714791572e-05, 5.2302047501839866e-06,
+      0.0,                    8.6201682837655502e-05, 4.9085898641887393e-05, 0.0,
+      0.0,                    0.0,                    0.0,                    0.0};
+  const Saturation saturation[] = {
+      {5, {0.78581277997127463, 0.21418722002872537}},
+      {7,
+       {0.20299752460304119, 1.2478072876482142e-06, 0.11502682275610183, 0.066084615553662504,
+        0.11109692713090351, 0.38404004728743013, 0.12075053485440197, 2.280007171284737e-06}},
+      {2, {0.63613886196829272, 0.36386113803170728}}};
+  SetCapturedCall(bulk, start, saturation, 263.09420364183711);
+  const double T = Minimise(1399.6955411565871);
+  ExpectSoundResult("pass 936, node 20");
+  EXPECT_EQ(Log(), "");
+  EXPECT_NEAR(eq.TargetS, 263.09420364183711, 0.01);
+  ExpectSameAsColdStart(Take(), T, "pass 936, node 20");
+}
+
+// The dry column basalt at 1 kbar with its SiO2 component set by hand near
+// zero, a node of the kind whose spinel and melilite give silica back: its
+// liquid holds 0.03 to 0.06 mol SiO2 at equilibrium whatever the bulk's
+// component. Cold starts a hair to either side of each threshold of the
+// rules (the liquid floor 1e-8 mol, below which the component is set aside
+// for the call, and the 1e-7 mol below which end-members that consume SiO2
+// were once unavailable, which hid a high-Ca pyroxene 634 to 7671 J/mol
+// supersaturated) and at exactly 0 end as the start at 3e-7 mol does: the
+// same assemblage with the same amounts, and a G that differs by the SiO2
+// at its potential in that result's liquid. Each is an equilibrium by its
+// own liquid, evaluated here from the standard states and the liquid's
+// potentials: every phase that may form and is absent undersaturated (an
+// ideal one at -RT ln of the sum of exp(-Gr/RT) over its end-members), and
+// every phase read as unavailable (1e6) one all of whose end-members
+// consume a component that liquid lacks.
 TEST_F(MinimiserAmountsTest, BasaltWithItsSiO2ComponentNearZero) {
-  for (const double silica : {2e-8, 5e-9, 0.0}) {
-    const std::string where = "SiO2 component at " + FormatNumber(silica, "scientific") + " mol";
+  const PhaseTable& t = m.db.phases;
+  auto coldAt = [&](double silica, double T) {
     ColdStart(testing::BasaltWithVolatiles(0.0, 0.0, 0.0));
     eq.BulkMoles(1) = eq.Nsave(1) = silica;
-    Minimise(1473.15);
-    ExpectSoundResult(where);
-    EXPECT_EQ(Log(), "") << where;
-    for (int p = 1; p <= 38; ++p) {
-      if (m.settings.thermo.Excluded(p)) continue;
-      bool present = false;
-      for (int i = 1; i <= eq.NumStable; ++i) present = present || eq.StablePhase(i) == p;
-      const double a = ws.phase.PhaseAffinity(p);
-      if (present) {
-        EXPECT_LT(std::abs(a), 1.0) << where << " phase " << p << " present";
-      } else {
+    Minimise(T);
+  };
+  auto sorted = [](std::vector<int> v) {
+    std::sort(v.begin(), v.end());
+    return v;
+  };
+  // Whether end-member j of p consumes a component the result's liquid lacks.
+  auto consumesLacking = [&](int p, int j) {
+    for (int k = 1; k <= 15; ++k)
+      if (t.EndMemberStoich(p, j, k) > 0.0 && !(ws.liq.XLiq(k) > 0.0)) return true;
+    return false;
+  };
+  for (const double T : {1423.15, 1373.15}) {
+    coldAt(3e-7, T);
+    ExpectSoundResult("reference");
+    ASSERT_EQ(Log(), "");
+    const Result reference = Take();
+    const double muSiO2 = ws.liq.MuLiq(1);
+    ASSERT_LT(muSiO2, -1e6);
+    for (const double silica : {0.0, 2e-9, 0.99e-8, 1.01e-8, 2e-8, 5e-8, 1e-7, 1.01e-7}) {
+      const std::string where = "T " + FormatNumber(T, "0.00") + " K, SiO2 component at " +
+                                FormatNumber(silica, "scientific") + " mol";
+      coldAt(silica, T);
+      ExpectSoundResult(where);
+      EXPECT_EQ(Log(), "") << where;
+      const Result r = Take();
+      ASSERT_EQ(sorted(r.phases), sorted(reference.phases)) << where;
+      ASSERT_EQ(r.amounts.size(), reference.amounts.size()) << where;
+      // Measured: amounts within 2.2e-7 mol of the reference's (the bulks
+      // differ by up to 3e-7 mol), G within 7e-5 J of the first-order shift.
+      for (size_t k = 0; k < r.amounts.size(); ++k)
+        EXPECT_NEAR(r.amounts[k], reference.amounts[k], 4e-7) << where << " variable " << k + 1;
+      EXPECT_NEAR(r.G - reference.G, muSiO2 * (silica - 3e-7), 2e-4) << where;
+
+      for (int p = 1; p <= 38; ++p) {
+        if (m.settings.thermo.Excluded(p)) continue;
+        const double a = ws.phase.PhaseAffinity(p);
+        if (std::count(r.phases.begin(), r.phases.end(), p)) {
+          // The ideal spinel ends short of its saturation at 1373 K, as
+          // the reference does (measured: -10.46 J/mol; the others within
+          // 0.5 J/mol).
+          EXPECT_LT(std::abs(a), 11.0) << where << " phase " << p << " present";
+          continue;
+        }
+        const int n = NumEndMembers(ws, p);
+        bool formable = false;
+        double sum = 0.0;  // of exp(-Gr/RT) over the formable end-members
+        for (int j = 1; j <= n; ++j) {
+          if (consumesLacking(p, j)) continue;
+          formable = true;
+          double gr = ws.ss.SpeciesG(EndMemberSpecies(ws, p, j));
+          for (int k = 1; k <= 15; ++k) gr -= t.EndMemberStoich(p, j, k) * ws.liq.MuLiq(k);
+          sum += std::exp(-gr / (kR * T));
+        }
+        if (!formable) {
+          EXPECT_EQ(a, 1e6) << where << " phase " << p;
+          continue;
+        }
         EXPECT_GT(a, 0.0) << where << " phase " << p << " left out";
+        EXPECT_NE(a, 1e6) << where << " phase " << p << " left out without an affinity";
+        const bool ideal = n == 1 || (ws.options.SimpleModel(p) && (p == 5 || p == 6 || p == 7 || p == 10 ||
+                                                                     p == 11 || p == 13));
+        if (ideal) {
+          EXPECT_NEAR(a, -kR * T * std::log(sum), 1e-3) << where << " phase " << p;
+        }
       }
-    }
-    for (int p : {2, 4, 5, 16, 19}) EXPECT_GT(ws.phase.PhaseAffinity(p), 1e5) << where << " phase " << p;
-    if (silica < 1e-8) {
-      EXPECT_EQ(eq.NumStable, 0) << where;
-      EXPECT_EQ(eq.Nsave(1), silica) << where;
     }
   }
 }
@@ -582,7 +675,9 @@ TEST_F(MinimiserAmountsTest, AFailedRetryLeavesTheFirstAttemptAsItWas) {
 
 // With "Show All Errors" a failed composition search asks whether to go on,
 // once in a minimisation: the same call (both attempts fail) asks once when
-// the user goes on, retry included, and the next call asks again.
+// the user goes on, retry included, and the next call asks again. Each call
+// ran twice: its standard states were evaluated at the start of a second
+// attempt too.
 TEST_F(MinimiserAmountsTest, ARetriedCallAsksItsQuestionOnce) {
   pressure = 7000.0;
   const testing::BasaltBulk b = testing::BasaltWithVolatiles(0.0, 0.0, 0.1);
@@ -594,13 +689,52 @@ TEST_F(MinimiserAmountsTest, ARetriedCallAsksItsQuestionOnce) {
       n += q.text.find("Unable to find equilibrium components") != std::string::npos;
     return n;
   };
+  int attempts = 0;  // standard states evaluated with no pass of the attempt run yet
+  ws.gibbs = [&attempts](Workspace& w, double T, double P, double Ps) {
+    attempts += w.gmin.Passes == 0 && w.gmin.N == 15 && w.gmin.ChangeCount == 0;
+    Gibbs(w, T, P, Ps);
+  };
   for (int call = 1; call <= 2; ++call) {
     ColdStart(b);
     const int before = questionsAsked();
+    attempts = 0;
     Minimise(1173.15);
     EXPECT_TRUE(m.flags.ErrorFlag);
     EXPECT_EQ(questionsAsked() - before, 1) << "call " << call;  // each attempt asked before
+    EXPECT_EQ(attempts, 2) << "call " << call;                   // the retry ran
   }
+}
+
+// The dry column basalt with 0.3 wt% S (scaled to 100 %) cold at 1162.5 C
+// and 1 kbar: the
+// first attempt ends unflagged on a result the column refuses (the sulfide
+// liquid left out far below -100 J/mol) and reports nothing; the retry with
+// the step cut finds the equilibrium. The notice of the recovery says why
+// the first attempt failed, in the words of the minimiser's report of a
+// phase left out, with the affinity that attempt left.
+TEST_F(MinimiserAmountsTest, ARefusedFirstAttemptIsToldInTheRecoveryNotice) {
+  constexpr int kSulfideLiquid = 33;
+  const testing::BasaltBulk b = testing::BasaltWithVolatiles(0.0, 0.0, 0.3);
+  Array1<double> wt(Bounds(1, 15));
+  for (int k = 1; k <= 15; ++k) wt(k) = b.wt[k - 1];
+  const double T = 1162.5 + 273.15;
+  std::vector<EventSink::HeldEvent> first;
+  testing::SetColdStartAtFixedT(ws, wt);  // the oxides scaled to 100 %
+  ws.sink.Hold();
+  Minimise(T);
+  ws.sink.TakeHeld(first);
+  ASSERT_FALSE(m.flags.ErrorFlag);
+  EXPECT_TRUE(first.empty());
+  const double leftOut = ws.phase.PhaseAffinity(kSulfideLiquid);
+  ASSERT_LT(leftOut, BookedResultLimits::leftOut);
+
+  testing::SetColdStartAtFixedT(ws, wt);
+  eq.CurrentNode = 7;
+  Minimise(T);
+  ExpectSoundResult("retried");
+  EXPECT_EQ(Log(), "\r\nNode 7: minimisation recovered by a second attempt with its steps cut at the bounds; "
+                   "the first attempt reported:\r\n  Phase Sulfide liquid left out at " +
+                       FormatNumber(leftOut, "0.0") + " J/mol in computation!");
 }
 
 // The dry column basalt at 1 kbar, 1443.07 K, with a trace of H2O as

@@ -115,6 +115,8 @@ TEST_F(MinimiserStepTest, SegmentAmountKeepsTheBounds) {
   w.N = 18;
   eq.BulkMoles(1) = 0.5;
   eq.BulkMoles(2) = 0.0;
+  SetAssemblage({});
+  SetLiquidBounds(ws);
   struct Case {
     int i;
     double from, to, s;
@@ -137,6 +139,62 @@ TEST_F(MinimiserStepTest, SegmentAmountKeepsTheBounds) {
     eq.Nsave(c.i) = c.to;
     EXPECT_DOUBLE_EQ(SegmentAmount(ws, c.i, c.s, c.search), c.expected) << c.i << " " << c.from;
   }
+}
+
+// The bounds of the liquid components: a component of the bulk is kept at
+// its floor, one below 0 left as it is, one the bulk lacks held at 0 unless
+// an end-member of the assemblage with a fraction other than 0 gives it
+// back (a spinel beside a liquid whose bulk has no SiO2 left gives it
+// SiO2); a warm start's fraction of one that consumes it gives nothing.
+// Spinel end-member 1 (spn) writes -1/2 SiO2 + Al2O3 + 1/2 Mg2SiO4,
+// end-member 8 (mgcmt) only MgCr2O4.
+TEST_F(MinimiserStepTest, LiquidBoundsFollowTheBulkAndTheAssemblage) {
+  constexpr int kSpinel = 7;
+  struct Case {
+    const char* name;
+    double bulkSiO2;
+    bool spinel;       // in the assemblage
+    double xSpn;       // fraction of spn
+    int expected;      // bound of SiO2
+  };
+  const Case cases[] = {
+      {"bulk holds SiO2", 0.3, false, 0.0, kLiquidAtFloor},
+      {"bulk at 0, no phase", 0.0, false, 0.0, kLiquidAtZero},
+      {"bulk below 0", -5.5e-10, false, 0.0, kLiquidUnbounded},
+      {"bulk at 0, spinel without spn", 0.0, true, 0.0, kLiquidAtZero},
+      {"bulk at 0, spinel with spn", 0.0, true, 0.4, kLiquidAtFloor},
+      {"bulk below 0, spinel with spn", -5.5e-10, true, 0.4, kLiquidUnbounded},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    eq.BulkMoles(liq::SiO2) = c.bulkSiO2;
+    SetAssemblage(c.spinel ? std::initializer_list<int>{kSpinel} : std::initializer_list<int>{});
+    for (int j = 1; j <= 8; ++j) ps.PhaseX(kSpinel, j) = 0.0;
+    ps.PhaseX(kSpinel, 1) = c.xSpn;
+    ps.PhaseX(kSpinel, 8) = 1.0 - c.xSpn;
+    SetLiquidBounds(ws);
+    EXPECT_EQ(w.LiquidBound(liq::SiO2), c.expected);
+    EXPECT_EQ(w.LiquidBound(liq::Al2O3), kLiquidAtFloor);
+    EXPECT_EQ(w.LiquidBound(liq::CO2), kLiquidAtZero);  // absent, and no phase writes it
+  }
+  // A warm start's mgcmt, at 0.6 from a pass when the bulk held MgCr2O4,
+  // consumes a component the bulk now lacks: it gives the liquid no bound
+  // and gets no start amount, and the liquid holds none of it (not -6e-6).
+  eq.BulkMoles(liq::MgCr2O4) = 0.0;
+  for (int k = 1; k <= kNumOxides; ++k) w.Nhat(k) = eq.BulkMoles(k);
+  SetNhat(ws, w.N, w.Nhat, w.Unbounded);
+  EXPECT_EQ(w.LiquidBound(liq::MgCr2O4), kLiquidAtZero);
+  EXPECT_EQ(w.Nhat(kNumOxides + 8), 0.0);
+  EXPECT_EQ(w.Nhat(liq::MgCr2O4), 0.0);
+  EXPECT_DOUBLE_EQ(w.Nhat(kNumOxides + 1), 4e-6);  // spn as before
+  // SetNhat keeps the liquid's SiO2 that the spinel's start amounts give it,
+  // raised to the floor: 1e-5 x 0.4 x 1/2 mol.
+  eq.BulkMoles(liq::SiO2) = 0.0;
+  SetAssemblage({kSpinel});
+  for (int k = 1; k <= kNumOxides; ++k) w.Nhat(k) = eq.BulkMoles(k);
+  SetNhat(ws, w.N, w.Nhat, w.Unbounded);
+  EXPECT_DOUBLE_EQ(w.Nhat(liq::SiO2), 2e-6);
+  EXPECT_DOUBLE_EQ(SegmentAmount(ws, liq::SiO2, 0.0, false), kLiquidFloor);  // w.Nold at 0: the floor
 }
 
 TEST_F(MinimiserStepTest, MakeMatrixCHoldsTheMassBalanceAndThePins) {

@@ -40,10 +40,12 @@ class PhaseCompositionsTest : public EquilibriumTest {
   PhaseState& ps = ws.phase;
 };
 
-// Olivine is fo (species 8, Mg2SiO4) and fa (species 6, Fe2SiO4).
+// Olivine is fo (species 8, Mg2SiO4) and fa (species 6, Fe2SiO4): each
+// consumes a component, so with the liquid holding neither the phase cannot
+// form, whatever the bulk holds.
 TEST_F(PhaseCompositionsTest, OlivineWithoutItsLiquidComponents) {
-  ws.eq.BulkMoles(liq::Mg2SiO4) = 1e-7;  // at or below 1e-7 mol is absent
-  ws.eq.BulkMoles(liq::Fe2SiO4) = 0.0;
+  ws.liq.XLiq(liq::Mg2SiO4) = 0.0;
+  ws.liq.XLiq(liq::Fe2SiO4) = 0.0;
   ps.PhaseX(1, 1) = 0.7;
   PhaseCompositions(ws, 1, T, 1000.0, false);
   EXPECT_EQ(ps.PhaseAffinity(1), 1e6);
@@ -51,11 +53,17 @@ TEST_F(PhaseCompositionsTest, OlivineWithoutItsLiquidComponents) {
   EXPECT_EQ(ps.PhaseX(1, 2), 0.0);
 }
 
-// What the liquid and the bulk lack, by the way an end-member writes it.
-// Spinel MgAl2O4 (spn) writes -1/2 SiO2 + Al2O3 + 1/2 Mg2SiO4; silica writes
-// SiO2. With the bulk holding only SiO2, Al2O3 and Mg2SiO4, spn is the one
-// end-member of the spinel that may be available, and the phase is then
-// pure spn with the affinity G0 - the potentials of its formula.
+// An end-member is judged by the liquid it forms from. Spinel MgAl2O4 (spn)
+// writes -1/2 SiO2 + Al2O3 + 1/2 Mg2SiO4; silica writes SiO2. With the
+// liquid holding only SiO2, Al2O3 and Mg2SiO4, spn is the one end-member of
+// the spinel that may be available, and the phase is then pure spn with the
+// affinity G0 - the potentials of its formula. Where the liquid holds SiO2
+// its potential prices both phases, whatever the bulk (a spinel-rich node's
+// bulk takes its SiO2 component through zero while its liquid keeps
+// silica); where it holds none, silica, which takes SiO2, cannot form, and
+// spinel, which gives it back, is priced at a small fraction of SiO2 (its
+// price is checked against the liquid model in
+// LackingComponentIsPricedAtASmallFraction).
 TEST_F(PhaseCompositionsTest, AvailabilityFollowsWhatTheEndMemberTakesFromTheLiquid) {
   constexpr int kSpinel = 7, kSilica = 16;
   ws.ss.SpeciesG(45) = -1000.0;  // spinel MgAl2O4
@@ -69,36 +77,41 @@ TEST_F(PhaseCompositionsTest, AvailabilityFollowsWhatTheEndMemberTakesFromTheLiq
   struct Case {
     const char* name;
     double bulkSiO2, xSiO2;
-    double spinel, silica;  // affinities; 1e6: no end-member available
   };
   const Case cases[] = {
-      {"bulk and liquid hold SiO2", 0.5, 0.1, spn, qtz},
-      // The bulk lacks SiO2 (a spinel-rich node's bulk takes it through
-      // zero), its liquid holds some: spinel, which gives SiO2 back, may
-      // form; silica, which takes it, may not.
-      {"bulk at 0, liquid holds SiO2", 0.0, 0.1, spn, 1e6},
-      {"bulk a hair below 0, liquid holds SiO2", -5.5e-10, 0.1, spn, 1e6},
-      {"bulk at the limit 1e-7", 1e-7, 0.1, spn, 1e6},
-      // The liquid holds no SiO2: no potential for it, whatever the bulk.
-      {"bulk holds SiO2, liquid none", 0.5, 0.0, 1e6, 1e6},
-      {"neither holds SiO2", 0.0, 0.0, 1e6, 1e6},
+      {"bulk and liquid hold SiO2", 0.5, 0.1},
+      {"bulk at 0, liquid holds SiO2", 0.0, 0.1},
+      {"bulk a hair below 0, liquid holds SiO2", -5.5e-10, 0.1},
+      {"bulk at 1e-7", 1e-7, 0.1},
+      {"bulk a hair above 1e-7", 1.01e-7, 0.1},
+      {"bulk holds SiO2, liquid none", 0.5, 0.0},
+      {"neither holds SiO2", 0.0, 0.0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    for (int k = 1; k <= kNumOxides; ++k) ws.eq.BulkMoles(k) = 0.0;
+    for (int k = 1; k <= kNumOxides; ++k) ws.liq.XLiq(k) = ws.eq.BulkMoles(k) = 0.0;
     ws.eq.BulkMoles(liq::SiO2) = c.bulkSiO2;
     ws.eq.BulkMoles(liq::Al2O3) = ws.eq.BulkMoles(liq::Mg2SiO4) = 0.3;
+    ws.liq.XLiq(liq::Al2O3) = ws.liq.XLiq(liq::Mg2SiO4) = 0.3;
     ws.liq.XLiq(liq::SiO2) = c.xSiO2;
     PhaseCompositions(ws, kSpinel, T, 1000.0, false);
     PhaseCompositions(ws, kSilica, T, 1000.0, false);
-    EXPECT_EQ(ps.PhaseAffinity(kSpinel), c.spinel);
-    EXPECT_EQ(ps.PhaseAffinity(kSilica), c.silica);
-    EXPECT_EQ(ps.PhaseX(kSpinel, 1), c.spinel == 1e6 ? 0.0 : 1.0);
+    EXPECT_EQ(ps.PhaseX(kSpinel, 1), 1.0);
+    for (int j = 2; j <= 8; ++j) EXPECT_EQ(ps.PhaseX(kSpinel, j), 0.0) << j;
+    if (c.xSiO2 > 0.0) {
+      EXPECT_EQ(ps.PhaseAffinity(kSpinel), spn);
+      EXPECT_EQ(ps.PhaseAffinity(kSilica), qtz);
+    } else {
+      EXPECT_NE(ps.PhaseAffinity(kSpinel), spn);  // not the 0 stored for a lacking component
+      EXPECT_LT(ps.PhaseAffinity(kSpinel), 1e5);
+      EXPECT_EQ(ps.PhaseAffinity(kSilica), 1e6);
+      EXPECT_EQ(ps.PhaseX(kSilica, 1), 0.0);
+    }
   }
 }
 
 TEST_F(PhaseCompositionsTest, OneAvailableEndMemberIsThePurePhase) {
-  ws.eq.BulkMoles(liq::Fe2SiO4) = 0.0;
+  ws.liq.XLiq(liq::Fe2SiO4) = 0.0;
   ws.ss.SpeciesG(8) = -2000.0;
   ws.liq.MuLiq(liq::Mg2SiO4) = -500.0;
   PhaseCompositions(ws, 1, T, 1000.0, false);
@@ -307,6 +320,41 @@ TEST_F(BasaltTest, AlkaliFeldsparComesFromThePlagioclaseTest) {
   EXPECT_EQ(tm.host.yields, yields + 1);
 }
 
+// A liquid that lacks SiO2 (the column basalt's liquid with its SiO2
+// component taken out) against the same liquid holding SiO2 at the fraction
+// 1e-8, evaluated by the liquid model: the end-members that give SiO2 back
+// (spinel, melilite, perovskite) are priced at that potential, those that
+// take it (silica, plagioclase, pyroxenes) are unavailable, and a phase that
+// neither takes nor gives it (corundum) is priced as before.
+TEST_F(BasaltTest, LackingComponentIsPricedAtASmallFraction) {
+  constexpr double x = 1e-8;  // the fraction of the price
+  Array1<double> x0 = ws.liq.XLiq;
+  const double rest = 1.0 - x0(liq::SiO2);
+  for (int k = 1; k <= 15; ++k) x0(k) = k == liq::SiO2 ? 0.0 : x0(k) / rest;
+  auto setLiquid = [&](double xSiO2) {
+    for (int k = 1; k <= 15; ++k) ws.liq.XLiq(k) = x0(k);
+    ws.liq.XLiq(liq::SiO2) = xSiO2;
+    u_Liquid(ws, 0, ws.liq.XLiq, ws.liq.MuLiq, ws.liq.LiqS, ws.liq.LiqH, T, P);
+  };
+  const int phases[] = {7, 10, 26, 27};  // spinel, melilite (simple), corundum, perovskite
+  setLiquid(x);
+  double held[kNumPhases + 1] = {};
+  for (int p : phases) {
+    PhaseCompositions(ws, p, T, P, false);
+    held[p] = ws.phase.PhaseAffinity(p);
+  }
+  setLiquid(0.0);
+  for (int p : phases) {
+    PhaseCompositions(ws, p, T, P, false);
+    EXPECT_NEAR(ws.phase.PhaseAffinity(p), held[p], 1e-6 * std::abs(held[p]) + 1e-6) << "phase " << p;
+  }
+  for (int p : {2, 5, 16}) {
+    PhaseCompositions(ws, p, T, P, false);
+    EXPECT_EQ(ws.phase.PhaseAffinity(p), 1e6) << "phase " << p;
+  }
+  EXPECT_FALSE(m.flags.ErrorFlag);
+}
+
 // SetErrorFlag makes the fits flag their failures; it no longer ends the
 // evaluation after the first fit.
 TEST_F(BasaltTest, SetErrorFlagStillEvaluatesEveryPhase) {
@@ -316,8 +364,9 @@ TEST_F(BasaltTest, SetErrorFlagStillEvaluatesEveryPhase) {
   for (int p = 1; p <= kNumPhases; ++p) EXPECT_NE(ws.phase.PhaseAffinity(p), -12345.0) << p;
 }
 
-// A failure flagged during a fit ends the call after that phase, reported
-// while PauseOnError is set; the phases after it keep their state.
+// A flag set during a fit ends the call after that phase; the phases after
+// it keep their state. One that the phase's own search did not set (here set
+// before the call) has no cause here and is told while PauseOnError is set.
 TEST_F(BasaltTest, FlaggedFailureEndsTheCall) {
   for (bool pause : {false, true}) {
     SCOPED_TRACE(pause);
