@@ -36,6 +36,224 @@ bool FitsEndMemberFractions(int Phase, int PyxModel) {
   return Phase != 7 && !((Phase == 4 || Phase == 5) && PyxModel != 1);
 }
 
+// One composition search of FindComponents: what stays fixed while it
+// runs, and the working arrays its fits share.
+struct Search {
+  Workspace& ws;
+  FindComponentsWork& w;
+  Array2<double>& Bnd;       // the bounds of the fit's variables (w.Bounds)
+  Array1<double>& XOut;      // the fitted fractions
+  const Array1<double>& Mu;  // each end-member's G0 less its potentials in the liquid
+  int Phase;
+  double T, P, RT;
+  int N;  // the full fit's variables: the fractions and the affinity
+};
+
+// The misfit of the full fit at XOut, with the activities w.a there and the
+// phase's affinity: the sum of the squared residuals, counted as the fit
+// counts them (one at its bound that should enter keeps its residual, so a
+// fit that drove it out of the phase is no fit).
+double Misfit(const Search& s) {
+  const double A = s.ws.phase.PhaseAffinity(s.Phase);
+  double sum = 0.0;
+  for (int k = 1; k <= s.N; ++k) {
+    const double r = FitResidual(k, s.N, s.w.a(k), s.Mu(k), A, s.T, s.XOut, &s.Bnd);
+    sum += r * r;
+  }
+  return sum;
+}
+
+// The full fit from w.XV; its NComp fractions into XOut.
+void Fit(Search& s, int NComp) {
+  int count = 0;
+  double sumSq = 0.0;
+  Marquardt(s.ws, s.w.XV, s.Bnd, s.N, s.N, count, sumSq, s.Phase, s.Mu, s.T, s.P);
+  for (int i = 1; i <= NComp; ++i) s.XOut(i) = s.w.XV(i);
+}
+
+// The refit without the last end-member. Where every fit has failed and
+// the last left the end-member that takes the remainder without activity
+// (a model that cuts a small activity to 0, as the simple low-Ca
+// pyroxene's CCrTs below 1e-5), the fits may have stalled at the cut:
+// with that activity gone they cannot move the other fractions against
+// each other through the remainder. The phase is then fitted once more
+// without the end-member, from the first start, as a start without it
+// would be. Only a fit of end-member fractions can drop one: the
+// remainder of the spinel's or a fitted pyroxene's site variables is no
+// end-member.
+//
+// A bound is an inequality, so the refit is accepted only where the
+// dropped end-member would not enter the phase found: at the least
+// activity the model gives it there, its affinity is at or above the
+// phase's. One below adds its residual to the misfit, as an end-member
+// held at its bound does in every fit, and the same limit holds (some
+// 3 J/mol); a refit that drops an end-member that should enter has
+// failed.
+//
+// The dropped end-member entering the phase of the fractions XOut(1..n) at
+// the fraction f: the fractions in w.probe(1..n + 1), its own being the
+// remainder, and its activity, 0 when the model gives it none above the
+// floor. The others keep their proportions, or, `fromLast`, the fitted ones
+// stay as they are and the end-member that took the remainder gives up f.
+double EnteringActivity(Search& s, int n, double f, bool fromLast) {
+  FindComponentsWork& w = s.w;
+  double rest = 1.0;
+  for (int i = 1; i <= n; ++i) rest -= s.XOut(i);
+  w.probe.Resize(Bounds(1, n + 1));
+  for (int i = 1; i <= n; ++i) w.probe(i) = fromLast ? s.XOut(i) : s.XOut(i) * (1.0 - f);
+  w.probe(n + 1) = fromLast ? rest - f : rest * (1.0 - f);
+  int failed = 0;
+  w.a.Fill(0.0);
+  GetActivity(s.ws, s.Phase, s.T, s.P, w.probe, n + 1, w.a, failed);
+  const double a = failed ? 0.0 : Finite(w.a(s.N));
+  return a > kActivityFloor ? a : 0.0;
+}
+
+// The least fraction f from the fit's lower bound of a fraction, 1e-16, to
+// hi at which the dropped end-member's activity `reaches` what is asked, by
+// bisection in ln f, with that activity in aAt; 0 when even hi does not
+// reach it.
+template <class Reaches>
+double LeastFraction(Search& s, int n, double hi, bool fromLast, Reaches reaches, double& aAt) {
+  double lo = 1e-16;
+  aAt = EnteringActivity(s, n, lo, fromLast);
+  if (reaches(aAt)) return lo;
+  aAt = EnteringActivity(s, n, hi, fromLast);
+  if (!reaches(aAt)) return 0.0;
+  while (hi > lo * (1.0 + 1e-6)) {
+    const double mid = std::sqrt(lo * hi);
+    const double a = EnteringActivity(s, n, mid, fromLast);
+    if (reaches(a)) {
+      hi = mid;
+      aAt = a;
+    } else {
+      lo = mid;
+    }
+  }
+  return hi;
+}
+
+// The least activity above the floor that the model gives the dropped
+// end-member in the phase found, the others in proportion, up to f = 0.01;
+// 0 when it has none there.
+double LeastActivity(Search& s, int n) {
+  double a = 0.0;
+  LeastFraction(s, n, 0.01, false, [](double act) { return act > 0.0; }, a);
+  return a;
+}
+
+// The fit with every fraction (NComp of them), where the refit of n
+// fractions dropped an end-member that should enter. Its affinity at the
+// least activity it can have lies `shortfall` below the phase's, A, so its
+// equilibrium activity is that least one times exp(-shortfall/RT), above
+// the model's cut: the fits from the first start, ending on the far side of
+// the cut, never reached it. This fit starts from the refit's phase with the
+// end-member entered at the least fraction that gives it that activity,
+// taken from the end-member that held the refit's remainder (at most half
+// of it), every fitted fraction and the affinity as the refit left them.
+// (With the others scaled down in proportion instead, the simple low-Ca
+// pyroxene's en fraction moved, en and fs started some 0.8 J/mol apart, and
+// the fit, whose CCrTs row is 1e4 times steeper than theirs just above the
+// cut, stalled at a misfit of 22 to 25 in 25 of the 737 such fits of the
+// equilibrium unit tests.) The fit stands by the misfit of every fit. One
+// that fails leaves the error flag, and the cause it keeps, as it found
+// them: the search has then failed, as it had before this fit was tried.
+bool FitWithDropped(Search& s, int NComp, int n, double A, double least, double shortfall) {
+  Workspace& ws = s.ws;
+  FindComponentsWork& w = s.w;
+  double rest = 1.0;
+  for (int i = 1; i <= n; ++i) rest -= s.XOut(i);
+  if (!(rest > 0.0)) return false;
+  const double aEq = least * std::exp(std::min(-shortfall / s.RT, 50.0));
+  const double hi = 0.5 * rest;
+  double aAt = 0.0;
+  double f = LeastFraction(s, n, hi, true, [aEq](double act) { return act >= aEq; }, aAt);
+  if (f == 0.0) f = hi;
+  EnteringActivity(s, n, f, true);
+  w.XV.Resize(Bounds(1, s.N));
+  for (int i = 1; i <= NComp; ++i) w.XV(i) = w.probe(i);
+  w.XV(s.N) = A;
+  s.Bnd(s.N, 1) = -1e125;
+  s.Bnd(s.N, 2) = 1e125;
+  s.Bnd(s.N, 3) = 1.0;
+  const bool flagged = ws.flags.ErrorFlag;
+  Fit(s, NComp);
+  int refused = 0;
+  w.a.Fill(0.0);
+  GetActivity(ws, s.Phase, s.T, s.P, s.XOut, NComp, w.a, refused);
+  ws.phase.PhaseAffinity(s.Phase) = Finite(w.XV(s.N));
+  if (!refused && Misfit(s) < kMisfitLimit && ws.flags.ErrorFlag == flagged) return true;
+  if (!flagged) ws.satWork.fitFailure.clear();
+  ws.flags.ErrorFlag = flagged;
+  return false;
+}
+
+// The refit of the phase's NComp fractions without the last end-member
+// (entry NComp + 1 of the start composition X), from the first start
+// w.X0. True when it stands: the phase's affinity, XOut, X and NComp
+// (one less) are those of the refit; or, where it dropped an end-member
+// that should enter, when the fit with every fraction from it stands.
+bool RefitWithoutRemainder(Search& s, Array1<double>& X, int& NComp) {
+  Workspace& ws = s.ws;
+  FindComponentsWork& w = s.w;
+  Array2<double>& Bnd = s.Bnd;
+  const int N = s.N;
+  if (NComp < 2) return false;
+  int refused = 0;
+  w.a.Fill(0.0);
+  GetActivity(ws, s.Phase, s.T, s.P, s.XOut, NComp, w.a, refused);
+  if (refused || Finite(w.a(N)) > kActivityFloor) return false;
+  const int n = NComp - 1;
+  w.XV.Resize(Bounds(1, n + 1));
+  for (int i = 1; i <= n; ++i) w.XV(i) = w.X0(i);
+  w.XV(n + 1) = kFarFromSaturation;
+  // Row n + 1, the last fraction's, takes the affinity; it is restored when
+  // the refit fails.
+  const double lower = Bnd(n + 1, 1), upper = Bnd(n + 1, 2), code = Bnd(n + 1, 3);
+  Bnd(n + 1, 1) = -1e125;
+  Bnd(n + 1, 2) = 1e125;
+  Bnd(n + 1, 3) = 1.0;
+  int count = 0;
+  double sumSq = 0.0;
+  Marquardt(ws, w.XV, Bnd, n + 1, n + 1, count, sumSq, s.Phase, s.Mu, s.T, s.P);
+  for (int i = 1; i <= n; ++i) s.XOut(i) = w.XV(i);
+  const double A = Finite(w.XV(n + 1));
+  refused = 0;
+  w.a.Fill(0.0);
+  GetActivity(ws, s.Phase, s.T, s.P, s.XOut, n, w.a, refused);
+  double sum = 0.0;
+  for (int k = 1; k <= n + 1; ++k) {
+    const double r = FitResidual(k, n + 1, w.a(k), s.Mu(k), A, s.T, s.XOut, &Bnd);
+    sum += r * r;
+  }
+  double least = 0.0, shortfall = 0.0;  // the dropped end-member's, when it should enter
+  if (!refused && sum < kMisfitLimit) {
+    least = LeastActivity(s, n);
+    if (least > 0.0) {
+      const double r = Finite(s.RT * Log(least) + s.Mu(N) - A);
+      if (r < 0.0) {
+        sum += r * r;
+        shortfall = r;
+      }
+    }
+  }
+  if (refused || !(sum < kMisfitLimit)) {
+    Bnd(n + 1, 1) = lower;
+    Bnd(n + 1, 2) = upper;
+    Bnd(n + 1, 3) = code;
+    // A dropped end-member that should enter: the phase is fitted again with
+    // it, unless the end-member that took the refit's remainder was held
+    // absent in the fits (the full fit would hold it at its start).
+    return shortfall < 0.0 && code != 0.0 && FitWithDropped(s, NComp, n, A, least, shortfall);
+  }
+  ws.phase.PhaseAffinity(s.Phase) = A;
+  s.XOut.Resize(Bounds(1, n));
+  for (int i = 1; i <= n; ++i) s.XOut(i) = w.XV(i);
+  X(N) = 0.0;
+  NComp = n;
+  return true;
+}
+
 }  // namespace
 
 void FindComponents(Workspace& ws, int Phase, double T, double P, int& NComp, const Array1<double>& Mu,
@@ -128,18 +346,6 @@ void FindComponents(Workspace& ws, int Phase, double T, double P, int& NComp, co
     // keep their values.
     w.a.Resize(Bounds(1, kMaxEndMembers));
     for (int j = 1; j <= numEnd; ++j) w.a(j) = X(j);
-    // The misfit counts the end-members as the fit does: one at its bound
-    // that should enter keeps its residual, so a fit that drove it out of
-    // the phase is no fit.
-    auto misfit = [&] {
-      const double A = ws.phase.PhaseAffinity(Phase);
-      double sum = 0.0;
-      for (int k = 1; k <= N; ++k) {
-        const double r = FitResidual(k, N, w.a(k), Mu(k), A, T, XOut, &Bnd);
-        sum += r * r;
-      }
-      return sum;
-    };
     // A composition found: an end-member held at its lower bound would not
     // enter the phase (else the misfit would show it), so it is absent, and
     // its fraction 0 rather than the bound that stands in for 0 in the fit.
@@ -147,195 +353,20 @@ void FindComponents(Workspace& ws, int Phase, double T, double P, int& NComp, co
       for (int i = 1; i <= NComp; ++i)
         if (Bnd(i, 1) >= 0.0 && XOut(i) <= Bnd(i, 1)) XOut(i) = 0.0;
     };
-    auto fit = [&] {
-      int count = 0;
-      double sumSq = 0.0;
-      Marquardt(ws, w.XV, Bnd, N, N, count, sumSq, Phase, Mu, T, P);
-      for (int i = 1; i <= NComp; ++i) XOut(i) = w.XV(i);
-    };
+    Search search{ws, w, Bnd, XOut, Mu, Phase, T, P, RT, N};
 
     // First fit, from the start composition.
     XOut.Resize(Bounds(1, NComp));
     w.XV.Resize(Bounds(1, N));
     for (int i = 1; i <= NComp; ++i) XOut(i) = w.XV(i) = w.X0(i);
     w.XV(N) = kFarFromSaturation;
-    fit();
+    Fit(search, NComp);
     ws.host().Yield();
     if (ws.flags.AbortRun) return;
     int refused = 0;
     GetActivity(ws, Phase, T, P, XOut, NComp, w.a, refused);
     ws.phase.PhaseAffinity(Phase) = Finite(w.XV(N));
-    if (misfit() < kMisfitLimit && !refused) return found();
-
-    // The refit without the last end-member. Where every fit has failed and
-    // the last left the end-member that takes the remainder without activity
-    // (a model that cuts a small activity to 0, as the simple low-Ca
-    // pyroxene's CCrTs below 1e-5), the fits may have stalled at the cut:
-    // with that activity gone they cannot move the other fractions against
-    // each other through the remainder. The phase is then fitted once more
-    // without the end-member, from the first start, as a start without it
-    // would be. Only a fit of end-member fractions can drop one: the
-    // remainder of the spinel's or a fitted pyroxene's site variables is no
-    // end-member.
-    //
-    // A bound is an inequality, so the refit is accepted only where the
-    // dropped end-member would not enter the phase found: at the least
-    // activity the model gives it there, its affinity is at or above the
-    // phase's. One below adds its residual to the misfit, as an end-member
-    // held at its bound does in every fit, and the same limit holds (some
-    // 3 J/mol); a refit that drops an end-member that should enter has
-    // failed.
-    //
-    // The dropped end-member entering the phase of the fractions
-    // XOut(1..n) at the fraction f: the fractions in w.probe(1..n + 1), its
-    // own being the remainder, and its activity, 0 when the model gives it
-    // none above the floor. The others keep their proportions, or, `fromLast`,
-    // the fitted ones stay as they are and the end-member that took the
-    // remainder gives up f.
-    auto entering = [&](int n, double f, bool fromLast) {
-      double rest = 1.0;
-      for (int i = 1; i <= n; ++i) rest -= XOut(i);
-      w.probe.Resize(Bounds(1, n + 1));
-      for (int i = 1; i <= n; ++i) w.probe(i) = fromLast ? XOut(i) : XOut(i) * (1.0 - f);
-      w.probe(n + 1) = fromLast ? rest - f : rest * (1.0 - f);
-      int failed = 0;
-      w.a.Fill(0.0);
-      GetActivity(ws, Phase, T, P, w.probe, n + 1, w.a, failed);
-      const double a = failed ? 0.0 : Finite(w.a(N));
-      return a > kActivityFloor ? a : 0.0;
-    };
-    // The least fraction f from the fit's lower bound of a fraction, 1e-16,
-    // to hi at which the dropped end-member's activity `reaches` what is
-    // asked, by bisection in ln f, with that activity in aAt; 0 when even hi
-    // does not reach it.
-    auto leastFraction = [&](int n, double hi, bool fromLast, auto reaches, double& aAt) {
-      double lo = 1e-16;
-      aAt = entering(n, lo, fromLast);
-      if (reaches(aAt)) return lo;
-      aAt = entering(n, hi, fromLast);
-      if (!reaches(aAt)) return 0.0;
-      while (hi > lo * (1.0 + 1e-6)) {
-        const double mid = std::sqrt(lo * hi);
-        const double a = entering(n, mid, fromLast);
-        if (reaches(a)) {
-          hi = mid;
-          aAt = a;
-        } else {
-          lo = mid;
-        }
-      }
-      return hi;
-    };
-    // The least activity above the floor that the model gives the dropped
-    // end-member in the phase found, the others in proportion, up to
-    // f = 0.01; 0 when it has none there.
-    auto leastActivity = [&](int n) {
-      double a = 0.0;
-      leastFraction(n, 0.01, false, [](double act) { return act > 0.0; }, a);
-      return a;
-    };
-
-    // The fit with every fraction, where the refit dropped an end-member
-    // that should enter. Its affinity at the least activity it can have
-    // lies `shortfall` below the phase's, so its equilibrium activity is
-    // that least one times exp(-shortfall/RT), above the model's cut: the
-    // fits from the first start, ending on the far side of the cut, never
-    // reached it. This fit starts from the refit's phase with the
-    // end-member entered at the least fraction that gives it that activity,
-    // taken from the end-member that held the refit's remainder (at most
-    // half of it), every fitted fraction and the affinity as the refit left
-    // them. (With the others scaled down in proportion instead, the simple
-    // low-Ca pyroxene's en fraction moved, en and fs started some 0.8 J/mol
-    // apart, and the fit, whose CCrTs row is 1e4 times steeper than theirs
-    // just above the cut, stalled at a misfit of 22 to 25 in 25 of the 737
-    // such fits of the equilibrium unit tests.) The fit stands by the misfit
-    // of every fit. One that fails leaves the error flag as it found it: the
-    // search has then failed, as it had before this fit was tried.
-    auto fitWithDropped = [&](int n, double A, double least, double shortfall) {
-      double rest = 1.0;
-      for (int i = 1; i <= n; ++i) rest -= XOut(i);
-      if (!(rest > 0.0)) return false;
-      const double aEq = least * std::exp(std::min(-shortfall / RT, 50.0));
-      const double hi = 0.5 * rest;
-      double aAt = 0.0;
-      double f = leastFraction(n, hi, true, [aEq](double act) { return act >= aEq; }, aAt);
-      if (f == 0.0) f = hi;
-      entering(n, f, true);
-      w.XV.Resize(Bounds(1, N));
-      for (int i = 1; i <= NComp; ++i) w.XV(i) = w.probe(i);
-      w.XV(N) = A;
-      Bnd(N, 1) = -1e125;
-      Bnd(N, 2) = 1e125;
-      Bnd(N, 3) = 1.0;
-      const bool flagged = ws.flags.ErrorFlag;
-      fit();
-      refused = 0;
-      w.a.Fill(0.0);
-      GetActivity(ws, Phase, T, P, XOut, NComp, w.a, refused);
-      ws.phase.PhaseAffinity(Phase) = Finite(w.XV(N));
-      if (!refused && misfit() < kMisfitLimit && ws.flags.ErrorFlag == flagged) return true;
-      if (!flagged) ws.satWork.fitFailure.clear();
-      ws.flags.ErrorFlag = flagged;
-      return false;
-    };
-
-    auto refitWithoutRemainder = [&] {
-      if (!fractions || NComp < 2) return false;
-      refused = 0;
-      w.a.Fill(0.0);
-      GetActivity(ws, Phase, T, P, XOut, NComp, w.a, refused);
-      if (refused || Finite(w.a(N)) > kActivityFloor) return false;
-      const int n = NComp - 1;
-      w.XV.Resize(Bounds(1, n + 1));
-      for (int i = 1; i <= n; ++i) w.XV(i) = w.X0(i);
-      w.XV(n + 1) = kFarFromSaturation;
-      // Row n + 1, the last fraction's, takes the affinity; it is restored
-      // when the refit fails.
-      const double lower = Bnd(n + 1, 1), upper = Bnd(n + 1, 2), code = Bnd(n + 1, 3);
-      Bnd(n + 1, 1) = -1e125;
-      Bnd(n + 1, 2) = 1e125;
-      Bnd(n + 1, 3) = 1.0;
-      int count = 0;
-      double sumSq = 0.0;
-      Marquardt(ws, w.XV, Bnd, n + 1, n + 1, count, sumSq, Phase, Mu, T, P);
-      for (int i = 1; i <= n; ++i) XOut(i) = w.XV(i);
-      const double A = Finite(w.XV(n + 1));
-      refused = 0;
-      w.a.Fill(0.0);
-      GetActivity(ws, Phase, T, P, XOut, n, w.a, refused);
-      double sum = 0.0;
-      for (int k = 1; k <= n + 1; ++k) {
-        const double r = FitResidual(k, n + 1, w.a(k), Mu(k), A, T, XOut, &Bnd);
-        sum += r * r;
-      }
-      double least = 0.0, shortfall = 0.0;  // the dropped end-member's, when it should enter
-      if (!refused && sum < kMisfitLimit) {
-        least = leastActivity(n);
-        if (least > 0.0) {
-          const double r = Finite(RT * Log(least) + Mu(N) - A);
-          if (r < 0.0) {
-            sum += r * r;
-            shortfall = r;
-          }
-        }
-      }
-      if (refused || !(sum < kMisfitLimit)) {
-        Bnd(n + 1, 1) = lower;
-        Bnd(n + 1, 2) = upper;
-        Bnd(n + 1, 3) = code;
-        // A dropped end-member that should enter: the phase is fitted again
-        // with it, unless the end-member that took the refit's remainder
-        // was held absent in the fits (the full fit would hold it at its
-        // start).
-        return shortfall < 0.0 && code != 0.0 && fitWithDropped(n, A, least, shortfall);
-      }
-      ws.phase.PhaseAffinity(Phase) = A;
-      XOut.Resize(Bounds(1, n));
-      for (int i = 1; i <= n; ++i) XOut(i) = w.XV(i);
-      X(N) = 0.0;
-      NComp = n;
-      return true;
-    };
+    if (Misfit(search) < kMisfitLimit && !refused) return found();
 
     // The direction of least curvature: the smallest eigenvector of the
     // derivatives of X0(i) RT ln a_i with respect to the fractions.
@@ -460,17 +491,17 @@ void FindComponents(Workspace& ws, int Phase, double T, double P, int& NComp, co
       }
 
       // Second fit, from there; the affinity starts from the last fit's.
-      fit();
+      Fit(search, NComp);
       refused = 0;
       GetActivity(ws, Phase, T, P, XOut, NComp, w.a, refused);
       ws.phase.PhaseAffinity(Phase) = Finite(w.XV(N));
       // A composition the model refuses has no activities, hence no
       // residuals and a misfit of 0: that is no fit.
-      if (misfit() < kMisfitLimit && !refused) return found();
+      if (Misfit(search) < kMisfitLimit && !refused) return found();
 
       sign = -sign;
       if (sign == -1) continue;
-      if (refitWithoutRemainder()) return found();
+      if (fractions && RefitWithoutRemainder(search, X, NComp)) return found();
       ws.phase.PhaseAffinity(Phase) = kFarFromSaturation;
       if (ws.flags.PauseOnError && !(w.askOnce && w.asked)) {
         w.asked = true;
