@@ -72,7 +72,9 @@ struct BookedResultLimits {
 // attempt's reports are then told in one notice of the event-log window,
 // "Node <n>: minimisation recovered by a second attempt with its steps cut
 // at the bounds; the first attempt reported:" and each report on its own
-// line. Otherwise the first attempt's result, flag and reports stand and the
+// line (a first attempt refused without a flag adds "Phase <name> present
+// at <A> J/mol from equilibrium in computation!" or "Phase <name> left out
+// at <A> J/mol in computation!"). Otherwise the first attempt's result, flag and reports stand and the
 // retry's reports are dropped. A call made while the sink holds its reports
 // runs once.
 //

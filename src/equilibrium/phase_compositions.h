@@ -14,10 +14,12 @@ struct Workspace;
 // the liquid, the chemical potential, entropy, enthalpy, volume, heat
 // capacity and standard Gibbs energy of each end-member, and the affinity,
 // the Gibbs energy of forming one mole of the phase from the liquid
-// (negative: the liquid is supersaturated). An excluded phase, or one none
-// of whose end-members can form from the bulk (an end-member needs more than
-// 1e-7 mol of every liquid component in its formula), keeps the affinity
-// 1e6 and a zero composition. One end-member: the pure phase. Several: the
+// (negative: the liquid is supersaturated). An end-member is judged by the
+// liquid: it cannot form when it consumes a component the liquid holds none
+// of; one that gives such a component back is priced at the liquid's
+// potential of that component at the mole fraction 1e-8. An excluded phase,
+// or one none of whose end-members can form, keeps the affinity 1e6 and a
+// zero composition. One end-member: the pure phase. Several: the
 // ideal composition, fitted to the phase's activity model for the solution
 // phases (FindComponents), and tested for unmixing for the liquid, the
 // ternary feldspars and the quadrilateral and eight-component pyroxenes.
@@ -28,9 +30,12 @@ struct Workspace;
 //
 // SetErrorFlag is handed to FindComponents, which then flags its failures.
 // A failure (ErrorFlag set after a fit, or a run-time error, which also sets
-// ErrorFlag) ends the call, reported while PauseOnError is set; phases not
-// yet evaluated keep their previous state. When the user stops the run
-// during a fit the call returns at once.
+// ErrorFlag) ends the call; phases not yet evaluated keep their previous
+// state. It is reported as "<cause> Error in subroutine PhaseCompositions;
+// phase: <name>", with the run-time error's text or the cause the fit kept
+// (ws.satWork.fitFailure), whether PauseOnError is set or not; a flag set
+// elsewhere, with no cause here, is reported while PauseOnError is set. When
+// the user stops the run during a fit the call returns at once.
 void PhaseCompositions(Workspace& ws, int Phase, double T, double P, bool SetErrorFlag);
 
 }  // namespace zelvane
