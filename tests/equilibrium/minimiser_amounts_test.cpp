@@ -461,6 +461,52 @@ TEST_F(MinimiserAmountsTest, BasaltWithItsSiO2ComponentNearZero) {
   }
 }
 
+// Fayalite liquid at its formula above its melting point (1600 K, 1 bar):
+// the liquid holds no SiO2 component, so its SiO2 potential tends to minus
+// infinity, and the sulfide liquid's FeO end-member (1/2 Fe2SiO4 - 1/2
+// SiO2), which gives SiO2 back, is supersaturated however little silica
+// there is. It enters, and the liquid takes the silica it gives: at
+// equilibrium half a mole of SiO2 for each mole of FeO, a few millimoles,
+// with the FeO liquid's affinity at 0 on that liquid. (Left out, as before,
+// it read no affinity at all.) A warm start 10 K lower ends where the cold
+// start does.
+TEST_F(MinimiserAmountsTest, FayaliteLiquidGivesItsFeOLiquidSilica) {
+  constexpr int kSulfideLiquid = 33;
+  auto coldAt = [&](double T) {
+    for (int k = 1; k <= 15; ++k) eq.BulkMoles(k) = 0.0;
+    eq.BulkMoles(liq::Fe2SiO4) = 100.0 / 203.7771;  // 100 g of Fe2SiO4
+    eq.NumStable = 0;
+    eq.StablePhase.Fill(0);
+    eq.Nsave.Fill(0.0);
+    for (int k = 1; k <= 15; ++k) eq.Nsave(k) = eq.BulkMoles(k);
+    eq.HoldTP = true;
+    eq.FixedSMode = false;
+    Minimise(T);
+  };
+  pressure = 1.0;
+  coldAt(1600.0);
+  ExpectSoundResult("fayalite, 1600 K");
+  EXPECT_EQ(Log(), "");
+  ASSERT_EQ(eq.NumStable, 1);
+  ASSERT_EQ(eq.StablePhase(1), kSulfideLiquid);
+  const double FeS = eq.Nsave(16), FeO = eq.Nsave(17);
+  EXPECT_EQ(FeS, 0.0);
+  EXPECT_GT(FeO, 1e-3);
+  EXPECT_NEAR(eq.Nsave(liq::SiO2), 0.5 * FeO, 1e-15);
+  EXPECT_LT(std::abs(ws.phase.PhaseAffinity(kSulfideLiquid)), 1.0);
+  for (int p = 1; p <= 38; ++p) {
+    if (p == kSulfideLiquid || m.settings.thermo.Excluded(p) || ws.phase.PhaseAffinity(p) == 1e6) continue;
+    EXPECT_GT(ws.phase.PhaseAffinity(p), 0.0) << "phase " << p;
+  }
+  EXPECT_GT(ws.phase.PhaseAffinity(1), 0.0);  // olivine: above its melting point
+
+  // Warm, 10 K lower, against the cold start there.
+  eq.HoldTP = true;
+  const double T = Minimise(1590.0);
+  ExpectSoundResult("fayalite, warm at 1590 K");
+  ExpectSameAsColdStart(Take(), T, "fayalite, 1590 K");
+}
+
 // The top node of the drip column with 2 wt% H2O and 0.2 wt% S (node 20,
 // 1150 C, 1 kbar), as the initial state's cold start takes it: the column
 // basalt's moles. Cold starts 0.5 K either side end on the liquid with
