@@ -11,8 +11,10 @@
 
 #include "equilibrium/minimiser.h"
 #include "equilibrium/minimiser_step.h"
+#include "equilibrium/phase_compositions.h"
 #include "files/text_forms.h"
 #include "phasemodels/liquid_composition.h"
+#include "phasemodels/liquid_model.h"
 #include "phasemodels/standard_state.h"
 #include "state/active_phase_set.h"
 #include "state/limits.h"
@@ -505,6 +507,45 @@ TEST_F(MinimiserAmountsTest, FayaliteLiquidGivesItsFeOLiquidSilica) {
   const double T = Minimise(1590.0);
   ExpectSoundResult("fayalite, warm at 1590 K");
   ExpectSameAsColdStart(Take(), T, "fayalite, 1590 K");
+}
+
+// A result without phases is judged on its own liquid, the bulk. Fo90 at
+// its formula (its SiO2 component at 8.5e-11 mol, set aside for the call)
+// cold at 1800 K and 1 bar, the sulfide liquid excluded, lies below its
+// solidus: olivine crystallises, leaves again, and the call ends on the
+// liquid alone. The last pass had read the phases against the liquid of a
+// point that was not the bulk, and the result was taken with olivine at
+// +1423 J/mol (through the retry). Read against the bulk liquid, as
+// evaluated here on its own, olivine is supersaturated by some 17 kJ/mol:
+// a result the column refuses, whichever attempt it came from.
+TEST_F(MinimiserAmountsTest, AResultWithoutPhasesIsJudgedOnItsOwnLiquid) {
+  m.settings.thermo.Excluded(33) = true;
+  pressure = 1.0;
+  const double T = 1800.0;
+  for (int k = 1; k <= 15; ++k) eq.BulkMoles(k) = 0.0;
+  eq.BulkMoles(liq::Mg2SiO4) = 0.9 * 100.0 / (0.9 * 140.6931 + 0.1 * 203.7771);
+  eq.BulkMoles(liq::Fe2SiO4) = eq.BulkMoles(liq::Mg2SiO4) / 9.0;
+  eq.BulkMoles(liq::SiO2) = 8.5e-11;
+  eq.NumStable = 0;
+  eq.StablePhase.Fill(0);
+  eq.Nsave.Fill(0.0);
+  for (int k = 1; k <= 15; ++k) eq.Nsave(k) = eq.BulkMoles(k);
+  eq.HoldTP = true;
+  eq.FixedSMode = false;
+  Minimise(T);
+  ASSERT_FALSE(m.flags.ErrorFlag) << Log();
+  ASSERT_EQ(eq.NumStable, 0);
+  const double olivine = ws.phase.PhaseAffinity(1);
+
+  // Olivine against the bulk as a liquid, without its trace of SiO2.
+  Array1<double> moles = eq.BulkMoles;
+  moles(liq::SiO2) = 0.0;
+  MoleFractions(ws, moles, ws.liq.XLiq, 15);
+  ASSERT_TRUE(Gibbs(ws, T, pressure, pressure));
+  u_Liquid(ws, 0, ws.liq.XLiq, ws.liq.MuLiq, ws.liq.LiqS, ws.liq.LiqH, T, pressure);
+  PhaseCompositions(ws, 1, T, pressure, false);
+  EXPECT_LT(ws.phase.PhaseAffinity(1), -1e4);
+  EXPECT_NEAR(olivine, ws.phase.PhaseAffinity(1), 1e-6);
 }
 
 // The top node of the drip column with 2 wt% H2O and 0.2 wt% S (node 20,
