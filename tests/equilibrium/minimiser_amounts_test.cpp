@@ -49,15 +49,6 @@ class MinimiserAmountsTest : public EquilibriumTest {
     for (int k = 1; k <= 15; ++k) wt(k) = b.wt[k - 1];
     testing::SetColdStartAtFixedT(ws, wt, false);
   }
-  // A cold start at fixed T and P from the bulk as it stands in BulkMoles.
-  void ColdStartFromBulk() {
-    eq.NumStable = 0;
-    eq.StablePhase.Fill(0);
-    eq.Nsave.Fill(0.0);
-    for (int k = 1; k <= 15; ++k) eq.Nsave(k) = eq.BulkMoles(k);
-    eq.HoldTP = true;
-    eq.FixedSMode = false;
-  }
   void ColdAtFixedT(const Array1<double>& wt, double T) {
     testing::SetColdStartAtFixedT(ws, wt);
     Minimise(T);
@@ -126,7 +117,7 @@ class MinimiserAmountsTest : public EquilibriumTest {
   // same G to `energy` J.
   void ExpectSameAsColdStart(const Result& r, double T, const std::string& where, double amount = 1e-6,
                              double energy = 1e-3) {
-    ColdStartFromBulk();
+    testing::SetColdStartFromBulk(ws);
     Minimise(T);
     ASSERT_FALSE(m.flags.ErrorFlag) << where << " (cold)\n" << Log();
     const Result cold = Take();
@@ -480,7 +471,7 @@ TEST_F(MinimiserAmountsTest, FayaliteLiquidGivesItsFeOLiquidSilica) {
   auto coldAt = [&](double T) {
     for (int k = 1; k <= 15; ++k) eq.BulkMoles(k) = 0.0;
     eq.BulkMoles(liq::Fe2SiO4) = 100.0 / 203.7771;  // 100 g of Fe2SiO4
-    ColdStartFromBulk();
+    testing::SetColdStartFromBulk(ws);
     Minimise(T);
   };
   pressure = 1.0;
@@ -524,7 +515,7 @@ TEST_F(MinimiserAmountsTest, AResultWithoutPhasesIsJudgedOnItsOwnLiquid) {
   eq.BulkMoles(liq::Mg2SiO4) = 0.9 * 100.0 / (0.9 * 140.6931 + 0.1 * 203.7771);
   eq.BulkMoles(liq::Fe2SiO4) = eq.BulkMoles(liq::Mg2SiO4) / 9.0;
   eq.BulkMoles(liq::SiO2) = 8.5e-11;
-  ColdStartFromBulk();
+  testing::SetColdStartFromBulk(ws);
   Minimise(T);
   ASSERT_FALSE(m.flags.ErrorFlag) << Log();
   ASSERT_EQ(eq.NumStable, 0);
@@ -562,7 +553,7 @@ TEST_F(MinimiserAmountsTest, SulfurBearingTopNodeOfTheDripColumn) {
                            0.11101736311559128,   0.0,                  0.0062388869825623109};
   auto coldAt = [&](double T) {
     for (int k = 1; k <= 15; ++k) eq.BulkMoles(k) = bulk[k - 1];
-    ColdStartFromBulk();
+    testing::SetColdStartFromBulk(ws);
     Minimise(T);
   };
   const double T = 1423.15;

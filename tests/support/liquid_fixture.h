@@ -33,21 +33,27 @@ inline Array1<double> Arr15(const OxideList& v) {
   return a;
 }
 
-// The bulk of `oxides` (wt%, normalised here unless `normalise` is false)
-// as the workspace's bulk moles, and the assemblage cleared for a cold start
-// at fixed T and P.
-inline void SetColdStartAtFixedT(Workspace& ws, Array1<double> oxides, bool normalise = true) {
+// The assemblage cleared for a cold start at fixed T and P from the
+// workspace's bulk moles as they stand.
+inline void SetColdStartFromBulk(Workspace& ws) {
   EquilibriumState& eq = ws.eq;
-  Array1<double> moles(Bounds(1, 15));
-  if (normalise) NormalizeOxides(ws, oxides);
-  OxideMoles(ws, oxides, moles);
-  MolesComponents(ws, moles, eq.BulkMoles);
   eq.NumStable = 0;
   eq.StablePhase.Fill(0);
   eq.Nsave.Fill(0.0);
   for (int i = 1; i <= 15; ++i) eq.Nsave(i) = eq.BulkMoles(i);
   eq.HoldTP = true;
   eq.FixedSMode = false;
+}
+
+// The bulk of `oxides` (wt%, normalised here unless `normalise` is false)
+// as the workspace's bulk moles, and the assemblage cleared for a cold start
+// at fixed T and P.
+inline void SetColdStartAtFixedT(Workspace& ws, Array1<double> oxides, bool normalise = true) {
+  Array1<double> moles(Bounds(1, 15));
+  if (normalise) NormalizeOxides(ws, oxides);
+  OxideMoles(ws, oxides, moles);
+  MolesComponents(ws, moles, ws.eq.BulkMoles);
+  SetColdStartFromBulk(ws);
 }
 
 class LiquidTest : public ::testing::Test {
