@@ -362,7 +362,8 @@ std::string OffThresholdReport(const Workspace& ws, int p) {
   const double a = ws.phase.PhaseAffinity(p);
   const std::string name = UnpaddedText(ws.db.phases.PhaseName(p));
   return InAssemblage(ws.eq, p)
-             ? "Phase " + name + " present at " + FormatNumber(a, "0.0") + " J/mol from equilibrium in computation!"
+             ? "Phase " + name + " present at " + FormatNumber(a, "0.0") +
+                   " J/mol from equilibrium in computation!"
              : "Phase " + name + " left out at " + FormatNumber(a, "0.0") + " J/mol in computation!";
 }
 

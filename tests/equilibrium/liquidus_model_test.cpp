@@ -171,8 +171,8 @@ TEST_F(LiquidusModelTest, ARefusedConversionIsToldOnce) {
       } else {
         ASSERT_EQ(tm.host.messages.size(), 1u);
         EXPECT_EQ(tm.host.messages[0].text,
-                  "Oxide concentration too low to make system components.\r\n            Check all oxide input "
-                  "values!");
+                  "Oxide concentration too low to make system components.\r\n"
+                  "            Check all oxide input values!");
         EXPECT_EQ(Log(), "");
       }
     }

@@ -465,7 +465,8 @@ TEST_F(UnmixingTest, CapturedPyroxeneFailuresNameThePhaseAndTheCause) {
        {57059.84698731569, 20600.771529896883, 35297.14293191349, 57195.73665961763, 24139.029144576052,
         57609.26814388938, 115827.45883033844},
        "Unmixing test of HiCaPyroxene, the state of HiCaPyroxene at the second composition: the activity "
-       "model refuses that composition, so it is set far from saturation; error in subroutine PhaseUnmixing."},
+       "model refuses that composition, so it is set far from saturation; error in subroutine "
+       "PhaseUnmixing."},
       {4,
        1374.3692062360276,
        1000.4359183462476,
