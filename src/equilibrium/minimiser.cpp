@@ -272,17 +272,6 @@ void ClosingEvaluation(Workspace& ws, double T, double P, bool SetErrorFlag) {
   LiquidComponentFractions(ws, eq.Nsave);
   EvaluateStandardStates(ws, T, P);
   u_Liquid(ws, 0, liq.XLiq, liq.MuLiq, liq.LiqS, liq.LiqH, T, P);
-  if (eq.NumStable == 0) {
-    // The saturation state is that of the result's own liquid. After the
-    // last phase of an assemblage left, the last pass read the phases
-    // against the liquid of a point that was not the bulk (olivine left out
-    // at +1423 J/mol against such a liquid, -16860 J/mol against the bulk
-    // of Fo90 at 1800 K), and a result so read could be booked with a
-    // supersaturated phase left out.
-    bool same = true;
-    for (int k = 1; k <= kNumOxides; ++k) same = same && lastLiquid[k - 1] == liq.XLiq(k);
-    if (!same) PhaseCompositions(ws, 0, T, P, SetErrorFlag);
-  }
   if (eq.NumStable > 0) {
     PhaseCompositions(ws, 0, T, P, SetErrorFlag);
     if (ReleaseVanishedEndMembers(ws)) {
@@ -306,6 +295,15 @@ void ClosingEvaluation(Workspace& ws, double T, double P, bool SetErrorFlag) {
     eq.TargetS = w.S;
     eq.SysCp = w.Cp;
   } else {
+    // The saturation state is that of the result's own liquid. After the
+    // last phase of an assemblage left, the last pass read the phases
+    // against the liquid of a point that was not the bulk (olivine left out
+    // at +1423 J/mol against such a liquid, -16860 J/mol against the bulk
+    // of Fo90 at 1800 K), and a result so read could be booked with a
+    // supersaturated phase left out.
+    bool same = true;
+    for (int k = 1; k <= kNumOxides; ++k) same = same && lastLiquid[k - 1] == liq.XLiq(k);
+    if (!same) PhaseCompositions(ws, 0, T, P, SetErrorFlag);
     Make_Gv(ws, T, P, w.Gv, eq.Nsave, w.V, w.S, w.H, w.Cp, true, SetErrorFlag);
     eq.TargetV = w.V;
     eq.TargetH = w.H;
@@ -383,10 +381,6 @@ int PhaseOffThresholds(const Workspace& ws) {
   }
   return 0;
 }
-
-}  // namespace
-
-namespace {
 
 // Whether end-member j of phase p consumes a liquid component that the
 // points hold at 0. A warm start's fraction of such an end-member comes
