@@ -49,19 +49,21 @@ struct Search {
   int N;  // the full fit's variables: the fractions and the affinity
 };
 
-// The misfit of the full fit at XOut, with the activities w.a there and the
-// phase's affinity: the sum of the squared residuals, counted as the fit
-// counts them (one at its bound that should enter keeps its residual, so a
-// fit that drove it out of the phase is no fit).
-double Misfit(const Search& s) {
-  const double A = s.ws.phase.PhaseAffinity(s.Phase);
+// The misfit of a fit of `count` variables at XOut, with the activities
+// w.a there and the phase affinity A: the sum of the squared residuals,
+// counted as the fit counts them (one at its bound that should enter keeps
+// its residual, so a fit that drove it out of the phase is no fit).
+double Misfit(const Search& s, int count, double A) {
   double sum = 0.0;
-  for (int k = 1; k <= s.N; ++k) {
-    const double r = FitResidual(k, s.N, s.w.a(k), s.Mu(k), A, s.T, s.XOut, &s.Bnd);
+  for (int k = 1; k <= count; ++k) {
+    const double r = FitResidual(k, count, s.w.a(k), s.Mu(k), A, s.T, s.XOut, &s.Bnd);
     sum += r * r;
   }
   return sum;
 }
+
+// The misfit of the full fit, at the phase's affinity.
+double Misfit(const Search& s) { return Misfit(s, s.N, s.ws.phase.PhaseAffinity(s.Phase)); }
 
 // The full fit from w.XV; its NComp fractions into XOut.
 void Fit(Search& s, int NComp) {
@@ -221,11 +223,7 @@ bool RefitWithoutRemainder(Search& s, Array1<double>& X, int& NComp) {
   refused = 0;
   w.a.Fill(0.0);
   GetActivity(ws, s.Phase, s.T, s.P, s.XOut, n, w.a, refused);
-  double sum = 0.0;
-  for (int k = 1; k <= n + 1; ++k) {
-    const double r = FitResidual(k, n + 1, w.a(k), s.Mu(k), A, s.T, s.XOut, &Bnd);
-    sum += r * r;
-  }
+  double sum = Misfit(s, n + 1, A);
   double least = 0.0, shortfall = 0.0;  // the dropped end-member's, when it should enter
   if (!refused && sum < kMisfitLimit) {
     least = LeastActivity(s, n);

@@ -96,13 +96,7 @@ bool ModelAffinities::SetLiquid(const Array1<double>& oxides, double T, double P
   for (int k = 1; k <= 15; ++k) {
     if (!(ws.liq.LiqMoles(k) < 0.0)) continue;
     ws.flags.ErrorFlag = true;
-    if (ws.flags.PauseOnError) {
-      const SpeciesTable& sp = ws.db.species;
-      ws.sink.ErrorReport(" error in subroutine MolesComponents.\r\n"
-                          "Oxide concentration too low to make system components: " +
-                              sp.SpeciesName(k) + ", (" + sp.SpeciesFormula(k) + ").",
-                          false);
-    }
+    if (ws.flags.PauseOnError) ws.sink.ErrorReport(ComponentTooLowReport(ws, k), false);
     return true;
   }
   MoleFractions(ws, ws.liq.LiqMoles, ws.liq.XLiq, 15);

@@ -669,14 +669,14 @@ void MinimiseOnce(Workspace& ws, double& T, double P, bool SetErrorFlag) {
     const double targetS = eq.TargetS;
     const bool iterated = !eq.HoldTP && eq.FixedSMode && targetS != 0.0;
     EvaluateStandardStates(ws, T, P);
-    SetLiquidBounds(ws);
 
     if (eq.NumStable >= 1) {  // warm start: a step with the given assemblage first
       for (int i = 1; i <= kNumOxides; ++i) w.Nhat(i) = w.Nold(i) = eq.Nsave(i);
-      SetNhat(ws, w.N, w.Nhat, w.Unbounded);
+      SetNhat(ws, w.N, w.Nhat, w.Unbounded);  // sets the liquid bounds too
       w.PassCount = w.N > kNumOxides ? 2 : 1;
     } else {
       eq.NumStable = 0;
+      SetLiquidBounds(ws);
       for (int i = 1; i <= kNumOxides; ++i) w.Nhat(i) = w.Nold(i) = eq.Nsave(i) = eq.BulkMoles(i);
       w.PassCount = 1;
     }

@@ -84,14 +84,14 @@ void MolesComponents(Workspace& ws, const Array1<double>& OxMol, Array1<double>&
   }
   if (failed == 0) return;
   ws.flags.ErrorFlag = true;
-  if (ws.flags.PauseOnError) {
-    const SpeciesTable& sp = ws.db.species;
-    ws.sink.ErrorReport(
-        " error in subroutine MolesComponents.\r\n"
-        "Oxide concentration too low to make system components: " +
-            sp.SpeciesName(failed) + ", (" + sp.SpeciesFormula(failed) + ").",
-        false);
-  }
+  if (ws.flags.PauseOnError) ws.sink.ErrorReport(ComponentTooLowReport(ws, failed), false);
+}
+
+std::string ComponentTooLowReport(const Workspace& ws, int k) {
+  const SpeciesTable& sp = ws.db.species;
+  return " error in subroutine MolesComponents.\r\n"
+         "Oxide concentration too low to make system components: " +
+         sp.SpeciesName(k) + ", (" + sp.SpeciesFormula(k) + ").";
 }
 
 void OxidesFromComponents(Workspace& ws, const Array1<double>& CompMol, Array1<double>& OxWt) {

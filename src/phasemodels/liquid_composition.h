@@ -11,6 +11,8 @@
 // (S + 3 FeO -> FeS + Fe2O3).
 #pragma once
 
+#include <string>
+
 #include "state/bounded_array.h"
 
 namespace zelvane {
@@ -34,6 +36,11 @@ void OxideMoles(Workspace& ws, const Array1<double>& OxWt, Array1<double>& OxMol
 // the gas's H2S is 0.5 SiO2 - 0.5 Fe2SiO4 + H2O + FeS in these components.)
 // Al2O3 and Mg2SiO4 are not tested here; MoleFractions refuses them.
 void MolesComponents(Workspace& ws, const Array1<double>& OxMol, Array1<double>& CompMol);
+
+// The report of liquid component k come out negative, as MolesComponents
+// gives it: " error in subroutine MolesComponents.", a line break, "Oxide
+// concentration too low to make system components: <species>, (<formula>)."
+std::string ComponentTooLowReport(const Workspace& ws, int k);
 
 // Liquid-component moles (entries 1..15 of CompMol) to oxide weights on the
 // same mass basis, not normalised. Traps nothing.
