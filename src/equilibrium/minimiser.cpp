@@ -354,8 +354,8 @@ bool ReadsAsPresentTwin(const Workspace& ws, int p) {
   return std::abs(ws.phase.PhaseAffinity(p) - ws.phase.PhaseAffinity(twin)) <= kTwinAffinity;
 }
 
-// What a result's saturation state says of phase p, found off a threshold:
-// present so far from equilibrium, or left out so supersaturated.
+}  // namespace
+
 std::string OffThresholdReport(const Workspace& ws, int p) {
   const double a = ws.phase.PhaseAffinity(p);
   const std::string name = UnpaddedText(ws.db.phases.PhaseName(p));
@@ -364,6 +364,8 @@ std::string OffThresholdReport(const Workspace& ws, int p) {
                    " J/mol from equilibrium in computation!"
              : "Phase " + name + " left out at " + FormatNumber(a, "0.0") + " J/mol in computation!";
 }
+
+namespace {
 
 // The first phase, in phase order, that a result's saturation state puts
 // outside the minimiser's own thresholds: a phase of the assemblage at
@@ -740,11 +742,8 @@ void MinimiseOnce(Workspace& ws, double& T, double P, bool SetErrorFlag) {
   }
 }
 
-// The phase for which a result that carries no flag is still one the
-// column refuses to book (BookedResultLimits; the initial state's test is
-// stricter, so that every result either accepts is kept as it is): the first
-// present too far from equilibrium, else the first left out too
-// supersaturated; 0 when the result may be booked.
+}  // namespace
+
 int RefusedPhase(const Workspace& ws) {
   const EquilibriumState& eq = ws.eq;
   for (int i = 1; i <= eq.NumStable; ++i)
@@ -754,6 +753,8 @@ int RefusedPhase(const Workspace& ws) {
     if (!ws.options.Excluded(p) && ws.phase.PhaseAffinity(p) < BookedResultLimits::leftOut) return p;
   return 0;
 }
+
+namespace {
 
 bool AttemptFailed(const Workspace& ws) { return ws.flags.ErrorFlag || RefusedPhase(ws) != 0; }
 

@@ -1,6 +1,8 @@
 // The Gibbs free-energy minimiser of one node.
 #pragma once
 
+#include <string>
+
 #include "state/bounded_array.h"
 
 namespace zelvane {
@@ -16,6 +18,18 @@ struct BookedResultLimits {
   static constexpr double present = 100.0;
   static constexpr double leftOut = -100.0;
 };
+
+// The phase for which a result that carries no flag is still one the
+// column refuses to book (BookedResultLimits; the initial state's test is
+// stricter, so that every result either accepts is kept as it is): the first
+// present too far from equilibrium, else the first left out too
+// supersaturated and not excluded; 0 when the result may be booked.
+int RefusedPhase(const Workspace& ws);
+
+// What a result's saturation state says of phase p, found off a threshold:
+// "Phase <name> present at <A> J/mol from equilibrium in computation!" or
+// "Phase <name> left out at <A> J/mol in computation!".
+std::string OffThresholdReport(const Workspace& ws, int p);
 
 // Finds the stable assemblage of the bulk composition ws.eq.BulkMoles (15
 // liquid-component moles, a node of 100 g) at T (K) and P (bar), or, with
