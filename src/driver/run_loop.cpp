@@ -192,6 +192,12 @@ std::optional<RunOutcome> PrepareInitialState(RunState& r, const RunServices& s)
     return std::nullopt;
   }
   if (!s.FindInitial) throw ModelError("The initial equilibrium state cannot be computed");
+  // The new log begins with the initial state, so that what its nodes
+  // report (a refused or retried node, an unmixing test) stays in
+  // "ZVlog.txt"; emptied once it was found, the file lost all of it. A log
+  // still open (from the event-log window) stays open and is appended to.
+  if (!m.log.IsOpen()) m.log.SetFolder(r.folder);
+  m.log.OpenNew();
   s.FindInitial(m);
   m.host().Yield();
   if (m.flags.AbortRun && !m.flags.ErrorFlag) return RunOutcome::InitialHalted;
@@ -202,9 +208,6 @@ std::optional<RunOutcome> PrepareInitialState(RunState& r, const RunServices& s)
   }
   if (!m.fields.MiscForm.optionBottomAccum) FindPileTop(m, c.TopNode);
   m.run.BottomNode = 1;
-  // A log still open (from the event-log window) stays open and is appended to.
-  if (!m.log.IsOpen()) m.log.SetFolder(r.folder);
-  m.log.OpenNew();
   WriteOutput(m, r.folder, OutputStart::NewFile);
   if (m.run.FindInitialOnly) {
     m.host().SetStatusText("Initial equilibrium state calculation complete!");

@@ -468,6 +468,32 @@ TEST_F(RunLoopTest, ASnapshotAskedForDuringAPassIsWrittenAtItsEnd) {
   EXPECT_NE(Log().find("Snapshot saved as file: 3.tab\r\n"), std::string::npos);
 }
 
+// What the initial state's nodes report stays in the new log: the log is
+// emptied as the initial state begins, not once it was found. This holds for
+// Find Init. Eq., for a Start that computes it, and for one that fails.
+TEST_F(RunLoopTest, ALogBeginsWithWhatTheInitialStateReported) {
+  {
+    std::ofstream old(folder / "ZVlog.txt", std::ios::binary);
+    old << "an earlier run\r\n";
+  }
+  initialHook = [](Model& model) { model.sink.ErrorReport("Node 3: retried", false); };
+  EXPECT_TRUE(CmdFindInitial(m, s).Succeeded);
+  EXPECT_EQ(Log(), "Node 3: retried\r\n");
+
+  m.run.NeedInitial = true;
+  HaltInPass(1);
+  EXPECT_EQ(CmdStart(m, s).Outcome, RunOutcome::Halted);
+  EXPECT_EQ(Log(), "Node 3: retried\r\nBegin iteration:  1 \r\n");
+
+  initialHook = [](Model& model) {
+    model.sink.ErrorReport("Node 2: refused", false);
+    model.flags.ErrorFlag = true;
+  };
+  EXPECT_FALSE(CmdFindInitial(m, s).Succeeded);
+  EXPECT_EQ(Log(), "Node 2: refused\r\n");
+  EXPECT_FALSE(m.log.IsOpen());
+}
+
 TEST_F(RunLoopTest, ALogOpenFromTheLogWindowIsAppendedTo) {
   ASSERT_TRUE(m.log.OpenNew());
   m.log.WriteLine("earlier");
