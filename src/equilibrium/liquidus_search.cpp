@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <thread>
 
+#include "database/database.h"
 #include "equilibrium/phase_compositions.h"
+#include "files/text_forms.h"
 #include "numerics/searches.h"
 #include "phasemodels/liquid_composition.h"
 #include "phasemodels/liquid_model.h"
@@ -23,8 +26,6 @@ constexpr double kPauseTick = 0.02;  // seconds between two yields of the pause
 constexpr const char* kSearching = " Finding liquidus temperature...";
 constexpr const char* kDone = " Finding liquidus temperature... Done!";
 constexpr const char* kAborted = " Calculation Aborted";
-constexpr const char* kConversionFailed =
-    "Oxide concentration too low to make system components.\r\n            Check all oxide input values!";
 constexpr int kSulfideLiquidPhase = 33;
 constexpr int kSecondLiquidPhase = 38;
 
@@ -85,10 +86,17 @@ void SteadyPauseClock::Wait(double seconds) {
 
 bool ModelAffinities::SetLiquid(const Array1<double>& oxides, double T, double P) {
   Workspace& ws = ws_;
+  refused_ = 0;
   OxideMoles(ws, oxides, ws.liq.OxMoles);
   if (ws.liq.OxMoles(1) == 0.0) return false;
   MolesComponents(ws, ws.liq.OxMoles, ws.liq.LiqMoles);
-  if (ws.flags.ErrorFlag) return true;
+  if (ws.flags.ErrorFlag) {
+    // The first of the components the conversion tests (0 when it failed
+    // on a value that is not a number).
+    for (int k : {liq::SiO2, liq::Fe2SiO4, liq::CaSiO3})
+      if (refused_ == 0 && ws.liq.LiqMoles(k) < 0.0) refused_ = k;
+    return true;
+  }
   // The conversion checks SiO2, Fe2SiO4 and CaSiO3; a liquid with more K2O
   // than Al2O3 (or more Cr2O3 than MgO) has a negative component too, which
   // the mole fractions refuse without a word. It is refused here and told
@@ -96,6 +104,7 @@ bool ModelAffinities::SetLiquid(const Array1<double>& oxides, double T, double P
   for (int k = 1; k <= 15; ++k) {
     if (!(ws.liq.LiqMoles(k) < 0.0)) continue;
     ws.flags.ErrorFlag = true;
+    refused_ = k;
     if (ws.flags.PauseOnError) ws.sink.ErrorReport(ComponentTooLowReport(ws, k), false);
     return true;
   }
@@ -127,6 +136,32 @@ void ModelAffinities::Evaluate(int phase, double T, double P) {
 
 double ModelAffinities::Affinity(int p) const { return ws_.phase.PhaseAffinity(p); }
 
+std::string LiquidusConversionMessage(const Workspace& ws, int component) {
+  std::string text = "Oxide concentration too low to make system components";
+  if (component >= 1 && component <= 15) {
+    const SpeciesTable& sp = ws.db.species;
+    text += ": " + sp.SpeciesName(component) + ", (" + sp.SpeciesFormula(component) + ")";
+  }
+  return text + ".\r\n            Check all oxide input values!";
+}
+
+std::string LiquidusFailureMessage(const Workspace& ws, const LiquidusResult& r, const std::string& cause) {
+  const std::string at = FormatNumber(r.T - kKelvin, "fixed") + " \u00B0C";
+  std::string text;
+  if (r.outcome == LiquidusOutcome::NotConverged) {
+    const std::string name =
+        r.phase >= 1 && r.phase <= kNumPhases ? UnpaddedText(ws.db.phases.PhaseName(r.phase)) : "no phase";
+    text = "No liquidus found: the search gave up at " + at + ", where " + name + " is " +
+           FormatNumber(r.affinity, "0.0") + " J/mol from saturation.";
+  } else if (r.outcome == LiquidusOutcome::Failed) {
+    text = "No liquidus found: the evaluation at " + at + " failed.";
+  } else {
+    return {};
+  }
+  if (!cause.empty()) text += "\r\n" + cause;
+  return text;
+}
+
 bool ModelAffinities::Excluded(int p) const { return ws_.options.Excluded(p); }
 
 LiquidusResult FindLiquidus(Workspace& ws, const Array1<double>& oxides, double T, double P,
@@ -142,9 +177,18 @@ LiquidusResult FindLiquidus(Workspace& ws, const Array1<double>& oxides, double 
   // A set ErrorFlag after an evaluation is the window's Halt (pressed during
   // a yield inside the evaluation) or the evaluation's own failure.
   auto stopped = [&] { return window.HaltPressed() || flags.AbortRun; };
-  auto end = [&](LiquidusOutcome outcome) {
+  const std::uint64_t reportsBefore = ws.sink.ReportCount();
+  auto end = [&](LiquidusOutcome outcome, bool tell = true) {
     r.outcome = outcome;
+    if (r.phase != 0) r.affinity = affinities.Affinity(r.phase);
     window.Hide();
+    // A search that gave up, or whose evaluation failed, is told over the
+    // window the search was started from, with the evaluation's own report.
+    const std::string cause = outcome == LiquidusOutcome::Failed && ws.sink.ReportCount() != reportsBefore
+                                  ? ws.sink.LastReport()
+                                  : std::string();
+    const std::string message = tell ? LiquidusFailureMessage(ws, r, cause) : std::string();
+    if (!message.empty()) host.ShowMessage(message, MessageIcon::Exclamation);
     return r;
   };
   auto abort = [&](LiquidusOutcome outcome) {
@@ -166,12 +210,13 @@ LiquidusResult FindLiquidus(Workspace& ws, const Array1<double>& oxides, double 
       return end(LiquidusOutcome::Refused);
     }
     if (flags.ErrorFlag) {
-      // The conversion reports its refusal, naming the component, only while
-      // "Show All Errors" is checked; otherwise the search tells it, so that
-      // the user who asked for the search is told once either way. (A
-      // formula typed to five decimals can leave its SiO2 component at
-      // -7e-8 mol, which the components cannot hold.)
-      if (!flags.PauseOnError) host.ShowMessage(kConversionFailed, MessageIcon::Exclamation);
+      // The conversion reports its refusal through the event sink only while
+      // "Show All Errors" is checked, and then only to the event log and the
+      // main window's status box, behind the dialog: the search tells it in
+      // every state, in one box. (A formula typed to five decimals can leave
+      // its SiO2 component at -7e-8 mol, which the components cannot hold.)
+      host.ShowMessage(LiquidusConversionMessage(ws, affinities.RefusedComponent()),
+                       MessageIcon::Exclamation);
       return end(LiquidusOutcome::Refused);
     }
     host.Yield();
@@ -255,7 +300,7 @@ LiquidusResult FindLiquidus(Workspace& ws, const Array1<double>& oxides, double 
   } catch (const std::exception& e) {
     host.Beep();
     host.ShowMessage(ErrorText(e) + " error finding liquidus.", MessageIcon::Exclamation);
-    return end(LiquidusOutcome::Failed);
+    return end(LiquidusOutcome::Failed, false);  // told: one box
   }
 }
 
