@@ -178,16 +178,18 @@ LiquidusResult FindLiquidus(Workspace& ws, const Array1<double>& oxides, double 
   // a yield inside the evaluation) or the evaluation's own failure.
   auto stopped = [&] { return window.HaltPressed() || flags.AbortRun; };
   const std::uint64_t reportsBefore = ws.sink.ReportCount();
-  auto end = [&](LiquidusOutcome outcome, bool tell = true) {
+  // Every message of the search is shown once its window is hidden, over the
+  // window the search was started from: `refusal` when one is given, else
+  // the message of a search that gave up, or whose evaluation failed (with
+  // the evaluation's own report).
+  auto end = [&](LiquidusOutcome outcome, const std::string& refusal = {}) {
     r.outcome = outcome;
     if (r.phase != 0) r.affinity = affinities.Affinity(r.phase);
     window.Hide();
-    // A search that gave up, or whose evaluation failed, is told over the
-    // window the search was started from, with the evaluation's own report.
     const std::string cause = outcome == LiquidusOutcome::Failed && ws.sink.ReportCount() != reportsBefore
                                   ? ws.sink.LastReport()
                                   : std::string();
-    const std::string message = tell ? LiquidusFailureMessage(ws, r, cause) : std::string();
+    const std::string message = refusal.empty() ? LiquidusFailureMessage(ws, r, cause) : refusal;
     if (!message.empty()) host.ShowMessage(message, MessageIcon::Exclamation);
     return r;
   };
@@ -198,26 +200,19 @@ LiquidusResult FindLiquidus(Workspace& ws, const Array1<double>& oxides, double 
   };
 
   try {
-    if (!(P >= 1.0 && P <= 100000.0)) {
-      host.ShowMessage("No valid pressure specified!", MessageIcon::Exclamation);
-      return end(LiquidusOutcome::Refused);
-    }
+    if (!(P >= 1.0 && P <= 100000.0)) return end(LiquidusOutcome::Refused, "No valid pressure specified!");
     T = std::clamp(T, 300.0, 2500.0);
     r.T = T;
-    if (!affinities.SetLiquid(oxides, T, P)) {
-      host.ShowMessage("No silica entered...\r\n            Check all oxide input values!",
-                       MessageIcon::Exclamation);
-      return end(LiquidusOutcome::Refused);
-    }
+    if (!affinities.SetLiquid(oxides, T, P))
+      return end(LiquidusOutcome::Refused,
+                 "No silica entered...\r\n            Check all oxide input values!");
     if (flags.ErrorFlag) {
       // The conversion reports its refusal through the event sink only while
       // "Show All Errors" is checked, and then only to the event log and the
       // main window's status box, behind the dialog: the search tells it in
       // every state, in one box. (A formula typed to five decimals can leave
       // its SiO2 component at -7e-8 mol, which the components cannot hold.)
-      host.ShowMessage(LiquidusConversionMessage(ws, affinities.RefusedComponent()),
-                       MessageIcon::Exclamation);
-      return end(LiquidusOutcome::Refused);
+      return end(LiquidusOutcome::Refused, LiquidusConversionMessage(ws, affinities.RefusedComponent()));
     }
     host.Yield();
     if (flags.ErrorFlag || flags.AbortRun) return end(LiquidusOutcome::Halted);
@@ -226,10 +221,8 @@ LiquidusResult FindLiquidus(Workspace& ws, const Array1<double>& oxides, double 
     if (flags.ErrorFlag) return abort(stopped() ? LiquidusOutcome::Halted : LiquidusOutcome::Failed);
     double A0 = 0.0;
     int phase = MostStable(affinities, kFarFromSaturation, A0);
-    if (phase == 0 || A0 == kFarFromSaturation) {
-      host.ShowMessage("All phases are excluded!", MessageIcon::Exclamation);
-      return end(LiquidusOutcome::Refused);
-    }
+    if (phase == 0 || A0 == kFarFromSaturation)
+      return end(LiquidusOutcome::Refused, "All phases are excluded!");
     r.phase = phase;
     const int firstPhase = phase;
 
@@ -299,8 +292,7 @@ LiquidusResult FindLiquidus(Workspace& ws, const Array1<double>& oxides, double 
     return end(LiquidusOutcome::Found);
   } catch (const std::exception& e) {
     host.Beep();
-    host.ShowMessage(ErrorText(e) + " error finding liquidus.", MessageIcon::Exclamation);
-    return end(LiquidusOutcome::Failed, false);  // told: one box
+    return end(LiquidusOutcome::Failed, ErrorText(e) + " error finding liquidus.");
   }
 }
 

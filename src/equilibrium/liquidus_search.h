@@ -145,14 +145,16 @@ class ModelAffinities : public LiquidusAffinities {
 // The search (T_LiquidusForm.Find_Liquidus). `oxides` (1..15, wt%) is read
 // only; T is the start temperature (K), P the pressure (bar).
 //
-// Messages (exclamation icon, through the host): "No valid pressure
-// specified!" (P outside 1..100000), "No silica entered..." with "Check all
-// oxide input values!" on a second line, "All phases are excluded!" (no
-// solid phase is left to follow), a refused conversion naming the component
-// (LiquidusConversionMessage, whatever "Show All Errors" says: the
-// conversion's own report, given while it is checked, only reaches the event
-// log and the main window's status box), and, once the window is hidden, a
-// search that gave up or whose evaluation failed (LiquidusFailureMessage).
+// Messages (exclamation icon, through the host, each shown once the window
+// is hidden, so that it stands over the window the search was started
+// from): "No valid pressure specified!" (P outside 1..100000), "No silica
+// entered..." with "Check all oxide input values!" on a second line, "All
+// phases are excluded!" (no solid phase is left to follow), a refused
+// conversion naming the component (LiquidusConversionMessage, whatever "Show
+// All Errors" says: the conversion's own report, given while it is checked,
+// only reaches the event log and the main window's status box), a search
+// that gave up or whose evaluation failed (LiquidusFailureMessage), and an
+// unexpected error (" error finding liquidus.", after a beep).
 // A halt is told only in the window. The window shows " Finding liquidus
 // temperature..." with the gauge during the passes, " Finding liquidus
 // temperature... Done!" for two seconds (clock, yielding) after success, and
