@@ -6,13 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
 #include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -593,6 +597,106 @@ TEST_F(DialogFailuresTest, MessageBoxesStandOverTheDialogInUse) {
   Liquidus().SetAffinities(nullptr);
   Liquidus().SetClock(nullptr);
   prompts.onBox = nullptr;
+}
+
+// --- pictures ------------------------------------------------------------------------------
+
+// With ZELVANE_RENDER_DIR set (run under xvfb-run with QT_QPA_PLATFORM=xcb),
+// each failure is saved as the user sees it: the dialog with its status
+// line and, where one is shown, the message box over it (the screen around
+// both). Skipped otherwise.
+TEST_F(DialogFailuresTest, SavesPicturesOfTheFailures) {
+  const char* dir = std::getenv("ZELVANE_RENDER_DIR");
+  if (!dir) GTEST_SKIP() << "ZELVANE_RENDER_DIR not set";
+  QString name;
+  QWidget* dialog = nullptr;
+  auto grab = [&](QRect area) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    area = area.adjusted(-10, -10, 10, 10).intersected(screen->geometry());
+    const QPixmap shot = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+    EXPECT_TRUE(shot.save(QString::fromUtf8(dir) + "/" + name + ".png")) << name.toStdString();
+  };
+  // A real box over its parent, kept open until the screen is grabbed.
+  prompts.onBox = [&](const testing::RecordingPrompts::Box& b) {
+    QMessageBox box(b.icon == MessageIcon::None ? QMessageBox::NoIcon : QMessageBox::Warning, b.title, b.text,
+                    b.kind == QStringLiteral("yesno") ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok,
+                    b.parent);
+    box.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&box));
+    QTest::qWait(200);
+    QRect area = box.frameGeometry();
+    if (dialog) area = area.united(dialog->frameGeometry());
+    grab(area);
+    box.close();
+  };
+  auto run = [&](const char* picture, QWidget& window, const std::function<void()>& open,
+                 const std::function<void()>& click) {
+    name = QString::fromUtf8(picture);
+    dialog = &window;
+    open();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::qWait(100);
+    click();
+    QTest::qWait(100);
+    name += QStringLiteral("-after");
+    grab(window.frameGeometry());
+    prompts.boxes.clear();
+  };
+  MainWindow& main = Main();
+  main.move(0, 0);
+  Bulk().move(40, 40);
+  Inf().move(60, 60);
+  Infl().move(80, 80);
+
+  NoCrossing standIn;
+  StepClock clock;
+  Liquidus().SetClock(&clock);
+  Column(DryBasalt(), 1473.15, 1000.0);
+  Liquidus().SetAffinities(&standIn);
+  run(
+      "bulk-liquidus-gave-up", Bulk(), [&] { Bulk().ShowDialog(); },
+      [&] { QTest::mouseClick(Bulk().Button("Liquidus"), Qt::LeftButton); });
+  run(
+      "infiltrant-liquidus-gave-up", Inf(), [&] { main.hooks.setupInfiltrant(); },
+      [&] { QTest::mouseClick(Inf().Button("cmdFindLiquidusT"), Qt::LeftButton); });
+  run(
+      "inflation-liquidus-gave-up", Infl(), [&] { main.hooks.setupInflation(); },
+      [&] { QTest::mouseClick(Infl().Button("cmdFindLiquidusT"), Qt::LeftButton); });
+  Liquidus().SetAffinities(nullptr);
+
+  SetShowAll(ShowAll::ClearAfterRun);
+  Column(kLamproite, 1473.15, 1000.0);
+  run(
+      "bulk-liquidus-refused", Bulk(), [&] { Bulk().ShowDialog(); },
+      [&] { QTest::mouseClick(Bulk().Button("Liquidus"), Qt::LeftButton); });
+  run(
+      "bulk-ok-refused", Bulk(), [&] { Bulk().ShowDialog(); },
+      [&] { QTest::mouseClick(Bulk().Button("cmdOK"), Qt::LeftButton); });
+  run(
+      "inflation-properties-refused", Infl(), [&] { main.hooks.setupInflation(); },
+      [&] { QTest::mouseClick(Infl().Button("cmdFindProperties"), Qt::LeftButton); });
+  SetShowAll(ShowAll::Ticked);
+  run(
+      "infiltrant-liquidus-refused-show-all", Inf(), [&] { main.hooks.setupInfiltrant(); },
+      [&] { QTest::mouseClick(Inf().Button("cmdFindLiquidusT"), Qt::LeftButton); });
+
+  Column(Olivine(0.9, 1.01e-8), 1800.0, 1.0);
+  run(
+      "infiltrant-first-liquid-refused", Inf(), [&] { main.hooks.setupInfiltrant(); },
+      [&] { QTest::mouseClick(Inf().Button("cdFindLiquid"), Qt::LeftButton); });
+
+  Column(DryBasalt(), 1473.15, 1000.0);
+  run(
+      "bulk-node-count-notice", Bulk(), [&] { Bulk().ShowDialog(); },
+      [&] {
+        NumericField* count = Bulk().Inputs().Box(1);
+        count->setFocus();
+        count->selectAll();
+        QTest::keyClicks(count, QStringLiteral("4"));
+        QTest::keyClick(count, Qt::Key_Return);
+      });
+  prompts.onBox = nullptr;
+  Liquidus().SetClock(nullptr);
 }
 
 }  // namespace
