@@ -393,8 +393,8 @@ TEST_F(DialogFailuresTest, BasaltLiquidusAndOkAsBefore) {
 // affinity) and the infiltrant and node 1 left as they were. Fayalite at its
 // formula makes its SiO2 component -6.3e-9 mol; with 1.01e-8 mol of SiO2
 // beyond the formula, fayalite at 1470 K and Fo90 at 1800 K reach the
-// minimiser (each left olivine and the FeO liquid out tens of kJ/mol
-// supersaturated when this was written).
+// minimiser (when this was written each result left the sulfide liquid out
+// about 77 kJ/mol supersaturated, and olivine 1.2 and 16.9 kJ/mol).
 TEST_F(DialogFailuresTest, FirstNodeLiquidTakesOnlyAResultTheColumnWouldBook) {
   struct Case {
     const char* name;
