@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <thread>
 
+#include "database/database.h"
 #include "equilibrium/phase_compositions.h"
+#include "files/text_forms.h"
 #include "numerics/searches.h"
 #include "phasemodels/liquid_composition.h"
 #include "phasemodels/liquid_model.h"
@@ -23,8 +26,6 @@ constexpr double kPauseTick = 0.02;  // seconds between two yields of the pause
 constexpr const char* kSearching = " Finding liquidus temperature...";
 constexpr const char* kDone = " Finding liquidus temperature... Done!";
 constexpr const char* kAborted = " Calculation Aborted";
-constexpr const char* kConversionFailed =
-    "Oxide concentration too low to make system components.\r\n            Check all oxide input values!";
 constexpr int kSulfideLiquidPhase = 33;
 constexpr int kSecondLiquidPhase = 38;
 
@@ -85,10 +86,17 @@ void SteadyPauseClock::Wait(double seconds) {
 
 bool ModelAffinities::SetLiquid(const Array1<double>& oxides, double T, double P) {
   Workspace& ws = ws_;
+  refused_ = 0;
   OxideMoles(ws, oxides, ws.liq.OxMoles);
   if (ws.liq.OxMoles(1) == 0.0) return false;
   MolesComponents(ws, ws.liq.OxMoles, ws.liq.LiqMoles);
-  if (ws.flags.ErrorFlag) return true;
+  if (ws.flags.ErrorFlag) {
+    // The first of the components the conversion tests (0 when it failed
+    // on a value that is not a number).
+    for (int k : {liq::SiO2, liq::Fe2SiO4, liq::CaSiO3})
+      if (refused_ == 0 && ws.liq.LiqMoles(k) < 0.0) refused_ = k;
+    return true;
+  }
   // The conversion checks SiO2, Fe2SiO4 and CaSiO3; a liquid with more K2O
   // than Al2O3 (or more Cr2O3 than MgO) has a negative component too, which
   // the mole fractions refuse without a word. It is refused here and told
@@ -96,6 +104,7 @@ bool ModelAffinities::SetLiquid(const Array1<double>& oxides, double T, double P
   for (int k = 1; k <= 15; ++k) {
     if (!(ws.liq.LiqMoles(k) < 0.0)) continue;
     ws.flags.ErrorFlag = true;
+    refused_ = k;
     if (ws.flags.PauseOnError) ws.sink.ErrorReport(ComponentTooLowReport(ws, k), false);
     return true;
   }
@@ -127,6 +136,32 @@ void ModelAffinities::Evaluate(int phase, double T, double P) {
 
 double ModelAffinities::Affinity(int p) const { return ws_.phase.PhaseAffinity(p); }
 
+std::string LiquidusConversionMessage(const Workspace& ws, int component) {
+  std::string text = "Oxide concentration too low to make system components";
+  if (component >= 1 && component <= 15) {
+    const SpeciesTable& sp = ws.db.species;
+    text += ": " + sp.SpeciesName(component) + ", (" + sp.SpeciesFormula(component) + ")";
+  }
+  return text + ".\r\n            Check all oxide input values!";
+}
+
+std::string LiquidusFailureMessage(const Workspace& ws, const LiquidusResult& r, const std::string& cause) {
+  const std::string at = FormatNumber(r.T - kKelvin, "fixed") + " \u00B0C";
+  std::string text;
+  if (r.outcome == LiquidusOutcome::NotConverged) {
+    const std::string name =
+        r.phase >= 1 && r.phase <= kNumPhases ? UnpaddedText(ws.db.phases.PhaseName(r.phase)) : "no phase";
+    text = "No liquidus found: the search gave up at " + at + ", where " + name + " is " +
+           FormatNumber(r.affinity, "0.0") + " J/mol from saturation.";
+  } else if (r.outcome == LiquidusOutcome::Failed) {
+    text = "No liquidus found: the evaluation at " + at + " failed.";
+  } else {
+    return {};
+  }
+  if (!cause.empty()) text += "\r\n" + cause;
+  return text;
+}
+
 bool ModelAffinities::Excluded(int p) const { return ws_.options.Excluded(p); }
 
 LiquidusResult FindLiquidus(Workspace& ws, const Array1<double>& oxides, double T, double P,
@@ -142,9 +177,20 @@ LiquidusResult FindLiquidus(Workspace& ws, const Array1<double>& oxides, double 
   // A set ErrorFlag after an evaluation is the window's Halt (pressed during
   // a yield inside the evaluation) or the evaluation's own failure.
   auto stopped = [&] { return window.HaltPressed() || flags.AbortRun; };
-  auto end = [&](LiquidusOutcome outcome) {
+  const std::uint64_t reportsBefore = ws.sink.ReportCount();
+  // Every message of the search is shown once its window is hidden, over the
+  // window the search was started from: `refusal` when one is given, else
+  // the message of a search that gave up, or whose evaluation failed (with
+  // the evaluation's own report).
+  auto end = [&](LiquidusOutcome outcome, const std::string& refusal = {}) {
     r.outcome = outcome;
+    if (r.phase != 0) r.affinity = affinities.Affinity(r.phase);
     window.Hide();
+    const std::string cause = outcome == LiquidusOutcome::Failed && ws.sink.ReportCount() != reportsBefore
+                                  ? ws.sink.LastReport()
+                                  : std::string();
+    const std::string message = refusal.empty() ? LiquidusFailureMessage(ws, r, cause) : refusal;
+    if (!message.empty()) host.ShowMessage(message, MessageIcon::Exclamation);
     return r;
   };
   auto abort = [&](LiquidusOutcome outcome) {
@@ -154,25 +200,19 @@ LiquidusResult FindLiquidus(Workspace& ws, const Array1<double>& oxides, double 
   };
 
   try {
-    if (!(P >= 1.0 && P <= 100000.0)) {
-      host.ShowMessage("No valid pressure specified!", MessageIcon::Exclamation);
-      return end(LiquidusOutcome::Refused);
-    }
+    if (!(P >= 1.0 && P <= 100000.0)) return end(LiquidusOutcome::Refused, "No valid pressure specified!");
     T = std::clamp(T, 300.0, 2500.0);
     r.T = T;
-    if (!affinities.SetLiquid(oxides, T, P)) {
-      host.ShowMessage("No silica entered...\r\n            Check all oxide input values!",
-                       MessageIcon::Exclamation);
-      return end(LiquidusOutcome::Refused);
-    }
+    if (!affinities.SetLiquid(oxides, T, P))
+      return end(LiquidusOutcome::Refused,
+                 "No silica entered...\r\n            Check all oxide input values!");
     if (flags.ErrorFlag) {
-      // The conversion reports its refusal, naming the component, only while
-      // "Show All Errors" is checked; otherwise the search tells it, so that
-      // the user who asked for the search is told once either way. (A
-      // formula typed to five decimals can leave its SiO2 component at
-      // -7e-8 mol, which the components cannot hold.)
-      if (!flags.PauseOnError) host.ShowMessage(kConversionFailed, MessageIcon::Exclamation);
-      return end(LiquidusOutcome::Refused);
+      // The conversion reports its refusal through the event sink only while
+      // "Show All Errors" is checked, and then only to the event log and the
+      // main window's status box, behind the dialog: the search tells it in
+      // every state, in one box. (A formula typed to five decimals can leave
+      // its SiO2 component at -7e-8 mol, which the components cannot hold.)
+      return end(LiquidusOutcome::Refused, LiquidusConversionMessage(ws, affinities.RefusedComponent()));
     }
     host.Yield();
     if (flags.ErrorFlag || flags.AbortRun) return end(LiquidusOutcome::Halted);
@@ -181,10 +221,8 @@ LiquidusResult FindLiquidus(Workspace& ws, const Array1<double>& oxides, double 
     if (flags.ErrorFlag) return abort(stopped() ? LiquidusOutcome::Halted : LiquidusOutcome::Failed);
     double A0 = 0.0;
     int phase = MostStable(affinities, kFarFromSaturation, A0);
-    if (phase == 0 || A0 == kFarFromSaturation) {
-      host.ShowMessage("All phases are excluded!", MessageIcon::Exclamation);
-      return end(LiquidusOutcome::Refused);
-    }
+    if (phase == 0 || A0 == kFarFromSaturation)
+      return end(LiquidusOutcome::Refused, "All phases are excluded!");
     r.phase = phase;
     const int firstPhase = phase;
 
@@ -254,8 +292,7 @@ LiquidusResult FindLiquidus(Workspace& ws, const Array1<double>& oxides, double 
     return end(LiquidusOutcome::Found);
   } catch (const std::exception& e) {
     host.Beep();
-    host.ShowMessage(ErrorText(e) + " error finding liquidus.", MessageIcon::Exclamation);
-    return end(LiquidusOutcome::Failed);
+    return end(LiquidusOutcome::Failed, ErrorText(e) + " error finding liquidus.");
   }
 }
 

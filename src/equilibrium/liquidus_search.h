@@ -49,9 +49,10 @@ struct LiquidusResult {
   // at (the clamped start temperature when nothing was searched), for
   // diagnosis only.
   double T = 0.0;
-  int phase = 0;         // the phase searched last (the saturating one when Found)
-  int passes = 0;        // minimiser passes over all phases
-  int phaseChanges = 0;  // changes of phase after a converged search
+  int phase = 0;          // the phase searched last (the saturating one when Found)
+  double affinity = 0.0;  // J/mol: that phase's stored affinity where the search stood
+  int passes = 0;         // minimiser passes over all phases
+  int phaseChanges = 0;   // changes of phase after a converged search
   bool Found() const { return outcome == LiquidusOutcome::Found; }
 };
 
@@ -119,6 +120,9 @@ class LiquidusAffinities {
   // The stored affinity of phase p (J/mol; 1e6 when it was not evaluated).
   virtual double Affinity(int p) const = 0;
   virtual bool Excluded(int p) const = 0;
+  // After SetLiquid flagged a failed conversion: the liquid component that
+  // came out below zero (1..15), 0 when none did (or unknown).
+  virtual int RefusedComponent() const { return 0; }
 };
 
 // The model's evaluation: the composition routines, Gibbs (ws.gibbs),
@@ -131,18 +135,27 @@ class ModelAffinities : public LiquidusAffinities {
   void Evaluate(int phase, double T, double P) override;
   double Affinity(int p) const override;
   bool Excluded(int p) const override;
+  int RefusedComponent() const override { return refused_; }
 
  private:
   Workspace& ws_;
+  int refused_ = 0;
 };
 
 // The search (T_LiquidusForm.Find_Liquidus). `oxides` (1..15, wt%) is read
 // only; T is the start temperature (K), P the pressure (bar).
 //
-// Messages (exclamation icon, through the host): "No valid pressure
-// specified!" (P outside 1..100000), "No silica entered..." with "Check all
-// oxide input values!" on a second line, "All phases are excluded!" (no
-// solid phase is left to follow). The window shows " Finding liquidus
+// Messages (exclamation icon, through the host, each shown once the window
+// is hidden, so that it stands over the window the search was started
+// from): "No valid pressure specified!" (P outside 1..100000), "No silica
+// entered..." with "Check all oxide input values!" on a second line, "All
+// phases are excluded!" (no solid phase is left to follow), a refused
+// conversion naming the component (LiquidusConversionMessage, whatever "Show
+// All Errors" says: the conversion's own report, given while it is checked,
+// only reaches the event log and the main window's status box), a search
+// that gave up or whose evaluation failed (LiquidusFailureMessage), and an
+// unexpected error (" error finding liquidus.", after a beep).
+// A halt is told only in the window. The window shows " Finding liquidus
 // temperature..." with the gauge during the passes, " Finding liquidus
 // temperature... Done!" for two seconds (clock, yielding) after success, and
 // " Calculation Aborted" after a halt or when the search does not converge.
@@ -153,6 +166,19 @@ class ModelAffinities : public LiquidusAffinities {
 LiquidusResult FindLiquidus(Workspace& ws, const Array1<double>& oxides, double T, double P,
                             LiquidusWindow& window, PauseClock& clock, LiquidusAffinities& affinities,
                             const LiquidusLimits& limits = {});
+
+// The message of a refused liquid conversion: "Oxide concentration too low
+// to make system components: <species>, (<formula>)." (without the name when
+// `component` is 0), then "Check all oxide input values!".
+std::string LiquidusConversionMessage(const Workspace& ws, int component);
+
+// The message of a search that ended NotConverged or Failed: "No liquidus
+// found: the search gave up at <T> °C, where <phase> is <A> J/mol from
+// saturation." or "No liquidus found: the evaluation at <T> °C failed.",
+// followed by `cause` (the failed evaluation's report) on a line of its own
+// when there is one. Empty for the other outcomes.
+std::string LiquidusFailureMessage(const Workspace& ws, const LiquidusResult& r,
+                                   const std::string& cause = {});
 
 // The same with the model's evaluation.
 LiquidusResult FindLiquidus(Workspace& ws, const Array1<double>& oxides, double T, double P,

@@ -7,6 +7,8 @@ void EventSink::ErrorReport(const std::string& message, bool prompt) {
     held_.push_back({true, message});
     return;
   }
+  ++reports_;
+  last_ = message;
   host_.AppendEventLog("\r\n" + message);
   host_.SetStatusText(message);
   if (log_) {

@@ -59,6 +59,12 @@ class EventSink {
   void Replay(const std::vector<HeldEvent>& events);
   bool Holding() const { return holding_; }
 
+  // How many reports have been given (to the window, the status box and the
+  // log; a held report counts once it is replayed), and the last of them. A
+  // dialog that ran a calculation names the cause of its failure from them.
+  std::uint64_t ReportCount() const { return reports_; }
+  const std::string& LastReport() const { return last_; }
+
   // The writer of the event log file; unset while no log file is attached.
   void SetLogWriter(std::function<void(const std::string&)> writer) { log_ = std::move(writer); }
 
@@ -71,6 +77,8 @@ class EventSink {
   std::function<void(const std::string&)> log_;
   bool holding_ = false;
   std::vector<HeldEvent> held_;
+  std::uint64_t reports_ = 0;
+  std::string last_;
 };
 
 }  // namespace zelvane

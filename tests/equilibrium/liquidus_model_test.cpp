@@ -137,9 +137,10 @@ TEST_F(LiquidusModelTest, FayaliteTypedToFiveDecimals) {
 // five decimals (42.70593 + 57.29407 wt%) leaves its SiO2 component at
 // -6.6e-8 mol, and a basalt with more K2O than Al2O3 in moles (11 against
 // 9 wt%: 0.117 against 0.088 mol) a negative Al2O3 component. The search is
-// refused and the user told why once: by the search's message box, or,
-// while "Show All Errors" is checked, by the conversion's report naming the
-// component (the one told before: a search refused with nothing shown).
+// refused and the user told why in one message box naming the component,
+// whether "Show All Errors" is checked or not; checked, the conversion's
+// report (which reaches only the event log and the main window's status
+// box, behind the dialog) is in the log as well.
 TEST_F(LiquidusModelTest, ARefusedConversionIsToldOnce) {
   m.settings.thermo.Excluded(38) = true;
   const testing::OxideList forsterite = {42.70593, 0, 0, 0, 0, 0, 0, 57.29407, 0, 0, 0, 0, 0, 0, 0};
@@ -147,9 +148,10 @@ TEST_F(LiquidusModelTest, ARefusedConversionIsToldOnce) {
   struct Case {
     const char* name;
     testing::OxideList oxides;
-    const char* component;  // as the report names it
+    const char* component;  // the standard state and formula the message names
   };
-  for (const Case& c : {Case{"forsterite", forsterite, "SiO2"}, Case{"potassic", potassic, "Al2O3"}}) {
+  for (const Case& c : {Case{"forsterite", forsterite, "Amorph Silica, (SiO2)"},
+                        Case{"potassic", potassic, "Corundum, (Al2O3)"}}) {
     for (const bool showAll : {false, true}) {
       SCOPED_TRACE(::testing::Message() << c.name << (showAll ? ", Show All Errors" : ""));
       m.flags.PauseOnError = showAll;
@@ -159,20 +161,20 @@ TEST_F(LiquidusModelTest, ARefusedConversionIsToldOnce) {
       InstantClock clock;
       const LiquidusResult r = FindLiquidus(ws, testing::Arr15(c.oxides), 1473.15, 1.0, window, clock);
       EXPECT_EQ(r.outcome, LiquidusOutcome::Refused) << OutcomeName(r.outcome);
+      ASSERT_EQ(tm.host.messages.size(), 1u);
+      EXPECT_EQ(tm.host.messages[0].text,
+                std::string("Oxide concentration too low to make system components: ") + c.component +
+                    ".\r\n            Check all oxide input values!");
+      EXPECT_TRUE(tm.host.questions.empty());
       if (showAll) {
-        EXPECT_TRUE(tm.host.messages.empty());
         EXPECT_EQ(Log().rfind("\r\n error in subroutine MolesComponents.\r\n"
                               "Oxide concentration too low to make system components: ",
                               0),
                   0u)
             << Log();
-        EXPECT_NE(Log().find(std::string("(") + c.component), std::string::npos) << Log();
+        EXPECT_NE(Log().find(c.component), std::string::npos) << Log();
         EXPECT_EQ(Log().find("error in subroutine", 10), std::string::npos) << Log();  // one report
       } else {
-        ASSERT_EQ(tm.host.messages.size(), 1u);
-        EXPECT_EQ(tm.host.messages[0].text,
-                  "Oxide concentration too low to make system components.\r\n"
-                  "            Check all oxide input values!");
         EXPECT_EQ(Log(), "");
       }
     }

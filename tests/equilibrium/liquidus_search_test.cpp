@@ -9,6 +9,8 @@
 #include <map>
 #include <vector>
 
+#include "database/database.h"
+#include "files/text_forms.h"
 #include "state/model.h"
 #include "state/sys_error.h"
 #include "support/scripted_host.h"
@@ -182,14 +184,16 @@ TEST_F(LiquidusSearchTest, RefusalsTellTheUserAndSearchNothing) {
          for (int p : {29, 33, 38}) a.curve[p] = Line(1, 3000);
        },
        "All phases are excluded!", false, 1473.15},
-      // With "Show All Errors" checked the conversion tells it (last: the
-      // flag stays set for the rows after it).
-      {"liquid conversion fails, told by the conversion", 200, 1,
+      // With "Show All Errors" checked the conversion's report reaches only
+      // the event log and the main window's status box: the search tells
+      // it all the same (last: the flag stays set for the rows after it).
+      {"liquid conversion fails, Show All Errors", 200, 1,
        [](ScriptedAffinities& a) {
          a.conversionFails = true;
          a.flags.PauseOnError = true;
        },
-       "", true, 300},
+       "Oxide concentration too low to make system components.\r\n            Check all oxide input values!",
+       true, 300},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -205,13 +209,9 @@ TEST_F(LiquidusSearchTest, RefusalsTellTheUserAndSearchNothing) {
     EXPECT_EQ(r.T, c.T_after);
     EXPECT_EQ(flags.ErrorFlag, c.errorFlag);
     EXPECT_TRUE(a.evalT.empty());
-    if (c.message.empty()) {
-      EXPECT_TRUE(host.messages.empty());
-    } else {
-      ASSERT_EQ(host.messages.size(), 1u);
-      EXPECT_EQ(host.messages[0].text, c.message);
-      EXPECT_EQ(host.messages[0].icon, MessageIcon::Exclamation);
-    }
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].text, c.message);
+    EXPECT_EQ(host.messages[0].icon, MessageIcon::Exclamation);
     EXPECT_EQ(window.events.back(), "hide");
   }
 }
@@ -283,12 +283,23 @@ TEST_F(LiquidusSearchTest, HaltDuringAnEvaluationIsAHaltAndAFailureIsAFailure) {
     window.halt = true;
   };
   EXPECT_EQ(Run(1473.15).outcome, LiquidusOutcome::Halted);
-  // The evaluation's own failure (it has reported through the event sink).
-  aff.afterEvaluate = [&](int, double) { flags.ErrorFlag = true; };
+  EXPECT_TRUE(host.messages.empty());  // a halt is the user's own
+  // The evaluation's own failure: its report through the event sink is told
+  // again in the search's message, once the window is hidden.
+  aff.afterEvaluate = [&](int, double T) {
+    flags.ErrorFlag = true;
+    model.sink.ErrorReport("Overflow error in subroutine Gibbs at " + std::to_string(T));
+  };
   LiquidusResult r = Run(1473.15);
   EXPECT_EQ(r.outcome, LiquidusOutcome::Failed);
   EXPECT_TRUE(flags.ErrorFlag);
   EXPECT_EQ(window.events[window.events.size() - 2], " Calculation Aborted");
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0].text,
+            "No liquidus found: the evaluation at 1210.00 \u00B0C failed.\r\n"
+            "Overflow error in subroutine Gibbs at " +
+                std::to_string(r.T));
+  EXPECT_EQ(r.T, 1483.15);  // the first step, +10 K from the start
 }
 
 TEST_F(LiquidusSearchTest, UnexpectedErrorIsToldAndEndsTheSearch) {
@@ -303,6 +314,7 @@ TEST_F(LiquidusSearchTest, UnexpectedErrorIsToldAndEndsTheSearch) {
 }
 
 TEST_F(LiquidusSearchTest, PassLimitEndsAsNotConverged) {
+  LoadDatabase(model);  // the phase's name in the message
   EXPECT_EQ(LiquidusLimits{}.maxPasses, 100);
   // A crossing with a cusp (|A| grows as the fourth root of the distance):
   // the search creeps towards it, more slowly than a limit of 8 passes allows.
@@ -317,15 +329,31 @@ TEST_F(LiquidusSearchTest, PassLimitEndsAsNotConverged) {
   EXPECT_FALSE(flags.ErrorFlag);
   EXPECT_EQ(window.events.back(), "hide");
   EXPECT_EQ(window.events[window.events.size() - 2], " Calculation Aborted");
+  // Told once the window is hidden: where the search stood, and how far
+  // from saturation.
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0].text, "No liquidus found: the search gave up at " +
+                                       FormatNumber(r.T - 273.15, "fixed") + " \u00B0C, where Olivine is " +
+                                       FormatNumber(r.affinity, "0.0") + " J/mol from saturation.");
+  EXPECT_EQ(r.affinity, aff.curve[1](r.T));
 }
 
 TEST_F(LiquidusSearchTest, MinimumThatIsNoCrossingIsNotALiquidus) {
+  LoadDatabase(model);  // the phase's name in the message
   // |A| has its least value, 50 J/mol, at 1500 K: the phase never saturates.
   aff.curve[1] = [](double T) { return 50 + 0.5 * (T - 1500) * (T - 1500); };
   aff.startValue[1] = -10;  // but looked saturated at the start
   LiquidusResult r = Run(1473.15);
   EXPECT_EQ(r.outcome, LiquidusOutcome::NotConverged);
   EXPECT_EQ(r.phaseChanges, 0);
+  // The search came back to its start, where |A| had looked least (10
+  // J/mol), and is told there: 1473.15 K (1200.00 C), where the phase is
+  // 50 + 0.5 x 26.85^2 = 410.45 J/mol from saturation.
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0].text,
+            "No liquidus found: the search gave up at 1200.00 \u00B0C, where Olivine is 410.5 J/mol from "
+            "saturation.");
+  EXPECT_EQ(host.messages[0].icon, MessageIcon::Exclamation);
 }
 
 TEST_F(LiquidusSearchTest, ChangeOfPhaseFindsTheHigherLiquidus) {
@@ -370,6 +398,8 @@ TEST_F(LiquidusSearchTest, ChangesOfPhaseAreBounded) {
   EXPECT_EQ(r.outcome, LiquidusOutcome::NotConverged);
   EXPECT_EQ(r.phaseChanges, kMaxLiquidusPhaseChanges + 1) << r.passes << " " << r.phase << " " << r.T;
   EXPECT_FALSE(flags.ErrorFlag);
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0].text.rfind("No liquidus found: the search gave up at ", 0), 0u);
 }
 
 TEST(LiquidusOutcomeTest, Names) {

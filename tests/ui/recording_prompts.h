@@ -2,7 +2,9 @@
 // from a script, never blocks.
 #pragma once
 
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 #include <deque>
 #include <functional>
 #include <ostream>
@@ -21,7 +23,8 @@ class RecordingPrompts : public Prompts {
     QString text;
     MessageIcon icon;
     QString title;
-    QString kind;  // "message", "yesno", "okcancel"
+    QString kind;              // "message", "yesno", "okcancel"
+    QPointer<QWidget> parent;  // the window the box stands over
   };
   std::vector<Box> boxes;
   std::deque<bool> answers;
@@ -37,15 +40,15 @@ class RecordingPrompts : public Prompts {
   std::function<void(const Box&)> onBox;
 
   void Beep() override { ++beeps; }
-  void Message(QWidget*, const QString& text, MessageIcon icon, const QString& title) override {
-    Record({text, icon, title, QStringLiteral("message")});
+  void Message(QWidget* parent, const QString& text, MessageIcon icon, const QString& title) override {
+    Record({text, icon, title, QStringLiteral("message"), parent});
   }
-  bool AskYesNo(QWidget*, const QString& text, MessageIcon icon, const QString& title) override {
-    Record({text, icon, title, QStringLiteral("yesno")});
+  bool AskYesNo(QWidget* parent, const QString& text, MessageIcon icon, const QString& title) override {
+    Record({text, icon, title, QStringLiteral("yesno"), parent});
     return Answer();
   }
-  bool AskOkCancel(QWidget*, const QString& text, MessageIcon icon, const QString& title) override {
-    Record({text, icon, title, QStringLiteral("okcancel")});
+  bool AskOkCancel(QWidget* parent, const QString& text, MessageIcon icon, const QString& title) override {
+    Record({text, icon, title, QStringLiteral("okcancel"), parent});
     return Answer();
   }
   QString ChooseOpenFile(QWidget*, const QString& caption, const QString& folder,

@@ -1,11 +1,57 @@
 #include "ui/common/qt_host.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QDialog>
+#include <QEvent>
+#include <QPointer>
 #include <QWidget>
+#include <vector>
 
 namespace zelvane::ui {
 
-QWidget* QtHost::Parent() const { return view_ ? view_->Widget() : nullptr; }
+// The windows the user activated, most recent last: a message box shown
+// while a dialog's command runs stands over that dialog. Dialogs of the
+// platform (message boxes, file choosers) are not kept, nor is a window
+// twice. A window that has been hidden since (the liquidus search's window,
+// whose activation of the dialog it was started from may still be on its
+// way) gives way to the one before it.
+class ActiveWindows : public QObject {
+ public:
+  ActiveWindows() { qApp->installEventFilter(this); }
+
+  QWidget* Front() const {
+    for (auto it = recent_.rbegin(); it != recent_.rend(); ++it)
+      if (*it && (*it)->isVisible()) return *it;
+    return nullptr;
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::WindowActivate || !watched->isWidgetType()) return false;
+    auto* w = static_cast<QWidget*>(watched);
+    if (!w->isWindow() || qobject_cast<QDialog*>(w)) return false;
+    std::erase_if(recent_, [w](const QPointer<QWidget>& p) { return p.isNull() || p == w; });
+    recent_.emplace_back(w);
+    if (recent_.size() > kKept) recent_.erase(recent_.begin());
+    return false;
+  }
+
+ private:
+  static constexpr std::size_t kKept = 16;
+  std::vector<QPointer<QWidget>> recent_;
+};
+
+QtHost::QtHost(Prompts& prompts) : prompts_(prompts) {
+  if (qApp) windows_ = std::make_unique<ActiveWindows>();
+}
+
+QtHost::~QtHost() = default;
+
+QWidget* QtHost::Parent() const {
+  if (windows_)
+    if (QWidget* w = windows_->Front()) return w;
+  return view_ ? view_->Widget() : nullptr;
+}
 
 void QtHost::AppendEventLog(const std::string& text) {
   eventLog_ += text;

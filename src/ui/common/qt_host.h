@@ -5,10 +5,14 @@
 // pressed during a calculation); status, module and run labels, progress and
 // redraws go to the window that registered itself as the HostView. The text
 // of the event-log window is kept here, so that it exists whether or not
-// that window was ever shown.
+// that window was ever shown. A message box or question stands over the
+// window the user worked in last (the most recently activated window that
+// is still shown, message boxes and file choosers aside), so that this
+// window, not the main window, is in front again when the box closes.
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "state/host.h"
@@ -31,9 +35,12 @@ class HostView {
   virtual void RedrawGraphs() = 0;
 };
 
+class ActiveWindows;
+
 class QtHost : public Host {
  public:
-  explicit QtHost(Prompts& prompts) : prompts_(prompts) {}
+  explicit QtHost(Prompts& prompts);
+  ~QtHost() override;
 
   void SetView(HostView* view) { view_ = view; }
   Prompts& prompts() { return prompts_; }
@@ -64,11 +71,14 @@ class QtHost : public Host {
   std::function<void()> onRefreshDialogs;
   std::function<void()> onRefreshNodeViewer;
 
- private:
+  // The window a message box or question is shown over (see above); the
+  // main window when no other is shown.
   QWidget* Parent() const;
 
+ private:
   Prompts& prompts_;
   HostView* view_ = nullptr;
+  std::unique_ptr<ActiveWindows> windows_;
   std::string eventLog_;
   unsigned long eventLogGeneration_ = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "driver/column_profile.h"
 #include "files/setup_file.h"
@@ -20,6 +21,7 @@ namespace {
 
 constexpr double kKelvin = 273.15;
 constexpr double kLiquidusStart = 1473.15;  // K
+constexpr const char* kNothingSaved = "\r\nNothing was saved.";
 
 BulkFormFields& Fields(Model& m) { return m.fields.BulkForm; }
 
@@ -231,20 +233,22 @@ std::string LiquidusQuestion(double T) {
 
 std::string BulkFindLiquidus(Model& m, const LiquidusSearchFn& search, const StatusFn& showStatus,
                              LiquidusResult* result) {
-  if (showStatus) showStatus(" Calculating liquidus T...");
+  const std::string head = " Calculating liquidus T...";
+  if (showStatus) showStatus(head);
   const int node = NodeFromBox(m);
   Array1<double> oxides(Bounds(1, kNumOxides));
   for (int i = 1; i <= kNumOxides; ++i) oxides(i) = m.col.InputBulkOxide(node, i);
   m.flags.ErrorFlag = false;
   const LiquidusResult r = search(oxides, kLiquidusStart, m.settings.boundary.PressureTop);
   if (result) *result = r;
-  const std::string done = " Calculating liquidus T...done!";
-  if (showStatus) showStatus(done);
+  // "done!" only over a liquidus found; the search has told any failure.
+  const std::string status = LiquidusStatus(head, head + "done!", r);
+  if (showStatus) showStatus(status);
   if (r.Found() && m.host().AskYesNo(LiquidusQuestion(r.T), MessageIcon::None)) {
     m.col.InitialTemperature(m.col.NumNodes) = r.T;
     BulkForm_UpdateFields(m);
   }
-  return done;
+  return status;
 }
 
 bool BulkOK(Model& m, const std::filesystem::path& folder, std::string& status) {
@@ -269,13 +273,35 @@ bool BulkOK(Model& m, const std::filesystem::path& folder, std::string& status) 
       m.host().ShowMessage("Bulk oxides not set at node: " + std::to_string(i), MessageIcon::Exclamation);
       return false;
     }
+    // Every node, the top one too, must make a liquid of its oxides: the
+    // initial state converts them all.
+    Array1<double>& wt = m.ws.liq.OxideWt;
+    for (int j = 1; j <= kNumOxides; ++j) wt(j) = c.InputBulkOxide(i, j);
+    if (const std::string what = RefusedLiquid(m, wt, true); !what.empty()) {
+      status = "Bulk oxides refused at node: " + Blanked(i);
+      m.host().ShowMessage(
+          "Bulk oxides refused at node: " + std::to_string(i) + "\r\n" + what + kNothingSaved,
+          MessageIcon::Exclamation);
+      return false;
+    }
     for (int k = 1; k <= kNumTrace; ++k) c.TraceBulk(i, k) = c.TraceLiq(i, k) = c.TraceBulkInit(i, k);
   }
 
   // Every node below the top as an all-liquid node, the pressures from the top down.
   c.Pressure(n) = m.settings.boundary.PressureTop;
+  int node = n - 1;
+  const std::uint64_t reportsBefore = m.sink.ReportCount();
+  // A node whose liquid could not be evaluated: told in the dialog with the
+  // cause its evaluation reported; nothing saved.
+  auto failed = [&](const std::string& cause) {
+    status = "Liquid properties not found at node: " + Blanked(node);
+    m.host().ShowMessage("Liquid properties not found at node: " + std::to_string(node) +
+                             (cause.empty() ? std::string() : "\r\n" + cause) + kNothingSaved,
+                         MessageIcon::Exclamation);
+    return false;
+  };
   try {
-    for (int node = n - 1; node >= 1; --node) {
+    for (; node >= 1; --node) {
       status = "Finding properties for node: " + Blanked(node);
       c.Pressure(node) = c.Pressure(node + 1) + c.NodeSpacing * c.LiqDensity(node + 1) * 9.8e-05;
       const double T = c.Temperature(node);
@@ -285,10 +311,10 @@ bool BulkOK(Model& m, const std::filesystem::path& folder, std::string& status) 
       OxideMoles(ws, ws.liq.OxideWt, ws.liq.OxMoles);
       MolesComponents(ws, ws.liq.OxMoles, ws.liq.LiqMoles);
       MoleFractions(ws, ws.liq.LiqMoles, ws.liq.XLiq, 15);
-      if (m.flags.ErrorFlag) return false;  // the conversion has reported
-      if (!Gibbs(ws, T, P, P)) return false;
+      if (m.flags.ErrorFlag) return failed(ReportSince(m, reportsBefore));
+      if (!Gibbs(ws, T, P, P)) return failed(ReportSince(m, reportsBefore));
       u_Liquid(ws, 0, ws.liq.XLiq, ws.liq.MuLiq, ws.liq.LiqS, ws.liq.LiqH, T, P);
-      if (m.flags.ErrorFlag) return false;
+      if (m.flags.ErrorFlag) return failed(ReportSince(m, reportsBefore));
       EquilibriumState& eq = ws.eq;
       eq.SysV = eq.SysS = eq.SysH = eq.LiqCp = 0.0;
       for (int k = 1; k <= 15; ++k) {
@@ -305,7 +331,7 @@ bool BulkOK(Model& m, const std::filesystem::path& folder, std::string& status) 
   } catch (const SysError& e) {
     m.flags.ErrorFlag = true;
     m.sink.ErrorReport(SubroutineError(e, "cmdOK_Click"));
-    return false;
+    return failed(SubroutineError(e, "cmdOK_Click"));
   }
 
   if (!WriteSetupFileOrTell(m, folder)) return false;

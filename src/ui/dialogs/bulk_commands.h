@@ -56,7 +56,9 @@ using LiquidusSearchFn = std::function<LiquidusResult(const Array1<double>& oxid
 // Searches from 1473.15 K at the top pressure. Only a found liquidus is
 // offered: "The liquidus temperature for selected node is <T C> °C." /
 // "Use this value for top node?"; Yes stores it as the top node's initial
-// temperature, whatever node was searched. Returns the status line.
+// temperature, whatever node was searched. Returns the status line:
+// " Calculating liquidus T...done!" when found, else "...halted!" or
+// "...no liquidus found!" (LiquidusStatus; the search has told why).
 // `showStatus` shows the dialog's status line while the command runs.
 using StatusFn = std::function<void(const std::string&)>;
 std::string BulkFindLiquidus(Model& m, const LiquidusSearchFn& search, const StatusFn& showStatus = {},
@@ -68,8 +70,12 @@ std::string LiquidusQuestion(double T);
 // composition (pressures from the top down), writes the working setup file
 // into `folder`, fills the main window's labels, recomputes the pressure
 // profile and redraws. False (the dialog stays open, nothing saved) at the
-// first node without a temperature or without oxides, when a liquid cannot
-// be evaluated, or when the file cannot be written.
+// first node without a temperature or without oxides, at the first node
+// whose oxides make a liquid component below zero ("Bulk oxides refused at
+// node: <n>", the component and "Nothing was saved." in one message box,
+// whatever "Show All Errors" says; `status` names the node), when a liquid
+// cannot be evaluated ("Liquid properties not found at node: <n>" with the
+// evaluation's report), or when the file cannot be written.
 bool BulkOK(Model& m, const std::filesystem::path& folder, std::string& status);
 
 // Texts of the dialog.

@@ -4,7 +4,10 @@
 #include <string>
 
 #include "files/setup_file.h"
+#include "files/text_forms.h"
+#include "phasemodels/liquid_composition.h"
 #include "state/model.h"
+#include "state/sys_error.h"
 
 namespace zelvane::ui {
 
@@ -25,6 +28,42 @@ bool WriteSetupFileOrTell(Model& m, const std::filesystem::path& folder) {
     return false;
   }
   return true;
+}
+
+std::string RefusedLiquid(Model& m, Array1<double>& oxides, bool normalise) {
+  Workspace& ws = m.ws;
+  LiquidState& liq = ws.liq;
+  const bool pause = m.flags.PauseOnError;
+  m.flags.PauseOnError = false;
+  m.flags.ErrorFlag = false;
+  try {
+    if (normalise) NormalizeOxides(ws, oxides);
+    OxideMoles(ws, oxides, liq.OxMoles);
+    MolesComponents(ws, liq.OxMoles, liq.LiqMoles);
+  } catch (const SysError& e) {
+    m.flags.ErrorFlag = true;
+    m.flags.PauseOnError = pause;
+    return ErrorText(e) + " in the conversion of the oxides to system components.";
+  }
+  m.flags.PauseOnError = pause;
+  for (int k = 1; k <= kNumOxides; ++k) {
+    if (!(liq.LiqMoles(k) < 0.0)) continue;
+    m.flags.ErrorFlag = true;
+    const SpeciesTable& sp = m.db.species;
+    return "Oxide concentration too low to make system components: " + sp.SpeciesName(k) + ", (" +
+           sp.SpeciesFormula(k) + ") at " + FormatNumber(liq.LiqMoles(k), "scientific") + " mol.";
+  }
+  if (m.flags.ErrorFlag) return "Oxide amounts could not be converted to system components.";
+  return {};
+}
+
+std::string LiquidusStatus(const std::string& head, const std::string& done, const LiquidusResult& r) {
+  if (r.Found()) return done;
+  return head + (r.outcome == LiquidusOutcome::Halted ? "halted!" : "no liquidus found!");
+}
+
+std::string ReportSince(const Model& m, std::uint64_t count) {
+  return m.sink.ReportCount() != count ? m.sink.LastReport() : std::string();
 }
 
 }  // namespace zelvane::ui

@@ -1,8 +1,11 @@
 // Steps that the bulk, infiltrant and inflation dialogs' commands share.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <string>
 
+#include "equilibrium/liquidus_search.h"
 #include "state/bounded_array.h"
 
 namespace zelvane {
@@ -19,5 +22,26 @@ bool ScaleOxidesTo100(Array1<double>& oxides);
 // setup read in part: UpdateSetupFile); a failure is told to the user
 // ("The setup file could not be written: <reason>") and gives false.
 bool WriteSetupFileOrTell(Model& m, const std::filesystem::path& folder);
+
+// What keeps `oxides` (wt%, 1..15) from making a liquid: the first liquid
+// component they make below zero, "Oxide concentration too low to make
+// system components: <species>, (<formula>) at <mol> mol.", or a value the
+// conversion cannot take; empty when they make every component. With
+// `normalise` the oxides are first scaled to 100 wt% in place (pass
+// ws.liq.OxideWt to keep the caller's). The conversion (OxideMoles,
+// MolesComponents into ws.liq) is made without its own report, so that the
+// caller tells the refusal once; ErrorFlag is cleared, and set when refused.
+std::string RefusedLiquid(Model& m, Array1<double>& oxides, bool normalise);
+
+// The status line of a liquidus command once its search has ended: `done`
+// only when the liquidus was found; otherwise `head` (the line shown while
+// it searched) followed by "halted!" after a halt, or by "no liquidus
+// found!" (the search gave up, failed or refused the composition, and has
+// told why in a message box).
+std::string LiquidusStatus(const std::string& head, const std::string& done, const LiquidusResult& r);
+
+// The last report given through the event sink since it had given `count`
+// (its ReportCount before a calculation); empty when none was given.
+std::string ReportSince(const Model& m, std::uint64_t count);
 
 }  // namespace zelvane::ui

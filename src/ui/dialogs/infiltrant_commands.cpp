@@ -1,9 +1,11 @@
 #include "ui/dialogs/infiltrant_commands.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "driver/column_profile.h"
 #include "driver/phase_booking.h"
+#include "equilibrium/minimiser.h"
 #include "files/setup_file.h"
 #include "files/text_forms.h"
 #include "phasemodels/liquid_composition.h"
@@ -150,12 +152,24 @@ bool InfiltrantFindProperties(Model& m, const InfiltrantStatusFn& status) {
   }
   Show(status, " Calculating liquid properties...");
 
+  // A composition that makes no liquid, or a liquid that cannot be
+  // evaluated, has no properties: told, nothing stored.
+  auto failed = [&](const std::string& why) {
+    m.host().ShowMessage(why, MessageIcon::Exclamation);
+    Show(status, " Calculating liquid properties... failed!");
+    return false;
+  };
   LiquidState& liq = ws.liq;
-  OxideMoles(ws, r.InfiltrantOxide, liq.OxMoles);
-  MolesComponents(ws, liq.OxMoles, liq.LiqMoles);
+  if (const std::string refused = RefusedLiquid(m, r.InfiltrantOxide, false); !refused.empty())
+    return failed(refused + kCheckOxides);
+  const std::uint64_t reportsBefore = m.sink.ReportCount();
   MoleFractions(ws, liq.LiqMoles, liq.XLiq, 15);
-  Gibbs(ws, T, P, P);
-  u_Liquid(ws, 0, liq.XLiq, liq.MuLiq, liq.LiqS, liq.LiqH, T, P);
+  if (!m.flags.ErrorFlag && Gibbs(ws, T, P, P))
+    u_Liquid(ws, 0, liq.XLiq, liq.MuLiq, liq.LiqS, liq.LiqH, T, P);
+  if (m.flags.ErrorFlag) {
+    const std::string cause = ReportSince(m, reportsBefore);
+    return failed(kLiquidNotEvaluated + (cause.empty() ? std::string() : "\r\n" + cause));
+  }
 
   const double mass = ComponentMass(m, liq.LiqMoles);
   EquilibriumState& eq = ws.eq;
@@ -169,18 +183,15 @@ bool InfiltrantFindProperties(Model& m, const InfiltrantStatusFn& status) {
     eq.LiqCp += ws.ss.LiqCp0(i) * n;
   }
   // A liquid of no mass or volume has no specific entropy or density.
-  if (!(mass > 0) || !(eq.SysV > 0) || !std::isfinite(eq.SysS)) {
-    m.host().ShowMessage(kEmptyLiquid, MessageIcon::Exclamation);
-    Show(status, " Calculating liquid properties... failed!");
-    return false;
-  }
+  if (!(mass > 0) || !(eq.SysV > 0) || !std::isfinite(eq.SysS)) return failed(kEmptyLiquid);
   r.InfilEntropy = eq.SysS / mass;
   r.RhoInfiltrant = mass / eq.SysV;
   Show(status, " Calculating liquid properties... Done!");
   return true;
 }
 
-bool InfiltrantFindFirstLiquid(Model& m, const InfiltrantStatusFn& status) {
+bool InfiltrantFindFirstLiquid(Model& m, const InfiltrantStatusFn& status,
+                               const std::function<bool()>& halted) {
   InfiltrationSettings& r = Record(m);
   ColumnState& c = m.col;
   Workspace& ws = m.ws;
@@ -201,27 +212,51 @@ bool InfiltrantFindFirstLiquid(Model& m, const InfiltrantStatusFn& status) {
   eq.TargetH = eq.TargetS = eq.TargetV = 0.0;
   eq.HoldTP = true;
   eq.FixedSMode = eq.FixedHMode = eq.FixedVMode = false;
-  m.flags.ErrorFlag = false;
 
   LiquidState& liq = ws.liq;
   for (int i = 1; i <= kNumOxides; ++i) liq.OxideWt(i) = c.InputBulkOxide(1, i);
-  OxideMoles(ws, liq.OxideWt, liq.OxMoles);
-  MolesComponents(ws, liq.OxMoles, liq.LiqMoles);
+  // Node 1's bulk must make the liquid components the minimisation starts from.
+  if (const std::string refused = RefusedLiquid(m, liq.OxideWt, false); !refused.empty()) {
+    m.host().ShowMessage(std::string(kFirstLiquidFailed) + "\r\n" + refused, MessageIcon::Exclamation);
+    const std::string text = running + "refused; infiltrant unchanged";
+    Show(status, text);
+    m.host().SetStatusText(text);
+    m.host().SetModuleText("Waiting for command.");
+    return false;
+  }
   for (int i = 1; i <= kNumOxides; ++i) eq.BulkMoles(i) = liq.LiqMoles(i);
   eq.SysMass = ComponentMass(m, liq.LiqMoles);
   eq.NumStable = 0;
   eq.Nsave.Fill(0.0);
   for (int i = 1; i <= kNumOxides; ++i) eq.Nsave(i) = liq.LiqMoles(i);
   eq.CurrentNode = 1;
+  const std::uint64_t reportsBefore = m.sink.ReportCount();
   ws.stablePhases(ws, T, P, false);
 
-  // A failed or halted minimisation has no result to take.
-  if (m.flags.ErrorFlag || m.flags.AbortRun) {
-    const std::string text = running + "stopped; infiltrant unchanged";
+  // No result to take: the record, TInfiltrant and node 1 stay as they were,
+  // and the status lines say what came of the command.
+  auto unchanged = [&](const std::string& what) {
+    const std::string text = running + what + "; infiltrant unchanged";
     Show(status, text);
     m.host().SetStatusText(text);
     m.host().SetModuleText("Waiting for command.");
     return false;
+  };
+  if (m.flags.AbortRun || (halted && halted())) return unchanged("halted");
+  // The result must be one the column would book: not flagged, and within
+  // the booking limits (RefusedPhase, the column's own test). Either failure
+  // is told in one box over the dialog, with the minimiser's report or the
+  // phase and its affinity, whatever "Show All Errors" says.
+  if (m.flags.ErrorFlag) {
+    const std::string cause = ReportSince(m, reportsBefore);
+    m.host().ShowMessage(std::string(kFirstLiquidFailed) + (cause.empty() ? "" : "\r\n" + cause),
+                         MessageIcon::Exclamation);
+    return unchanged("failed");
+  }
+  if (const int p = RefusedPhase(ws)) {
+    m.host().ShowMessage(std::string(kFirstLiquidFailed) + "\r\n" + OffThresholdReport(ws, p),
+                         MessageIcon::Exclamation);
+    return unchanged("refused");
   }
 
   Array1<double> oxides(Bounds(1, kNumOxides));
@@ -231,7 +266,7 @@ bool InfiltrantFindFirstLiquid(Model& m, const InfiltrantStatusFn& status) {
   const double liquidMass = ComponentMass(m, eq.Nsave);
   if (!(total > 0) || !(liquidMass > 0) || !(eq.SysV > 0)) {
     m.host().ShowMessage(kNoLiquidFound, MessageIcon::Exclamation);
-    return false;
+    return unchanged("no liquid");
   }
   for (int i = 1; i <= kNumOxides; ++i) oxides(i) *= 100.0 / total;
 
@@ -261,14 +296,15 @@ bool InfiltrantFindLiquidus(Model& m, const InfiltrantSearchFn& search, const In
     return false;
   }
   const double P = m.col.Pressure(1);
-  Show(status, " Calculating liquidus temperature... ");
+  const std::string head = " Calculating liquidus temperature... ";
+  Show(status, head);
   m.flags.ErrorFlag = false;
   const LiquidusResult result = search(r.InfiltrantOxide, kLiquidusStart, P);
   // Only a found liquidus replaces the temperature; the search has told
-  // the user about any other outcome.
+  // the user why it found none, and the status line says so.
+  Show(status, LiquidusStatus(head, " Calculating liquid properties... Done!", result));
   if (!result.Found()) return false;
   r.TInfiltrant = result.T;
-  Show(status, " Calculating liquid properties... Done!");
   return true;
 }
 

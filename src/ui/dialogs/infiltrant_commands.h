@@ -48,19 +48,29 @@ bool InfiltrantUsesBottomNode(const Model& m);
 // Find Infiltrant Properties: the liquid model at TInfiltrant and the bottom
 // node's pressure gives InfilEntropy and RhoInfiltrant. A composition without
 // SiO2 but with H2O is taken as pure water. True when the properties were
-// stored; a liquid of no mass or no volume is refused with a message and
-// stores nothing.
+// stored; a composition that makes a liquid component below zero (named in
+// the message), a liquid that cannot be evaluated (with the evaluation's
+// report) and a liquid of no mass or no volume are refused with a message
+// and " Calculating liquid properties... failed!", and store nothing.
 bool InfiltrantFindProperties(Model& m, const InfiltrantStatusFn& status);
 
 // Find 1st node liquid: equilibrates node 1's entered bulk composition at
 // its temperature and the bottom pressure (T and P held) and takes the
 // liquid as the infiltrant (oxides scaled to 100, traces, entropy, density,
-// TInfiltrant); node 1 takes the result. When the minimisation fails or is
-// halted, or finds no liquid, the record and node 1 stay as they were.
-bool InfiltrantFindFirstLiquid(Model& m, const InfiltrantStatusFn& status);
+// TInfiltrant); node 1 takes the result. It takes only a result the column
+// would book: when the minimisation is halted (AbortRun, or `halted` says
+// the dialog's Halt was pressed), fails (ErrorFlag), leaves a phase beyond
+// the booking limits (RefusedPhase), or finds no liquid, the record and
+// node 1 stay as they were; a failure or a refusal is told in a message box
+// (kFirstLiquidFailed, then the minimiser's report or the phase and its
+// affinity), and the status lines end "halted", "failed", "refused" or "no
+// liquid", then "; infiltrant unchanged".
+bool InfiltrantFindFirstLiquid(Model& m, const InfiltrantStatusFn& status,
+                               const std::function<bool()>& halted = {});
 
 // Find Liquidus T: searches from 1500 K at the bottom pressure; TInfiltrant
-// changes only when the liquidus is found.
+// changes only when the liquidus is found, and the status line says "Done!"
+// only then (LiquidusStatus).
 bool InfiltrantFindLiquidus(Model& m, const InfiltrantSearchFn& search, const InfiltrantStatusFn& status);
 
 // Scales the oxides to 100 (nothing with a sum of 0).
@@ -85,5 +95,7 @@ inline constexpr const char* kEmptyLiquid =
     "The infiltrant liquid has no mass or no volume.\r\nCheck all oxide input values!";
 inline constexpr const char* kFirstLiquidFailed =
     "No equilibrium found for node 1; the infiltrant was not changed.";
+inline constexpr const char* kLiquidNotEvaluated = "The infiltrant liquid could not be evaluated.";
+inline constexpr const char* kCheckOxides = "\r\nCheck all oxide input values!";
 
 }  // namespace zelvane::ui

@@ -192,7 +192,10 @@ void InfiltrantForm::cdFindLiquid_Click() {
   if (!scope.Active()) return;
   SetHalting(true);
   bool done = false;
-  Guarded([&] { done = InfiltrantFindFirstLiquid(m_, [this](const std::string& s) { ShowStatus(s); }); });
+  Guarded([&] {
+    done = InfiltrantFindFirstLiquid(
+        m_, [this](const std::string& s) { ShowStatus(s); }, [this] { return halted_; });
+  });
   SetHalting(false);
   if (done) UpdateInfiltrant();
   ShowSource();
@@ -216,6 +219,7 @@ void InfiltrantForm::cmdFindLiquidusT_Click() {
 
 void InfiltrantForm::SetHalting(bool on) {
   halting_ = on;
+  halted_ = false;
   cmdHalt_->setEnabled(on);
 }
 
@@ -223,7 +227,9 @@ void InfiltrantForm::SetHalting(bool on) {
 // this dialog's own calculation it would stop whatever else uses the flag
 // (a node of a run), so a click then does nothing.
 void InfiltrantForm::cmdHalt_Click() {
-  if (halting_) m_.flags.ErrorFlag = true;
+  if (!halting_) return;
+  m_.flags.ErrorFlag = true;
+  halted_ = true;
 }
 
 void InfiltrantForm::NormalizeInfiltrant_Click() {

@@ -74,6 +74,7 @@ class InfiltrantForm : public QWidget {
   PictureBox* pboxStatus_;
   QPushButton *cmdFindProperties_, *cdFindLiquid_, *cmdFindLiquidusT_, *cmdHalt_, *cmdOK_;
   bool halting_ = false;
+  bool halted_ = false;  // Halt pressed during the dialog's own calculation
 };
 
 }  // namespace zelvane::ui

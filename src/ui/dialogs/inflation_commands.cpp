@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "driver/column_profile.h"
+#include "equilibrium/minimiser.h"
 #include "files/setup_file.h"
 #include "files/text_forms.h"
 #include "phasemodels/liquid_composition.h"
@@ -193,8 +195,12 @@ bool InflationFindProperties(Model& m, const InflationStatusFn& status) {
     mass += r.InflationOxide(i);
   }
   eq.SysMass = mass;
-  OxideMoles(ws, liq.OxideWt, liq.OxMoles);
-  MolesComponents(ws, liq.OxMoles, liq.LiqMoles);
+  // The magma must make the liquid components the minimisation starts from.
+  if (const std::string refused = RefusedLiquid(m, liq.OxideWt, false); !refused.empty()) {
+    Show(status, " Calculating bulk assembalge... refused!");
+    m.host().ShowMessage(refused + "\r\nCheck all oxide input values!", MessageIcon::Exclamation);
+    return false;
+  }
   for (int i = 1; i <= kNumOxides; ++i) eq.BulkMoles(i) = liq.LiqMoles(i);
   eq.NumStable = 0;
   eq.Nsave.Fill(0.0);
@@ -204,30 +210,41 @@ bool InflationFindProperties(Model& m, const InflationStatusFn& status) {
   eq.HoldTP = true;
   eq.FixedSMode = eq.FixedHMode = eq.FixedVMode = false;
   eq.CurrentNode = InflationFillNode(m);
+  const std::uint64_t reportsBefore = m.sink.ReportCount();
   ws.stablePhases(ws, T, P, true);
   m.host().Yield();
 
-  const auto fail = [&](const std::string& text) {
+  // Each failure is told in the status line and in one box whose last line
+  // is its cause: the minimiser's report, or the phase and its affinity.
+  const auto fail = [&](const std::string& text, const std::string& cause) {
     Show(status, text);
-    m.host().ShowMessage(kMinimisationFailed, MessageIcon::None);
+    m.host().ShowMessage(std::string(kMinimisationFailed) + (cause.empty() ? "" : "\r\n" + cause),
+                         MessageIcon::None);
     return false;
   };
-  if (m.flags.AbortRun) return fail("Phase not equilibrated");
-  if (m.flags.ErrorFlag) return fail("Phase not equilibrated");
-  for (int j = 1; j <= eq.NumStable; ++j)
-    if (std::fabs(ws.phase.PhaseAffinity(eq.StablePhase(j))) >= 100) return fail("  Phase not equilibrated");
+  if (m.flags.AbortRun) return fail("Phase not equilibrated", {});
+  if (m.flags.ErrorFlag) return fail("Phase not equilibrated", ReportSince(m, reportsBefore));
+  for (int j = 1; j <= eq.NumStable; ++j) {
+    const int p = eq.StablePhase(j);
+    if (std::fabs(ws.phase.PhaseAffinity(p)) >= 100)
+      return fail("  Phase not equilibrated", OffThresholdReport(ws, p));
+  }
+  // Stricter than the column's test: a phase saturated beyond -20 J/mol
+  // without moles of its own.
   bool missing = false;
   for (int p = 1; p <= kNumPhases; ++p) {
     if (m.settings.thermo.Excluded(p) || !(ws.phase.PhaseAffinity(p) < -20)) continue;
     double moles = 0.0;
     for (int e = 1; e <= NumEndMembers(ws, p); ++e) moles += eq.PhaseMoles(p, e);
     if (moles < 1e-5) {
-      fail("Not equilibrated with saturated phase " + m.db.phases.PhaseName(p));
+      fail("Not equilibrated with saturated phase " + m.db.phases.PhaseName(p), OffThresholdReport(ws, p));
       missing = true;
     }
   }
   if (missing) return false;
-  if (!(eq.SysMass > 0) || !(eq.TargetV > 0)) return fail("Phase not equilibrated");
+  // And the column's own test of a result it would book.
+  if (const int p = RefusedPhase(ws)) return fail("  Phase not equilibrated", OffThresholdReport(ws, p));
+  if (!(eq.SysMass > 0) || !(eq.TargetV > 0)) return fail("Phase not equilibrated", {});
 
   // The whole result: its entropy per gram and its mass over its volume.
   r.HInflate = eq.TargetS / eq.SysMass;
@@ -242,14 +259,19 @@ bool InflationFindLiquidus(Model& m, const InflationSearchFn& search, const Infl
   const double P = m.col.Pressure(InflationFillNode(m));
   m.flags.ErrorFlag = false;
   if (!MagmaReady(m, r.TInflate, P)) return false;
-  Show(status, " Calculating liquidus temperature... ");
+  const std::string head = " Calculating liquidus temperature... ";
+  Show(status, head);
   const LiquidusResult result = search(r.InflationOxide, kLiquidusStart, P);
   // Only a found liquidus replaces the temperature; the search has told
-  // the user about any other outcome.
-  if (!result.Found()) return false;
+  // the user why it found none, and the status line says so.
+  const std::string done = LiquidusStatus(head, " Calculating liquid properties... Done!", result);
+  if (!result.Found()) {
+    Show(status, done);
+    return false;
+  }
   r.TInflate = result.T;
   UpdateInflation(m);
-  Show(status, " Calculating liquid properties... Done!");
+  Show(status, done);
   return true;
 }
 

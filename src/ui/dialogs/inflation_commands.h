@@ -49,13 +49,18 @@ NumericFieldSpec InflationTraceSpec(Model& m);
 
 // Find Properties: the stable assemblage of the magma at TInflate and the
 // fill node's pressure (T and P held); HInflate is the result's entropy per
-// gram, RhoInflate its mass over its whole volume. A failed or halted
-// minimisation, a phase far from equilibrium or a missing saturated phase
-// ends the command with its message and stores nothing.
+// gram, RhoInflate its mass over its whole volume. A magma that makes a
+// liquid component below zero (named), a failed or halted minimisation, a
+// phase of the assemblage 100 J/mol or more from equilibrium, a saturated
+// phase (below -20 J/mol) without moles, or any other result the column
+// would refuse (RefusedPhase) ends the command with its message (the
+// minimiser's report, or the phase and its affinity, on its last line) and
+// stores nothing.
 bool InflationFindProperties(Model& m, const InflationStatusFn& status);
 
 // Find Liquidus T: searches from 1500 K at the fill node's pressure;
-// TInflate changes only when the liquidus is found.
+// TInflate changes only when the liquidus is found, and the status line says
+// "Done!" only then (LiquidusStatus).
 bool InflationFindLiquidus(Model& m, const InflationSearchFn& search, const InflationStatusFn& status);
 
 // Load initial bulk node: the node of box 3's bulk oxides, bulk trace

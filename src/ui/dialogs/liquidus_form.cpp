@@ -32,6 +32,7 @@ LiquidusResult LiquidusForm::Find_Liquidus(const Array1<double>& oxides, double 
     r.T = T;
     return r;
   }
+  if (affinities_) return FindLiquidus(m_.ws, oxides, T, P, *this, *clock_, *affinities_);
   return FindLiquidus(m_.ws, oxides, T, P, *this, *clock_);
 }
 

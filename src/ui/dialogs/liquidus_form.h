@@ -33,6 +33,9 @@ class LiquidusForm : public QWidget, public LiquidusWindow {
 
   // The clock of the closing pause (the wall clock unless a test sets one).
   void SetClock(PauseClock* clock) { clock_ = clock ? clock : &steady_; }
+  // The affinities the search follows (the model's unless a test sets a
+  // stand-in; null restores the model's).
+  void SetAffinities(LiquidusAffinities* affinities) { affinities_ = affinities; }
 
   PictureBox* StatusBox() const { return pboxStatus_; }
   QPushButton* HaltButton() const { return cmdHalt_; }
@@ -55,6 +58,7 @@ class LiquidusForm : public QWidget, public LiquidusWindow {
   HGauge gauge_;
   SteadyPauseClock steady_;
   PauseClock* clock_ = &steady_;
+  LiquidusAffinities* affinities_ = nullptr;
   bool halt_ = false;
   QPointer<QWidget> returnTo_;  // the window that was active when the search began
 };
