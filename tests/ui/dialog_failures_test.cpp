@@ -180,11 +180,12 @@ class DialogFailuresTest : public testing::MainWindowShownTest {
 // What the infiltrant record and node 1 hold, to see that a refusal changes
 // neither.
 struct Kept {
-  double T, S, rho, oxide6, trace7, massLiq, massSolid, phases;
+  double T, S, rho, oxide6, trace7, massLiq, massSolid, phases, pressure2;
   static Kept Of(const Model& m) {
     const InfiltrationSettings& r = m.settings.infiltration;
-    return {r.TInfiltrant,        r.InfilEntropy,   r.RhoInfiltrant,    r.InfiltrantOxide(6),
-            r.InfiltrantTrace(7), m.col.MassLiq(1), m.col.MassSolid(1), m.col.PhaseMass(1, 10)};
+    return {r.TInfiltrant,        r.InfilEntropy,   r.RhoInfiltrant,        r.InfiltrantOxide(6),
+            r.InfiltrantTrace(7), m.col.MassLiq(1), m.col.MassSolid(1),     m.col.PhaseMass(1, 10),
+            m.col.Pressure(2)};
   }
   bool operator==(const Kept&) const = default;
 };

@@ -11,6 +11,7 @@
 #include "phasemodels/liquid_model.h"
 #include "phasemodels/standard_state.h"
 #include "state/field_rules.h"
+#include "state/limits.h"
 #include "state/setting_ranges.h"
 #include "state/sys_error.h"
 #include "ui/dialogs/composition_commands.h"
@@ -254,6 +255,23 @@ std::string BulkFindLiquidus(Model& m, const LiquidusSearchFn& search, const Sta
 bool BulkOK(Model& m, const std::filesystem::path& folder, std::string& status) {
   ColumnState& c = m.col;
   Workspace& ws = m.ws;
+  // Every node, the top one too, must make a liquid of its oxides (the
+  // initial state converts them all). Checked before the arrays are sized
+  // afresh, so that a refused bulk leaves the column as it was; a node
+  // without oxides is told below.
+  for (int i = 1; ValidNodeCount(c.NumNodes) && i <= c.NumNodes; ++i) {
+    Array1<double>& wt = ws.liq.OxideWt;
+    double sum = 0.0;
+    for (int j = 1; j <= kNumOxides; ++j) sum += wt(j) = c.InputBulkOxide(i, j);
+    if (!(c.InputBulkOxide(i, 1) > 0 && sum > 0)) continue;
+    if (const std::string what = RefusedLiquid(m, wt, true); !what.empty()) {
+      status = "Bulk oxides refused at node: " + Blanked(i);
+      m.host().ShowMessage(
+          "Bulk oxides refused at node: " + std::to_string(i) + "\r\n" + what + kNothingSaved,
+          MessageIcon::Exclamation);
+      return false;
+    }
+  }
   DimensionArrays(m);
   m.flags.ErrorFlag = false;
   const int n = c.NumNodes;
@@ -271,17 +289,6 @@ bool BulkOK(Model& m, const std::filesystem::path& folder, std::string& status) 
     }
     if (c.InputBulkOxide(i, 1) <= 0 || sum <= 0) {
       m.host().ShowMessage("Bulk oxides not set at node: " + std::to_string(i), MessageIcon::Exclamation);
-      return false;
-    }
-    // Every node, the top one too, must make a liquid of its oxides: the
-    // initial state converts them all.
-    Array1<double>& wt = m.ws.liq.OxideWt;
-    for (int j = 1; j <= kNumOxides; ++j) wt(j) = c.InputBulkOxide(i, j);
-    if (const std::string what = RefusedLiquid(m, wt, true); !what.empty()) {
-      status = "Bulk oxides refused at node: " + Blanked(i);
-      m.host().ShowMessage(
-          "Bulk oxides refused at node: " + std::to_string(i) + "\r\n" + what + kNothingSaved,
-          MessageIcon::Exclamation);
       return false;
     }
     for (int k = 1; k <= kNumTrace; ++k) c.TraceBulk(i, k) = c.TraceLiq(i, k) = c.TraceBulkInit(i, k);
