@@ -70,10 +70,11 @@ std::string LiquidusQuestion(double T);
 // composition (pressures from the top down), writes the working setup file
 // into `folder`, fills the main window's labels, recomputes the pressure
 // profile and redraws. False (the dialog stays open, nothing saved) at the
-// first node without a temperature or without oxides, at the first node
-// whose oxides make a liquid component below zero ("Bulk oxides refused at
-// node: <n>", the component and "Nothing was saved." in one message box,
-// whatever "Show All Errors" says; `status` names the node), when a liquid
+// first node whose oxides make a liquid component below zero, checked before
+// anything changes ("Bulk oxides refused at node: <n>", the component and
+// "Nothing was saved." in one message box, whatever "Show All Errors" says;
+// `status` names the node), at the first node without a temperature or
+// without oxides, when a liquid
 // cannot be evaluated ("Liquid properties not found at node: <n>" with the
 // evaluation's report), or when the file cannot be written.
 bool BulkOK(Model& m, const std::filesystem::path& folder, std::string& status);
