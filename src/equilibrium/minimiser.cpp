@@ -758,6 +758,19 @@ namespace {
 
 bool AttemptFailed(const Workspace& ws) { return ws.flags.ErrorFlag || RefusedPhase(ws) != 0; }
 
+// A result that carries no flag but lies beyond the booking limits is a
+// failure of the call, not an equilibrium: it is flagged and its refused
+// phase told once, with its affinity, whatever "Show All Errors" says. (Such
+// a result went back unflagged and untold; a dialog that books a result
+// took it as done.)
+void FailRefusedResult(Workspace& ws) {
+  if (ws.flags.ErrorFlag || ws.flags.AbortRun) return;
+  const int p = RefusedPhase(ws);
+  if (p == 0) return;
+  ws.flags.ErrorFlag = true;
+  ws.sink.ErrorReport(OffThresholdReport(ws, p) + "\r\nAt exit of subroutine MimimizeG.", false);
+}
+
 // Ends the holding of the sink's reports if an attempt leaves by an
 // exception, giving what was held as it would have been given.
 class HeldReports {
@@ -779,8 +792,6 @@ class HeldReports {
   std::vector<EventSink::HeldEvent>& into_;
 };
 
-}  // namespace
-
 // The minimisation, and where it fails, once more with the step cut.
 //
 // The steps' targets are solved without the bounds of the end-members; a
@@ -796,13 +807,14 @@ class HeldReports {
 // steps met a target below the bounds (without one, the cut changes
 // nothing), starts again from the same state with the cut on; the retry's
 // result is taken when it passes the same test, otherwise the first
-// attempt's result, flag and reports stand as if no retry had run. The first attempt's reports are held
-// until its outcome is known: given as they were when it succeeded or when
-// both attempts fail, and written as one notice in the event-log window (not
-// the status box or the log file, which tell failures) when the retry
-// recovers the call. The retry's own reports are dropped when its result is
-// not taken.
-void CalcStablePhases(Workspace& ws, double& T, double P, bool SetErrorFlag) {
+// attempt's result, flag and reports stand as if no retry had run. The
+// first attempt's reports are held until its outcome is known: given as they
+// were when it succeeded or when both attempts fail, and written as one
+// notice in the event-log window (not the status box or the log file, which
+// tell failures) when the retry recovers the call. The retry's own reports
+// are dropped when its result is not taken. A result that no attempt brought
+// within the booking limits then fails the call (FailRefusedResult).
+void MinimiseWithRetry(Workspace& ws, double& T, double P, bool SetErrorFlag) {
   MinimiserWork& w = ws.gmin;
   EventSink& sink = ws.sink;
   // One question for the whole call: a retry is the same minimisation, and
@@ -873,6 +885,13 @@ void CalcStablePhases(Workspace& ws, double& T, double P, bool SetErrorFlag) {
   ws.ss = r.ssFirst;
   ws.flags.ErrorFlag = firstFlagged;
   sink.Replay(r.firstEvents);
+}
+
+}  // namespace
+
+void CalcStablePhases(Workspace& ws, double& T, double P, bool SetErrorFlag) {
+  MinimiseWithRetry(ws, T, P, SetErrorFlag);
+  FailRefusedResult(ws);
 }
 
 }  // namespace zelvane
