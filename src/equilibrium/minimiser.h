@@ -57,7 +57,12 @@ std::string OffThresholdReport(const Workspace& ws, int p);
 // supersaturated below -100 J/mol, that phase enters again (each phase once,
 // at most 3 times in one call; not a pyroxene whose twin is present under
 // PyxModel 2 or 3): the result would otherwise leave out a phase that a
-// pass refuses to leave out. Between assemblage passes the Gibbs energy is
+// pass refuses to leave out. A giver removed last (a phase whose end-member
+// gives back a component the liquid of the pass lacks: graphite Fe2O3,
+// spinel SiO2) that reads supersaturated against the liquid it left (below
+// -10 J/mol) is admitted again on the next assemblage pass, unless a phase
+// more supersaturated enters, within the same budget (each phase once, at
+// most 3 in one call). Between assemblage passes the Gibbs energy is
 // minimised by constrained steps, at most 5 N of them per assemblage. Under
 // PyxModel 3, steps that end at that count on a point that reads a phase
 // present further off than the best point of those steps (and the best
