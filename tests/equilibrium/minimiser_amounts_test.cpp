@@ -120,7 +120,13 @@ class MinimiserAmountsTest : public EquilibriumTest {
     testing::SetColdStartFromBulk(ws);
     Minimise(T);
     ASSERT_FALSE(m.flags.ErrorFlag) << where << " (cold)\n" << Log();
-    const Result cold = Take();
+    ExpectSameResults(r, Take(), where, amount, energy);
+  }
+
+  // Two results alike: the same phases (in any order) holding the same
+  // amounts to `amount` mol, and the same G to `energy` J.
+  void ExpectSameResults(const Result& r, const Result& cold, const std::string& where, double amount,
+                         double energy) {
     std::vector<int> a = r.phases, b = cold.phases;
     std::sort(a.begin(), a.end());
     std::sort(b.begin(), b.end());
@@ -597,6 +603,133 @@ TEST_F(MinimiserAmountsTest, EveryResultIsAnEquilibriumOrAToldFailure) {
                                FormatNumber(ws.phase.PhaseAffinity(off), "0.0") + " J/mol";
       EXPECT_NE(Log().find(told), std::string::npos) << where << "\n" << Log() << "\nexpected" << told;
     }
+  }
+}
+
+// The dry column basalt at 1 kbar through the upper part of its
+// crystallisation, 1473.15 to 1373.15 K in steps of 10 K, cold at each
+// temperature and warm from the point above: every call within the booking
+// limits, none flagged, nothing told. (A result beyond the limits now fails
+// the call; none of these may.)
+TEST_F(MinimiserAmountsTest, DryBasaltSolvesUnflaggedFrom1473To1373K) {
+  const testing::BasaltBulk b = testing::BasaltWithVolatiles(0.0, 0.0, 0.0);
+  for (bool warm : {false, true}) {
+    ColdStart(b);
+    for (double T = 1473.15; T > 1373.0; T -= 10.0) {
+      const std::string where = (warm ? "warm at " : "cold at ") + FormatNumber(T, "0.00") + " K";
+      if (warm) {
+        eq.HoldTP = true;
+        eq.FixedSMode = false;
+      } else {
+        ColdStart(b);
+      }
+      Minimise(T);
+      ExpectSoundResult(where);
+      EXPECT_EQ(RefusedPhase(ws), 0) << where;
+      EXPECT_EQ(Log(), "") << where;
+    }
+  }
+}
+
+// Phases that give the liquid back a component it lacks, other than SiO2:
+// graphite gives Fe2O3 (the dry basalt without ferric iron, with CO2), the
+// spinel's chromite Mg2SiO4 (a basalt whose MgO is all in its Cr2O3),
+// anhydrite, pyrite and the gas's H2S Fe2SiO4 (basalts whose FeO is all in
+// their sulfur). Each bulk's lacking component a hair below the liquid floor
+// (0.99e-8 mol: set aside for the call, the liquid holding none of it while
+// it prices the giver) and a hair above (1.01e-8 mol: held at the floor)
+// ends on the same assemblage, the giver in it and holding its giving
+// end-member, with the same amounts to within what the bulks differ by and
+// the floor's share. (With anhydrite allowed, the pyrite-bearing basalt ends
+// with anhydrite left out 155 kJ/mol supersaturated, a failure that is
+// told: the pyrite holds the liquid's Fe2SiO4 at its floor.)
+TEST_F(MinimiserAmountsTest, GiversEndAlikeOnEitherSideOfTheLiquidFloor) {
+  constexpr int kGraphite = 34, kSpinel = 7, kAnhydrite = 37, kPyrite = 32;
+  const double mgoForCr = 0.5 / m.db.species.OxideMW(kCr2O3) * m.db.species.OxideMW(kMgO);
+  auto feoForS = [&](double s) { return 3.0 * s / m.db.species.OxideMW(kS) * m.db.species.OxideMW(kFeO); };
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int, double>> oxides;  // wt% of the basalt changed
+    double T, P;
+    int lacking;    // liquid component
+    int giver, em;  // phase and its giving end-member
+    int excluded = 0;
+  };
+  const Case cases[] = {
+      {"graphite", {{kH2O, 0.0}, {kFe2O3, 0.0}, {kCO2, 0.198}}, 1423.15, 1000.0, liq::Fe2O3, kGraphite, 1},
+      {"chromite", {{kH2O, 0.0}, {kCr2O3, 0.5}, {kMgO, mgoForCr}}, 1423.15, 1000.0, liq::Mg2SiO4, kSpinel, 2},
+      {"anhydrite", {{kH2O, 0.5}, {kS, 0.4}, {kFeO, feoForS(0.4)}}, 1373.15, 1000.0, liq::Fe2SiO4, kAnhydrite,
+       1},
+      {"H2S of the gas", {{kH2O, 4.0}, {kS, 0.4}, {kFe2O3, 0.0}, {kFeO, feoForS(0.4)}}, 1273.15, 300.0,
+       liq::Fe2SiO4, kGas, 3},
+      {"pyrite", {{kH2O, 1.0}, {kS, 3.0}, {kFe2O3, 3.0}, {kFeO, feoForS(3.0)}}, 1173.15, 1000.0, liq::Fe2SiO4,
+       kPyrite, 1, kAnhydrite},
+  };
+  for (const Case& c : cases) {
+    Array1<double> wt(Bounds(1, 15));
+    for (int k = 1; k <= 15; ++k) wt(k) = testing::kColumnBasalt[k - 1];
+    for (const auto& [k, w] : c.oxides) wt(k) = w;
+    if (c.excluded) m.settings.thermo.Excluded(c.excluded) = true;
+    pressure = c.P;
+    std::vector<Result> results;
+    for (const double amount : {0.99e-8, 1.01e-8}) {
+      const std::string where = std::string(c.name) + ", lacking component at " + FormatNumber(amount, "scientific");
+      testing::SetColdStartAtFixedT(ws, wt);
+      eq.BulkMoles(c.lacking) = eq.Nsave(c.lacking) = amount;
+      tm.host.status.clear();
+      Minimise(c.T);
+      ExpectSoundResult(where);
+      EXPECT_EQ(tm.host.status, "") << where << "\n" << Log();  // no failure told
+      double giving = 0.0;
+      ForEachAssemblageEndMember(ws, [&](int p, int j, int k) {
+        if (p == c.giver && j == c.em) giving = eq.Nsave(k);
+      });
+      EXPECT_GT(giving, 1e-6) << where;
+      results.push_back(Take());
+    }
+    if (c.excluded) m.settings.thermo.Excluded(c.excluded) = false;
+    // Measured: amounts within 1e-7 mol (the bulks differ by 2e-10 mol; the
+    // liquid above the floor holds 1e-8 mol that the one below is given back
+    // at the end), G within 1e-3 J but for the pyrite-bearing basalt's five
+    // phases, 0.046 J, whose steps end that far from their target.
+    ExpectSameResults(results[0], results[1], c.name, 1e-7, 0.1);
+  }
+}
+
+// The dry column basalt with its SiO2 component at 0 at 1 kbar, warm at
+// fixed T in steps of 10 K from 1523.15 K down to 1453.15 K and back:
+// spinel, which gives the liquid SiO2, is present throughout, and melilite,
+// which gives it SiO2 as well, enters on the way down below 1498 K and leaves
+// on the way up. Every point is the equilibrium a cold start at the same T
+// reaches (amounts and G).
+TEST_F(MinimiserAmountsTest, WarmPathThroughAGiversEntryAndExit) {
+  constexpr int kSpinel = 7, kMelilite = 10;
+  const testing::BasaltBulk b = testing::BasaltWithVolatiles(0.0, 0.0, 0.0);
+  ColdStart(b);
+  eq.BulkMoles(liq::SiO2) = eq.Nsave(liq::SiO2) = 0.0;
+  std::vector<double> path;
+  for (double T = 1523.15; T > 1450.0; T -= 10.0) path.push_back(T);
+  for (double T = 1463.15; T < 1530.0; T += 10.0) path.push_back(T);
+  Minimise(path.front());
+  ASSERT_FALSE(m.flags.ErrorFlag) << Log();
+  for (const double T : path) {
+    const std::string where = "warm at " + FormatNumber(T, "0.00") + " K";
+    eq.HoldTP = true;
+    eq.FixedSMode = false;
+    Minimise(T);
+    ExpectSoundResult(where);
+    EXPECT_EQ(Log(), "") << where;
+    const Result warm = Take();
+    const EquilibriumState warmState = eq;
+    const PhaseState warmPhases = ws.phase;
+    EXPECT_EQ(std::count(warm.phases.begin(), warm.phases.end(), kSpinel), 1) << where;
+    EXPECT_EQ(std::count(warm.phases.begin(), warm.phases.end(), kMelilite), T < 1498.0 ? 1 : 0) << where;
+    // Measured: amounts within 6.4e-6 mol of the cold start's (the steps of
+    // spinel and melilite end within some 1e-5 mol of their target), G
+    // within 1e-3 J.
+    ExpectSameAsColdStart(warm, T, where, 1e-5, 1e-3);
+    eq = warmState;  // the path goes on from the warm result
+    ws.phase = warmPhases;
   }
 }
 
