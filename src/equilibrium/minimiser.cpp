@@ -195,7 +195,8 @@ PassOutcome AssemblagePass(Workspace& ws, double T, double P, bool SetErrorFlag)
   // left is admitted again on this pass, as any phase would be (the most
   // supersaturated first), within the budget of phases entering again.
   const int enter = PhaseToEnter(ws);
-  if (!removed && lastRemoved > 0 && lastAffinity < kEnterAffinity && GivesLackingComponent(ws, lastRemoved) &&
+  if (!removed && lastRemoved > 0 && lastAffinity < kEnterAffinity &&
+      GivesLackingComponent(ws, lastRemoved) &&
       (enter == 0 || lastAffinity < ws.phase.PhaseAffinity(enter)) && MayEnterAgain(ws, lastRemoved)) {
     w.ReenteredPhases |= 1ull << lastRemoved;
     ws.phase.PhaseAffinity(lastRemoved) = lastAffinity;

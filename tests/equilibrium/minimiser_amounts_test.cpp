@@ -531,26 +531,44 @@ TEST_F(MinimiserAmountsTest, EveryResultIsAnEquilibriumOrAToldFailure) {
   struct Case {
     const char* name;
     double T, P;
-    std::vector<double> oxides;                  // wt%, scaled to 100; or
-    std::vector<std::pair<int, double>> moles;   // liquid-component moles
-    std::vector<int> atZero;                     // liquid components set to 0
-    bool warm = false;                           // from the case before
+    std::vector<double> oxides;                 // wt%, scaled to 100; or
+    std::vector<std::pair<int, double>> moles;  // liquid-component moles
+    std::vector<int> atZero;                    // liquid components set to 0
+    bool warm = false;                          // from the case before
   };
   std::vector<double> basaltWt(basalt.Data(), basalt.Data() + 15);
   const Case cases[] = {
       {"fayalite, 1470 K, 1 bar", 1470.0, 1.0, {}, {{liq::Fe2SiO4, 100.0 / 203.7771}}, {}},
-      {"Fo90, SiO2 component at 1e-7 mol, 1800 K, 1 bar", 1800.0, 1.0,
-       {40.873262, 0, 0, 0, 0, 9.774921, 0, 49.351823, 0, 0, 0, 0, 0, 0, 0}, {}, {}},
-      {"Fo90, 1970 K, 5 kbar", 1970.0, 5000.0, {}, {{liq::Mg2SiO4, 0.9 * fo90}, {liq::Fe2SiO4, 0.1 * fo90}}, {}},
-      {"melilitite, 1373 K, 3 kbar", 1373.0, 3000.0,
-       {39.7132, 3, 10, 3.5, 0.05, 8.5, 0.2, 15, 18.25, 4, 2, 1.5, 0, 0, 0}, {}, {}},
-      {"basalt without SiO2 and Fe2O3 components, cold, 1398.15 K, 1 kbar", 1398.15, 1000.0, basaltWt, {},
+      {"Fo90, SiO2 component at 1e-7 mol, 1800 K, 1 bar",
+       1800.0,
+       1.0,
+       {40.873262, 0, 0, 0, 0, 9.774921, 0, 49.351823, 0, 0, 0, 0, 0, 0, 0},
+       {},
+       {}},
+      {"Fo90, 1970 K, 5 kbar",
+       1970.0,
+       5000.0,
+       {},
+       {{liq::Mg2SiO4, 0.9 * fo90}, {liq::Fe2SiO4, 0.1 * fo90}},
+       {}},
+      {"melilitite, 1373 K, 3 kbar",
+       1373.0,
+       3000.0,
+       {39.7132, 3, 10, 3.5, 0.05, 8.5, 0.2, 15, 18.25, 4, 2, 1.5, 0, 0, 0},
+       {},
+       {}},
+      {"basalt without SiO2 and Fe2O3 components, cold, 1398.15 K, 1 kbar",
+       1398.15,
+       1000.0,
+       basaltWt,
+       {},
        {liq::SiO2, liq::Fe2O3}},
       {"the same, warm, 1348.15 K", 1348.15, 1000.0, {}, {}, {}, true},
   };
   auto lines = [](const std::string& log, const std::string& head) {
     int n = 0;
-    for (auto at = log.find("\r\n" + head); at != std::string::npos; at = log.find("\r\n" + head, at + 1)) ++n;
+    for (auto at = log.find("\r\n" + head); at != std::string::npos; at = log.find("\r\n" + head, at + 1))
+      ++n;
     return n;
   };
   for (bool box : {false, true}) {
@@ -658,12 +676,28 @@ TEST_F(MinimiserAmountsTest, GiversEndAlikeOnEitherSideOfTheLiquidFloor) {
   const Case cases[] = {
       {"graphite", {{kH2O, 0.0}, {kFe2O3, 0.0}, {kCO2, 0.198}}, 1423.15, 1000.0, liq::Fe2O3, kGraphite, 1},
       {"chromite", {{kH2O, 0.0}, {kCr2O3, 0.5}, {kMgO, mgoForCr}}, 1423.15, 1000.0, liq::Mg2SiO4, kSpinel, 2},
-      {"anhydrite", {{kH2O, 0.5}, {kS, 0.4}, {kFeO, feoForS(0.4)}}, 1373.15, 1000.0, liq::Fe2SiO4, kAnhydrite,
+      {"anhydrite",
+       {{kH2O, 0.5}, {kS, 0.4}, {kFeO, feoForS(0.4)}},
+       1373.15,
+       1000.0,
+       liq::Fe2SiO4,
+       kAnhydrite,
        1},
-      {"H2S of the gas", {{kH2O, 4.0}, {kS, 0.4}, {kFe2O3, 0.0}, {kFeO, feoForS(0.4)}}, 1273.15, 300.0,
-       liq::Fe2SiO4, kGas, 3},
-      {"pyrite", {{kH2O, 1.0}, {kS, 3.0}, {kFe2O3, 3.0}, {kFeO, feoForS(3.0)}}, 1173.15, 1000.0, liq::Fe2SiO4,
-       kPyrite, 1, kAnhydrite},
+      {"H2S of the gas",
+       {{kH2O, 4.0}, {kS, 0.4}, {kFe2O3, 0.0}, {kFeO, feoForS(0.4)}},
+       1273.15,
+       300.0,
+       liq::Fe2SiO4,
+       kGas,
+       3},
+      {"pyrite",
+       {{kH2O, 1.0}, {kS, 3.0}, {kFe2O3, 3.0}, {kFeO, feoForS(3.0)}},
+       1173.15,
+       1000.0,
+       liq::Fe2SiO4,
+       kPyrite,
+       1,
+       kAnhydrite},
   };
   for (const Case& c : cases) {
     Array1<double> wt(Bounds(1, 15));
@@ -673,7 +707,8 @@ TEST_F(MinimiserAmountsTest, GiversEndAlikeOnEitherSideOfTheLiquidFloor) {
     pressure = c.P;
     std::vector<Result> results;
     for (const double amount : {0.99e-8, 1.01e-8}) {
-      const std::string where = std::string(c.name) + ", lacking component at " + FormatNumber(amount, "scientific");
+      const std::string where =
+          std::string(c.name) + ", lacking component at " + FormatNumber(amount, "scientific");
       testing::SetColdStartAtFixedT(ws, wt);
       eq.BulkMoles(c.lacking) = eq.Nsave(c.lacking) = amount;
       tm.host.status.clear();

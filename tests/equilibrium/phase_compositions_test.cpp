@@ -347,7 +347,8 @@ TEST_F(BasaltTest, LackingComponentIsPricedAtTheLiquidFloor) {
     double graphite[2] = {};
     for (int size = 0; size < 2; ++size) {
       const double liquid = size == 0 ? 1.5 : 0.03;  // mol
-      SCOPED_TRACE("component " + std::to_string(c.lacking) + ", liquid of " + std::to_string(liquid) + " mol");
+      SCOPED_TRACE("component " + std::to_string(c.lacking) + ", liquid of " + std::to_string(liquid) +
+                   " mol");
       Array1<double> moles = basalt;
       moles(c.lacking) = 0.0;
       double sum = 0.0;
@@ -370,7 +371,8 @@ TEST_F(BasaltTest, LackingComponentIsPricedAtTheLiquidFloor) {
         PhaseCompositions(ws, p, T, P, false);
         // The floor held in the liquid dilutes the other components by its
         // share of the liquid, 1e-8 / n: a few RT times that apart.
-        EXPECT_NEAR(ws.phase.PhaseAffinity(p), held[p], 1e-6 * std::abs(held[p]) + 10.0 * kR * T * 1e-8 / liquid)
+        EXPECT_NEAR(ws.phase.PhaseAffinity(p), held[p],
+                    1e-6 * std::abs(held[p]) + 10.0 * kR * T * 1e-8 / liquid)
             << "phase " << p;
       }
       graphite[size] = ws.phase.PhaseAffinity(34);
