@@ -119,6 +119,40 @@ void ClearPoint(MinimiserWork& w) {
   w.TargetPinned.Fill(0);
 }
 
+// Whether the phase removed last, p, may enter again: each phase once and at
+// most kReentries phases in one call, not a pyroxene whose twin is present
+// under the shared model, and only where it may enter at all.
+bool MayEnterAgain(const Workspace& ws, int p) {
+  const MinimiserWork& w = ws.gmin;
+  return std::popcount(w.ReenteredPhases) < kReentries && !(w.ReenteredPhases >> p & 1ull) &&
+         !TwinPyroxenePresent(ws, p) && MayEnter(ws, p) && AssemblageHasRoom(ws, p);
+}
+
+// Whether phase p gives the liquid of the pass a component that liquid
+// lacks: an end-member that can form from it (it consumes nothing the liquid
+// lacks) and writes such a component with a negative coefficient (graphite
+// gives Fe2O3 back, spinel SiO2). The saturation test prices that component
+// at the liquid floor's fraction; once such a phase has left, the liquid
+// lacks the component again and the phase reads far supersaturated.
+bool GivesLackingComponent(const Workspace& ws, int p) {
+  const PhaseTable& t = ws.db.phases;
+  const Array1<double>& x = ws.liq.XLiq;
+  const int n = NumEndMembers(ws, p);
+  for (int j = 1; j <= n; ++j) {
+    bool forms = true, gives = false;
+    for (int k = 1; k <= kNumOxides; ++k) {
+      const double nu = t.EndMemberStoich(p, j, k);
+      if (nu == 0.0 || x(k) > 0.0) continue;
+      if (nu > 0.0)
+        forms = false;
+      else
+        gives = true;
+    }
+    if (forms && gives) return true;
+  }
+  return false;
+}
+
 // After an assemblage pass: take a step, go on to the temperature (nothing
 // changed), or stop (the start vector failed).
 enum class PassOutcome { Step, Final, Stop };
@@ -157,16 +191,27 @@ PassOutcome AssemblagePass(Workspace& ws, double T, double P, bool SetErrorFlag)
     }
   }
 
-  if (const int p = PhaseToEnter(ws)) {
+  // A giver removed last that reads supersaturated against the liquid it
+  // left is admitted again on this pass, as any phase would be (the most
+  // supersaturated first), within the budget of phases entering again.
+  const int enter = PhaseToEnter(ws);
+  if (!removed && lastRemoved > 0 && lastAffinity < kEnterAffinity &&
+      GivesLackingComponent(ws, lastRemoved) &&
+      (enter == 0 || lastAffinity < ws.phase.PhaseAffinity(enter)) && MayEnterAgain(ws, lastRemoved)) {
+    w.ReenteredPhases |= 1ull << lastRemoved;
+    ws.phase.PhaseAffinity(lastRemoved) = lastAffinity;
+    w.LastRemoved = 0;
+    eq.StablePhase(++eq.NumStable) = lastRemoved;
+    SetNhat(ws, w.N, w.Nhat, w.Unbounded);
+    return ws.flags.ErrorFlag ? PassOutcome::Stop : PassOutcome::Step;
+  }
+  if (const int p = enter) {
     if (!AssemblageHasRoom(ws, p)) ThrowSysError(SysErrorKind::SubscriptOutOfRange);
     eq.StablePhase(++eq.NumStable) = p;
     SetNhat(ws, w.N, w.Nhat, w.Unbounded);
     return ws.flags.ErrorFlag ? PassOutcome::Stop : PassOutcome::Step;
   }
-  if (!removed && lastRemoved > 0 && lastAffinity < kReentryAffinity &&
-      std::popcount(w.ReenteredPhases) < kReentries &&
-      !(w.ReenteredPhases >> lastRemoved & 1ull) && !TwinPyroxenePresent(ws, lastRemoved) &&
-      MayEnter(ws, lastRemoved) && AssemblageHasRoom(ws, lastRemoved)) {
+  if (!removed && lastRemoved > 0 && lastAffinity < kReentryAffinity && MayEnterAgain(ws, lastRemoved)) {
     w.ReenteredPhases |= 1ull << lastRemoved;
     ws.phase.PhaseAffinity(lastRemoved) = lastAffinity;
     w.LastRemoved = 0;
@@ -758,6 +803,19 @@ namespace {
 
 bool AttemptFailed(const Workspace& ws) { return ws.flags.ErrorFlag || RefusedPhase(ws) != 0; }
 
+// A result that carries no flag but lies beyond the booking limits is a
+// failure of the call, not an equilibrium: it is flagged and its refused
+// phase told once, with its affinity, whatever "Show All Errors" says. (Such
+// a result went back unflagged and untold; a dialog that books a result
+// took it as done.)
+void FailRefusedResult(Workspace& ws) {
+  if (ws.flags.ErrorFlag || ws.flags.AbortRun) return;
+  const int p = RefusedPhase(ws);
+  if (p == 0) return;
+  ws.flags.ErrorFlag = true;
+  ws.sink.ErrorReport(OffThresholdReport(ws, p) + "\r\nAt exit of subroutine MimimizeG.", false);
+}
+
 // Ends the holding of the sink's reports if an attempt leaves by an
 // exception, giving what was held as it would have been given.
 class HeldReports {
@@ -779,8 +837,6 @@ class HeldReports {
   std::vector<EventSink::HeldEvent>& into_;
 };
 
-}  // namespace
-
 // The minimisation, and where it fails, once more with the step cut.
 //
 // The steps' targets are solved without the bounds of the end-members; a
@@ -796,13 +852,14 @@ class HeldReports {
 // steps met a target below the bounds (without one, the cut changes
 // nothing), starts again from the same state with the cut on; the retry's
 // result is taken when it passes the same test, otherwise the first
-// attempt's result, flag and reports stand as if no retry had run. The first attempt's reports are held
-// until its outcome is known: given as they were when it succeeded or when
-// both attempts fail, and written as one notice in the event-log window (not
-// the status box or the log file, which tell failures) when the retry
-// recovers the call. The retry's own reports are dropped when its result is
-// not taken.
-void CalcStablePhases(Workspace& ws, double& T, double P, bool SetErrorFlag) {
+// attempt's result, flag and reports stand as if no retry had run. The
+// first attempt's reports are held until its outcome is known: given as they
+// were when it succeeded or when both attempts fail, and written as one
+// notice in the event-log window (not the status box or the log file, which
+// tell failures) when the retry recovers the call. The retry's own reports
+// are dropped when its result is not taken. A result that no attempt brought
+// within the booking limits then fails the call (FailRefusedResult).
+void MinimiseWithRetry(Workspace& ws, double& T, double P, bool SetErrorFlag) {
   MinimiserWork& w = ws.gmin;
   EventSink& sink = ws.sink;
   // One question for the whole call: a retry is the same minimisation, and
@@ -873,6 +930,13 @@ void CalcStablePhases(Workspace& ws, double& T, double P, bool SetErrorFlag) {
   ws.ss = r.ssFirst;
   ws.flags.ErrorFlag = firstFlagged;
   sink.Replay(r.firstEvents);
+}
+
+}  // namespace
+
+void CalcStablePhases(Workspace& ws, double& T, double P, bool SetErrorFlag) {
+  MinimiseWithRetry(ws, T, P, SetErrorFlag);
+  FailRefusedResult(ws);
 }
 
 }  // namespace zelvane

@@ -19,11 +19,12 @@ struct BookedResultLimits {
   static constexpr double leftOut = -100.0;
 };
 
-// The phase for which a result that carries no flag is still one the
-// column refuses to book (BookedResultLimits; the initial state's test is
-// stricter, so that every result either accepts is kept as it is): the first
-// present too far from equilibrium, else the first left out too
-// supersaturated and not excluded; 0 when the result may be booked.
+// The phase for which a result is one the column refuses to book
+// (BookedResultLimits; the initial state's test is stricter, so that every
+// result either accepts is kept as it is): the first present too far from
+// equilibrium, else the first left out too supersaturated and not excluded;
+// 0 when the result may be booked. CalcStablePhases never hands back a
+// result for which this is not 0 without its flag.
 int RefusedPhase(const Workspace& ws);
 
 // What a result's saturation state says of phase p, found off a threshold:
@@ -56,7 +57,12 @@ std::string OffThresholdReport(const Workspace& ws, int p);
 // supersaturated below -100 J/mol, that phase enters again (each phase once,
 // at most 3 times in one call; not a pyroxene whose twin is present under
 // PyxModel 2 or 3): the result would otherwise leave out a phase that a
-// pass refuses to leave out. Between assemblage passes the Gibbs energy is
+// pass refuses to leave out. A giver removed last (a phase whose end-member
+// gives back a component the liquid of the pass lacks: graphite Fe2O3,
+// spinel SiO2) that reads supersaturated against the liquid it left (below
+// -10 J/mol) is admitted again on the next assemblage pass, unless a phase
+// more supersaturated enters, within the same budget (each phase once, at
+// most 3 in one call). Between assemblage passes the Gibbs energy is
 // minimised by constrained steps, at most 5 N of them per assemblage. Under
 // PyxModel 3, steps that end at that count on a point that reads a phase
 // present further off than the best point of those steps (and the best
@@ -88,9 +94,17 @@ std::string OffThresholdReport(const Workspace& ws, int p);
 // at the bounds; the first attempt reported:" and each report on its own
 // line (a first attempt refused without a flag adds "Phase <name> present
 // at <A> J/mol from equilibrium in computation!" or "Phase <name> left out
-// at <A> J/mol in computation!"). Otherwise the first attempt's result, flag and reports stand and the
-// retry's reports are dropped. A call made while the sink holds its reports
-// runs once.
+// at <A> J/mol in computation!"). Otherwise the first attempt's result,
+// flag and reports stand and the retry's reports are dropped. A call made
+// while the sink holds its reports runs once.
+//
+// A result that no attempt brought within the booking limits (RefusedPhase
+// not 0, under every PyxModel) fails the call: ErrorFlag is set and the
+// phase is told once in the event log, "Phase <name> present at <A> J/mol
+// from equilibrium in computation!" or "Phase <name> left out at <A> J/mol
+// in computation!", a line break and "At exit of subroutine MimimizeG.",
+// whether PauseOnError is set or not. (The column's verdict then tells the
+// node as a failed minimisation, without naming the phase again.)
 //
 // The host is yielded to at the top of every pass and after every step
 // (with a progress report); the call returns at once, without a result,

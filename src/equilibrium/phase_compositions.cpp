@@ -5,6 +5,7 @@
 #include <string>
 
 #include "equilibrium/find_components.h"
+#include "equilibrium/minimiser_step.h"
 #include "equilibrium/unmixing.h"
 #include "phasemodels/activity.h"
 #include "phasemodels/liquid_model.h"
@@ -20,10 +21,10 @@ constexpr double kNegligible = 1e-8;     // an ideal fraction below this is drop
 constexpr double kAffinityActivity = 0.1;
 constexpr double kActivityFloor = 1e-16;
 constexpr int kLiquid2 = 38;
-// The mole fraction at which a component the liquid lacks is priced for an
-// end-member that gives it back: about what the minimiser's liquid floor,
-// 1e-8 mol, is in a node's liquid of a mole or two.
-constexpr double kLackingFraction = 1e-8;
+// A lacking component is priced at the fraction the minimiser's liquid
+// floor, kLiquidFloor, is of the liquid at hand (ws.liq.TotalMoles), no
+// larger than this: a liquid of less than twice the floor is all but gone.
+constexpr double kLargestLackingFraction = 0.5;
 
 enum class Outcome { Next, Failure, Abort };
 
@@ -35,16 +36,23 @@ enum class Outcome { Next, Failure, Abort };
 //  - an end-member that consumes that component cannot form (its affinity
 //    tends to plus infinity), so it is unavailable;
 //  - one that gives it back has the strongest drive of all: it is priced at
-//    the potential of the small fraction kLackingFraction, so that a phase
-//    that would give the liquid silica (spinel, melilite beside a liquid
-//    without any) is seen supersaturated and enters, and the liquid then
-//    holds what it gives.
+//    the potential of the least fraction the liquid can hold, that of the
+//    liquid floor (the minimiser keeps a component that a phase gives back
+//    at or above 1e-8 mol), so that a phase that would give the liquid
+//    silica (spinel, melilite beside a liquid without any) is seen
+//    supersaturated and enters, and the liquid then holds what it gives.
+//    Priced at a fixed fraction of 1e-8, a giver's drive was overstated by
+//    |nu| RT ln(1 / n) in a liquid of n mol (graphite, giving two Fe2O3,
+//    some 80 kJ/mol in 0.03 mol of liquid): it entered where the liquid
+//    could not hold what it gives, drained to the floor, left, and read
+//    far supersaturated again.
 // The potential of component k at that fraction, the other fractions as
 // they are.
 double LackingPotential(Workspace& ws, int k, double T, double P) {
   PhaseCompositionsWork& w = ws.satWork.sat;
+  const double total = ws.liq.TotalMoles;
   w.XLacking = ws.liq.XLiq;
-  w.XLacking(k) = kLackingFraction;
+  w.XLacking(k) = total > 0.0 ? std::min(kLiquidFloor / total, kLargestLackingFraction) : kLiquidFloor;
   for (auto* a : {&w.MuLacking, &w.SLacking, &w.HLacking}) a->Resize(Bounds(1, kNumOxides));
   u_Liquid(ws, k, w.XLacking, w.MuLacking, w.SLacking, w.HLacking, T, P);
   return w.MuLacking(k);

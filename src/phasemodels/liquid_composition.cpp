@@ -133,6 +133,7 @@ void MoleFractions(Workspace& ws, Array1<double>& Moles, Array1<double>& X, int 
     if (sum == 0.0) return;
     RequireEntries(X, N);
     for (int k = 1; k <= N; ++k) X(k) = Moles(k) / sum;
+    if (&X == &ws.liq.XLiq) ws.liq.TotalMoles = sum;
   } catch (const std::exception& e) {
     if (!ws.flags.TrapErrors) throw;
     ws.flags.ErrorFlag = true;

@@ -49,6 +49,8 @@ void OxidesFromComponents(Workspace& ws, const Array1<double>& CompMol, Array1<d
 // X(k) = Moles(k) / sum of Moles(1..N). A negative entry j sets ErrorFlag,
 // sets Moles(j) to 0 and returns without writing X; an all-zero vector
 // returns without writing X and without a flag. X may be Moles itself.
+// Fractions written to the liquid being evaluated (ws.liq.XLiq) keep their
+// sum as ws.liq.TotalMoles, the size of that liquid.
 void MoleFractions(Workspace& ws, Array1<double>& Moles, Array1<double>& X, int N);
 
 }  // namespace zelvane

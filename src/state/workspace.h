@@ -46,6 +46,7 @@ struct LiquidState {
   Array1<double> OxMoles;   // mol per 100 g
   Array1<double> LiqMoles;  // mol
   Array1<double> XLiq;      // mole fractions
+  double TotalMoles = 0.0;  // mol: the amounts XLiq was last formed from, summed (MoleFractions)
   Array1<double> MuLiq;     // J/mol
   Array1<double> LiqH;      // J/mol
   Array1<double> LiqS;      // J/(mol K)

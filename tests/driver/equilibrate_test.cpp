@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "driver/initial_state.h"
+#include "equilibrium/minimiser.h"
 #include "state/field_rules.h"
 #include "support/test_column.h"
 #include "support/test_model.h"
@@ -386,6 +388,43 @@ TEST_F(EquilibrateTest, NoRepairWhenSkippedOrTooFewNodes) {
 }
 
 // --- pile-top actions
+
+// A node whose minimisation, with the real minimiser, ends beyond the
+// booking limits: Fo90 (its SiO2 component at 1e-7 mol) at 1800 K and 1 bar,
+// below its solidus, where the call ends on the liquid alone with olivine
+// left out some 17 kJ/mol supersaturated. The minimiser fails the call and
+// names the phase and its affinity; the column rejects the node as a failed
+// minimisation and names the phase no second time, and the initial state's
+// verdict does not either.
+TEST_F(AcceptanceTest, ARefusedResultIsToldOnce) {
+  m.ws.stablePhases = [](Workspace& ws, double& T, double P, bool f) { CalcStablePhases(ws, T, P, f); };
+  m.settings.thermo.PyxModel = 1;
+  UpdatePhaseConstants(m.db, m.settings.thermo);
+  const double fo90[15] = {40.873262, 0, 0, 0, 0, 9.774921, 0, 49.351823, 0, 0, 0, 0, 0, 0, 0};
+  for (int k = 1; k <= kNumOxides; ++k) c.BulkOxide(3, k) = fo90[k - 1];
+  m.nodes.PhaseCount(3) = 0;
+  in.Node = 3;
+  in.T = 1800.0;
+  in.P = 1.0;
+  in.HoldTP = true;
+  for (bool box : {false, true}) {
+    SCOPED_TRACE(box ? "Show All Errors" : "box clear");
+    m.flags.PauseOnError = box;
+    tm.host.defaultAnswer = false;  // go on: No to "... Abort?"
+    tm.host.eventLog.clear();
+    pass = PassState{std::vector<bool>(9, false), 0, {}, {}, {}};
+    SolveNode(m.ws, c, m.nodes, in);
+    ASSERT_TRUE(m.flags.ErrorFlag);
+    EXPECT_EQ(InitialNodeRefusal(m), "  Phase not equilibrated: error returned from minimization");
+    EXPECT_EQ(AcceptNode(m, pass, in), NodeVerdict::Rejected);
+    EXPECT_TRUE(pass.ProblemNode[3]);
+    EXPECT_EQ(Count("Olivine"), 1u) << Log();
+    EXPECT_EQ(Count("\r\nPhase Olivine left out at -1"), 1u) << Log();  // some -17 kJ/mol
+    EXPECT_EQ(Count(" J/mol in computation!\r\nAt exit of subroutine MimimizeG."), 1u) << Log();
+    EXPECT_EQ(Count("Itr: 0 Node: 3 - Error returned from minimization."), 1u) << Log();
+    EXPECT_EQ(Count("Not equilibrated"), 0u) << Log();
+  }
+}
 
 class PileTopTest : public EquilibrateTest {
  protected:

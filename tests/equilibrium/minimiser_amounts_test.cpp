@@ -120,7 +120,13 @@ class MinimiserAmountsTest : public EquilibriumTest {
     testing::SetColdStartFromBulk(ws);
     Minimise(T);
     ASSERT_FALSE(m.flags.ErrorFlag) << where << " (cold)\n" << Log();
-    const Result cold = Take();
+    ExpectSameResults(r, Take(), where, amount, energy);
+  }
+
+  // Two results alike: the same phases (in any order) holding the same
+  // amounts to `amount` mol, and the same G to `energy` J.
+  void ExpectSameResults(const Result& r, const Result& cold, const std::string& where, double amount,
+                         double energy) {
     std::vector<int> a = r.phases, b = cold.phases;
     std::sort(a.begin(), a.end());
     std::sort(b.begin(), b.end());
@@ -498,38 +504,268 @@ TEST_F(MinimiserAmountsTest, FayaliteLiquidGivesItsFeOLiquidSilica) {
   ExpectSameAsColdStart(Take(), T, "fayalite, 1590 K");
 }
 
-// A result without phases is judged on its own liquid, the bulk. Fo90 at
-// its formula (its SiO2 component at 8.5e-11 mol, set aside for the call)
-// cold at 1800 K and 1 bar, the sulfide liquid excluded, lies below its
-// solidus: olivine crystallises, leaves again, and the call ends on the
-// liquid alone. The last pass had read the phases against the liquid of a
-// point that was not the bulk, and the result was taken with olivine at
-// +1423 J/mol (through the retry). Read against the bulk liquid, as
-// evaluated here on its own, olivine is supersaturated by some 17 kJ/mol:
-// a result the column refuses, whichever attempt it came from.
-TEST_F(MinimiserAmountsTest, AResultWithoutPhasesIsJudgedOnItsOwnLiquid) {
-  m.settings.thermo.Excluded(33) = true;
-  pressure = 1.0;
-  const double T = 1800.0;
-  for (int k = 1; k <= 15; ++k) eq.BulkMoles(k) = 0.0;
-  eq.BulkMoles(liq::Mg2SiO4) = 0.9 * 100.0 / (0.9 * 140.6931 + 0.1 * 203.7771);
-  eq.BulkMoles(liq::Fe2SiO4) = eq.BulkMoles(liq::Mg2SiO4) / 9.0;
-  eq.BulkMoles(liq::SiO2) = 8.5e-11;
-  testing::SetColdStartFromBulk(ws);
-  Minimise(T);
-  ASSERT_FALSE(m.flags.ErrorFlag) << Log();
-  ASSERT_EQ(eq.NumStable, 0);
-  const double olivine = ws.phase.PhaseAffinity(1);
+// Cold starts a new user made at fixed T and P (PyxModel 1, the phases a
+// first start excludes), each handed back beyond the booking limits with
+// nothing told and no flag: fayalite at its formula below its melting point
+// (the sulfide liquid present 8.9 kJ/mol from equilibrium beside 3.6e-7 mol
+// of liquid), Fo90 below its solidus with its SiO2 component at 1e-7 mol
+// (all liquid with olivine left out 16.9 kJ/mol supersaturated) and at its
+// formula at 5 kbar, a melilitite (kalsilite left out at -1.4 kJ/mol), and
+// the dry basalt with its SiO2 and Fe2O3 components at 0 and 0.198 wt% CO2,
+// cold at 1398.15 K, then warm at 1348.15 K (graphite, which gives Fe2O3
+// back, present at 112 J/mol). Each now ends at an equilibrium or fails,
+// flagged and told once in the event log, whether "Show All Errors" is
+// checked or not. A result is judged by its own saturation state, read
+// again here on the liquid it returns (the bulk, where no phase is left):
+// a result within the limits is no failure, and one beyond them is told by
+// a report naming the phase off them, with the affinity read here.
+TEST_F(MinimiserAmountsTest, EveryResultIsAnEquilibriumOrAToldFailure) {
+  for (int p = 1; p <= 38; ++p) m.settings.thermo.Excluded(p) = p == 8 || p == 9 || p == 38;
+  tm.host.defaultAnswer = true;  // go on when a failed search asks
+  const double fo90 = 100.0 / (0.9 * 140.6931 + 0.1 * 203.7771);
+  Array1<double> basalt(Bounds(1, 15));
+  for (int k = 1; k <= 15; ++k) basalt(k) = testing::kColumnBasalt[k - 1];
+  basalt(kSiO2) = 24.077710;
+  basalt(kFe2O3) = basalt(kH2O) = 0.0;
+  basalt(kCO2) = 0.198;
+  struct Case {
+    const char* name;
+    double T, P;
+    std::vector<double> oxides;                 // wt%, scaled to 100; or
+    std::vector<std::pair<int, double>> moles;  // liquid-component moles
+    std::vector<int> atZero;                    // liquid components set to 0
+    bool warm = false;                          // from the case before
+  };
+  std::vector<double> basaltWt(basalt.Data(), basalt.Data() + 15);
+  const Case cases[] = {
+      {"fayalite, 1470 K, 1 bar", 1470.0, 1.0, {}, {{liq::Fe2SiO4, 100.0 / 203.7771}}, {}},
+      {"Fo90, SiO2 component at 1e-7 mol, 1800 K, 1 bar",
+       1800.0,
+       1.0,
+       {40.873262, 0, 0, 0, 0, 9.774921, 0, 49.351823, 0, 0, 0, 0, 0, 0, 0},
+       {},
+       {}},
+      {"Fo90, 1970 K, 5 kbar",
+       1970.0,
+       5000.0,
+       {},
+       {{liq::Mg2SiO4, 0.9 * fo90}, {liq::Fe2SiO4, 0.1 * fo90}},
+       {}},
+      {"melilitite, 1373 K, 3 kbar",
+       1373.0,
+       3000.0,
+       {39.7132, 3, 10, 3.5, 0.05, 8.5, 0.2, 15, 18.25, 4, 2, 1.5, 0, 0, 0},
+       {},
+       {}},
+      {"basalt without SiO2 and Fe2O3 components, cold, 1398.15 K, 1 kbar",
+       1398.15,
+       1000.0,
+       basaltWt,
+       {},
+       {liq::SiO2, liq::Fe2O3}},
+      {"the same, warm, 1348.15 K", 1348.15, 1000.0, {}, {}, {}, true},
+  };
+  auto lines = [](const std::string& log, const std::string& head) {
+    int n = 0;
+    for (auto at = log.find("\r\n" + head); at != std::string::npos; at = log.find("\r\n" + head, at + 1))
+      ++n;
+    return n;
+  };
+  for (bool box : {false, true}) {
+    for (const Case& c : cases) {
+      const std::string where = std::string(c.name) + (box ? ", Show All Errors" : "");
+      m.flags.PauseOnError = box;
+      pressure = c.P;
+      if (!c.oxides.empty()) {
+        Array1<double> wt(Bounds(1, 15));
+        for (int k = 1; k <= 15; ++k) wt(k) = c.oxides[k - 1];
+        testing::SetColdStartAtFixedT(ws, wt);
+      } else if (!c.warm) {
+        for (int k = 1; k <= 15; ++k) eq.BulkMoles(k) = 0.0;
+        for (const auto& [k, n] : c.moles) eq.BulkMoles(k) = n;
+        testing::SetColdStartFromBulk(ws);
+      }
+      for (int k : c.atZero) eq.BulkMoles(k) = eq.Nsave(k) = 0.0;
+      tm.host.status.clear();
+      Minimise(c.T);
+      const bool flagged = m.flags.ErrorFlag;
 
-  // Olivine against the bulk as a liquid, without its trace of SiO2.
-  Array1<double> moles = eq.BulkMoles;
-  moles(liq::SiO2) = 0.0;
-  MoleFractions(ws, moles, ws.liq.XLiq, 15);
-  ASSERT_TRUE(Gibbs(ws, T, pressure, pressure));
-  u_Liquid(ws, 0, ws.liq.XLiq, ws.liq.MuLiq, ws.liq.LiqS, ws.liq.LiqH, T, pressure);
-  PhaseCompositions(ws, 1, T, pressure, false);
-  EXPECT_LT(ws.phase.PhaseAffinity(1), -1e4);
-  EXPECT_NEAR(olivine, ws.phase.PhaseAffinity(1), 1e-6);
+      // The saturation state of the liquid returned, read again.
+      Array1<double> liquid(Bounds(1, 15));
+      for (int k = 1; k <= 15; ++k) liquid(k) = eq.NumStable == 0 ? eq.BulkMoles(k) : eq.Nsave(k);
+      ASSERT_TRUE(Gibbs(ws, c.T, c.P, c.P));
+      MoleFractions(ws, liquid, ws.liq.XLiq, 15);
+      u_Liquid(ws, 0, ws.liq.XLiq, ws.liq.MuLiq, ws.liq.LiqS, ws.liq.LiqH, c.T, c.P);
+      m.flags.ErrorFlag = false;
+      PhaseCompositions(ws, 0, c.T, c.P, false);
+      int off = 0;  // the first phase beyond the limits, present ones first
+      for (int i = 1; i <= eq.NumStable && off == 0; ++i)
+        if (std::abs(ws.phase.PhaseAffinity(eq.StablePhase(i))) >= 100.0) off = eq.StablePhase(i);
+      for (int p = 1; p <= 38 && off == 0; ++p)
+        if (!m.settings.thermo.Excluded(p) && ws.phase.PhaseAffinity(p) < -100.0) off = p;
+
+      if (!flagged) {
+        EXPECT_EQ(off, 0) << where << ": phase " << off << " at " << ws.phase.PhaseAffinity(off);
+        EXPECT_EQ(Log(), "") << where;
+        continue;
+      }
+      // Told: in the event log, the box checked or not.
+      EXPECT_NE(Log(), "") << where;
+      EXPECT_EQ(tm.host.status.empty(), false) << where;
+      if (off == 0) continue;
+      EXPECT_EQ(lines(Log(), "Phase "), 1) << where << "\n" << Log();
+      bool present = false;
+      for (int i = 1; i <= eq.NumStable; ++i) present = present || eq.StablePhase(i) == off;
+      const std::string told = "\r\nPhase " + UnpaddedText(m.db.phases.PhaseName(off)) +
+                               (present ? " present at " : " left out at ") +
+                               FormatNumber(ws.phase.PhaseAffinity(off), "0.0") + " J/mol";
+      EXPECT_NE(Log().find(told), std::string::npos) << where << "\n" << Log() << "\nexpected" << told;
+    }
+  }
+}
+
+// The dry column basalt at 1 kbar through the upper part of its
+// crystallisation, 1473.15 to 1373.15 K in steps of 10 K, cold at each
+// temperature and warm from the point above: every call within the booking
+// limits, none flagged, nothing told. (A result beyond the limits now fails
+// the call; none of these may.)
+TEST_F(MinimiserAmountsTest, DryBasaltSolvesUnflaggedFrom1473To1373K) {
+  const testing::BasaltBulk b = testing::BasaltWithVolatiles(0.0, 0.0, 0.0);
+  for (bool warm : {false, true}) {
+    ColdStart(b);
+    for (double T = 1473.15; T > 1373.0; T -= 10.0) {
+      const std::string where = (warm ? "warm at " : "cold at ") + FormatNumber(T, "0.00") + " K";
+      if (warm) {
+        eq.HoldTP = true;
+        eq.FixedSMode = false;
+      } else {
+        ColdStart(b);
+      }
+      Minimise(T);
+      ExpectSoundResult(where);
+      EXPECT_EQ(RefusedPhase(ws), 0) << where;
+      EXPECT_EQ(Log(), "") << where;
+    }
+  }
+}
+
+// Phases that give the liquid back a component it lacks, other than SiO2:
+// graphite gives Fe2O3 (the dry basalt without ferric iron, with CO2), the
+// spinel's chromite Mg2SiO4 (a basalt whose MgO is all in its Cr2O3),
+// anhydrite, pyrite and the gas's H2S Fe2SiO4 (basalts whose FeO is all in
+// their sulfur). Each bulk's lacking component a hair below the liquid floor
+// (0.99e-8 mol: set aside for the call, the liquid holding none of it while
+// it prices the giver) and a hair above (1.01e-8 mol: held at the floor)
+// ends on the same assemblage, the giver in it and holding its giving
+// end-member, with the same amounts to within what the bulks differ by and
+// the floor's share. (With anhydrite allowed, the pyrite-bearing basalt ends
+// with anhydrite left out 155 kJ/mol supersaturated, a failure that is
+// told: the pyrite holds the liquid's Fe2SiO4 at its floor.)
+TEST_F(MinimiserAmountsTest, GiversEndAlikeOnEitherSideOfTheLiquidFloor) {
+  constexpr int kGraphite = 34, kSpinel = 7, kAnhydrite = 37, kPyrite = 32;
+  const double mgoForCr = 0.5 / m.db.species.OxideMW(kCr2O3) * m.db.species.OxideMW(kMgO);
+  auto feoForS = [&](double s) { return 3.0 * s / m.db.species.OxideMW(kS) * m.db.species.OxideMW(kFeO); };
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int, double>> oxides;  // wt% of the basalt changed
+    double T, P;
+    int lacking;    // liquid component
+    int giver, em;  // phase and its giving end-member
+    int excluded = 0;
+  };
+  const Case cases[] = {
+      {"graphite", {{kH2O, 0.0}, {kFe2O3, 0.0}, {kCO2, 0.198}}, 1423.15, 1000.0, liq::Fe2O3, kGraphite, 1},
+      {"chromite", {{kH2O, 0.0}, {kCr2O3, 0.5}, {kMgO, mgoForCr}}, 1423.15, 1000.0, liq::Mg2SiO4, kSpinel, 2},
+      {"anhydrite",
+       {{kH2O, 0.5}, {kS, 0.4}, {kFeO, feoForS(0.4)}},
+       1373.15,
+       1000.0,
+       liq::Fe2SiO4,
+       kAnhydrite,
+       1},
+      {"H2S of the gas",
+       {{kH2O, 4.0}, {kS, 0.4}, {kFe2O3, 0.0}, {kFeO, feoForS(0.4)}},
+       1273.15,
+       300.0,
+       liq::Fe2SiO4,
+       kGas,
+       3},
+      {"pyrite",
+       {{kH2O, 1.0}, {kS, 3.0}, {kFe2O3, 3.0}, {kFeO, feoForS(3.0)}},
+       1173.15,
+       1000.0,
+       liq::Fe2SiO4,
+       kPyrite,
+       1,
+       kAnhydrite},
+  };
+  for (const Case& c : cases) {
+    Array1<double> wt(Bounds(1, 15));
+    for (int k = 1; k <= 15; ++k) wt(k) = testing::kColumnBasalt[k - 1];
+    for (const auto& [k, w] : c.oxides) wt(k) = w;
+    if (c.excluded) m.settings.thermo.Excluded(c.excluded) = true;
+    pressure = c.P;
+    std::vector<Result> results;
+    for (const double amount : {0.99e-8, 1.01e-8}) {
+      const std::string where =
+          std::string(c.name) + ", lacking component at " + FormatNumber(amount, "scientific");
+      testing::SetColdStartAtFixedT(ws, wt);
+      eq.BulkMoles(c.lacking) = eq.Nsave(c.lacking) = amount;
+      tm.host.status.clear();
+      Minimise(c.T);
+      ExpectSoundResult(where);
+      EXPECT_EQ(tm.host.status, "") << where << "\n" << Log();  // no failure told
+      double giving = 0.0;
+      ForEachAssemblageEndMember(ws, [&](int p, int j, int k) {
+        if (p == c.giver && j == c.em) giving = eq.Nsave(k);
+      });
+      EXPECT_GT(giving, 1e-6) << where;
+      results.push_back(Take());
+    }
+    if (c.excluded) m.settings.thermo.Excluded(c.excluded) = false;
+    // Measured: amounts within 1e-7 mol (the bulks differ by 2e-10 mol; the
+    // liquid above the floor holds 1e-8 mol that the one below is given back
+    // at the end), G within 1e-3 J but for the pyrite-bearing basalt's five
+    // phases, 0.046 J, whose steps end that far from their target.
+    ExpectSameResults(results[0], results[1], c.name, 1e-7, 0.1);
+  }
+}
+
+// The dry column basalt with its SiO2 component at 0 at 1 kbar, warm at
+// fixed T in steps of 10 K from 1523.15 K down to 1453.15 K and back:
+// spinel, which gives the liquid SiO2, is present throughout, and melilite,
+// which gives it SiO2 as well, enters on the way down below 1498 K and leaves
+// on the way up. Every point is the equilibrium a cold start at the same T
+// reaches (amounts and G).
+TEST_F(MinimiserAmountsTest, WarmPathThroughAGiversEntryAndExit) {
+  constexpr int kSpinel = 7, kMelilite = 10;
+  const testing::BasaltBulk b = testing::BasaltWithVolatiles(0.0, 0.0, 0.0);
+  ColdStart(b);
+  eq.BulkMoles(liq::SiO2) = eq.Nsave(liq::SiO2) = 0.0;
+  std::vector<double> path;
+  for (double T = 1523.15; T > 1450.0; T -= 10.0) path.push_back(T);
+  for (double T = 1463.15; T < 1530.0; T += 10.0) path.push_back(T);
+  Minimise(path.front());
+  ASSERT_FALSE(m.flags.ErrorFlag) << Log();
+  for (const double T : path) {
+    const std::string where = "warm at " + FormatNumber(T, "0.00") + " K";
+    eq.HoldTP = true;
+    eq.FixedSMode = false;
+    Minimise(T);
+    ExpectSoundResult(where);
+    EXPECT_EQ(Log(), "") << where;
+    const Result warm = Take();
+    const EquilibriumState warmState = eq;
+    const PhaseState warmPhases = ws.phase;
+    EXPECT_EQ(std::count(warm.phases.begin(), warm.phases.end(), kSpinel), 1) << where;
+    EXPECT_EQ(std::count(warm.phases.begin(), warm.phases.end(), kMelilite), T < 1498.0 ? 1 : 0) << where;
+    // Measured: amounts within 6.4e-6 mol of the cold start's (the steps of
+    // spinel and melilite end within some 1e-5 mol of their target), G
+    // within 1e-3 J.
+    ExpectSameAsColdStart(warm, T, where, 1e-5, 1e-3);
+    eq = warmState;  // the path goes on from the warm result
+    ws.phase = warmPhases;
+  }
 }
 
 // The top node of the drip column with 2 wt% H2O and 0.2 wt% S (node 20,
@@ -774,11 +1010,11 @@ TEST_F(MinimiserAmountsTest, ARetriedCallAsksItsQuestionOnce) {
 }
 
 // The dry column basalt with 0.3 wt% S (scaled to 100 %) cold at 1162.5 C
-// and 1 kbar: the
-// first attempt ends unflagged on a result the column refuses (the sulfide
-// liquid left out far below -100 J/mol) and reports nothing; the retry with
-// the step cut finds the equilibrium. The notice of the recovery says why
-// the first attempt failed, in the words of the minimiser's report of a
+// and 1 kbar: the first attempt ends on a result the column refuses (the
+// sulfide liquid left out far below -100 J/mol); run alone (the reports
+// held, so that no retry runs), that fails the call, told once. The retry
+// with the step cut finds the equilibrium. The notice of the recovery says
+// why the first attempt failed, in the words of the minimiser's report of a
 // phase left out, with the affinity that attempt left.
 TEST_F(MinimiserAmountsTest, ARefusedFirstAttemptIsToldInTheRecoveryNotice) {
   constexpr int kSulfideLiquid = 33;
@@ -791,10 +1027,12 @@ TEST_F(MinimiserAmountsTest, ARefusedFirstAttemptIsToldInTheRecoveryNotice) {
   ws.sink.Hold();
   Minimise(T);
   ws.sink.TakeHeld(first);
-  ASSERT_FALSE(m.flags.ErrorFlag);
-  EXPECT_TRUE(first.empty());
+  ASSERT_TRUE(m.flags.ErrorFlag);
   const double leftOut = ws.phase.PhaseAffinity(kSulfideLiquid);
   ASSERT_LT(leftOut, BookedResultLimits::leftOut);
+  ASSERT_EQ(first.size(), 1u);
+  EXPECT_EQ(first[0].message, "Phase Sulfide liquid left out at " + FormatNumber(leftOut, "0.0") +
+                                  " J/mol in computation!\r\nAt exit of subroutine MimimizeG.");
 
   testing::SetColdStartAtFixedT(ws, wt);
   eq.CurrentNode = 7;

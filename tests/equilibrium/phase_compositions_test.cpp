@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "equilibrium/minimiser_step.h"
 #include "equilibrium_fixture.h"
@@ -61,9 +63,9 @@ TEST_F(PhaseCompositionsTest, OlivineWithoutItsLiquidComponents) {
 // its potential prices both phases, whatever the bulk (a spinel-rich node's
 // bulk takes its SiO2 component through zero while its liquid keeps
 // silica); where it holds none, silica, which takes SiO2, cannot form, and
-// spinel, which gives it back, is priced at a small fraction of SiO2 (its
+// spinel, which gives it back, is priced at the liquid floor's fraction (its
 // price is checked against the liquid model in
-// LackingComponentIsPricedAtASmallFraction).
+// LackingComponentIsPricedAtTheLiquidFloor).
 TEST_F(PhaseCompositionsTest, AvailabilityFollowsWhatTheEndMemberTakesFromTheLiquid) {
   constexpr int kSpinel = 7, kSilica = 16;
   ws.ss.SpeciesG(45) = -1000.0;  // spinel MgAl2O4
@@ -320,37 +322,68 @@ TEST_F(BasaltTest, AlkaliFeldsparComesFromThePlagioclaseTest) {
   EXPECT_EQ(tm.host.yields, yields + 1);
 }
 
-// A liquid that lacks SiO2 (the column basalt's liquid with its SiO2
-// component taken out) against the same liquid holding SiO2 at the fraction
-// 1e-8, evaluated by the liquid model: the end-members that give SiO2 back
-// (spinel, melilite, perovskite) are priced at that potential, those that
-// take it (silica, plagioclase, pyroxenes) are unavailable, and a phase that
-// neither takes nor gives it (corundum) is priced as before.
-TEST_F(BasaltTest, LackingComponentIsPricedAtASmallFraction) {
-  constexpr double x = 1e-8;  // the fraction of the price
-  Array1<double> x0 = ws.liq.XLiq;
-  const double rest = 1.0 - x0(liq::SiO2);
-  for (int k = 1; k <= 15; ++k) x0(k) = k == liq::SiO2 ? 0.0 : x0(k) / rest;
-  auto setLiquid = [&](double xSiO2) {
-    for (int k = 1; k <= 15; ++k) ws.liq.XLiq(k) = x0(k);
-    ws.liq.XLiq(liq::SiO2) = xSiO2;
-    u_Liquid(ws, 0, ws.liq.XLiq, ws.liq.MuLiq, ws.liq.LiqS, ws.liq.LiqH, T, P);
+// A liquid that lacks a component (the basalt's liquid with 0.005 mol of
+// CO2, its SiO2 or its Fe2O3 component taken out) against the same liquid
+// holding that component at the liquid floor, 1e-8 mol, evaluated by the
+// liquid model: the end-members that give the component back are priced at
+// that potential, those that take it are unavailable, and a phase that
+// neither takes nor gives it (corundum) is priced as before. The floor is a
+// larger fraction of a smaller liquid: in a liquid of 0.03 mol against one
+// of 1.5 mol graphite, which gives two Fe2O3, reads some 2 RT ln 50 (about
+// 96 kJ/mol at 1473 K) less supersaturated, where the bounded liquid can
+// keep what it gives. (Priced at the fraction 1e-8 whatever the liquid, a
+// giver entered a small liquid that could not hold what it gave.)
+TEST_F(BasaltTest, LackingComponentIsPricedAtTheLiquidFloor) {
+  Array1<double> basalt = ws.liq.LiqMoles;
+  basalt(liq::CO2) = 0.005;
+  struct Case {
+    int lacking;
+    std::vector<int> priced, unavailable;
   };
-  const int phases[] = {7, 10, 26, 27};  // spinel, melilite (simple), corundum, perovskite
-  setLiquid(x);
-  double held[kNumPhases + 1] = {};
-  for (int p : phases) {
-    PhaseCompositions(ws, p, T, P, false);
-    held[p] = ws.phase.PhaseAffinity(p);
-  }
-  setLiquid(0.0);
-  for (int p : phases) {
-    PhaseCompositions(ws, p, T, P, false);
-    EXPECT_NEAR(ws.phase.PhaseAffinity(p), held[p], 1e-6 * std::abs(held[p]) + 1e-6) << "phase " << p;
-  }
-  for (int p : {2, 5, 16}) {
-    PhaseCompositions(ws, p, T, P, false);
-    EXPECT_EQ(ws.phase.PhaseAffinity(p), 1e6) << "phase " << p;
+  // SiO2: spinel, melilite (simple), corundum, perovskite, graphite;
+  // plagioclase, high-Ca pyroxene and silica take it.
+  const Case cases[] = {{liq::SiO2, {7, 10, 26, 27, 34}, {2, 5, 16}}, {liq::Fe2O3, {26, 34}, {}}};
+  for (const Case& c : cases) {
+    double graphite[2] = {};
+    for (int size = 0; size < 2; ++size) {
+      const double liquid = size == 0 ? 1.5 : 0.03;  // mol
+      SCOPED_TRACE("component " + std::to_string(c.lacking) + ", liquid of " + std::to_string(liquid) +
+                   " mol");
+      Array1<double> moles = basalt;
+      moles(c.lacking) = 0.0;
+      double sum = 0.0;
+      for (int k = 1; k <= 15; ++k) sum += moles(k);
+      for (int k = 1; k <= 15; ++k) moles(k) *= liquid / sum;
+      auto setLiquid = [&](double amount) {
+        Array1<double> n = moles;
+        n(c.lacking) = amount;
+        MoleFractions(ws, n, ws.liq.XLiq, 15);
+        u_Liquid(ws, 0, ws.liq.XLiq, ws.liq.MuLiq, ws.liq.LiqS, ws.liq.LiqH, T, P);
+      };
+      setLiquid(1e-8);
+      double held[kNumPhases + 1] = {};
+      for (int p : c.priced) {
+        PhaseCompositions(ws, p, T, P, false);
+        held[p] = ws.phase.PhaseAffinity(p);
+      }
+      setLiquid(0.0);
+      for (int p : c.priced) {
+        PhaseCompositions(ws, p, T, P, false);
+        // The floor held in the liquid dilutes the other components by its
+        // share of the liquid, 1e-8 / n: a few RT times that apart.
+        EXPECT_NEAR(ws.phase.PhaseAffinity(p), held[p],
+                    1e-6 * std::abs(held[p]) + 10.0 * kR * T * 1e-8 / liquid)
+            << "phase " << p;
+      }
+      graphite[size] = ws.phase.PhaseAffinity(34);
+      for (int p : c.unavailable) {
+        PhaseCompositions(ws, p, T, P, false);
+        EXPECT_EQ(ws.phase.PhaseAffinity(p), 1e6) << "phase " << p;
+      }
+    }
+    if (c.lacking == liq::Fe2O3) {
+      EXPECT_NEAR(graphite[1] - graphite[0], 2.0 * kR * T * std::log(50.0), 1.0);
+    }
   }
   EXPECT_FALSE(m.flags.ErrorFlag);
 }
