@@ -394,8 +394,8 @@ TEST_F(DialogFailuresTest, BasaltLiquidusAndOkAsBefore) {
 // affinity) and the infiltrant and node 1 left as they were. Fayalite at its
 // formula makes its SiO2 component -6.3e-9 mol; with 1.01e-8 mol of SiO2
 // beyond the formula, fayalite at 1470 K and Fo90 at 1800 K reach the
-// minimiser (when this was written each result left the sulfide liquid out
-// about 77 kJ/mol supersaturated, and olivine 1.2 and 16.9 kJ/mol).
+// minimiser, which fails both below their solidus (olivine left out 1.2
+// and 16.9 kJ/mol supersaturated): the box then gives its report.
 TEST_F(DialogFailuresTest, FirstNodeLiquidTakesOnlyAResultTheColumnWouldBook) {
   struct Case {
     const char* name;
@@ -410,7 +410,8 @@ TEST_F(DialogFailuresTest, FirstNodeLiquidTakesOnlyAResultTheColumnWouldBook) {
   const QRegularExpression why(QStringLiteral(
       "^No equilibrium found for node 1; the infiltrant was not changed.\\n"
       "(Oxide concentration too low to make system components: Amorph Silica, \\(SiO2\\) at -6.31E-09 mol\\."
-      "|Phase \\S.* (present at|left out at) -?[0-9]+\\.[0-9] J/mol( from equilibrium)? in computation!)$"));
+      "|Phase \\S.* (present at|left out at) -?[0-9]+\\.[0-9] J/mol( from equilibrium)? in computation!"
+      "(\\nAt exit of subroutine MimimizeG\\.)?)$"));
   for (const Case& c : cases) {
     for (ShowAll state : kShowAllStates) {
       SCOPED_TRACE(std::string(c.name) + ", " + Name(state));
