@@ -439,9 +439,12 @@ void FindInitial(Model& m, const PileTopProcesses& p) {
       // equilibrium). A node whose cold start fails is therefore minimised
       // once more from the result just booked for the node above it (its
       // assemblage and solution as a warm start, this node's own bulk),
-      // and only a failure of that start too is told. (A node above without
-      // phases gives no other start.)
-      if (n < N && m.nodes.PhaseCount(n + 1) > 0 && !InitialNodeRefusal(m).empty()) {
+      // and only a failure of that start too fails the node. (A node above
+      // without phases gives no other start.) The minimiser has told the
+      // cold start's failure; a retry that is booked says so after it, so
+      // that the log does not leave the node failed.
+      const bool retried = n < N && m.nodes.PhaseCount(n + 1) > 0 && !InitialNodeRefusal(m).empty();
+      if (retried) {
         m.flags.ErrorFlag = false;
         eq.NumStable = m.nodes.PhaseCount(n + 1);
         for (int j = 1; j <= kSolutionSize; ++j) eq.Nsave(j) = m.nodes.Xstable(n + 1, j);
@@ -452,6 +455,10 @@ void FindInitial(Model& m, const PileTopProcesses& p) {
         if (m.flags.AbortRun) return;
       }
       if (!BookInitialNode(m, p, n, liquid, solid)) return;
+      if (retried)
+        m.sink.ErrorReport("Node " + std::to_string(n) + ": its cold start failed (reported above); minimised " +
+                               "again from the result of node " + std::to_string(n + 1) + " and booked.",
+                           false);
     }
 
     // 5. The iteration-0 copies.

@@ -371,14 +371,22 @@ TEST_F(InitialStateTest, AFailedColdStartIsTakenUpFromTheNodeAbove) {
   EXPECT_NE(starts[2].bulkSiO2, starts[0].bulkSiO2);
   EXPECT_EQ(starts[3].node, 1);
   EXPECT_EQ(starts[3].numStable, 0);
+  // The booked retry follows the cold start's failure in the log.
+  EXPECT_NE(tm.host.eventLog.find(
+                "Node 2: its cold start failed (reported above); minimised again from the result of node 3 "
+                "and booked."),
+            std::string::npos)
+      << tm.host.eventLog;
 
   starts.clear();
+  tm.host.eventLog.clear();
   warmFails = true;
   FindInitial(m);
   EXPECT_TRUE(m.flags.ErrorFlag);
   EXPECT_EQ(Message(0), "Error in minimization, node: 2, aborting...\r\nModify input values");
   ASSERT_EQ(starts.size(), 3u);
   EXPECT_EQ(starts[2].node, 2);
+  EXPECT_EQ(tm.host.eventLog.find("and booked."), std::string::npos) << tm.host.eventLog;
 }
 
 // The real minimiser over ten nodes of basalt from 1523 K down to 1478 K.
