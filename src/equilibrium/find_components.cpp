@@ -269,7 +269,9 @@ void FindComponents(Workspace& ws, int Phase, double T, double P, int& NComp, co
       ws.flags.ErrorFlag = true;
       ws.satWork.fitFailure = cause;
     }
-    if (ws.flags.PauseOnError) ws.sink.ErrorReport(text + " error in subroutine FindComponents.", false);
+    // Told with its cause: a failed search has no error text of its own.
+    if (ws.flags.PauseOnError)
+      ws.sink.ErrorReport(text.empty() ? cause : text + " error in subroutine FindComponents.", false);
   };
   try {
     FindComponentsWork& w = ws.satWork.find;

@@ -27,8 +27,11 @@ struct Workspace;
 // stopped the run. When both searches fail the phase gets the affinity 1e6
 // and, while PauseOnError is set, the user is asked whether to go on (No
 // stops the run). A failed line search or a run-time error marks the phase
-// the same way (affinity 1e6), reports while PauseOnError is set and, with
-// SetErrorFlag, sets ErrorFlag.
+// the same way (affinity 1e6), reports while PauseOnError is set ("<error
+// text> error in subroutine FindComponents." for a run-time error, what
+// failed for a failed search, e.g. "The composition search along the
+// direction of least curvature did not converge (FindComponents).") and,
+// with SetErrorFlag, sets ErrorFlag.
 //
 // A bound is an inequality (FitResidual): a fit that leaves out an
 // end-member that should enter is no success, and an end-member held on its

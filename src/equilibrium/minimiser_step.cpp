@@ -300,6 +300,41 @@ bool TargetBelowFloor(const Workspace& ws) {
   return false;
 }
 
+// Whether the step pins liquid component i at its floor for the next step
+// (a component that Pinnable allows, at its floor, with a negative
+// multiplier of its mass balance).
+//
+// At the floor: a component pinned in this step's solve comes back at the
+// floor only to the solver's rounding, and so does the new point on the
+// segment to that target, a few 1e-18 mol above it; that counts as at the
+// floor. Read as off the floor, the pin was dropped every other step and
+// the free step's target, which knows no bound, put the component below
+// it: the liquid's MgCr2O4 of the dry basalt with 2e-6 to 1e-5 wt% Cr2O3
+// at 5 kbar ended its call a hair below zero (-1.1e-11 to -6.6e-11 mol,
+// "Negative liquid component found in computation"), and with 1e-4 wt% at
+// 2.9e-10 and 6.5e-10 mol (1278 and 1338 K), 0.8 and 0.4 J above the
+// equilibrium's G.
+//
+// The multiplier of a liquid component is its price in the mass balance,
+// below zero for every component of a liquid, so a pin held by it alone
+// holds for the rest of the assemblage's steps. In the first steps, whose
+// targets still wander far from the point, a component whose potential in
+// the liquid lies below that price (the liquid would take more of it) is
+// not pinned: held there, the pins of cold starts far below the liquidus
+// kept components the liquid needed back, and the non-simple spinel's cold
+// starts of the basalt at 1 kbar failed at every 10 K from 1200 to 1260 K
+// (at 2 of those 7 while the rounding let the pins go, and with this
+// release). Once the steps run at full length the pin holds while the
+// point stays at the floor (released there as well, 7 of 826 calls
+// replayed from a silica-poor pile under a nephelinite failed, against 2).
+bool PinAtFloor(const Workspace& ws, int i) {
+  const MinimiserWork& w = ws.gmin;
+  const double x = w.Nhat(i);
+  const bool atFloor = x <= kLiquidFloor || (w.TargetPinned(i) && x <= kLiquidFloor + kFloorRounding);
+  if (!Pinnable(ws, i) || !atFloor || !(w.GvCopy(i) < 0.0)) return false;
+  return w.PassCount > kCutSteps || !(w.Gv(i) < w.GvCopy(i));
+}
+
 // The phase block B is the curvature of one mole of the phase. The Gibbs
 // energy of n moles, G = n g(x), curves as B / n in the end-member amounts,
 // and the target of the quadratic step pulls the end-member amounts of the
@@ -852,7 +887,7 @@ void MinimisationStep(Workspace& ws, double T, double P, bool SetErrorFlag) {
   w.NumFixed = 0;
   if (w.PassCount > 1) {
     for (int i = 1; i <= kNumOxides; ++i)
-      if (Pinnable(ws, i) && w.Nhat(i) <= kLiquidFloor && w.GvCopy(i) < 0.0)
+      if (PinAtFloor(ws, i))
         w.FixedComp(++w.NumFixed) = i;
   }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "database/database.h"
 #include "equilibrium/find_components.h"
 #include "equilibrium/minimiser_step.h"
 #include "equilibrium/unmixing.h"
@@ -222,7 +223,11 @@ Outcome EvaluatePhase(Workspace& ws, int p, double T, double P, bool SetErrorFla
       } else {
         const bool flagged = ws.flags.ErrorFlag;
         gr -= nu * LackingPotential(ws, k + 1, T, P);
-        if (ws.flags.ErrorFlag && !flagged) return Outcome::Failure;  // reported by the liquid model
+        if (ws.flags.ErrorFlag && !flagged) {  // the liquid model has told its own error
+          ws.satWork.fitFailure = "The liquid model failed to price the lacking " +
+                                  UnpaddedText(ws.db.species.LiqComponentName(k + 1)) + " (u_Liquid).";
+          return Outcome::Failure;
+        }
       }
     }
     w.Gr(j) = available ? Finite(gr) : 0.0;
@@ -349,18 +354,23 @@ Outcome EvaluatePhase(Workspace& ws, int p, double T, double P, bool SetErrorFla
 }  // namespace
 
 void PhaseCompositions(Workspace& ws, int Phase, double T, double P, bool SetErrorFlag) {
+  // A call made with the error flag set belongs to a calculation that has
+  // failed already and said why where it failed (a liquid with a negative
+  // component, refused by MoleFractions before its potentials were taken):
+  // no phase is evaluated against that liquid. (Evaluated, the first
+  // composition search took the flag for a failure of its own, and
+  // " Error in subroutine PhaseCompositions; phase: Olivine" was told with
+  // no cause.)
+  if (ws.flags.ErrorFlag) return;
   const bool one = Phase >= 1 && Phase <= kNumPhases;
   const int first = one ? Phase : 1, last = one ? Phase : kNumPhases;
   int p = first;
-  // A failure of the phase's own evaluation is always told, with its cause:
-  // the system's error text of a run-time error, or why the phase's
-  // composition search failed. (Told only while "Show All Errors" was
-  // checked, a minimisation could end flagged without a word.) A flag that
-  // came from elsewhere, with no cause here, is told while "Show All Errors"
-  // is checked, as before; whoever set it has reported it.
+  // A failure of the phase's own evaluation is always told, whether "Show
+  // All Errors" is checked or not, with its cause: the system's error text
+  // of a run-time error, why the phase's composition search failed, or
+  // the lacking component the liquid model failed to price.
   auto failure = [&](const std::string& text) {
     const std::string& cause = text.empty() ? ws.satWork.fitFailure : text;
-    if (cause.empty() && !ws.flags.PauseOnError) return;
     ws.sink.ErrorReport(cause + " Error in subroutine PhaseCompositions; phase: " + ws.db.phases.PhaseName(p),
                         false);
   };
@@ -375,6 +385,10 @@ void PhaseCompositions(Workspace& ws, int Phase, double T, double P, bool SetErr
         failure("");
         return;
       }
+      // A model that flagged the phase's evaluation without failing it (the
+      // liquid model in the second liquid's test) has told its error; the
+      // phases after it are not evaluated.
+      if (ws.flags.ErrorFlag) return;
       if (wrotePartner) (p == 2 ? skip3 : skip5) = true;
     }
   } catch (const std::exception& e) {

@@ -32,12 +32,14 @@ struct Workspace;
 // reduced after its fit) and the stable polymorphs of MgSiO3 and silica.
 //
 // SetErrorFlag is handed to FindComponents, which then flags its failures.
-// A failure (ErrorFlag set after a fit, or a run-time error, which also sets
+// A failure (ErrorFlag set after a fit, the liquid model failing at a
+// lacking component's price, or a run-time error, which also sets
 // ErrorFlag) ends the call; phases not yet evaluated keep their previous
 // state. It is reported as "<cause> Error in subroutine PhaseCompositions;
-// phase: <name>", with the run-time error's text or the cause the fit kept
-// (ws.satWork.fitFailure), whether PauseOnError is set or not; a flag set
-// elsewhere, with no cause here, is reported while PauseOnError is set. When
+// phase: <name>", with the run-time error's text or the cause the
+// evaluation kept (ws.satWork.fitFailure), whether PauseOnError is set or
+// not. A call made with ErrorFlag set evaluates nothing and reports nothing:
+// the calculation has failed already, and said why where it failed. When
 // the user stops the run during a fit the call returns at once.
 void PhaseCompositions(Workspace& ws, int Phase, double T, double P, bool SetErrorFlag);
 

@@ -89,9 +89,10 @@ struct SecondLiquidActivityWork {
 };
 
 struct SaturationWork {
-  // Why the composition search of the phase being evaluated failed, as a
-  // user reads it (set by Marquardt and FindComponents when they flag the
-  // call, cleared when each phase's evaluation starts): the saturation test
+  // Why the evaluation of the phase failed, as a user reads it (set by
+  // Marquardt and FindComponents when they flag the call, and by the
+  // saturation test when the liquid model fails at a lacking component's
+  // price; cleared when each phase's evaluation starts): the saturation test
   // tells it in its report of the failure.
   std::string fitFailure;
   MarquardtWork marq;

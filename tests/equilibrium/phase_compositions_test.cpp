@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -397,20 +398,45 @@ TEST_F(BasaltTest, SetErrorFlagStillEvaluatesEveryPhase) {
   for (int p = 1; p <= kNumPhases; ++p) EXPECT_NE(ws.phase.PhaseAffinity(p), -12345.0) << p;
 }
 
-// A flag set during a fit ends the call after that phase; the phases after
-// it keep their state. One that the phase's own search did not set (here set
-// before the call) has no cause here and is told while PauseOnError is set.
-TEST_F(BasaltTest, FlaggedFailureEndsTheCall) {
+// A call made with the error flag set (a liquid that MoleFractions refused
+// at the top of a minimiser pass, told there with the component and its
+// amount) evaluates nothing and tells nothing more. Evaluated, the olivine
+// search took that flag for a failure of its own, and with "Show All
+// Errors" checked the log read " Error in subroutine PhaseCompositions;
+// phase: Olivine" with no cause.
+TEST_F(BasaltTest, ACallMadeFlaggedEvaluatesNothing) {
   for (bool pause : {false, true}) {
     SCOPED_TRACE(pause);
     tm.host.eventLog.clear();
     m.flags.PauseOnError = pause;
-    m.flags.ErrorFlag = true;  // as a failed fit leaves it
+    m.flags.ErrorFlag = true;
     Preset(-12345.0);
     PhaseCompositions(ws, 0, T, P, false);
-    EXPECT_NE(ws.phase.PhaseAffinity(1), -12345.0);
-    for (int p = 2; p <= kNumPhases; ++p) EXPECT_EQ(ws.phase.PhaseAffinity(p), -12345.0) << p;
-    EXPECT_EQ(Log(), pause ? "\r\n Error in subroutine PhaseCompositions; phase: Olivine        " : "");
+    EXPECT_TRUE(m.flags.ErrorFlag);
+    for (int p = 1; p <= kNumPhases; ++p) EXPECT_EQ(ws.phase.PhaseAffinity(p), -12345.0) << p;
+    EXPECT_EQ(Log(), "");
+  }
+}
+
+// A failure of the phase's own evaluation ends the call and is told with its
+// cause, whatever "Show All Errors" says: here the liquid model fails at the
+// price of the SiO2 that spinel gives back to a liquid without any (its
+// failure made by a fraction that is not a number where no end-member of
+// spinel looks).
+TEST_F(BasaltTest, AFailureOfThePhaseIsToldWithItsCause) {
+  for (bool pause : {false, true}) {
+    SCOPED_TRACE(pause);
+    tm.host.eventLog.clear();
+    m.flags.PauseOnError = pause;
+    m.flags.ErrorFlag = false;
+    ws.liq.XLiq(liq::SiO2) = 0.0;
+    ws.liq.XLiq(liq::H2O) = std::numeric_limits<double>::quiet_NaN();
+    PhaseCompositions(ws, 7, T, P, false);
+    EXPECT_TRUE(m.flags.ErrorFlag);
+    EXPECT_NE(Log().find(" error in subroutine u_Liquid.\r\nThe liquid model failed to price the lacking "
+                         "SiO2 (u_Liquid). Error in subroutine PhaseCompositions; phase: Spinel         "),
+              std::string::npos)
+        << Log();
   }
 }
 
