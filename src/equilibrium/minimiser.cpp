@@ -194,31 +194,27 @@ PassOutcome AssemblagePass(Workspace& ws, double T, double P, bool SetErrorFlag)
   // A giver removed last that reads supersaturated against the liquid it
   // left is admitted again on this pass, as any phase would be (the most
   // supersaturated first), within the budget of phases entering again.
-  const int enter = PhaseToEnter(ws);
-  if (!removed && lastRemoved > 0 && lastAffinity < kEnterAffinity &&
-      GivesLackingComponent(ws, lastRemoved) &&
-      (enter == 0 || lastAffinity < ws.phase.PhaseAffinity(enter)) && MayEnterAgain(ws, lastRemoved)) {
+  auto enterAgain = [&] {
     w.ReenteredPhases |= 1ull << lastRemoved;
     ws.phase.PhaseAffinity(lastRemoved) = lastAffinity;
     w.LastRemoved = 0;
     eq.StablePhase(++eq.NumStable) = lastRemoved;
     SetNhat(ws, w.N, w.Nhat, w.Unbounded);
     return ws.flags.ErrorFlag ? PassOutcome::Stop : PassOutcome::Step;
-  }
+  };
+  const int enter = PhaseToEnter(ws);
+  if (!removed && lastRemoved > 0 && lastAffinity < kEnterAffinity &&
+      GivesLackingComponent(ws, lastRemoved) &&
+      (enter == 0 || lastAffinity < ws.phase.PhaseAffinity(enter)) && MayEnterAgain(ws, lastRemoved))
+    return enterAgain();
   if (const int p = enter) {
     if (!AssemblageHasRoom(ws, p)) ThrowSysError(SysErrorKind::SubscriptOutOfRange);
     eq.StablePhase(++eq.NumStable) = p;
     SetNhat(ws, w.N, w.Nhat, w.Unbounded);
     return ws.flags.ErrorFlag ? PassOutcome::Stop : PassOutcome::Step;
   }
-  if (!removed && lastRemoved > 0 && lastAffinity < kReentryAffinity && MayEnterAgain(ws, lastRemoved)) {
-    w.ReenteredPhases |= 1ull << lastRemoved;
-    ws.phase.PhaseAffinity(lastRemoved) = lastAffinity;
-    w.LastRemoved = 0;
-    eq.StablePhase(++eq.NumStable) = lastRemoved;
-    SetNhat(ws, w.N, w.Nhat, w.Unbounded);
-    return ws.flags.ErrorFlag ? PassOutcome::Stop : PassOutcome::Step;
-  }
+  if (!removed && lastRemoved > 0 && lastAffinity < kReentryAffinity && MayEnterAgain(ws, lastRemoved))
+    return enterAgain();
   return removed ? PassOutcome::Step : PassOutcome::Final;
 }
 
