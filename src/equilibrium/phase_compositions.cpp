@@ -279,7 +279,9 @@ Outcome EvaluatePhase(Workspace& ws, int p, double T, double P, bool SetErrorFla
     ps.PhaseAffinity(p) = AffinityFromActivities(w, n, RT, ps.PhaseAffinity(p));
     FindComponents(ws, p, T, P, NComp, w.Gr, X, w.XOut, SetErrorFlag);
     if (ws.flags.AbortRun) return Outcome::Abort;
-    if (ws.flags.ErrorFlag) return Outcome::Failure;
+    // A failed search leaves its cause; a flag without one was set at the
+    // search's yield by a dialog's Halt, which stops the call unreported.
+    if (ws.flags.ErrorFlag) return ws.satWork.fitFailure.empty() ? Outcome::Abort : Outcome::Failure;
     // No composition found: the search has marked the phase far from
     // saturation, and so it stays (an affinity taken at the composition the
     // search gave up at would mean nothing).

@@ -440,14 +440,28 @@ TEST_F(BasaltTest, AFailureOfThePhaseIsToldWithItsCause) {
   }
 }
 
+// The main window's Halt sets AbortRun; a dialog's Halt sets ErrorFlag.
+// Either, at the olivine fit's yield, ends the call at once with nothing
+// told, whether "Show All Errors" is checked or not: a halt is no failure.
 TEST_F(BasaltTest, HaltDuringAFitReturnsAtOnce) {
-  tm.host.haltAtYield = 1;  // the olivine fit's yield
-  Preset(-12345.0);
-  m.flags.PauseOnError = true;
-  PhaseCompositions(ws, 0, T, P, false);
-  EXPECT_TRUE(m.flags.AbortRun);
-  for (int p = 2; p <= kNumPhases; ++p) EXPECT_EQ(ws.phase.PhaseAffinity(p), -12345.0) << p;
-  EXPECT_EQ(Log(), "");
+  for (bool dialog : {false, true}) {
+    for (bool box : {false, true}) {
+      const std::string where = std::string(dialog ? "dialog's Halt" : "Halt") + (box ? ", box" : "");
+      tm.host.yields = 0;
+      tm.host.eventLog.clear();
+      tm.host.status.clear();
+      tm.host.haltAtYield = 1;  // the olivine fit's yield
+      tm.host.haltByErrorFlag = dialog;
+      m.flags.AbortRun = m.flags.ErrorFlag = false;
+      Preset(-12345.0);
+      m.flags.PauseOnError = box;
+      PhaseCompositions(ws, 0, T, P, false);
+      EXPECT_TRUE(dialog ? m.flags.ErrorFlag : m.flags.AbortRun) << where;
+      for (int p = 2; p <= kNumPhases; ++p) EXPECT_EQ(ws.phase.PhaseAffinity(p), -12345.0) << where << p;
+      EXPECT_EQ(Log(), "") << where;
+      EXPECT_EQ(tm.host.status, "") << where;
+    }
+  }
 }
 
 // The eight-component pyroxene with standard states made so that a chosen

@@ -24,9 +24,11 @@ class ScriptedHost : public Host {
   std::deque<bool> answers;
   bool defaultAnswer = false;
 
-  // Sets flags->AbortRun at the haltAtYield-th yield (1-based; 0 never).
+  // Sets flags->AbortRun at the haltAtYield-th yield (1-based; 0 never),
+  // or flags->ErrorFlag, as a dialog's Halt does, with haltByErrorFlag.
   ErrorFlags* flags = nullptr;
   long haltAtYield = 0;
+  bool haltByErrorFlag = false;
 
   std::string eventLog;
   std::string status;
@@ -63,7 +65,8 @@ class ScriptedHost : public Host {
   }
   void Yield() override {
     ++yields;
-    if (flags && haltAtYield > 0 && yields == haltAtYield) flags->AbortRun = true;
+    if (flags && haltAtYield > 0 && yields == haltAtYield)
+      (haltByErrorFlag ? flags->ErrorFlag : flags->AbortRun) = true;
   }
   void RedrawGraphs() override { ++redraws; }
   void SetLengthLabel(const std::string& text) override { lengthLabel = text; }
