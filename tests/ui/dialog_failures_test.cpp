@@ -248,6 +248,55 @@ TEST_F(DialogFailuresTest, LiquidusSearchThatGivesUpIsToldInEachDialog) {
   Liquidus().SetAffinities(nullptr);
 }
 
+// The infiltrant and inflation dialogs' own Halt, pressed while their
+// liquidus search evaluates (the stand-in presses it in its evaluation),
+// halts the search as the search window's Halt does: no box, the status
+// line says halted, no temperature changes. (Taken by the flag alone, it
+// read as an evaluation that failed, and a box said no liquidus was found.)
+TEST_F(DialogFailuresTest, DialogHaltDuringTheLiquidusSearchHaltsIt) {
+  Column(DryBasalt(), 1473.15, 1000.0);
+  struct HaltInEvaluation : NoCrossing {
+    std::function<void()> press;
+    void EvaluateAll(double T, double P) override {
+      NoCrossing::EvaluateAll(T, P);
+      press();
+    }
+  } standIn;
+  Liquidus().SetAffinities(&standIn);
+  MainWindow& main = Main();
+  struct Dialog {
+    const char* name;
+    QWidget* window;
+    std::function<void()> open;
+    QPushButton *find, *halt;
+    std::function<QString()> status;
+    std::function<double()> T;
+  };
+  const std::vector<Dialog> dialogs = {
+      {"infiltrant", &Inf(), [&] { main.hooks.setupInfiltrant(); }, Inf().Button("cmdFindLiquidusT"),
+       Inf().Button("cmdHalt"), [&] { return Inf().Status()->Text(); },
+       [&] { return M().settings.infiltration.TInfiltrant; }},
+      {"inflation", &Infl(), [&] { main.hooks.setupInflation(); }, Infl().Button("cmdFindLiquidusT"),
+       Infl().Button("cmdHalt"), [&] { return Infl().Status()->Text(); },
+       [&] { return M().settings.inflation.TInflate; }},
+  };
+  for (const Dialog& d : dialogs) {
+    SCOPED_TRACE(d.name);
+    Open(*d.window, d.open);
+    prompts.boxes.clear();
+    standIn.press = [&] {
+      ASSERT_TRUE(d.halt->isEnabled());
+      QTest::mouseClick(d.halt, Qt::LeftButton);
+    };
+    const double before = d.T();
+    QTest::mouseClick(d.find, Qt::LeftButton);
+    EXPECT_TRUE(prompts.boxes.empty()) << prompts.boxes.front().text.toStdString();
+    EXPECT_EQ(d.status(), " Calculating liquidus temperature... halted!");
+    EXPECT_EQ(d.T(), before);
+  }
+  Liquidus().SetAffinities(nullptr);
+}
+
 // --- a composition the liquid conversion refuses --------------------------------------
 
 // The lamproite-like bulk in every command that converts it, in every state

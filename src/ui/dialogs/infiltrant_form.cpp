@@ -228,6 +228,9 @@ void InfiltrantForm::SetHalting(bool on) {
 // (a node of a run), so a click then does nothing.
 void InfiltrantForm::cmdHalt_Click() {
   if (!halting_) return;
+  // During the liquidus search its window's Halt is the one the search
+  // reads; the flag alone would read as an evaluation that failed.
+  if (liquidus_.isVisible()) return liquidus_.cmdHalt_Click();
   m_.flags.ErrorFlag = true;
   halted_ = true;
 }

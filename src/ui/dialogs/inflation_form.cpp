@@ -216,7 +216,11 @@ void InflationForm::SetHalting(bool on) {
 // As in the infiltrant dialog: outside this dialog's own calculation the
 // flag would stop someone else's, so a click then does nothing.
 void InflationForm::cmdHalt_Click() {
-  if (halting_) m_.flags.ErrorFlag = true;
+  if (!halting_) return;
+  // During the liquidus search its window's Halt is the one the search
+  // reads; the flag alone would read as an evaluation that failed.
+  if (liquidus_.isVisible()) return liquidus_.cmdHalt_Click();
+  m_.flags.ErrorFlag = true;
 }
 
 void InflationForm::cmdGetBulkNode_Click() {
