@@ -440,10 +440,11 @@ void FindInitial(Model& m, const PileTopProcesses& p) {
       // once more from the result just booked for the node above it (its
       // assemblage and solution as a warm start, this node's own bulk),
       // and only a failure of that start too fails the node. (A node above
-      // without phases gives no other start.) The minimiser has told the
-      // cold start's failure; a retry that is booked says so after it, so
-      // that the log does not leave the node failed.
-      const bool retried = n < N && m.nodes.PhaseCount(n + 1) > 0 && !InitialNodeRefusal(m).empty();
+      // without phases gives no other start.) A retry that is booked says
+      // why the cold start was refused (the minimiser has told its own
+      // failure before), so that the log does not leave the node failed.
+      std::string refused = InitialNodeRefusal(m);
+      const bool retried = n < N && m.nodes.PhaseCount(n + 1) > 0 && !refused.empty();
       if (retried) {
         m.flags.ErrorFlag = false;
         eq.NumStable = m.nodes.PhaseCount(n + 1);
@@ -455,10 +456,13 @@ void FindInitial(Model& m, const PileTopProcesses& p) {
         if (m.flags.AbortRun) return;
       }
       if (!BookInitialNode(m, p, n, liquid, solid)) return;
-      if (retried)
-        m.sink.ErrorReport("Node " + std::to_string(n) + ": its cold start failed (reported above); minimised " +
-                               "again from the result of node " + std::to_string(n + 1) + " and booked.",
+      if (retried) {
+        refused.erase(0, refused.find_first_not_of(' '));
+        m.sink.ErrorReport("Node " + std::to_string(n) + ": its cold start was refused (" + refused +
+                               "); minimised again from the result of node " + std::to_string(n + 1) +
+                               " and booked.",
                            false);
+      }
     }
 
     // 5. The iteration-0 copies.

@@ -373,8 +373,8 @@ TEST_F(InitialStateTest, AFailedColdStartIsTakenUpFromTheNodeAbove) {
   EXPECT_EQ(starts[3].numStable, 0);
   // The booked retry follows the cold start's failure in the log.
   EXPECT_NE(tm.host.eventLog.find(
-                "Node 2: its cold start failed (reported above); minimised again from the result of node 3 "
-                "and booked."),
+                "Node 2: its cold start was refused (Phase not equilibrated: error returned from "
+                "minimization); minimised again from the result of node 3 and booked."),
             std::string::npos)
       << tm.host.eventLog;
 
