@@ -270,7 +270,8 @@ void FindComponents(Workspace& ws, int Phase, double T, double P, int& NComp, co
       ws.satWork.fitFailure = cause;
     }
     // Told with its cause: a failed search has no error text of its own.
-    if (ws.flags.PauseOnError)
+    // A failure that flags the call is told once, by the saturation test.
+    if (ws.flags.PauseOnError && !SetErrorFlag)
       ws.sink.ErrorReport(text.empty() ? cause : text + " error in subroutine FindComponents.", false);
   };
   try {

@@ -181,7 +181,9 @@ TEST_F(FailedSearchTest, SilentWithoutPauseOnError) {
 // eight end-members) takes the error exit: no composition, so the phase is
 // marked far from saturation (never left with the affinity it started
 // from), ErrorFlag only with SetErrorFlag, and then its cause kept for the
-// saturation test's report; the report of its own only with PauseOnError.
+// saturation test's report; the report of its own only with PauseOnError,
+// and then only where the call is not flagged (a flagged call is told once,
+// by the saturation test, with the cause kept here).
 TEST_F(FindComponentsTest, RunTimeErrorTakesTheErrorExit) {
   for (bool setFlag : {false, true}) {
     for (bool pause : {false, true}) {
@@ -196,7 +198,8 @@ TEST_F(FindComponentsTest, RunTimeErrorTakesTheErrorExit) {
       FindComponents(ws, 7, 1300.0, 1.0, NComp, Mu, X, XOut, setFlag);
       EXPECT_EQ(ws.phase.PhaseAffinity(7), 1e6);
       EXPECT_EQ(m.flags.ErrorFlag, setFlag);
-      EXPECT_EQ(Log(), pause ? "\r\nSubscript out of range error in subroutine FindComponents." : "");
+      const bool told = pause && !setFlag;
+      EXPECT_EQ(Log(), told ? "\r\nSubscript out of range error in subroutine FindComponents." : "");
       EXPECT_EQ(ws.satWork.fitFailure,
                 setFlag ? "Subscript out of range in the composition search (FindComponents)." : "");
     }
