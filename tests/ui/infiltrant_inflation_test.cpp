@@ -303,8 +303,14 @@ TEST_F(MagmaDialogsTest, InflationMissingSaturatedPhaseStoresNothing) {
   M().settings.thermo.Excluded.Fill(false);
   std::string status;
   EXPECT_FALSE(InflationFindProperties(M(), [&](const std::string& s) { status = s; }));
-  EXPECT_EQ(status, "Not equilibrated with saturated phase " + M().db.phases.PhaseName(2));
-  EXPECT_EQ(prompts.boxes.size(), 2u);
+  // One failure, one box naming both phases; the status line the first.
+  EXPECT_EQ(status, "Not equilibrated with saturated phase " + M().db.phases.PhaseName(1));
+  ASSERT_EQ(prompts.boxes.size(), 1u);
+  for (int p : {1, 2})
+    EXPECT_NE(prompts.boxes[0].text.toStdString().find("Phase " + UnpaddedText(M().db.phases.PhaseName(p)) +
+                                                       " left out at -30.0 J/mol"),
+              std::string::npos)
+        << prompts.boxes[0].text.toStdString();
   EXPECT_EQ(r.HInflate, 3);
   EXPECT_FALSE(M().flags.AbortRun);
   // Through the window: the failed command leaves Halt disabled, and a click

@@ -230,18 +230,19 @@ bool InflationFindProperties(Model& m, const InflationStatusFn& status) {
       return fail("  Phase not equilibrated", OffThresholdReport(ws, p));
   }
   // Stricter than the column's test: a phase saturated beyond -20 J/mol
-  // without moles of its own.
-  bool missing = false;
+  // without moles of its own. One failure, one box: the status line names
+  // the first such phase and the box every one.
+  std::string missing, reports;
   for (int p = 1; p <= kNumPhases; ++p) {
     if (m.settings.thermo.Excluded(p) || !(ws.phase.PhaseAffinity(p) < -20)) continue;
     double moles = 0.0;
     for (int e = 1; e <= NumEndMembers(ws, p); ++e) moles += eq.PhaseMoles(p, e);
     if (moles < 1e-5) {
-      fail("Not equilibrated with saturated phase " + m.db.phases.PhaseName(p), OffThresholdReport(ws, p));
-      missing = true;
+      if (missing.empty()) missing = "Not equilibrated with saturated phase " + m.db.phases.PhaseName(p);
+      reports += (reports.empty() ? "" : "\r\n") + OffThresholdReport(ws, p);
     }
   }
-  if (missing) return false;
+  if (!missing.empty()) return fail(missing, reports);
   // And the column's own test of a result it would book.
   if (const int p = RefusedPhase(ws)) return fail("  Phase not equilibrated", OffThresholdReport(ws, p));
   if (!(eq.SysMass > 0) || !(eq.TargetV > 0)) return fail("Phase not equilibrated", {});
