@@ -2,13 +2,13 @@
 // first start's empty program folder, it is read whole, and its column finds
 // its initial state and runs with nothing reported.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 
 #include "driver/run_loop.h"
 #include "driver/startup.h"
 #include "files/setup_commands.h"
+#include "support/basalt_column.h"
 #include "support/file_text.h"
 #include "support/test_model.h"
 
@@ -30,9 +30,8 @@ class HaltingHost : public testing::ScriptedHost {
 };
 
 TEST(ExampleSetupTest, TheBasaltColumnOpensWholeAndRuns) {
-  const fs::path folder = fs::temp_directory_path() / ("zelvane-example-" + std::to_string(::getpid()));
-  fs::remove_all(folder);
-  fs::create_directories(folder);
+  const testing::ProgramFolder program("example");
+  const fs::path& folder = program.path;
   HaltingHost host;
   Model m(host);
   host.flags = &m.flags;
@@ -62,7 +61,6 @@ TEST(ExampleSetupTest, TheBasaltColumnOpensWholeAndRuns) {
   EXPECT_EQ(m.run.Iteration, 4);
   EXPECT_EQ(testing::EventLogErrorLines(testing::ReadFile(folder / "ZVlog.txt")), "");
   EXPECT_EQ(testing::EventLogErrorLines(host.eventLog), "");
-  fs::remove_all(folder);
 }
 
 }  // namespace

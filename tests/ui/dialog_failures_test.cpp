@@ -360,7 +360,8 @@ TEST_F(DialogFailuresTest, RefusedCompositionIsToldOnceInEachDialog) {
       const double top = M().col.InitialTemperature(3), magma = M().settings.inflation.TInflate;
       const double H = M().settings.inflation.HInflate;
       c.click();
-      ASSERT_EQ(prompts.boxes.size(), 1u) << prompts.boxes[1].text.toStdString();
+      ASSERT_EQ(prompts.boxes.size(), 1u)
+          << (prompts.boxes.empty() ? "" : prompts.boxes.back().text.toStdString());
       EXPECT_EQ(prompts.boxes[0].text, c.expectedBox);
       EXPECT_EQ(prompts.boxes[0].kind, QStringLiteral("message"));
       EXPECT_EQ(prompts.boxes[0].parent, c.window);
@@ -503,7 +504,7 @@ TEST_F(DialogFailuresTest, FirstNodeLiquidJudgedAHairEitherSideOfTheBookingLimit
       {"present within", 1, 99.9, true, false, true, ""},
       {"present at the limit", 1, 100.0, true, false, false,
        "Phase Olivine present at 100.0 J/mol from equilibrium in computation!"},
-      {"present beyond, below zero", 1, -100.0, true, false, false,
+      {"present at the limit, below zero", 1, -100.0, true, false, false,
        "Phase Olivine present at -100.0 J/mol from equilibrium in computation!"},
       {"left out within", 2, -99.9, false, false, true, ""},
       {"left out at the limit", 2, -100.0, false, false, true, ""},

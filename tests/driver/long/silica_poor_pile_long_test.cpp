@@ -53,7 +53,7 @@ std::string CauselessLines(const std::string& log) {
     const std::string line = log.substr(start, end - start);
     start = end + 2;
     const size_t at = line.find("rror in subroutine");
-    if (at == std::string::npos || at < 2) continue;
+    if (at == std::string::npos) continue;
     if (line.find_first_not_of(' ') < at - 1) continue;  // a cause before it
     if (line.find("MolesComponents") != std::string::npos) continue;
     found += line + "\n";
