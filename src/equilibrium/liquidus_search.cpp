@@ -267,6 +267,7 @@ LiquidusResult FindLiquidus(Workspace& ws, const Array1<double>& oxides, double 
       }
 
       // Converged for this phase: is another phase now more stable?
+      const int searched = phase;
       double lowest = affinities.Affinity(phase);
       const int next = MostStable(affinities, lowest, lowest);
       if (next != 0) phase = next;
@@ -274,9 +275,14 @@ LiquidusResult FindLiquidus(Workspace& ws, const Array1<double>& oxides, double 
       const double A = std::abs(affinities.Affinity(phase));
       if (A < 1.0) break;
       // The minimum of |A| of the first phase that is not a zero crossing:
-      // no liquidus in reach of the search.
-      if (phase == firstPhase) return abort(LiquidusOutcome::NotConverged);
-      if (++r.phaseChanges > limits.maxPhaseChanges) return abort(LiquidusOutcome::NotConverged);
+      // no liquidus in reach of the search. A search that gives up names the
+      // phase it evaluated last, whose affinity is that of the temperature
+      // it gave up at.
+      const bool givesUp = phase == firstPhase || ++r.phaseChanges > limits.maxPhaseChanges;
+      if (givesUp) {
+        r.phase = searched;
+        return abort(LiquidusOutcome::NotConverged);
+      }
       mode = 0;
       passCount = 0;
       step = FirstStep(affinities.Affinity(phase));

@@ -385,11 +385,16 @@ TEST_F(LiquidusSearchTest, TheGasAndTheLiquidsAreNotFollowed) {
 TEST_F(LiquidusSearchTest, ChangesOfPhaseAreBounded) {
   // Phases 2 and 3 never saturate, and each search leaves the other looking
   // one J/mol more stable: without a bound the search would go round forever.
+  // The search that gives up names the phase it evaluated last, with that
+  // phase's affinity at the temperature it gave up at.
+  LoadDatabase(model);
+  int last = 0;
   aff.startValue = {{1, -100}, {2, -50}, {3, -40}};
   aff.curve[1] = [](double T) { return 1000 + 0.01 * (T - 1500) * (T - 1500); };
   aff.curve[2] = [](double T) { return 5 + 0.01 * (T - 1600) * (T - 1600); };
   aff.curve[3] = [](double T) { return 5 + 0.01 * (T - 1400) * (T - 1400); };
   aff.afterEvaluate = [&](int p, double) {
+    last = p;
     if (p == 2) aff.stored[3] = aff.stored[2] - 1;
     if (p == 3) aff.stored[2] = aff.stored[3] - 1;
   };
@@ -399,7 +404,12 @@ TEST_F(LiquidusSearchTest, ChangesOfPhaseAreBounded) {
   EXPECT_EQ(r.phaseChanges, kMaxLiquidusPhaseChanges + 1) << r.passes << " " << r.phase << " " << r.T;
   EXPECT_FALSE(flags.ErrorFlag);
   ASSERT_EQ(host.messages.size(), 1u);
-  EXPECT_EQ(host.messages[0].text.rfind("No liquidus found: the search gave up at ", 0), 0u);
+  ASSERT_EQ(aff.evalT.back(), r.T);
+  const double centre = last == 2 ? 1600 : 1400;
+  EXPECT_EQ(host.messages[0].text,
+            "No liquidus found: the search gave up at " + FormatNumber(r.T - 273.15, "0.00") + " \u00B0C, where " +
+                UnpaddedText(model.db.phases.PhaseName(last)) + " is " +
+                FormatNumber(5 + 0.01 * (r.T - centre) * (r.T - centre), "0.0") + " J/mol from saturation.");
 }
 
 TEST(LiquidusOutcomeTest, Names) {
