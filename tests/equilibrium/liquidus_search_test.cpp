@@ -407,9 +407,10 @@ TEST_F(LiquidusSearchTest, ChangesOfPhaseAreBounded) {
   ASSERT_EQ(aff.evalT.back(), r.T);
   const double centre = last == 2 ? 1600 : 1400;
   const double A = 5 + 0.01 * (r.T - centre) * (r.T - centre);
-  EXPECT_EQ(host.messages[0].text, "No liquidus found: the search gave up at " + FormatNumber(r.T - 273.15, "0.00") +
-                                       " \u00B0C, where " + UnpaddedText(model.db.phases.PhaseName(last)) +
-                                       " is " + FormatNumber(A, "0.0") + " J/mol from saturation.");
+  const std::string told = "No liquidus found: the search gave up at " + FormatNumber(r.T - 273.15, "0.00") +
+                           " \u00B0C, where " + UnpaddedText(model.db.phases.PhaseName(last)) + " is " +
+                           FormatNumber(A, "0.0") + " J/mol from saturation.";
+  EXPECT_EQ(host.messages[0].text, told);
 }
 
 TEST(LiquidusOutcomeTest, Names) {
