@@ -89,6 +89,7 @@ bool ModelAffinities::SetLiquid(const Array1<double>& oxides, double T, double P
   refused_ = 0;
   OxideMoles(ws, oxides, ws.liq.OxMoles);
   if (ws.liq.OxMoles(1) == 0.0) return false;
+  ws.liq.LiqMoles.Fill(0.0);  // no component of an earlier conversion is named
   MolesComponents(ws, ws.liq.OxMoles, ws.liq.LiqMoles);
   if (ws.flags.ErrorFlag) {
     // The first of the components the conversion tests (0 when it failed

@@ -33,19 +33,24 @@ bool WriteSetupFileOrTell(Model& m, const std::filesystem::path& folder) {
 std::string RefusedLiquid(Model& m, Array1<double>& oxides, bool normalise) {
   Workspace& ws = m.ws;
   LiquidState& liq = ws.liq;
-  const bool pause = m.flags.PauseOnError;
+  // The conversion tells nothing here (the caller tells the refusal in its
+  // dialog); "Show All Errors" is given back however it ends.
+  struct Restore {
+    bool& flag;
+    bool value;
+    ~Restore() { flag = value; }
+  } restore{m.flags.PauseOnError, m.flags.PauseOnError};
   m.flags.PauseOnError = false;
   m.flags.ErrorFlag = false;
+  liq.LiqMoles.Fill(0.0);  // no component of an earlier conversion is named
   try {
     if (normalise) NormalizeOxides(ws, oxides);
     OxideMoles(ws, oxides, liq.OxMoles);
     MolesComponents(ws, liq.OxMoles, liq.LiqMoles);
   } catch (const SysError& e) {
     m.flags.ErrorFlag = true;
-    m.flags.PauseOnError = pause;
     return ErrorText(e) + " in the conversion of the oxides to system components.";
   }
-  m.flags.PauseOnError = pause;
   for (int k = 1; k <= kNumOxides; ++k) {
     if (!(liq.LiqMoles(k) < 0.0)) continue;
     m.flags.ErrorFlag = true;
