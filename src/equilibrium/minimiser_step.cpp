@@ -326,7 +326,13 @@ bool TargetBelowFloor(const Workspace& ws) {
 // (at 2 of those 7 while the rounding let the pins go, and with this
 // release). Once the steps run at full length the pin holds while the
 // point stays at the floor (released there as well, 7 of 826 calls
-// replayed from a silica-poor pile under a nephelinite failed, against 2).
+// replayed from a silica-poor pile under a nephelinite failed, against 2,
+// measured before a giver's price was set by the liquid at hand). Held in
+// the first steps too, the pyrite-bearing basalt whose FeO is all in its
+// sulfur, with its Fe2SiO4 component a hair below the floor, ends on a
+// negative olivine; released, the dry basalt's cold start at 1443.15 K and
+// 1 kbar ends its first attempt with the liquid's SiO2 at -0.16 mol, and
+// the retry with the step cut finds the equilibrium.
 bool PinAtFloor(const Workspace& ws, int i) {
   const MinimiserWork& w = ws.gmin;
   const double x = w.Nhat(i);
