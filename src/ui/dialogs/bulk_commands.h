@@ -74,9 +74,9 @@ std::string LiquidusQuestion(double T);
 // anything changes ("Bulk oxides refused at node: <n>", the component and
 // "Nothing was saved." in one message box, whatever "Show All Errors" says;
 // `status` names the node), at the first node without a temperature or
-// without oxides, when a liquid
-// cannot be evaluated ("Liquid properties not found at node: <n>" with the
-// evaluation's report), or when the file cannot be written.
+// without oxides, when a liquid cannot be evaluated ("Liquid properties not
+// found at node: <n>" with the evaluation's report), or when the file
+// cannot be written.
 bool BulkOK(Model& m, const std::filesystem::path& folder, std::string& status);
 
 // Texts of the dialog.
