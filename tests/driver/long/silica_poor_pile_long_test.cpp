@@ -12,8 +12,11 @@
 // call ending 0.01 J/K or more from its target, the others a negative
 // liquid component (MgCr2O4, Fe2SiO4, TiO2, Fe2O3, SiO2) or phase, or a
 // saturated spinel left out. One remains (pass 214, node 5: spinel left out
-// at -24486 J/mol after 22629 passes of a fixed-entropy call, refused by
-// the column's verdict). No report names a failure without its cause:
+// at -24486 J/mol after 22629 passes of a fixed-entropy call, a result
+// beyond the booking limits that the minimiser fails and names; the column
+// then says "Error returned from minimization"). 232 calls are recovered by
+// their second attempt, with the step cut. No report names a failure
+// without its cause:
 // " Error in subroutine PhaseCompositions; phase: Olivine" followed a
 // negative liquid component at the top of a pass while "Show All Errors"
 // was checked.
