@@ -192,20 +192,29 @@ std::optional<RunOutcome> PrepareInitialState(RunState& r, const RunServices& s)
     return std::nullopt;
   }
   if (!s.FindInitial) throw ModelError("The initial equilibrium state cannot be computed");
-  // The new log begins with the initial state, so that what its nodes
-  // report (a refused or retried node, an unmixing test) stays in
-  // "ZVlog.txt"; emptied once it was found, the file lost all of it. A log
-  // still open (from the event-log window) stays open and is appended to.
-  if (!m.log.IsOpen()) m.log.SetFolder(r.folder);
-  m.log.OpenNew();
+  // "ZVlog.txt" is started afresh only once the initial state has been
+  // found, and then begins with what its nodes reported (a refused or
+  // retried node, an unmixing test): those lines are held until then. A
+  // halted or failed initial state leaves the earlier run's log as it was.
+  // A log still open (from the event-log window) stays open and is appended
+  // to.
+  if (!m.log.IsOpen()) {
+    m.log.SetFolder(r.folder);
+    m.log.HoldLines();
+  }
   s.FindInitial(m);
   m.host().Yield();
-  if (m.flags.AbortRun && !m.flags.ErrorFlag) return RunOutcome::InitialHalted;
+  if (m.flags.AbortRun && !m.flags.ErrorFlag) {
+    m.log.DropHeld();
+    return RunOutcome::InitialHalted;
+  }
   if (m.flags.ErrorFlag) {
+    m.log.DropHeld();
     m.host().SetStatusText("Problem finding initial assemblage!!!" +
                            (m.run.InitialFailure.empty() ? std::string() : " " + m.run.InitialFailure));
     return RunOutcome::InitialFailed;
   }
+  if (m.log.Holding()) m.log.StartAfreshWithHeld();
   if (!m.fields.MiscForm.optionBottomAccum) FindPileTop(m, c.TopNode);
   m.run.BottomNode = 1;
   WriteOutput(m, r.folder, OutputStart::NewFile);

@@ -1,6 +1,8 @@
 #include "driver/stored_iterations.h"
 
 #include <cmath>
+#include <fstream>
+#include <string_view>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -19,6 +21,7 @@ namespace zelvane {
 namespace {
 
 constexpr const char* kOpeningOutput = " error opening ZVoutput.txt.";
+constexpr std::string_view kIterationHeader = "Iteration: ";
 
 // What a reload may change before the user has said Yes: put back whole when
 // the block is not made current.
@@ -123,9 +126,34 @@ void ReplayOutputFile(Model& m, const std::filesystem::path& folder) {
       if (m.flags.AbortRun) break;
       ++k;
     }
+    m.run.ReplayedBlockShown = anyShown;
   } catch (const std::exception& e) {
     m.sink.ErrorReport(ErrorText(e) + kOpeningOutput);
   }
+}
+
+std::optional<std::pair<std::int32_t, std::int32_t>> StoredIterationRange(const std::filesystem::path& folder) {
+  std::ifstream in(folder / kOutputFileName, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::optional<std::pair<std::int32_t, std::int32_t>> range;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind(kIterationHeader, 0) != 0) continue;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::optional<std::int32_t> n = IterationBoxValue(line.substr(kIterationHeader.size()));
+    if (!n) continue;
+    if (!range) range.emplace(*n, *n);
+    range->second = *n;
+  }
+  return range;
+}
+
+std::string IterationToType(const std::filesystem::path& folder) {
+  const auto range = StoredIterationRange(folder);
+  if (!range) return "No iteration entered. Type the number of a stored iteration, 0 or more; " +
+                     std::string(kOutputFileName) + " holds none.";
+  return "No iteration entered. Type the number of a stored iteration: " + std::to_string(range->first) +
+         " to " + std::to_string(range->second) + ".";
 }
 
 std::string LoadIterationQuestion(std::int32_t n) {
@@ -143,8 +171,9 @@ LoadOutcome LoadStoredIteration(Model& m, const std::filesystem::path& folder, c
 
   const std::optional<std::int32_t> wanted = IterationBoxValue(box);
   if (!wanted) {
-    const SysErrorKind kind = ParseNumber(box) ? SysErrorKind::Overflow : SysErrorKind::TypeMismatch;
-    m.sink.ErrorReport(std::string(SysErrorText(kind)) + kOpeningOutput);
+    // No number to look for: the user is told what to type.
+    host.SetStatusText("Requested iteration not found.");
+    host.ShowMessage(IterationToType(folder), MessageIcon::Exclamation);
     return LoadOutcome::Failed;
   }
   std::int32_t n = *wanted;
@@ -192,8 +221,17 @@ LoadOutcome LoadStoredIteration(Model& m, const std::filesystem::path& folder, c
   return LoadOutcome::Loaded;
 }
 
+bool HoldsComputedState(const Model& m) { return !m.run.NeedInitial || m.run.ReplayedBlockShown; }
+
 bool MakeCurrentInitial(Model& m, const std::filesystem::path& folder) {
   Host& host = m.host();
+  // A column sized afresh (start-up, Open, Setup Bulk, a bulk OK, a halted
+  // or failed initial state) holds set-up inputs or zeros, not a state:
+  // taken as one, it would overwrite what the user entered.
+  if (!HoldsComputedState(m)) {
+    host.ShowMessage(kMakeInitialRefused, MessageIcon::Exclamation);
+    return false;
+  }
   try {
     ColumnState& c = m.col;
     InitProfile& i = m.init;
@@ -207,6 +245,7 @@ bool MakeCurrentInitial(Model& m, const std::filesystem::path& folder) {
     inf.RhoInfiltrant = c.LiqDensity(1);
     for (int j = 1; j <= kNumOxides; ++j) inf.InfiltrantOxide(j) = c.LiqOxide(1, j);
     for (int k = 1; k <= kNumTrace; ++k) inf.InfiltrantTrace(k) = c.TraceLiq(1, k);
+    m.fields.InfiltrantForm.PropertiesOutOfDate = false;
     for (int n = 1; n <= N; ++n) {
       c.InitialTemperature(n) = c.Temperature(n);
       for (int j = 1; j <= kNumOxides; ++j) c.InputBulkOxide(n, j) = c.BulkOxide(n, j);

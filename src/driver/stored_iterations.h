@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "state/model.h"
 
@@ -43,7 +44,9 @@ enum class LoadOutcome {
   Failed,    // the box text or the file failed; reported through the sink
 };
 
-// Load iteration without its window, for the iteration box text `box`.
+// Load iteration without its window, for the iteration box text `box`. A
+// box without a number to look for is told what to type (IterationToType,
+// in a message box) and fails.
 // `confirm` asks the user whether to load iteration n and cut the file back.
 // The model (column, iteration-0 profiles, run variables, labels) changes
 // only on Loaded; the output file changes only on Loaded. Status texts go to
@@ -51,10 +54,26 @@ enum class LoadOutcome {
 LoadOutcome LoadStoredIteration(Model& m, const std::filesystem::path& folder, const std::string& box,
                                 const std::function<bool(std::int32_t)>& confirm);
 
+// The first and the last iteration stored in the output file in `folder`
+// (the numbers of its first and last block headings); nothing when it holds
+// none or cannot be read.
+std::optional<std::pair<std::int32_t, std::int32_t>> StoredIterationRange(const std::filesystem::path& folder);
+// What a box that holds no iteration number (empty, not a number, or beyond
+// 32 bits) gets told: to type the number of a stored iteration, with the
+// range the output file holds.
+std::string IterationToType(const std::filesystem::path& folder);
+
 // The question of the reload before the file is cut back.
 std::string LoadIterationQuestion(std::int32_t n);
 
-// Set Current State as Initial: the set-up inputs and the iteration-0
+// Whether the column holds a state: one computed by Find Init. Eq. or a run,
+// reloaded by Load iteration, or left by Show Movie. Sizing the column
+// afresh forgets it.
+bool HoldsComputedState(const Model& m);
+
+// Set Current State as Initial: refused while the column holds no state
+// (HoldsComputedState): a message box says why (kMakeInitialRefused) and
+// nothing changes in memory or on disk. Otherwise the set-up inputs and the iteration-0
 // profiles are taken from the present state, the output file in `folder` is
 // started afresh with it as iteration 0, the event log is emptied and left
 // open for appending, the working setup file is rewritten and the graphs
@@ -64,6 +83,9 @@ bool MakeCurrentInitial(Model& m, const std::filesystem::path& folder);
 
 inline constexpr const char* kMakeInitialDone =
     "Current state has been now set as the initial state of the system!";
+inline constexpr const char* kMakeInitialRefused =
+    "Unable to set the current state as initial: no equilibrium state has been computed yet.\r\n"
+    "Press the 'Find Init. Eq.' button, run, or load an iteration from a previous run first.";
 inline constexpr const char* kMakeInitialFailed =
     "Problem setting the current state as new inital state of system!!!";
 

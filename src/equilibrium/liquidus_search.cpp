@@ -178,7 +178,7 @@ LiquidusResult FindLiquidus(Workspace& ws, const Array1<double>& oxides, double 
   // A set ErrorFlag after an evaluation is the window's Halt (pressed during
   // a yield inside the evaluation) or the evaluation's own failure.
   auto stopped = [&] { return window.HaltPressed() || flags.AbortRun; };
-  const std::uint64_t reportsBefore = ws.sink.ReportCount();
+  const std::uint64_t reportsBefore = ws.sink.MarkReports();
   // Every message of the search is shown once its window is hidden, over the
   // window the search was started from: `refusal` when one is given, else
   // the message of a search that gave up, or whose evaluation failed (with
@@ -187,9 +187,8 @@ LiquidusResult FindLiquidus(Workspace& ws, const Array1<double>& oxides, double 
     r.outcome = outcome;
     if (r.phase != 0) r.affinity = affinities.Affinity(r.phase);
     window.Hide();
-    const std::string cause = outcome == LiquidusOutcome::Failed && ws.sink.ReportCount() != reportsBefore
-                                  ? ws.sink.LastReport()
-                                  : std::string();
+    const std::string cause =
+        outcome == LiquidusOutcome::Failed ? ws.sink.FirstReportSince(reportsBefore) : std::string();
     const std::string message = refusal.empty() ? LiquidusFailureMessage(ws, r, cause) : refusal;
     if (!message.empty()) host.ShowMessage(message, MessageIcon::Exclamation);
     return r;

@@ -20,8 +20,34 @@ bool EventLogFile::OpenNew() { return Open(std::ios::out | std::ios::trunc); }
 bool EventLogFile::OpenAppend() { return Open(std::ios::app); }
 
 void EventLogFile::Close() {
+  DropHeld();
   if (out_.is_open()) out_.close();
   out_.clear();
+}
+
+bool EventLogFile::HoldLines() {
+  if (out_.is_open()) return false;
+  held_.clear();
+  holding_ = true;
+  return true;
+}
+
+bool EventLogFile::StartAfreshWithHeld() {
+  if (!holding_) return false;
+  holding_ = false;
+  const bool opened = OpenNew();
+  if (opened && !held_.empty()) {
+    out_.write(held_.data(), static_cast<std::streamsize>(held_.size()));
+    out_.flush();
+    out_.clear();  // a failed write of the held lines is not the run's failure
+  }
+  held_.clear();
+  return opened;
+}
+
+void EventLogFile::DropHeld() {
+  holding_ = false;
+  held_.clear();
 }
 
 bool EventLogFile::SetFolder(const std::filesystem::path& folder) {
@@ -31,6 +57,11 @@ bool EventLogFile::SetFolder(const std::filesystem::path& folder) {
 }
 
 void EventLogFile::WriteLine(const std::string& text) {
+  if (holding_) {
+    held_ += ToLatin1(text);
+    held_ += "\r\n";
+    return;
+  }
   if (!out_.is_open()) return;
   const std::string bytes = ToLatin1(text) + "\r\n";
   out_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

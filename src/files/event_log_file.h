@@ -30,15 +30,27 @@ class EventLogFile {
   // Opens the log for appending; false when it was open already (it stays as
   // it is) or could not be opened (it stays closed).
   bool OpenAppend();
+  // Closes the log; lines held (HoldLines) are dropped.
   void Close();
+  // A log that is to be started afresh only if what is about to be reported
+  // succeeds: while the log is closed, the lines written from now on are
+  // held in memory and the file is left as it is. StartAfreshWithHeld then
+  // empties the file and writes them into it (the log stays open); DropHeld
+  // or Close forgets them and leaves the file as it was. False when the log
+  // is open (its lines go on reaching the file).
+  bool HoldLines();
+  bool StartAfreshWithHeld();
+  void DropHeld();
+  bool Holding() const { return holding_; }
   // Points the log at "ZVlog.txt" in `folder` (the program folder, once it is
   // known). Refused (false) while the log is open.
   bool SetFolder(const std::filesystem::path& folder);
   bool IsOpen() const { return out_.is_open(); }
 
   // Writes the text and a line end (Latin-1, CR LF); a text holding line
-  // breaks takes several lines. Dropped while the log is closed; a failed
-  // write of an open log raises std::runtime_error.
+  // breaks takes several lines. Held while lines are held, dropped while the
+  // log is closed otherwise; a failed write of an open log raises
+  // std::runtime_error.
   void WriteLine(const std::string& text);
   // "Begin iteration: " followed by the iteration in print form.
   void WriteIterationLine(std::int32_t iteration);
@@ -56,6 +68,8 @@ class EventLogFile {
 
   std::filesystem::path path_;
   std::ofstream out_;
+  bool holding_ = false;
+  std::string held_;
 };
 
 // View Events: closes the log of the program folder `folder`, reads its text

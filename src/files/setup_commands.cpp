@@ -5,6 +5,7 @@
 #include "files/setup_file.h"
 #include "files/text_file.h"
 #include "state/field_rules.h"
+#include "state/run_labels.h"
 #include "state/setting_ranges.h"
 #include "state/sys_error.h"
 
@@ -139,10 +140,14 @@ bool OpenSetupCommand(Model& m, SetupFileNames& names, const fs::path& chosen) {
     CopySetupFile(chosen, app / kSetupFileName, app);
     names.SetupFileName = chosen.string();
     ReadSetupFile(m, app, m.run.CurrentT, m.run.CurrentP, m.run.InitNodeCount);
+    // The compaction scales and the run labels follow the opened column as
+    // they follow the file read at start-up: node count, length, flux, gas
+    // velocity and the rest.
+    CompactForm_SetScaledValues(m.fields.CompactForm);
     m.host().RefreshDialogs();
     UpdateSetupFile(m, app);
     m.fields.MainForm.Caption = "Zelvane [" + chosen.filename().string() + "]";
-    m.host().RefreshRunLabels();
+    FillRunLabels(m);
     TellSettingsOutOfRange(m);
     return true;
   } catch (const std::exception& e) {

@@ -57,7 +57,8 @@ bool SaveAsCopy(Model& m, SetupFileNames& names, const std::filesystem::path& ch
 // model (a failure is told with the chosen file's name); only a complete read
 // lets it replace the working file, which is then read into the model, the
 // dialogs refreshed and the working file rewritten in the program's own form;
-// the caption becomes "Zelvane [<file name>]". A file that fails to read
+// the run labels are filled as at start-up (FillRunLabels) and the caption
+// becomes "Zelvane [<file name>]". A file that fails to read
 // leaves the working file, the model and the caption as they were (the
 // reader tells why; an unreadable file is shown with " No file found!") and
 // forgets the name. True on success.

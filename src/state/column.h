@@ -103,6 +103,10 @@ struct RunVariables {
   double CurrentP = 0.0;  // bar
   int InitNodeCount = 0;
   bool NeedInitial = false;
+  // The column holds the block of the output file that Show Movie left on
+  // screen: a state, although the next Start computes the initial state
+  // afresh (NeedInitial). Cleared whenever the column is sized afresh.
+  bool ReplayedBlockShown = false;
   bool FindInitialOnly = false;
   bool SnapShotPending = false;
   // The setup file last read held settings outside the ranges their dialogs

@@ -146,6 +146,7 @@ void DimensionFarfield(ColumnState& col, RunVariables& run, const FarfieldFields
     fill(Ti(N), A);
   }
   run.NeedInitial = true;
+  run.ReplayedBlockShown = false;
 }
 
 }  // namespace zelvane

@@ -7,6 +7,14 @@ void EventSink::ErrorReport(const std::string& message, bool prompt) {
     held_.push_back({true, message});
     return;
   }
+  if (markPending_ && markAt_ == reports_) {
+    // Only a few marks are ever asked about: those of the calculations that
+    // may still be running (a dialog's command and the search it started).
+    constexpr std::size_t kKept = 8;
+    if (firsts_.size() == kKept) firsts_.erase(firsts_.begin());
+    firsts_.push_back({markAt_, message});
+    markPending_ = false;
+  }
   ++reports_;
   last_ = message;
   host_.AppendEventLog("\r\n" + message);
@@ -22,6 +30,19 @@ void EventSink::ErrorReport(const std::string& message, bool prompt) {
     host_.Beep();
     if (host_.AskYesNo(message + "\r\n ... Abort?", MessageIcon::Exclamation)) flags_.AbortRun = true;
   }
+}
+
+std::uint64_t EventSink::MarkReports() {
+  markPending_ = true;
+  markAt_ = reports_;
+  return reports_;
+}
+
+std::string EventSink::FirstReportSince(std::uint64_t count) const {
+  if (reports_ == count) return {};
+  for (auto it = firsts_.rbegin(); it != firsts_.rend(); ++it)
+    if (it->mark == count) return it->message;
+  return last_;
 }
 
 void EventSink::Notice(std::string_view message) {

@@ -64,6 +64,15 @@ class EventSink {
   // dialog that ran a calculation names the cause of its failure from them.
   std::uint64_t ReportCount() const { return reports_; }
   const std::string& LastReport() const { return last_; }
+  // A dialog's calculation begins: returns ReportCount() and keeps the next
+  // report given, so that FirstReportSince can name the cause of a failure
+  // rather than what followed from it. A mark taken again before any report
+  // is the same mark.
+  std::uint64_t MarkReports();
+  // The first report given since the mark `count` was taken (MarkReports);
+  // empty when none was given. For a count that was not marked, the last
+  // report given since then.
+  std::string FirstReportSince(std::uint64_t count) const;
 
   // The writer of the event log file; unset while no log file is attached.
   void SetLogWriter(std::function<void(const std::string&)> writer) { log_ = std::move(writer); }
@@ -79,6 +88,15 @@ class EventSink {
   std::vector<HeldEvent> held_;
   std::uint64_t reports_ = 0;
   std::string last_;
+  // The pending mark (the count at which it was taken), and the first
+  // report of the most recent marks.
+  bool markPending_ = false;
+  std::uint64_t markAt_ = 0;
+  struct FirstReport {
+    std::uint64_t mark = 0;
+    std::string message;
+  };
+  std::vector<FirstReport> firsts_;
 };
 
 }  // namespace zelvane

@@ -141,6 +141,34 @@ TEST_F(EventProtocol, StopAfterFailureFollowsTheProtocol) {
   EXPECT_FALSE(m.flags.ErrorFlag);
 }
 
+// A dialog names the cause of its calculation's failure: the first report
+// since its mark, not a consequence that followed. A mark taken again before
+// any report is the same mark; a later mark has its own first report.
+TEST_F(EventProtocol, TheFirstReportSinceAMarkIsTheCause) {
+  m.sink.ErrorReport("before the calculation");
+  const std::uint64_t outer = m.sink.MarkReports();
+  EXPECT_EQ(m.sink.FirstReportSince(outer), "");
+  EXPECT_EQ(m.sink.MarkReports(), outer);  // the search the dialog started
+  m.sink.ErrorReport("Negative liquid component found in computation: SiO2");
+  const std::uint64_t inner = m.sink.MarkReports();
+  m.sink.ErrorReport("Bulk composition not held in computation: 0.3 g");
+  m.sink.ErrorReport("Error in minimization");
+  EXPECT_EQ(m.sink.FirstReportSince(outer), "Negative liquid component found in computation: SiO2");
+  EXPECT_EQ(m.sink.FirstReportSince(inner), "Bulk composition not held in computation: 0.3 g");
+  // Held reports count once they are given.
+  const std::uint64_t held = m.sink.MarkReports();
+  m.sink.Hold();
+  m.sink.ErrorReport("first attempt: cut the step");
+  EXPECT_EQ(m.sink.FirstReportSince(held), "");
+  std::vector<EventSink::HeldEvent> events;
+  m.sink.TakeHeld(events);
+  m.sink.Replay(events);
+  m.sink.ErrorReport("retry failed");
+  EXPECT_EQ(m.sink.FirstReportSince(held), "first attempt: cut the step");
+  // A count that was never marked: the last report since.
+  EXPECT_EQ(m.sink.FirstReportSince(0), "retry failed");
+}
+
 TEST_F(EventProtocol, BeginIterationLines) {
   LogBeginIteration(m, 3);  // log closed: the window alone
   ASSERT_TRUE(m.log.OpenNew());

@@ -469,8 +469,9 @@ TEST_F(RunLoopTest, ASnapshotAskedForDuringAPassIsWrittenAtItsEnd) {
 }
 
 // What the initial state's nodes report stays in the new log: the log is
-// emptied as the initial state begins, not once it was found. This holds for
-// Find Init. Eq., for a Start that computes it, and for one that fails.
+// emptied once the initial state was found and begins with those reports,
+// for Find Init. Eq. as for a Start that computes it. One that fails or is
+// halted leaves the earlier log byte for byte.
 TEST_F(RunLoopTest, ALogBeginsWithWhatTheInitialStateReported) {
   {
     std::ofstream old(folder / "ZVlog.txt", std::ios::binary);
@@ -485,12 +486,26 @@ TEST_F(RunLoopTest, ALogBeginsWithWhatTheInitialStateReported) {
   EXPECT_EQ(CmdStart(m, s).Outcome, RunOutcome::Halted);
   EXPECT_EQ(Log(), "Node 3: retried\r\nBegin iteration:  1 \r\n");
 
+  const std::string earlier = Log();
   initialHook = [](Model& model) {
     model.sink.ErrorReport("Node 2: refused", false);
     model.flags.ErrorFlag = true;
   };
   EXPECT_FALSE(CmdFindInitial(m, s).Succeeded);
-  EXPECT_EQ(Log(), "Node 2: refused\r\n");
+  EXPECT_EQ(Log(), earlier);
+  EXPECT_NE(tm.host.eventLog.find("\r\nNode 2: refused"), std::string::npos);  // told all the same
+  EXPECT_FALSE(m.log.IsOpen());
+
+  // Halted at its first yield, after a report.
+  initialHook = [](Model& model) {
+    model.sink.ErrorReport("Node 20: retried", false);
+    model.flags.AbortRun = true;
+  };
+  EXPECT_FALSE(CmdFindInitial(m, s).Succeeded);
+  EXPECT_EQ(Log(), earlier);
+  m.run.NeedInitial = true;
+  EXPECT_EQ(CmdStart(m, s).Outcome, RunOutcome::InitialHalted);
+  EXPECT_EQ(Log(), earlier);
   EXPECT_FALSE(m.log.IsOpen());
 }
 

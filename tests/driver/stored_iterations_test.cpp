@@ -97,6 +97,8 @@ TEST_F(StoredIterations, ReplayShowsEveryNumberUpToTheLastBlock) {
   EXPECT_EQ(m.fields.MainForm.lblTotalTime, "20.0000");
   EXPECT_TRUE(m.col == host.lastShownColumn);
   EXPECT_EQ(m.settings.boundary.PressureTop, 1020.0);
+  // The block shown is a state that Set Current State as Initial takes.
+  EXPECT_TRUE(HoldsComputedState(m));
 }
 
 TEST_F(StoredIterations, HaltEndsTheReplayAfterTheBlockOnScreen) {
@@ -118,6 +120,11 @@ TEST_F(StoredIterations, AMissingOutputFileEndsTheReplayAfterOneMessage) {
   EXPECT_TRUE(host.shown.empty());
   ASSERT_EQ(host.messages.size(), 1u);
   EXPECT_NE(host.messages[0].text.find("File not found"), std::string::npos);
+  // Nothing shown: the column was sized afresh and holds no state.
+  EXPECT_FALSE(HoldsComputedState(m));
+  EXPECT_FALSE(MakeCurrentInitial(m, dir));
+  EXPECT_EQ(host.messages.back().text, kMakeInitialRefused);
+  EXPECT_FALSE(fs::exists(dir / kSetupFileName));
 }
 
 TEST_F(StoredIterations, TheIterationBoxCheck) {
@@ -192,10 +199,12 @@ TEST_F(StoredIterations, NoNotFoundAndFailuresLeaveColumnAndFileAsTheyWere) {
   EXPECT_EQ(m.fields.MainForm.txtbxLoadIteration, "20");
   m.fields.MainForm.txtbxLoadIteration = "0";
 
-  // An empty box is not iteration 0: it fails on the conversion.
+  // An empty box is not iteration 0: the user is told what to type, with
+  // the iterations the file holds.
   host.eventLog.clear();
   EXPECT_EQ(LoadStoredIteration(m, dir, "", ask), LoadOutcome::Failed);
-  EXPECT_EQ(host.eventLog, "\r\nType mismatch error opening ZVoutput.txt.");
+  EXPECT_EQ(host.messages.back().text, "No iteration entered. Type the number of a stored iteration: 0 to 20.");
+  EXPECT_EQ(host.eventLog, "");
 
   // A damaged file: the reader tells, nothing changes.
   const std::size_t messages = host.messages.size();
@@ -290,6 +299,7 @@ TEST_F(StoredIterations, CurrentStateBecomesTheInitialState) {
 
 TEST_F(StoredIterations, AFailedOutputWriteIsTheOutcome) {
   FillColumn(m, 3, 1, 4);
+  m.run.NeedInitial = false;  // the filled column stands for a computed state
   const fs::path missing = dir / "gone";
   m.log.SetFolder(dir);
   EXPECT_FALSE(MakeCurrentInitial(m, missing));

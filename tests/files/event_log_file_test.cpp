@@ -66,6 +66,39 @@ TEST_F(EventLog, TheEventSinkWritesThroughIt) {
   model().sink.SetLogWriter(nullptr);
 }
 
+// Lines held for a log to be started afresh: the file keeps the earlier
+// run's lines until the start, which empties it and writes them first;
+// dropped (or closed), the file is left byte for byte.
+TEST_F(EventLog, HeldLinesStartTheLogAfreshOnlyWhenAskedTo) {
+  EventLogFile log(dir);
+  WriteBytes(LogPath(), "earlier run\r\n");
+  ASSERT_TRUE(log.HoldLines());
+  log.WriteLine("Node 3: retried");
+  log.DropHeld();
+  log.WriteLine("after the drop");  // closed: dropped
+  EXPECT_EQ(ReadBytes(LogPath()), "earlier run\r\n");
+
+  ASSERT_TRUE(log.HoldLines());
+  log.WriteLine("Node 4: retried");
+  log.Close();
+  EXPECT_FALSE(log.StartAfreshWithHeld());  // nothing held any more
+  EXPECT_EQ(ReadBytes(LogPath()), "earlier run\r\n");
+
+  ASSERT_TRUE(log.HoldLines());
+  log.WriteLine("Node 5: retried");
+  ASSERT_TRUE(log.StartAfreshWithHeld());
+  log.WriteIterationLine(1);
+  log.Close();
+  EXPECT_EQ(ReadBytes(LogPath()), "Node 5: retried\r\nBegin iteration:  1 \r\n");
+
+  // An open log is not held: its lines go on reaching the file.
+  ASSERT_TRUE(log.OpenAppend());
+  EXPECT_FALSE(log.HoldLines());
+  log.WriteLine("appended");
+  log.Close();
+  EXPECT_EQ(ReadBytes(LogPath()), "Node 5: retried\r\nBegin iteration:  1 \r\nappended\r\n");
+}
+
 TEST_F(EventLog, AFailedOpeningLeavesItClosed) {
   EventLogFile log(dir / "missing");
   EXPECT_FALSE(log.OpenNew());

@@ -43,7 +43,9 @@ bool NumericFamily::Check(int index, int& key) {
   box->setText(QString::fromStdString(r.text));  // also clears the box's edited mark
   if (!r.accepted) {
     if (r.beep) prompts_.Beep();
-    prompts_.Message(box->window(), QStringLiteral("Illegal value entered!"), MessageIcon::Exclamation);
+    QString message = QStringLiteral("Illegal value entered!");
+    if (!r.note.empty()) message += QLatin1Char('\n') + QString::fromStdString(r.note);
+    prompts_.Message(box->window(), message, MessageIcon::Exclamation);
     if (r.keepFocus) {
       box->setFocus(Qt::OtherFocusReason);
       box->selectAll();

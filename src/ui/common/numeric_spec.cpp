@@ -40,7 +40,11 @@ NumericCheck CheckNumericText(const NumericFieldSpec& spec, int index, const std
   if (text.empty() && !spec.emptyText.empty()) text = spec.emptyText;
   const std::optional<double> value = ParseNumber(text);
   const bool ok = value && std::isfinite(*value) && (!spec.inRange || spec.inRange(index, *value));
-  if (!ok) return {false, StoredText(spec, index, true)};
+  if (!ok) {
+    NumericCheck refused{false, StoredText(spec, index, true)};
+    if (spec.refusalNote) refused.note = spec.refusalNote(index);
+    return refused;
+  }
   double stored = spec.units.toStored(*value);
   if (spec.wholeNumber) stored = std::nearbyint(stored);
   if (spec.set) spec.set(index, stored);

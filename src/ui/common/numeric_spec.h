@@ -36,6 +36,8 @@ struct NumericCheck {
   // box (its text selected).
   bool beep = true;
   bool keepFocus = true;
+  // A second line for the refusal's message: what the box takes.
+  std::string note = std::string();
 };
 
 // A family whose fields are texts rather than values (a dialog whose
@@ -52,6 +54,9 @@ struct NumericFieldSpec {
   // Whether the typed value (display units) is accepted for box Index;
   // unset: every number is.
   std::function<bool(int index, double value)> inRange;
+  // What box Index takes, told below "Illegal value entered!" when an entry
+  // is refused; unset or empty: nothing more is told.
+  std::function<std::string(int index)> refusalNote;
   std::string displayPattern = "fixed";  // after an accepted entry
   std::string restorePattern = "fixed";  // after a refused one
   UnitConversion units = units::None();

@@ -71,6 +71,11 @@ bool BulkInputInRange(const Model& m, int index, double v) {
   }
 }
 
+std::string BulkInputRangeNote(int index) {
+  if (index != 1) return {};
+  return "Type the number of nodes: a whole number from 1 to " + std::to_string(kMaxNodes) + ".";
+}
+
 void BulkStoreInput(Model& m, int index, double value) {
   ColumnState& c = m.col;
   BulkFormFields& f = Fields(m);
@@ -220,10 +225,10 @@ void BulkUniformGradient(Model& m) {
 void BulkNormalize(Model& m) {
   ColumnState& c = m.col;
   const int node = Fields(m).ShownNode;
-  double sum = 0.0;
-  for (int i = 1; i <= kNumOxides; ++i) sum += c.InputBulkOxide(node, i);
-  if (sum == 0.0) return;
-  for (int i = 1; i <= kNumOxides; ++i) c.InputBulkOxide(node, i) *= 100.0 / sum;
+  Array1<double> oxides(Bounds(1, kNumOxides));
+  for (int i = 1; i <= kNumOxides; ++i) oxides(i) = c.InputBulkOxide(node, i);
+  if (!NormalizeOrTell(m, oxides)) return;
+  for (int i = 1; i <= kNumOxides; ++i) c.InputBulkOxide(node, i) = oxides(i);
   BulkForm_UpdateFields(m);
 }
 
@@ -297,7 +302,7 @@ bool BulkOK(Model& m, const std::filesystem::path& folder, std::string& status) 
   // Every node below the top as an all-liquid node, the pressures from the top down.
   c.Pressure(n) = m.settings.boundary.PressureTop;
   int node = n - 1;
-  const std::uint64_t reportsBefore = m.sink.ReportCount();
+  const std::uint64_t reportsBefore = m.sink.MarkReports();
   // A node whose liquid could not be evaluated: told in the dialog with the
   // cause its evaluation reported; nothing saved.
   auto failed = [&](const std::string& cause) {

@@ -24,6 +24,10 @@ namespace zelvane::ui {
 // temperatures (C, 600..2000), 5 top pressure (bar, 1 or more), 6 shown node
 // (1..NumNodes).
 bool BulkInputInRange(const Model& m, int index, double value);
+// What a refused entry of box `index` is told below "Illegal value
+// entered!": for the node count, the whole numbers it takes (1 to 300);
+// empty for the other boxes.
+std::string BulkInputRangeNote(int index);
 // Stores an accepted value (typed units) with its side effects, then
 // refills the fields. A new node count asks nothing but tells the user
 // "You are changing the number of nodes..." / "Make sure you update all
@@ -48,7 +52,8 @@ std::string BulkUniformComposition(Model& m);
 // A linear profile between the texts of T (bottom) and T (top) for nodes 1
 // to NumNodes - 1; the top node keeps its stored temperature.
 void BulkUniformGradient(Model& m);
-// Scales the shown node's oxides to 100 (nothing with a sum of 0).
+// Scales the shown node's oxides to 100 (nothing with a sum of 0; refused
+// with a message when they cannot be scaled: NormalizeOrTell).
 void BulkNormalize(Model& m);
 
 // --- liquidus of the shown node --------------------------------------------------

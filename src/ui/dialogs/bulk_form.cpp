@@ -11,6 +11,7 @@
 #include "state/setting_ranges.h"
 #include "ui/dialogs/bulk_commands.h"
 #include "ui/dialogs/composition_grid.h"
+#include "ui/common/width_give_back.h"
 
 namespace zelvane::ui {
 
@@ -28,12 +29,14 @@ BulkForm::BulkForm(Model& model, Prompts& prompts, BusyState& busy, LiquidusForm
     : QWidget(parent, Qt::Window), m_(model), prompts_(prompts), busy_(busy), liquidus_(liquidus) {
   setObjectName(QStringLiteral("BulkForm"));
   setWindowTitle(QStringLiteral(" Setup Initial Bulk Composition"));
+  new WidthGiveBack(this);  // a long total widens the dialog only while it is shown
   BulkFormFields& f = m_.fields.BulkForm;
 
   // --- the three families of boxes
   NumericFieldSpec inputs;
   inputs.emptyText = "0.00";
   inputs.inRange = [this](int i, double v) { return BulkInputInRange(m_, i, v); };
+  inputs.refusalNote = [](int i) { return BulkInputRangeNote(i); };
   inputs.set = [this](int i, double v) { BulkStoreInput(m_, i, v); };
   inputs.text = [this](int i, bool refusal) { return BulkInputText(m_, i, refusal); };
   inputs.afterStore = [this](int) { RefillFromStore(); };

@@ -14,9 +14,17 @@ struct Model;
 
 namespace zelvane::ui {
 
-// Scales oxides 1..15 to a total of 100 wt%; false, and nothing changed,
-// when they sum to 0.
-bool ScaleOxidesTo100(Array1<double>& oxides);
+// Scales oxides 1..15 to a total of 100 wt%, also where their total
+// overflows or 100 / total does. Nothing changes when they sum to 0, or when
+// an oxide is not a finite number (NotFinite).
+enum class ScaleOutcome { Scaled, ZeroTotal, NotFinite };
+ScaleOutcome ScaleOxidesTo100(Array1<double>& oxides);
+// Normalize of a dialog: ScaleOxidesTo100, and a message box
+// (kNormalizeRefused) when the oxides cannot be scaled. True when scaled.
+bool NormalizeOrTell(Model& m, Array1<double>& oxides);
+inline constexpr const char* kNormalizeRefused =
+    "The oxides cannot be normalized: their total is not a finite number.\r\n"
+    "Check all oxide input values!";
 
 // Rewrites the working setup file in `folder` (not while the model holds a
 // setup read in part: UpdateSetupFile); a failure is told to the user
@@ -40,8 +48,9 @@ std::string RefusedLiquid(Model& m, Array1<double>& oxides, bool normalise);
 // told why in a message box).
 std::string LiquidusStatus(const std::string& head, const std::string& done, const LiquidusResult& r);
 
-// The last report given through the event sink since it had given `count`
-// (its ReportCount before a calculation); empty when none was given.
+// The first report given through the event sink since the mark `count`
+// (EventSink::MarkReports, taken as a calculation begins): the cause of a
+// failure, not the reports that followed from it. Empty when none was given.
 std::string ReportSince(const Model& m, std::uint64_t count);
 
 }  // namespace zelvane::ui

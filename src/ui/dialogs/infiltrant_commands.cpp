@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
 #include "driver/column_profile.h"
 #include "driver/phase_booking.h"
@@ -104,7 +105,11 @@ NumericFieldSpec InfiltrantOxideSpec(Model& m) {
   s.emptyText = "0.00";
   s.inRange = [](int, double v) { return kCompositionRange.Holds(v); };
   s.get = [&m](int i) { return Record(m).InfiltrantOxide(i); };
-  s.set = [&m](int i, double v) { Record(m).InfiltrantOxide(i) = v; };
+  s.set = [&m](int i, double v) {
+    // Another liquid: the entropy and density shown are no longer its own.
+    if (Record(m).InfiltrantOxide(i) != v) m.fields.InfiltrantForm.PropertiesOutOfDate = true;
+    Record(m).InfiltrantOxide(i) = v;
+  };
   s.afterStore = [&m](int) { UpdateInfiltrant(m); };
   return s;
 }
@@ -120,15 +125,26 @@ NumericFieldSpec InfiltrantTraceSpec(Model& m) {
 
 bool InfiltrantUsesBottomNode(const Model& m) { return m.fields.InfiltrantForm.optionUseFirstLiq; }
 
-bool InfiltrantFindProperties(Model& m, const InfiltrantStatusFn& status) {
+namespace {
+
+// What came of evaluating the listed liquid: `why` tells a failure;
+// `started` when the status line had said the calculation began.
+struct PropertiesResult {
+  bool found = false;
+  bool started = false;
+  std::string why;
+};
+
+// The liquid model's entropy and density of the listed composition at T and
+// P, stored in the record only when found. A composition without SiO2 but
+// with H2O is taken as pure water. A composition that makes a liquid
+// component below zero, a liquid that cannot be evaluated and a liquid of no
+// mass or no volume are failures.
+PropertiesResult ListedLiquidProperties(Model& m, double T, double P, const InfiltrantStatusFn& status) {
   InfiltrationSettings& r = Record(m);
   Workspace& ws = m.ws;
-  if (m.col.Pressure(1) < 1.0) PGradient(m);
-  if (!Node1Ready(m, InfiltrantUsesBottomNode(m))) return false;
-  const double T = r.TInfiltrant;
-  const double P = m.col.Pressure(1);
-  m.flags.ErrorFlag = false;
   const Array1<double>& MW = m.db.species.SpeciesMW;
+  PropertiesResult res;
 
   // Pure water: the standard state of the H2O component.
   if (r.InfiltrantOxide(1) == 0 && r.InfiltrantOxide(kH2O) > 0) {
@@ -139,36 +155,35 @@ bool InfiltrantFindProperties(Model& m, const InfiltrantStatusFn& status) {
     r.RhoInfiltrant = rho;
     for (int i = 1; i <= kNumOxides; ++i) r.InfiltrantOxide(i) = i == kH2O ? 100.0 : 0.0;
     UpdateInfiltrant(m);
-    return true;
+    m.fields.InfiltrantForm.PropertiesOutOfDate = false;
+    res.found = true;
+    return res;
   }
 
   if (P > kHighestP || T > kHighestT) {
-    m.host().ShowMessage(kNoValidTP, MessageIcon::Exclamation);
-    return false;
+    res.why = kNoValidTP;
+    return res;
   }
   if (!(r.InfiltrantOxide(1) > 0) && !(r.InfiltrantOxide(kH2O) > 0)) {
-    m.host().ShowMessage(kNoSilicaOrWater, MessageIcon::Exclamation);
-    return false;
+    res.why = kNoSilicaOrWater;
+    return res;
   }
   Show(status, " Calculating liquid properties...");
+  res.started = true;
 
-  // A composition that makes no liquid, or a liquid that cannot be
-  // evaluated, has no properties: told, nothing stored.
-  auto failed = [&](const std::string& why) {
-    m.host().ShowMessage(why, MessageIcon::Exclamation);
-    Show(status, " Calculating liquid properties... failed!");
-    return false;
-  };
   LiquidState& liq = ws.liq;
-  if (const std::string refused = RefusedLiquid(m, r.InfiltrantOxide, false); !refused.empty())
-    return failed(refused + kCheckOxides);
-  const std::uint64_t reportsBefore = m.sink.ReportCount();
+  if (const std::string refused = RefusedLiquid(m, r.InfiltrantOxide, false); !refused.empty()) {
+    res.why = refused + kCheckOxides;
+    return res;
+  }
+  const std::uint64_t reportsBefore = m.sink.MarkReports();
   MoleFractions(ws, liq.LiqMoles, liq.XLiq, 15);
   if (!m.flags.ErrorFlag && Gibbs(ws, T, P, P))
     u_Liquid(ws, 0, liq.XLiq, liq.MuLiq, liq.LiqS, liq.LiqH, T, P);
   if (m.flags.ErrorFlag) {
     const std::string cause = ReportSince(m, reportsBefore);
-    return failed(kLiquidNotEvaluated + (cause.empty() ? std::string() : "\r\n" + cause));
+    res.why = kLiquidNotEvaluated + (cause.empty() ? std::string() : "\r\n" + cause);
+    return res;
   }
 
   const double mass = ComponentMass(m, liq.LiqMoles);
@@ -183,11 +198,33 @@ bool InfiltrantFindProperties(Model& m, const InfiltrantStatusFn& status) {
     eq.LiqCp += ws.ss.LiqCp0(i) * n;
   }
   // A liquid of no mass or volume has no specific entropy or density.
-  if (!(mass > 0) || !(eq.SysV > 0) || !std::isfinite(eq.SysS)) return failed(kEmptyLiquid);
+  if (!(mass > 0) || !(eq.SysV > 0) || !std::isfinite(eq.SysS)) {
+    res.why = kEmptyLiquid;
+    return res;
+  }
   r.InfilEntropy = eq.SysS / mass;
   r.RhoInfiltrant = mass / eq.SysV;
-  Show(status, " Calculating liquid properties... Done!");
-  return true;
+  m.fields.InfiltrantForm.PropertiesOutOfDate = false;
+  res.found = true;
+  return res;
+}
+
+}  // namespace
+
+bool InfiltrantFindProperties(Model& m, const InfiltrantStatusFn& status) {
+  if (m.col.Pressure(1) < 1.0) PGradient(m);
+  if (!Node1Ready(m, InfiltrantUsesBottomNode(m))) return false;
+  m.flags.ErrorFlag = false;
+  const PropertiesResult res = ListedLiquidProperties(m, Record(m).TInfiltrant, m.col.Pressure(1), status);
+  if (res.found) {
+    if (res.started) Show(status, " Calculating liquid properties... Done!");
+    return true;
+  }
+  // A composition that makes no liquid, or a liquid that cannot be
+  // evaluated, has no properties: told, nothing stored.
+  m.host().ShowMessage(res.why, MessageIcon::Exclamation);
+  if (res.started) Show(status, " Calculating liquid properties... failed!");
+  return false;
 }
 
 bool InfiltrantFindFirstLiquid(Model& m, const InfiltrantStatusFn& status,
@@ -230,7 +267,7 @@ bool InfiltrantFindFirstLiquid(Model& m, const InfiltrantStatusFn& status,
   eq.Nsave.Fill(0.0);
   for (int i = 1; i <= kNumOxides; ++i) eq.Nsave(i) = liq.LiqMoles(i);
   eq.CurrentNode = 1;
-  const std::uint64_t reportsBefore = m.sink.ReportCount();
+  const std::uint64_t reportsBefore = m.sink.MarkReports();
   ws.stablePhases(ws, T, P, false);
 
   // No result to take: the record, TInfiltrant and node 1 stay as they were,
@@ -280,6 +317,7 @@ bool InfiltrantFindFirstLiquid(Model& m, const InfiltrantStatusFn& status,
   UpdatePhases(m, 1);
   UpdateTrace(m, 1, r.InfiltrantOxide);
   for (int k = 1; k <= kNumTrace; ++k) r.InfiltrantTrace(k) = c.TraceLiq(1, k);
+  m.fields.InfiltrantForm.PropertiesOutOfDate = false;
   UpdateInfiltrant(m);
 
   const std::string done = "Finding first node liquid....done!";
@@ -309,15 +347,56 @@ bool InfiltrantFindLiquidus(Model& m, const InfiltrantSearchFn& search, const In
 }
 
 void InfiltrantNormalize(Model& m) {
-  if (ScaleOxidesTo100(Record(m).InfiltrantOxide)) UpdateInfiltrant(m);
+  if (NormalizeOrTell(m, Record(m).InfiltrantOxide)) UpdateInfiltrant(m);
 }
 
-bool InfiltrantOK(Model& m, const std::filesystem::path& folder) {
+namespace {
+
+// Why OK cannot take the listed liquid, if it cannot. A composition set
+// (SiO2 or H2O above 0) must make a liquid as it stands, as Find Infiltrant
+// Properties requires; once its oxides changed since its entropy and density
+// were found, these are found again for the oxides as shown, at TInfiltrant
+// and the bottom node's pressure. A composition not set is left to the run's
+// start check.
+std::optional<std::string> OkRefusal(Model& m, const InfiltrantStatusFn& status,
+                                      const std::function<double(double, double)>& shown) {
+  InfiltrationSettings& r = Record(m);
+  const bool water = r.InfiltrantOxide(1) == 0 && r.InfiltrantOxide(kH2O) > 0;
+  if (!(r.InfiltrantOxide(1) > 0) && !water) return std::nullopt;
+  if (!water) {
+    Array1<double>& asTyped = m.ws.liq.OxideWt;
+    for (int i = 1; i <= kNumOxides; ++i) asTyped(i) = r.InfiltrantOxide(i);
+    if (const std::string refused = RefusedLiquid(m, asTyped, false); !refused.empty())
+      return refused + kCheckOxides;
+  }
+  for (int i = 1; i <= kNumOxides; ++i) r.InfiltrantOxide(i) = shown(r.InfiltrantOxide(i), 1.0);
+  if (!m.fields.InfiltrantForm.PropertiesOutOfDate) return std::nullopt;
+  if (m.col.Pressure(1) < 1.0) PGradient(m);
+  if (m.col.Pressure(1) < 1.0 || r.TInfiltrant < kLowestT) return std::string(kNode1NotSet);
+  m.flags.ErrorFlag = false;
+  const PropertiesResult res = ListedLiquidProperties(m, r.TInfiltrant, m.col.Pressure(1), status);
+  if (res.started) Show(status, res.found ? " Calculating liquid properties... Done!"
+                                          : " Calculating liquid properties... failed!");
+  if (!res.found) return res.why;
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool InfiltrantOK(Model& m, const std::filesystem::path& folder, const InfiltrantStatusFn& status) {
   InfiltrationSettings& r = Record(m);
   // What the dialog shows is what is in force: the boxes' and labels' precision.
   const auto shown = [](double v, double scale) {
     return ParseNumber(FormatNumber(v / scale, "fixed")).value_or(0.0) * scale;
   };
+  const InfiltrationSettings before = r;
+  const bool outOfDate = m.fields.InfiltrantForm.PropertiesOutOfDate;
+  if (const std::optional<std::string> why = OkRefusal(m, status, shown)) {
+    r = before;
+    m.fields.InfiltrantForm.PropertiesOutOfDate = outOfDate;
+    m.host().ShowMessage(std::string(kInfiltrantNotSaved) + "\r\n" + *why, MessageIcon::Exclamation);
+    return false;
+  }
   for (int i = 1; i <= kNumOxides; ++i) r.InfiltrantOxide(i) = shown(r.InfiltrantOxide(i), 1.0);
   r.InfilEntropy = shown(r.InfilEntropy, 1.0);
   r.RhoInfiltrant = shown(r.RhoInfiltrant, 10.0);

@@ -73,14 +73,20 @@ bool InfiltrantFindFirstLiquid(Model& m, const InfiltrantStatusFn& status,
 // only then (LiquidusStatus).
 bool InfiltrantFindLiquidus(Model& m, const InfiltrantSearchFn& search, const InfiltrantStatusFn& status);
 
-// Scales the oxides to 100 (nothing with a sum of 0).
+// Scales the oxides to 100 (NormalizeOrTell: nothing with a sum of 0, a
+// message when they cannot be scaled).
 void InfiltrantNormalize(Model& m);
 
 // OK: the oxides, entropy and density at the precision the dialog shows
 // them, the working setup file written into `folder`, the main window's run
-// labels refilled. False (with a message, nothing written) when the file
+// labels refilled. Refused (kInfiltrantNotSaved and why, in a message box;
+// the record as it was, nothing written) when a composition set cannot make
+// a liquid as it stands, or when its oxides changed since its entropy and
+// density were found and Find Infiltrant Properties' evaluation, run again
+// on the oxides as shown, fails; when it succeeds, its entropy and density
+// are saved with the oxides. False (with a message) also when the file
 // cannot be written.
-bool InfiltrantOK(Model& m, const std::filesystem::path& folder);
+bool InfiltrantOK(Model& m, const std::filesystem::path& folder, const InfiltrantStatusFn& status = {});
 
 // Texts of the dialog.
 inline constexpr const char* kNode1NotSet =
@@ -97,5 +103,7 @@ inline constexpr const char* kFirstLiquidFailed =
     "No equilibrium found for node 1; the infiltrant was not changed.";
 inline constexpr const char* kLiquidNotEvaluated = "The infiltrant liquid could not be evaluated.";
 inline constexpr const char* kCheckOxides = "\r\nCheck all oxide input values!";
+inline constexpr const char* kInfiltrantNotSaved =
+    "The infiltrant was not saved: the liquid properties of its composition cannot be found.";
 
 }  // namespace zelvane::ui

@@ -9,6 +9,7 @@
 #include "state/field_rules.h"
 #include "ui/dialogs/composition_grid.h"
 #include "ui/dialogs/infiltrant_commands.h"
+#include "ui/common/width_give_back.h"
 
 namespace zelvane::ui {
 
@@ -17,6 +18,7 @@ InfiltrantForm::InfiltrantForm(Model& model, Prompts& prompts, BusyState& busy, 
     : QWidget(parent, Qt::Window), m_(model), prompts_(prompts), busy_(busy), liquidus_(liquidus) {
   setObjectName(QStringLiteral("InfiltrantForm"));
   setWindowTitle(QStringLiteral(" Setup Infiltrant Liquid"));
+  new WidthGiveBack(this);  // a long total widens the dialog only while it is shown
 
   txtbxFluxRate_ = new NumericFamily(InfiltrantFluxSpec(m_), prompts_, this);
   txtbxTInfiltrant_ = new NumericFamily(InfiltrantTemperatureSpec(m_), prompts_, this);
@@ -243,7 +245,7 @@ void InfiltrantForm::NormalizeInfiltrant_Click() {
 void InfiltrantForm::cmdOK_Click() {
   if (busy_.Busy()) return;
   bool saved = false;
-  Guarded([&] { saved = InfiltrantOK(m_, m_.program.AppPath); });
+  Guarded([&] { saved = InfiltrantOK(m_, m_.program.AppPath, [this](const std::string& s) { ShowStatus(s); }); });
   if (saved) {
     UpdateInfiltrant();
     hide();

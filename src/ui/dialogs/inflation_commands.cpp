@@ -210,7 +210,7 @@ bool InflationFindProperties(Model& m, const InflationStatusFn& status) {
   eq.HoldTP = true;
   eq.FixedSMode = eq.FixedHMode = eq.FixedVMode = false;
   eq.CurrentNode = InflationFillNode(m);
-  const std::uint64_t reportsBefore = m.sink.ReportCount();
+  const std::uint64_t reportsBefore = m.sink.MarkReports();
   ws.stablePhases(ws, T, P, true);
   m.host().Yield();
 
@@ -293,7 +293,7 @@ bool InflationLoadBulkNode(Model& m) {
 }
 
 void InflationNormalize(Model& m) {
-  if (ScaleOxidesTo100(Record(m).InflationOxide)) UpdateInflation(m);
+  if (NormalizeOrTell(m, Record(m).InflationOxide)) UpdateInflation(m);
 }
 
 bool InflationOK(Model& m, const std::filesystem::path& folder) {

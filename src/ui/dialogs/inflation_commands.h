@@ -67,7 +67,8 @@ bool InflationFindLiquidus(Model& m, const InflationSearchFn& search, const Infl
 // elements and temperature become the magma's.
 bool InflationLoadBulkNode(Model& m);
 
-// Scales the oxides to 100 (nothing with a sum of 0).
+// Scales the oxides to 100 (NormalizeOrTell: nothing with a sum of 0, a
+// message when they cannot be scaled).
 void InflationNormalize(Model& m);
 
 // OK: the oxides at the precision the boxes show, the working setup file

@@ -9,6 +9,7 @@
 #include "state/field_rules.h"
 #include "ui/dialogs/composition_grid.h"
 #include "ui/dialogs/inflation_commands.h"
+#include "ui/common/width_give_back.h"
 
 namespace zelvane::ui {
 
@@ -17,6 +18,7 @@ InflationForm::InflationForm(Model& model, Prompts& prompts, BusyState& busy, Li
     : QWidget(parent, Qt::Window), m_(model), prompts_(prompts), busy_(busy), liquidus_(liquidus) {
   setObjectName(QStringLiteral("InflationForm"));
   setWindowTitle(QStringLiteral("inflation setup"));
+  new WidthGiveBack(this);  // a long total widens the dialog only while it is shown
 
   NumericFieldSpec inputs = InflationInputSpec(m_);
   auto storeInput = inputs.set;

@@ -1,0 +1,329 @@
+// What the user typed is neither lost nor corrupted, with the example column
+// README points a new user to and the real minimiser: Set Current State as
+// Initial needs a state, a Find Init. Eq. that does not succeed leaves the
+// earlier run's log, the run labels follow File > Open, the infiltrant's OK
+// saves only a liquid whose properties are its own, and Normalize scales
+// overflowing totals.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "driver/run_loop.h"
+#include "driver/startup.h"
+#include "driver/stored_iterations.h"
+#include "files/setup_commands.h"
+#include "files/setup_file.h"
+#include "files/text_forms.h"
+#include "state/field_rules.h"
+#include "support/basalt_column.h"
+#include "support/file_text.h"
+#include "support/scripted_host.h"
+#include "ui/common/numeric_spec.h"
+#include "ui/dialogs/bulk_commands.h"
+#include "ui/dialogs/composition_commands.h"
+#include "ui/dialogs/infiltrant_commands.h"
+#include "ui/dialogs/inflation_commands.h"
+#include "ui/mainwindow/main_commands.h"
+
+namespace zelvane::ui {
+namespace {
+
+namespace fs = std::filesystem;
+using zelvane::testing::ReadFile;
+
+const fs::path kExample = fs::path(ZELVANE_EXAMPLES) / "basalt-column.zvd";
+
+// Halts a run once it has passed the pass wanted, or a Find Init. Eq. at the
+// first yield of its node pass.
+class PassesHost : public zelvane::testing::ScriptedHost {
+ public:
+  const Model* model = nullptr;
+  int passes = 0;                  // halt in the pass after this one
+  bool haltFirstInitialYield = false;
+  void Yield() override {
+    ScriptedHost::Yield();
+    if (!model || !flags) return;
+    if (haltFirstInitialYield && model->run.FindInitialOnly) flags->AbortRun = true;
+    if (passes > 0 && model->run.Iteration > passes) flags->AbortRun = true;
+  }
+};
+
+// The program started in an empty folder, then File > Open of the example.
+class ExampleColumn : public ::testing::Test {
+ protected:
+  ExampleColumn() : program_("kept-input"), m(host) {
+    host.flags = &m.flags;
+    host.model = &m;
+    m.flags.TrapErrors = true;
+    folder = program_.path;
+    EXPECT_TRUE(StartUp(m, folder));
+    SetupFileNames names;
+    EXPECT_TRUE(OpenSetupCommand(m, names, kExample));
+    host.messages.clear();
+  }
+  ~ExampleColumn() override { m.log.Close(); }
+
+  std::string Setup() const { return ReadFile(folder / "ZVsetup.zvd"); }
+  std::string Log() const { return ReadFile(folder / "ZVlog.txt"); }
+  void WriteLog(const std::string& text) const {
+    std::ofstream(folder / "ZVlog.txt", std::ios::binary) << text;
+  }
+  std::string Told() const {
+    std::string all;
+    for (const auto& b : host.messages) all += b.text + "\n";
+    return all;
+  }
+
+  zelvane::testing::ProgramFolder program_;
+  PassesHost host;
+  Model m;
+  fs::path folder;
+};
+
+// Set Current State as Initial with nothing computed is refused, says why in
+// a box and changes nothing in memory or on disk: right after File > Open,
+// and after a bulk OK refused for node 5's SiO2 of 0 (typed back to 49.5).
+// After Find Init. Eq. and two passes it makes the current state the initial
+// one: the top pressure of the example (1000 bar), node 1's liquid as the
+// infiltrant, the nodes' bulks as the entered ones.
+TEST_F(ExampleColumn, CurrentStateAsInitialNeedsAComputedState) {
+  const double silica5 = m.col.InputBulkOxide(5, 1);  // 49.5 of 98.67 wt%, read as 50.17 of 100
+  EXPECT_NEAR(silica5, 49.5 / 98.67 * 100, 1e-9);
+  auto refusedAndNothingChanged = [&](const char* when) {
+    SCOPED_TRACE(when);
+    const std::string setup = Setup();
+    const Settings settings = m.settings;
+    const ColumnState column = m.col;
+    const InitProfile initial = m.init;
+    host.messages.clear();
+    EXPECT_FALSE(MakeCurrentInitial(m, folder));
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].text, kMakeInitialRefused);
+    EXPECT_EQ(host.messages[0].icon, MessageIcon::Exclamation);
+    EXPECT_EQ(Setup(), setup);
+    EXPECT_FALSE(fs::exists(folder / "ZVoutput.txt"));
+    EXPECT_FALSE(fs::exists(folder / "ZVlog.txt"));
+    EXPECT_TRUE(m.settings == settings);
+    EXPECT_TRUE(m.col == column);
+    EXPECT_TRUE(m.init == initial);
+    EXPECT_EQ(m.settings.boundary.PressureTop, 1000.0);
+    EXPECT_EQ(m.settings.infiltration.InfilEntropy, 2.70);
+    EXPECT_EQ(m.col.InputBulkOxide(5, 1), silica5);
+  };
+  refusedAndNothingChanged("right after File > Open");
+
+  SetupBulkModel(m);
+  m.col.InputBulkOxide(5, 1) = 0.0;
+  std::string status;
+  EXPECT_FALSE(BulkOK(m, folder, status));
+  EXPECT_EQ(host.messages.back().text, "Bulk oxides not set at node: 5");
+  m.col.InputBulkOxide(5, 1) = silica5;
+  refusedAndNothingChanged("after a refused bulk OK");
+
+  ASSERT_TRUE(CmdFindInitial(m).Succeeded) << Told() << host.status;
+  host.passes = 2;
+  ASSERT_EQ(CmdStart(m).Outcome, RunOutcome::Halted);
+  host.passes = 0;
+  host.messages.clear();
+  const std::string setup = Setup();
+  ASSERT_TRUE(MakeCurrentInitial(m, folder)) << Told();
+  EXPECT_EQ(host.messages.back().text.rfind(kMakeInitialDone, 0), 0u);
+  EXPECT_NE(Setup(), setup);
+  EXPECT_EQ(m.settings.boundary.PressureTop, m.col.Pressure(20));
+  EXPECT_NEAR(m.settings.boundary.PressureTop, 1000.0, 1e-3);  // node 20 stands at the top pressure
+  EXPECT_EQ(m.run.Iteration, 0);
+  for (int j = 1; j <= kNumOxides; ++j) {
+    EXPECT_EQ(m.settings.infiltration.InfiltrantOxide(j), m.col.LiqOxide(1, j));
+    EXPECT_EQ(m.col.InputBulkOxide(5, j), m.col.BulkOxide(5, j));
+  }
+  EXPECT_GT(m.col.InputBulkOxide(20, 1), 40.0);
+  EXPECT_GT(m.settings.infiltration.InfilEntropy, 0.0);
+
+  // The working file holds it: read back, it is the column's set-up.
+  Model back(host);
+  double T = 0, P = 0;
+  int count = 0;
+  ReadSetupFile(back, folder, T, P, count);
+  EXPECT_EQ(back.col.NumNodes, 20);
+  EXPECT_NEAR(back.col.InputBulkOxide(5, 1), m.col.BulkOxide(5, 1), 1e-4);
+  EXPECT_NEAR(back.settings.boundary.PressureTop, 1000.0, 1e-3);
+}
+
+// "ZVlog.txt" is started afresh only by a Find Init. Eq. that succeeds: one
+// halted at its first yield, or one that fails (a trace element of 0 at node
+// 3), leaves the earlier run's log byte for byte; a successful one empties
+// it.
+TEST_F(ExampleColumn, OnlyASuccessfulInitialStateStartsTheLogAfresh) {
+  const std::string earlier = "an earlier run\r\nBegin iteration:  7 \r\n";
+  WriteLog(earlier);
+
+  host.haltFirstInitialYield = true;
+  EXPECT_FALSE(CmdFindInitial(m).Succeeded);
+  host.haltFirstInitialYield = false;
+  EXPECT_EQ(Log(), earlier);
+
+  m.col.TraceBulkInit(3, 1) = 0.0;
+  const FindInitialResult failed = CmdFindInitial(m);
+  EXPECT_FALSE(failed.Succeeded);
+  EXPECT_EQ(failed.Message.rfind("Problem finding initial assemblage", 0), 0u);
+  EXPECT_EQ(Log(), earlier);
+  m.col.TraceBulkInit(3, 1) = 1.0;
+
+  ASSERT_TRUE(CmdFindInitial(m).Succeeded) << Told() << host.status;
+  EXPECT_EQ(Log().find("an earlier run"), std::string::npos);
+}
+
+// After File > Open the run labels show the opened column, as they do after
+// a start on a copy of the file (README: copying it to the program folder
+// "does the same"): 20 nodes, 2 m, the flux of 1e-7 cm/s as 0.008640 cm/day
+// (red under infiltration), the gas velocity 1 x the flux.
+TEST_F(ExampleColumn, RunLabelsFollowTheOpenedColumn) {
+  const MainFormFields& f = m.fields.MainForm;
+  EXPECT_EQ(f.lblSteps, "20");
+  EXPECT_EQ(f.lblLength, "2.0000");
+  EXPECT_EQ(f.lblFluxRate, "0.008640");
+  EXPECT_TRUE(f.optionInfiltrate);
+  EXPECT_TRUE(f.lblFluxRateForeColor == kRed);
+  EXPECT_EQ(f.lblVwater, "0.008640");
+
+  const zelvane::testing::ProgramFolder copied("kept-input-copied");
+  fs::copy_file(kExample, copied.path / "ZVsetup.zvd");
+  zelvane::testing::ScriptedHost host2;
+  Model started(host2);
+  host2.flags = &started.flags;
+  ASSERT_TRUE(StartUp(started, copied.path));
+  const MainFormFields& g = started.fields.MainForm;
+  EXPECT_EQ(f.lblSteps, g.lblSteps);
+  EXPECT_EQ(f.lblLength, g.lblLength);
+  EXPECT_EQ(f.lblFluxRate, g.lblFluxRate);
+  EXPECT_TRUE(f.lblFluxRateForeColor == g.lblFluxRateForeColor);
+  EXPECT_EQ(f.lblVwater, g.lblVwater);
+  EXPECT_EQ(f.lblTimeStep, g.lblTimeStep);
+  EXPECT_EQ(f.lblTopCoolRate, g.lblTopCoolRate);
+  EXPECT_EQ(f.lblBottomCoolRate, g.lblBottomCoolRate);
+  EXPECT_EQ(f.lblInflation, g.lblInflation);
+  EXPECT_TRUE(m.settings == started.settings);
+  EXPECT_TRUE(m.col == started.col);
+}
+
+// The infiltrant's OK refuses a composition whose liquid properties cannot be
+// found, as Find Infiltrant Properties does, tells why and writes nothing:
+// the lamproite-like bulk (more K2O than Al2O3 leaves the Al2O3 component
+// below zero) and forsterite typed to five decimals (its SiO2 component
+// -6.6e-8 mol). Oxides changed since the properties were found are found
+// again: with 3 wt% H2O the saved entropy and density are the wet liquid's,
+// not the example basalt's 2.70 J/K/g and 2.68 g/cm3.
+TEST_F(ExampleColumn, InfiltrantOkSavesOnlyALiquidWithItsOwnProperties) {
+  const NumericFieldSpec box = InfiltrantOxideSpec(m);
+  auto type = [&](const std::array<double, kNumOxides>& wt) {
+    for (int i = 1; i <= kNumOxides; ++i)
+      ASSERT_TRUE(CheckNumericText(box, i, GeneralText(wt[i - 1])).accepted);
+  };
+  const std::array<double, kNumOxides> lamproite = {52, 1, 9, 1, 0, 5, 0.1, 8, 6, 1.5, 11, 1, 0, 0, 0};
+  const std::array<double, kNumOxides> forsterite = {42.70593, 0, 0, 0, 0, 0, 0, 57.29407,
+                                                     0,        0, 0, 0, 0, 0, 0};
+  const std::string setup = Setup();
+  for (const auto& [name, wt] : {std::pair{"lamproite", lamproite}, std::pair{"forsterite", forsterite}}) {
+    SCOPED_TRACE(name);
+    type(wt);
+    const InfiltrationSettings typed = m.settings.infiltration;
+    host.messages.clear();
+    EXPECT_FALSE(InfiltrantOK(m, folder));
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].text.rfind(std::string(kInfiltrantNotSaved) + "\r\n" +
+                                              "Oxide concentration too low to make system components: ",
+                                          0),
+              0u)
+        << host.messages[0].text;
+    EXPECT_EQ(Setup(), setup);
+    EXPECT_TRUE(m.settings.infiltration == typed);
+    EXPECT_EQ(m.settings.infiltration.InfilEntropy, 2.70);
+  }
+
+  // The basalt of the file with 3 wt% H2O in place of 0.2.
+  const std::array<double, kNumOxides> wet = {49.5, 1.5, 15.5, 1.2, 0.05, 8.5, 0.17, 8.0,
+                                              11.0, 2.6, 0.3,  0.15, 3.0, 0.0, 0.0};
+  type(wet);
+  host.messages.clear();
+  ASSERT_TRUE(InfiltrantOK(m, folder)) << Told();
+  const double S = m.settings.infiltration.InfilEntropy, rho = m.settings.infiltration.RhoInfiltrant;
+  ASSERT_TRUE(InfiltrantFindProperties(m, {}));
+  EXPECT_NEAR(S, m.settings.infiltration.InfilEntropy, 0.005);
+  EXPECT_NEAR(rho, m.settings.infiltration.RhoInfiltrant, 0.05);
+  EXPECT_GT(std::abs(rho - 26.8), 0.05) << "the basalt's density beside the wet liquid's oxides";
+
+  // Unchanged since: OK keeps what was found.
+  ASSERT_TRUE(InfiltrantOK(m, folder));
+  EXPECT_EQ(m.settings.infiltration.InfilEntropy, S);
+}
+
+// Normalize of SiO2 = Al2O3 = 1e308 (a total of "Infinity") scales the
+// oxides to 50 and 50 wt% in the bulk, infiltrant and inflation dialogs;
+// an oxide that is not a finite number is refused with a message and left.
+TEST_F(ExampleColumn, NormalizeScalesAnOverflowingTotal) {
+  struct Dialog {
+    const char* name;
+    std::function<double&(int)> oxide;
+    std::function<void()> normalize;
+  };
+  const std::vector<Dialog> dialogs = {
+      {"bulk", [&](int i) -> double& { return m.col.InputBulkOxide(m.fields.BulkForm.ShownNode, i); },
+       [&] { BulkNormalize(m); }},
+      {"infiltrant", [&](int i) -> double& { return m.settings.infiltration.InfiltrantOxide(i); },
+       [&] { InfiltrantNormalize(m); }},
+      {"inflation", [&](int i) -> double& { return m.settings.inflation.InflationOxide(i); },
+       [&] { InflationNormalize(m); }},
+  };
+  for (const Dialog& d : dialogs) {
+    SCOPED_TRACE(d.name);
+    for (int i = 1; i <= kNumOxides; ++i) d.oxide(i) = i <= 12 ? 1.0 : 0.0;
+    d.oxide(1) = d.oxide(3) = 1e308;
+    host.messages.clear();
+    d.normalize();
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_DOUBLE_EQ(d.oxide(1), 50.0);
+    EXPECT_DOUBLE_EQ(d.oxide(3), 50.0);
+    EXPECT_GT(d.oxide(2), 0.0);  // 1 of 2e308: 5e-307 wt%
+    EXPECT_LT(d.oxide(2), 1e-300);
+
+    // A plain total scales as it always did: 4 wt% of 8 is 50 wt%.
+    for (int i = 1; i <= kNumOxides; ++i) d.oxide(i) = i <= 2 ? 4.0 : 0.0;
+    d.normalize();
+    EXPECT_EQ(d.oxide(1), 50.0);
+
+    d.oxide(2) = std::numeric_limits<double>::infinity();
+    d.normalize();
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].text, kNormalizeRefused);
+    EXPECT_EQ(d.oxide(1), 50.0);
+  }
+}
+
+// Load iteration with its box empty says what to type: the iterations the
+// output file holds.
+TEST_F(ExampleColumn, LoadIterationWithNoNumberSaysWhatToType) {
+  ASSERT_TRUE(CmdFindInitial(m).Succeeded) << Told();
+  host.passes = 2;
+  ASSERT_EQ(CmdStart(m).Outcome, RunOutcome::Halted);
+  host.passes = 0;
+  host.messages.clear();
+  const auto no = [](std::int32_t) { return false; };
+  for (const char* box : {"", "abc", "1e12"}) {
+    SCOPED_TRACE(box);
+    host.messages.clear();
+    EXPECT_EQ(LoadStoredIteration(m, folder, box, no), LoadOutcome::Failed);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].text, "No iteration entered. Type the number of a stored iteration: 0 to 2.");
+  }
+}
+
+}  // namespace
+}  // namespace zelvane::ui
