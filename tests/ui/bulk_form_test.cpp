@@ -99,7 +99,9 @@ TEST_F(BulkFormTest, NodeCountsOutsideOneTo300OrNotWholeAreRefused) {
     prompts.boxes.clear();
     Type(Input(1), QString::fromUtf8(text));
     ASSERT_EQ(prompts.boxes.size(), 1u);
-    EXPECT_EQ(prompts.boxes[0].text, QStringLiteral("Illegal value entered!"));
+    // What to type, with the range the tables hold.
+    EXPECT_EQ(prompts.boxes[0].text,
+              QStringLiteral("Illegal value entered!\nType the number of nodes: a whole number from 1 to 300."));
     EXPECT_EQ(M().col.NumNodes, before);
     EXPECT_EQ(Input(1)->text(), QString::number(before));
   }
@@ -205,6 +207,31 @@ TEST_F(BulkFormTest, CopiesAndNormalise) {
   QTest::mouseClick(Dlg().Button("NormalizeBulk"), Qt::LeftButton);
   EXPECT_EQ(M().col.InputBulkOxide(1, 1), 50.0);
   EXPECT_EQ(Dlg().Total()->text(), QStringLiteral("100.00"));
+}
+
+// An oxide of 1e300 makes the total 301 digits long and the dialog grows to
+// show it; typed back to 50, the dialog returns to the width it had, with
+// OK where it was.
+TEST_F(BulkFormTest, TheWidthGrownForALongTotalIsGivenBack) {
+  FillBasalt();
+  Dlg().RefillFromStore();
+  QApplication::processEvents();
+  const int width = Dlg().width();
+  NumericField* silica = Dlg().Oxides().Box(1);
+  auto typeAndLeave = [&](const char* text) {
+    silica->setFocus();
+    silica->selectAll();
+    QTest::keyClicks(silica, QString::fromUtf8(text));
+    Dlg().Oxides().Box(2)->setFocus();  // leaving the box checks it
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  };
+  typeAndLeave("1e300");
+  EXPECT_GT(Dlg().Total()->text().size(), 300);
+  EXPECT_GT(Dlg().width(), width + 500);
+  typeAndLeave("50");
+  EXPECT_EQ(Dlg().Total()->text(), QStringLiteral("99.52"));  // 49.52 besides SiO2
+  EXPECT_EQ(Dlg().width(), width);
+  EXPECT_TRUE(prompts.boxes.empty());
 }
 
 TEST_F(BulkFormTest, LiquidusQuestionAndItsYesSetTheTopNode) {

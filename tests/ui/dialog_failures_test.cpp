@@ -141,7 +141,10 @@ class DialogFailuresTest : public testing::MainWindowShownTest {
   }
 
   // A column of three nodes of `bulk` at T (K) and P (bar), entered and
-  // current, and a listed infiltrant and an inflation magma of it.
+  // current, and a listed infiltrant and an inflation magma of it. Each node
+  // holds booked results, as after Find Init. Eq. (60 g of liquid beside 40 g
+  // of olivine in slot 1), so that a command that sizes the column afresh or
+  // recomputes its nodes shows.
   void Column(const Oxides& bulk, double T, double P) {
     ColumnState& c = M().col;
     c.NumNodes = 3;
@@ -150,11 +153,22 @@ class DialogFailuresTest : public testing::MainWindowShownTest {
     c.NodeSpacing = 100.0;
     DimensionArrays(M());
     for (int n = 1; n <= 3; ++n) {
-      for (int j = 1; j <= kNumOxides; ++j) c.InputBulkOxide(n, j) = c.BulkOxide(n, j) = bulk[j - 1];
-      for (int k = 1; k <= kNumTrace; ++k) c.TraceBulk(n, k) = c.TraceBulkInit(n, k) = 1;
+      for (int j = 1; j <= kNumOxides; ++j)
+        c.InputBulkOxide(n, j) = c.BulkOxide(n, j) = c.LiqOxide(n, j) = c.SolidOxide(n, j) = bulk[j - 1];
+      for (int k = 1; k <= kNumTrace; ++k) c.TraceBulk(n, k) = c.TraceBulkInit(n, k) = c.TraceLiq(n, k) = 1;
       c.Temperature(n) = c.InitialTemperature(n) = T;
       c.Pressure(n) = P;
+      c.FLiq(n) = 0.6;
+      c.MassLiq(n) = 60.0;
+      c.MassSolid(n) = 40.0;
+      c.PhaseMass(n, 1) = 40.0;
+      c.LiqDensity(n) = 27.0;
+      c.SolidDensity(n) = 33.0;
+      c.SLiq(n) = 2.5;
+      c.SSolid(n) = 1.9;
+      c.STotal(n) = 2.26;
     }
+    M().run.NeedInitial = false;
     M().settings.boundary.PressureTop = P;
     InfiltrationSettings& r = M().settings.infiltration;
     InflationSettings& f = M().settings.inflation;
@@ -339,6 +353,17 @@ TEST_F(DialogFailuresTest, RefusedCompositionIsToldOnceInEachDialog) {
        [&] { QTest::mouseClick(Inf().Button("cdFindLiquid"), Qt::LeftButton); },
        [&] { return Inf().Status()->Text(); }, "Finding first node liquid....refused; infiltrant unchanged",
        QString(kFirstLiquidFailed) + "\n" + component + asTyped},
+      {"infiltrant OK", &Inf(), [&] { main.hooks.setupInfiltrant(); },
+       [&] { QTest::mouseClick(Inf().Button("cmdOK"), Qt::LeftButton); },
+       [&] { return Inf().Status()->Text(); }, " Calculating liquid properties... failed!",
+       QString(kInfiltrantNotSaved) + "\n" + component + asTyped + "\nCheck all oxide input values!"},
+      {"infiltrant Enter in a box", &Inf(), [&] { main.hooks.setupInfiltrant(); },
+       [&] {
+         Inf().Oxides().Box(11)->setFocus();
+         QTest::keyClick(Inf().Oxides().Box(11), Qt::Key_Return);
+       },
+       [&] { return Inf().Status()->Text(); }, " Calculating liquid properties... failed!",
+       QString(kInfiltrantNotSaved) + "\n" + component + asTyped + "\nCheck all oxide input values!"},
       {"inflation Find Liquidus T", &Infl(), [&] { main.hooks.setupInflation(); },
        [&] { QTest::mouseClick(Infl().Button("cmdFindLiquidusT"), Qt::LeftButton); },
        [&] { return Infl().Status()->Text(); }, " Calculating liquidus temperature... no liquidus found!",
@@ -359,6 +384,7 @@ TEST_F(DialogFailuresTest, RefusedCompositionIsToldOnceInEachDialog) {
       const Kept kept = Kept::Of(M());
       const double top = M().col.InitialTemperature(3), magma = M().settings.inflation.TInflate;
       const double H = M().settings.inflation.HInflate;
+      const ColumnState column = M().col;
       c.click();
       ASSERT_EQ(prompts.boxes.size(), 1u)
           << (prompts.boxes.empty() ? "" : prompts.boxes.back().text.toStdString());
@@ -368,6 +394,8 @@ TEST_F(DialogFailuresTest, RefusedCompositionIsToldOnceInEachDialog) {
       EXPECT_EQ(c.status(), c.expectedStatus);
       EXPECT_TRUE(c.window->isVisible());
       EXPECT_TRUE(Kept::Of(M()) == kept);
+      EXPECT_TRUE(M().col == column) << "the column's booked nodes changed";
+      EXPECT_EQ(M().col.MassLiq(3), 60.0);
       EXPECT_EQ(M().col.InitialTemperature(3), top);
       EXPECT_EQ(M().settings.inflation.TInflate, magma);
       EXPECT_EQ(M().settings.inflation.HInflate, H);

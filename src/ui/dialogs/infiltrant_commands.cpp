@@ -395,6 +395,7 @@ bool InfiltrantOK(Model& m, const std::filesystem::path& folder, const Infiltran
     r = before;
     m.fields.InfiltrantForm.PropertiesOutOfDate = outOfDate;
     m.host().ShowMessage(std::string(kInfiltrantNotSaved) + "\r\n" + *why, MessageIcon::Exclamation);
+    Show(status, " Calculating liquid properties... failed!");
     return false;
   }
   for (int i = 1; i <= kNumOxides; ++i) r.InfiltrantOxide(i) = shown(r.InfiltrantOxide(i), 1.0);
