@@ -775,6 +775,44 @@ TEST_F(DialogFailuresTest, SavesPicturesOfTheFailures) {
         QTest::keyClicks(count, QStringLiteral("4"));
         QTest::keyClick(count, Qt::Key_Return);
       });
+  run(
+      "bulk-node-count-refused", Bulk(), [&] { Bulk().ShowDialog(); },
+      [&] {
+        NumericField* count = Bulk().Inputs().Box(1);
+        count->setFocus();
+        count->selectAll();
+        QTest::keyClicks(count, QStringLiteral("301"));
+        QTest::keyClick(count, Qt::Key_Return);
+      });
+  // An oxide of 1e300 widens the bulk dialog for its total; typed back, the
+  // dialog gives the width back.
+  dialog = &Bulk();
+  Bulk().ShowDialog();
+  Bulk().activateWindow();
+  EXPECT_TRUE(QTest::qWaitForWindowActive(&Bulk()));
+  for (const char* text : {"1e300", "50"}) {
+    NumericField* silica = Bulk().Oxides().Box(1);
+    silica->setFocus();
+    silica->selectAll();
+    QTest::keyClicks(silica, QString::fromUtf8(text));
+    Bulk().Oxides().Box(2)->setFocus();
+    QTest::qWait(300);
+    name = QStringLiteral("bulk-total-") + QString::fromUtf8(text);
+    grab(Bulk().frameGeometry());
+  }
+  Column(kLamproite, 1473.15, 1000.0);
+  run(
+      "infiltrant-ok-refused", Inf(), [&] { main.hooks.setupInfiltrant(); },
+      [&] { QTest::mouseClick(Inf().Button("cmdOK"), Qt::LeftButton); });
+  Bulk().hide();
+  Inf().hide();
+  Infl().hide();
+  // File > Open of the example: the run labels show its column.
+  prompts.fileAnswer = QString::fromStdString((std::filesystem::path(ZELVANE_EXAMPLES) / "basalt-column.zvd").string());
+  run(
+      "main-after-open", main, [] {}, [&] { main.hooks.open(); });
+  run(
+      "main-current-state-as-initial-refused", main, [] {}, [&] { main.hooks.makeCurrentInitial(); });
   prompts.onBox = nullptr;
   Liquidus().SetClock(nullptr);
 }

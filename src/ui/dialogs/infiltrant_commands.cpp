@@ -394,8 +394,8 @@ bool InfiltrantOK(Model& m, const std::filesystem::path& folder, const Infiltran
   if (const std::optional<std::string> why = OkRefusal(m, status, shown)) {
     r = before;
     m.fields.InfiltrantForm.PropertiesOutOfDate = outOfDate;
-    m.host().ShowMessage(std::string(kInfiltrantNotSaved) + "\r\n" + *why, MessageIcon::Exclamation);
     Show(status, " Calculating liquid properties... failed!");
+    m.host().ShowMessage(std::string(kInfiltrantNotSaved) + "\r\n" + *why, MessageIcon::Exclamation);
     return false;
   }
   for (int i = 1; i <= kNumOxides; ++i) r.InfiltrantOxide(i) = shown(r.InfiltrantOxide(i), 1.0);
