@@ -43,7 +43,9 @@ bool NumericFamily::Check(int index, int& key) {
   box->setText(QString::fromStdString(r.text));  // also clears the box's edited mark
   if (!r.accepted) {
     if (r.beep) prompts_.Beep();
-    prompts_.Message(box->window(), QStringLiteral("Illegal value entered!"), MessageIcon::Exclamation);
+    prompts_.Message(box->window(),
+                     r.message.empty() ? QStringLiteral("Illegal value entered!") : ShownText(r.message),
+                     MessageIcon::Exclamation);
     if (r.keepFocus) {
       box->setFocus(Qt::OtherFocusReason);
       box->selectAll();

@@ -36,6 +36,8 @@ struct NumericCheck {
   // box (its text selected).
   bool beep = true;
   bool keepFocus = true;
+  // The refusal's message; empty: "Illegal value entered!".
+  std::string message{};
 };
 
 // A family whose fields are texts rather than values (a dialog whose
