@@ -125,6 +125,13 @@ bool CheckInputs(Model& m) {
       Refuse(m, *why + "\r\n  Correct it in Setup - Compaction. \r\n     .....aborting execution");
       return false;
     }
+    const double dz = StartNodeSpacing(m);
+    if (!std::isfinite(CompactionStepWithoutVelocities(m, dz))) {
+      Refuse(m, "The compaction time step overflows at the node spacing of " + FormatNumber(dz, "fixed") +
+                    " cm with the compaction parameters of Setup Compaction (" +
+                    CompactScaleBoxesText(m.fields.CompactForm) + ").\r\n  Correct them in Setup - Compaction. \r\n     .....aborting execution");
+      return false;
+    }
   }
   // A diffusion coefficient beyond what the chemical diffusion carries at
   // the run's spacing and longest step.

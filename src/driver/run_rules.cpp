@@ -170,6 +170,14 @@ double StartNodeSpacing(const Model& m) {
   return c.NumNodes > 0 ? length / c.NumNodes : 0.0;
 }
 
+double CompactionStepWithoutVelocities(const Model& m, double dz) {
+  const auto& box = m.fields.CompactForm.txtbxInput;
+  const double a = TextValue(box(2).Text()) * 0.1, zeta = TextValue(box(3).Text()) * 10.0;
+  const double mu = TextValue(box(4).Text()) * 10.0, k0 = TextValue(box(5).Text());
+  const double delta = std::sqrt(zeta * k0 / mu) * a;
+  return TimeStepMultiplier(m) * (dz / delta) * (ShownCompactionScales(m.fields.CompactForm).TimeScaleDays * 86400.0);
+}
+
 std::optional<double> LongestTimeStep(const Model& m, double dz) {
   const double mult = TimeStepMultiplier(m);
   double dt = 0.0;
@@ -178,11 +186,7 @@ std::optional<double> LongestTimeStep(const Model& m, double dz) {
     if (m.fields.MainForm.chkSkipAdvection == kChecked || !(flux > 0.0)) return std::nullopt;
     dt = mult * 0.9 * dz / flux;
   } else {
-    const auto& box = m.fields.CompactForm.txtbxInput;
-    const double a = TextValue(box(2).Text()) * 0.1, zeta = TextValue(box(3).Text()) * 10.0;
-    const double mu = TextValue(box(4).Text()) * 10.0, k0 = TextValue(box(5).Text());
-    const double delta = std::sqrt(zeta * k0 / mu) * a;
-    dt = mult * 0.9 * ShownCompactionScales(m.fields.CompactForm).TimeScaleDays * 86400.0 * (dz / delta);
+    dt = 0.9 * CompactionStepWithoutVelocities(m, dz);
   }
   if (!std::isfinite(dt) || !(dt > 0.0)) return std::nullopt;
   return dt;

@@ -51,6 +51,11 @@ double LargestDiffusionCoefficient(const Model& m);
 // the run computes a new initial state, else that of the column in memory.
 double StartNodeSpacing(const Model& m);
 
+// The step m (dz / delta) tau of a compacting pile without velocities, from
+// the compaction boxes (delta the compaction length, tau the time scale as
+// the dialog shows it), at node spacing dz; not finite where it overflows.
+double CompactionStepWithoutVelocities(const Model& m, double dz);
+
 // The longest time step (s) the run's rules can choose at node spacing dz:
 // under infiltration with advection m 0.9 dz / FluxRate (no liquid fraction
 // exceeds 1); under compaction the step of a pile without velocities,

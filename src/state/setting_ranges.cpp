@@ -117,10 +117,16 @@ std::optional<std::string> CompactionProblem(const CompactFormFields& form, int 
   if (!scale) return std::nullopt;
   std::string text = "The " + std::string(scale) + " of Setup Compaction is not a finite number above 0 with ";
   text += index >= 2 && index <= 6 ? where(index) + " at " + GeneralText(v[index])
-                                   : "these values (" + CompactBoxName(2) + " " + GeneralText(v[2]) + ", " +
-                                         CompactBoxName(3) + " " + GeneralText(v[3]) + ", " + CompactBoxName(4) +
-                                         " " + GeneralText(v[4]) + ", " + CompactBoxName(5) + " " +
-                                         GeneralText(v[5]) + ", " + CompactBoxName(6) + " " + GeneralText(v[6]) + ")";
+                                   : "these values (" + CompactScaleBoxesText(form) + ")";
+  return text;
+}
+
+std::string CompactScaleBoxesText(const CompactFormFields& form) {
+  std::string text;
+  for (int i = 2; i <= 6; ++i) {
+    if (i > 2) text += ", ";
+    text += CompactBoxName(i) + " " + form.txtbxInput(i).Text();
+  }
   return text;
 }
 

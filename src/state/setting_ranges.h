@@ -40,6 +40,10 @@ ValueRange CompactBoxRange(int index);
 
 struct CompactFormFields;
 
+// "Grain radius (mm) 0.30, Solid 'compaction' viscosity (Pa s) 5.00E+14, ..."
+// for boxes 2 to 6 as their texts stand.
+std::string CompactScaleBoxesText(const CompactFormFields& form);
+
 // Why the compaction boxes cannot give a run its compaction scales, naming
 // the setting; empty when they can. With `index` 0..6 box `index` is taken
 // as holding `value` (a typed entry before it is stored), the others as
