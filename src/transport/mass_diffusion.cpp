@@ -185,7 +185,7 @@ void MassDiffusion(Model& model, int& BottomNode, const Array2<double>& MassD,
   const auto fail = [&](const std::string& report) {
     kept.PutBack(col);
     model.flags.ErrorFlag = true;
-    if (!report.empty()) model.sink.ErrorReport(report, false);
+    model.sink.ErrorReport(report, false);
   };
   try {
     DiffusionWork w(N);
@@ -418,7 +418,8 @@ void MassDiffusion(Model& model, int& BottomNode, const Array2<double>& MassD,
         sBefore = eq.SysS;
       }
       if (!components([&](int k) { return ox(i, k); })) {
-        fail("");
+        fail("Liquid of node " + std::to_string(i) +
+             " not made into components error in subroutine MassDiffusion.");
         const std::string q =
             "Problem making system components at step: " + std::to_string(i) + " - Continue?";
         if (model.host().AskYesNo(q, MessageIcon::Exclamation))

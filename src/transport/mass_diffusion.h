@@ -50,8 +50,10 @@ inline constexpr double kLargestDiffusionNumber = 1.0;
 // - an oxide with D dt / dz^2 above kLargestDiffusionNumber is not stepped
 //   at all, and the report names the oxide, its coefficient, the step and
 //   the spacing;
-// - a liquid that cannot be made into components asks "Problem making system
-//   components at step: <i> - Continue?" (No sets AbortRun);
+// - a liquid that cannot be made into components is reported as "Liquid of
+//   node <i> not made into components error in subroutine MassDiffusion.",
+//   then "Problem making system components at step: <i> - Continue?" is
+//   asked (No sets AbortRun);
 // - a liquid of negative volume is reported as "Negative liquid volume of
 //   node <i> error in subroutine MassDiffusion.", a run-time error (a zero
 //   neighbour mean in a gradient term, a liquid of no volume, a time step of

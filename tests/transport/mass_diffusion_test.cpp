@@ -548,6 +548,11 @@ TEST(MassDiffusion, FailuresAskOrReport) {
     EXPECT_EQ(c.host.questions[0].text, "Problem making system components at step: 4 - Continue?");
     EXPECT_TRUE(c.model.flags.ErrorFlag);
     EXPECT_TRUE(c.model.flags.AbortRun);
+    // Told with its cause; the liquids of nodes 1 to 3, re-evaluated before
+    // node 4 failed, are put back as they were.
+    EXPECT_EQ(c.host.eventLog,
+              "\r\nLiquid of node 4 not made into components error in subroutine MassDiffusion.");
+    for (int i = 1; i <= 5; ++i) EXPECT_EQ(c.model.col.LiqDensity(i), 27.0) << i;
   }
 }
 
