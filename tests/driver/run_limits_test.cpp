@@ -74,7 +74,7 @@ TEST(RunLimitsTest, StartRefusesALiquidDiffusionCoefficientOutsideWhatTheStepCar
     double D;
     bool refused;
   };
-  // A hair either side of 1.111e-5 cm2/s, the 1e10 and a negative one.
+  // A hair either side of 1.111e-5 cm2/s, a coefficient far beyond it and a negative one.
   const Case cases[] = {{1.11e-5, false}, {1.12e-5, true}, {1e10, true}, {-1e-9, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.D);
@@ -183,7 +183,7 @@ TEST(RunLimitsTest, StartUnderCompactionRefusesParametersWithoutATimeStep) {
     const char* message;  // the start of the refusal
   };
   const Case cases[] = {
-      // The entry: solid, liquid viscosity and permeability all 0.
+      // Solid viscosity, liquid viscosity and permeability all 0.
       {{{3, "0"}, {4, "0"}, {5, "0"}},
        "Solid 'compaction' viscosity (Pa s) (Setup Compaction) is 0, accepted above 0"},
       {{{4, "0"}}, "Liquid viscosity (Pa s) (Setup Compaction) is 0, accepted above 0"},
