@@ -129,7 +129,8 @@ bool CheckInputs(Model& m) {
     if (!std::isfinite(CompactionStepWithoutVelocities(m, dz))) {
       Refuse(m, "The compaction time step overflows at the node spacing of " + FormatNumber(dz, "fixed") +
                     " cm with the compaction parameters of Setup Compaction (" +
-                    CompactScaleBoxesText(m.fields.CompactForm) + ").\r\n  Correct them in Setup - Compaction. \r\n     .....aborting execution");
+                    CompactScaleBoxesText(m.fields.CompactForm) +
+                    ").\r\n  Correct them in Setup - Compaction. \r\n     .....aborting execution");
       return false;
     }
   }

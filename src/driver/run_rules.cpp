@@ -175,7 +175,8 @@ double CompactionStepWithoutVelocities(const Model& m, double dz) {
   const double a = TextValue(box(2).Text()) * 0.1, zeta = TextValue(box(3).Text()) * 10.0;
   const double mu = TextValue(box(4).Text()) * 10.0, k0 = TextValue(box(5).Text());
   const double delta = std::sqrt(zeta * k0 / mu) * a;
-  return TimeStepMultiplier(m) * (dz / delta) * (ShownCompactionScales(m.fields.CompactForm).TimeScaleDays * 86400.0);
+  return TimeStepMultiplier(m) * (dz / delta) *
+         (ShownCompactionScales(m.fields.CompactForm).TimeScaleDays * 86400.0);
 }
 
 std::optional<double> LongestTimeStep(const Model& m, double dz) {
@@ -195,7 +196,8 @@ std::optional<double> LongestTimeStep(const Model& m, double dz) {
 ValueRange DiffusionCoefficientRange(const Model& m) {
   ValueRange range{0.0};
   const double dz = StartNodeSpacing(m);
-  if (const std::optional<double> dt = LongestTimeStep(m, dz)) range.upper = kLargestDiffusionNumber * dz * dz / *dt;
+  if (const std::optional<double> dt = LongestTimeStep(m, dz))
+    range.upper = kLargestDiffusionNumber * dz * dz / *dt;
   return range;
 }
 
@@ -203,8 +205,7 @@ std::optional<std::string> DiffusionCoefficientProblem(const Model& m, int oxide
   const ValueRange range = DiffusionCoefficientRange(m);
   if (range.Holds(value)) return std::nullopt;
   const auto& names = m.db.species.OxideName;
-  const std::string name =
-      names.Empty() ? "oxide " + std::to_string(oxide) : UnpaddedText(names(oxide));
+  const std::string name = names.Empty() ? "oxide " + std::to_string(oxide) : UnpaddedText(names(oxide));
   std::string text = "Diffusion coefficient of " + name + " (Setup Diffusion Coefs) is " +
                      FormatNumber(value, "scientific") + " cm2/s, accepted 0";
   if (!std::isfinite(range.upper)) return text + " or more: no step diffuses backwards in time.";

@@ -110,12 +110,13 @@ std::optional<std::string> CompactionProblem(const CompactFormFields& form, int 
   const double time = std::sqrt(mu * zeta / k0) / a / g / drho;
   const double velocity = drho * (k0 * (a * a) / mu * g);
   const auto sound = [](double x) { return std::isfinite(x) && x > 0.0; };
-  const char* scale = !sound(length) ? "compaction length"
-                      : !sound(time) ? "compaction time scale"
+  const char* scale = !sound(length)     ? "compaction length"
+                      : !sound(time)     ? "compaction time scale"
                       : !sound(velocity) ? "compaction velocity"
                                          : nullptr;
   if (!scale) return std::nullopt;
-  std::string text = "The " + std::string(scale) + " of Setup Compaction is not a finite number above 0 with ";
+  std::string text =
+      "The " + std::string(scale) + " of Setup Compaction is not a finite number above 0 with ";
   text += index >= 2 && index <= 6 ? where(index) + " at " + GeneralText(v[index])
                                    : "these values (" + CompactScaleBoxesText(form) + ")";
   return text;

@@ -51,7 +51,8 @@ std::string CompactScaleBoxesText(const CompactFormFields& form);
 // is named with its range; otherwise the compaction length, time scale and
 // velocity must be finite numbers above 0 (values so large or small that a
 // scale overflows, or underflows to 0, are named with the scale).
-std::optional<std::string> CompactionProblem(const CompactFormFields& form, int index = -1, double value = 0.0);
+std::optional<std::string> CompactionProblem(const CompactFormFields& form, int index = -1,
+                                             double value = 0.0);
 
 // The bulk composition dialog: the shown node's temperature (C), the top and
 // bottom node temperatures (C), the column length (m), the top pressure (bar).

@@ -39,8 +39,10 @@ TEST_F(LimitsRender, SavesTheRefusals) {
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&box));
     QTest::qWait(200);
     QScreen* screen = QGuiApplication::primaryScreen();
-    const QRect area =
-        box.frameGeometry().united(dialog->frameGeometry()).adjusted(-10, -10, 10, 10).intersected(screen->geometry());
+    const QRect area = box.frameGeometry()
+                           .united(dialog->frameGeometry())
+                           .adjusted(-10, -10, 10, 10)
+                           .intersected(screen->geometry());
     const QPixmap shot = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height());
     EXPECT_TRUE(shot.save(QString::fromUtf8(dir) + "/" + name + ".png")) << name.toStdString();
     box.close();

@@ -40,8 +40,9 @@ TEST_F(CompactFormTest, ChecksRewriteOrFallBack) {
   // scales kept.
   Type(F().Box(4), "0");
   EXPECT_EQ(F().Box(4)->text(), "11.00");
-  EXPECT_EQ(Messages(),
-            QStringList{"Illegal value entered!\nLiquid viscosity (Pa s) (Setup Compaction) must be above 0."});
+  EXPECT_EQ(
+      Messages(),
+      QStringList{"Illegal value entered!\nLiquid viscosity (Pa s) (Setup Compaction) must be above 0."});
   EXPECT_EQ(F().LengthScale()->text(), "78.33");
   EXPECT_EQ(F().Velocity()->text(), "3.61E-06");
 }

@@ -49,7 +49,8 @@ TEST(SetupDialogRules, DiffusionCheckRefusesACoefficientTheStepCannotCarry) {
   StartUp(m, folder.path);
   SetupFileNames names;
   ASSERT_TRUE(OpenSetupCommand(m, names, std::filesystem::path(ZELVANE_EXAMPLES) / "basalt-column.zvd"));
-  const std::string bound = "Illegal value entered!\r\nDiffusion coefficient of MgO (Setup Diffusion Coefs) is ";
+  const std::string bound =
+      "Illegal value entered!\r\nDiffusion coefficient of MgO (Setup Diffusion Coefs) is ";
   struct Case {
     int box;
     const char* typed;
@@ -59,9 +60,10 @@ TEST(SetupDialogRules, DiffusionCheckRefusesACoefficientTheStepCannotCarry) {
   };
   const Case cases[] = {
       {8, "1.11e-5", true, "1.11E-05", ""},
-      {8, "1.12e-5", false, "1.11E-05", bound + "1.12E-05 cm2/s, accepted 0 to 1.11E-05 cm2/s: the chemical "
-                                                "diffusion carries D x time step / node spacing^2 up to 1, and "
-                                                "at the node spacing of 10.00 cm the time step reaches 9.00E+06 s."},
+      {8, "1.12e-5", false, "1.11E-05",
+       bound + "1.12E-05 cm2/s, accepted 0 to 1.11E-05 cm2/s: the chemical "
+               "diffusion carries D x time step / node spacing^2 up to 1, and "
+               "at the node spacing of 10.00 cm the time step reaches 9.00E+06 s."},
       {8, "1e10", false, "1.11E-05", bound + "1.00E+10 cm2/s, accepted 0 to 1.11E-05 cm2/s"},
       {8, "-1e-9", false, "1.11E-05", bound + "-1.00E-09 cm2/s, accepted 0 to 1.11E-05 cm2/s"},
       {8, "abc", false, "1.11E-05", ""},
@@ -105,11 +107,13 @@ TEST(SetupDialogRules, CompactCheckRefusesParametersWithoutScales) {
     const char* message;
   };
   const Case cases[] = {
-      {4, "0", false, "11.00", "Illegal value entered!\r\nLiquid viscosity (Pa s) (Setup Compaction) must be above 0."},
+      {4, "0", false, "11.00",
+       "Illegal value entered!\r\nLiquid viscosity (Pa s) (Setup Compaction) must be above 0."},
       {5, "0", false, "0.0015",
        "Illegal value entered!\r\nPermeability constant (Ko) (Setup Compaction) must be above 0."},
       {3, "1e308", false, "5.00e14",
-       "Illegal value entered!\r\nThe compaction length of Setup Compaction is not a finite number above 0 with "
+       "Illegal value entered!\r\nThe compaction length of Setup Compaction is not a finite number above 0 "
+       "with "
        "Solid 'compaction' viscosity (Pa s) (Setup Compaction) at 1E+308"},
       {2, "0.6", true, "0.60", ""},
       {1, "0", true, "0.0000", ""},  // the liquid fractions take 0

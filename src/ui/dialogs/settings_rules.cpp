@@ -142,7 +142,8 @@ bool OtherScaleBoxesHoldValues(const CompactFormFields& form, int index) {
 NumericCheck CompactCheck(CompactFormFields& form, int index, const std::string& text) {
   auto& box = form.txtbxInput(index);
   const std::optional<double> value = ParseNumber(text);
-  if (!text.empty() && (!value || !std::isfinite(*value) || (index < 2 && !CompactBoxRange(index).Holds(*value)))) {
+  if (!text.empty() &&
+      (!value || !std::isfinite(*value) || (index < 2 && !CompactBoxRange(index).Holds(*value)))) {
     box.Set(kCompactFallback[static_cast<std::size_t>(index)]);
     return {false, box.Text()};
   }
