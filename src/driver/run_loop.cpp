@@ -118,6 +118,30 @@ bool CheckInputs(Model& m) {
       return false;
     }
   }
+  // Compaction parameters that give no compaction scales would leave the
+  // time step undefined (a division by a length of 0, an overflow).
+  if (!m.fields.MainForm.optionInfiltrate) {
+    if (const std::optional<std::string> why = CompactionProblem(m.fields.CompactForm)) {
+      Refuse(m, *why + "\r\n  Correct it in Setup - Compaction. \r\n     .....aborting execution");
+      return false;
+    }
+    const double dz = StartNodeSpacing(m);
+    if (!std::isfinite(CompactionStepWithoutVelocities(m, dz))) {
+      Refuse(m, "The compaction time step overflows at the node spacing of " + FormatNumber(dz, "fixed") +
+                    " cm with the compaction parameters of Setup Compaction (" +
+                    CompactScaleBoxesText(m.fields.CompactForm) +
+                    ").\r\n  Correct them in Setup - Compaction. \r\n     .....aborting execution");
+      return false;
+    }
+  }
+  // A diffusion coefficient beyond what the chemical diffusion carries at
+  // the run's spacing and longest step.
+  if (m.fields.MainForm.chkSkipMassDiffusion == kUnchecked) {
+    if (const std::optional<std::string> why = StoredDiffusionProblem(m)) {
+      Refuse(m, *why + "\r\n  Correct it in Setup - Diffusion Coefs. \r\n     .....aborting execution");
+      return false;
+    }
+  }
   // The initial state starts every node at its set-up temperature, which the
   // equilibrium calculation can only take within its own range.
   if (m.run.NeedInitial || m.run.InitNodeCount != m.col.NumNodes) {
@@ -408,6 +432,11 @@ RunOutcome Run(Model& m, const RunServices& s) {
 
   m.settings.boundary.TimeStep = 0.0;
   m.settings.boundary.FLiqAccum = MiscValue(m, 0);
+  // A new initial state is found on the column the setup describes, not on
+  // a grid that an earlier run grew or shrank.
+  if (m.run.NeedInitial || m.run.InitNodeCount != c.NumNodes)
+    if (const double length = ValueOf(c.ColumnLengthV); length > 0.0 && std::isfinite(length))
+      c.ColumnLength = length;
   c.NodeSpacing = Div(c.ColumnLength, c.NumNodes);
   SetUpTimeStep(m);
   if (!InfiltrantComplete(m)) {
@@ -468,6 +497,12 @@ RunOutcome ZVControl(Model& m, const RunServices& services) {
     return Run(m, services);
   } catch (const std::exception& e) {
     if (!m.flags.TrapErrors) throw;
+    // The report goes into "ZVlog.txt" too, also when the run ended before
+    // it opened the log (a set-up step).
+    if (!m.log.IsOpen() && !m.program.AppPath.empty()) {
+      m.log.SetFolder(m.program.AppPath);
+      m.log.OpenAppend();
+    }
     m.sink.ErrorReport(SubroutineError(e, "ZVControl"), false);
     return RunOutcome::HandlerEnded;
   }

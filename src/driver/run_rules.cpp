@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "database/database.h"
 #include "files/text_forms.h"
 #include "state/field_rules.h"
 #include "state/model.h"
@@ -160,6 +161,69 @@ double LargestDiffusionCoefficient(const Model& m) {
   for (int k = 2; k <= kNumOxides; ++k)
     if (D(k, k) > dmax) dmax = D(k, k);
   return dmax;
+}
+
+double StartNodeSpacing(const Model& m) {
+  const ColumnState& c = m.col;
+  const bool fresh = m.run.NeedInitial || m.run.InitNodeCount != c.NumNodes;
+  const double length = fresh && ValueOf(c.ColumnLengthV) > 0.0 ? ValueOf(c.ColumnLengthV) : c.ColumnLength;
+  return c.NumNodes > 0 ? length / c.NumNodes : 0.0;
+}
+
+double CompactionStepWithoutVelocities(const Model& m, double dz) {
+  const auto& box = m.fields.CompactForm.txtbxInput;
+  const double a = TextValue(box(2).Text()) * 0.1, zeta = TextValue(box(3).Text()) * 10.0;
+  const double mu = TextValue(box(4).Text()) * 10.0, k0 = TextValue(box(5).Text());
+  const double delta = std::sqrt(zeta * k0 / mu) * a;
+  return TimeStepMultiplier(m) * (dz / delta) *
+         (ShownCompactionScales(m.fields.CompactForm).TimeScaleDays * 86400.0);
+}
+
+std::optional<double> LongestTimeStep(const Model& m, double dz) {
+  const double mult = TimeStepMultiplier(m);
+  double dt = 0.0;
+  if (Infiltrating(m)) {
+    const double flux = m.settings.infiltration.FluxRate;
+    if (m.fields.MainForm.chkSkipAdvection == kChecked || !(flux > 0.0)) return std::nullopt;
+    dt = mult * 0.9 * dz / flux;
+  } else {
+    dt = 0.9 * CompactionStepWithoutVelocities(m, dz);
+  }
+  if (!std::isfinite(dt) || !(dt > 0.0)) return std::nullopt;
+  return dt;
+}
+
+ValueRange DiffusionCoefficientRange(const Model& m) {
+  ValueRange range{0.0};
+  const double dz = StartNodeSpacing(m);
+  if (const std::optional<double> dt = LongestTimeStep(m, dz))
+    range.upper = kLargestDiffusionNumber * dz * dz / *dt;
+  return range;
+}
+
+std::optional<std::string> DiffusionCoefficientProblem(const Model& m, int oxide, double value) {
+  const ValueRange range = DiffusionCoefficientRange(m);
+  if (range.Holds(value)) return std::nullopt;
+  const auto& names = m.db.species.OxideName;
+  const std::string name = names.Empty() ? "oxide " + std::to_string(oxide) : UnpaddedText(names(oxide));
+  std::string text = "Diffusion coefficient of " + name + " (Setup Diffusion Coefs) is " +
+                     FormatNumber(value, "scientific") + " cm2/s, accepted 0";
+  if (!std::isfinite(range.upper)) return text + " or more: no step diffuses backwards in time.";
+  const double dz = StartNodeSpacing(m);
+  return text + " to " + FormatNumber(range.upper, "scientific") +
+         " cm2/s: the chemical diffusion carries D x time step / node spacing^2 up to " +
+         GeneralText(kLargestDiffusionNumber) + ", and at the node spacing of " + FormatNumber(dz, "fixed") +
+         " cm the time step reaches " + FormatNumber(LongestTimeStep(m, dz).value_or(0.0), "scientific") +
+         " s.";
+}
+
+std::optional<std::string> StoredDiffusionProblem(const Model& m) {
+  const auto& d = m.settings.diffusion;
+  for (int k = 1; k <= kNumOxides; ++k) {
+    if (k == d.MBOxide || d.MassD(k, k) == 0.0) continue;
+    if (auto problem = DiffusionCoefficientProblem(m, k, d.MassD(k, k))) return problem;
+  }
+  return std::nullopt;
 }
 
 double VaporVelocity(const Model& m) { return TextValue(m.fields.MiscForm.tbInput(12).Text()); }

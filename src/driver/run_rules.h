@@ -9,7 +9,12 @@
 // the run's handler reports.
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "state/bounded_array.h"
+#include "state/setting_ranges.h"
+#include "transport/mass_diffusion.h"
 
 namespace zelvane {
 
@@ -35,6 +40,44 @@ double VaporVelocity(const Model& m);
 // The largest diagonal liquid diffusion coefficient MassD(k, k) (cm2/s),
 // which sets the step under infiltration when nothing advects.
 double LargestDiffusionCoefficient(const Model& m);
+
+// --- the range of the liquid diffusion coefficients -------------------------------
+
+// kLargestDiffusionNumber (transport/mass_diffusion.h) is the largest
+// D dt / dz^2 the chemical diffusion carries.
+
+// The node spacing (cm) a run started now steps with: that of the column as
+// the setup describes it (the length as entered over the node count) when
+// the run computes a new initial state, else that of the column in memory.
+double StartNodeSpacing(const Model& m);
+
+// The step m (dz / delta) tau of a compacting pile without velocities, from
+// the compaction boxes (delta the compaction length, tau the time scale as
+// the dialog shows it), at node spacing dz; not finite where it overflows.
+double CompactionStepWithoutVelocities(const Model& m, double dz);
+
+// The longest time step (s) the run's rules can choose at node spacing dz:
+// under infiltration with advection m 0.9 dz / FluxRate (no liquid fraction
+// exceeds 1); under compaction the step of a pile without velocities,
+// m 0.9 tau dz / delta, from the compaction boxes. None where the step
+// follows the largest diffusion coefficient itself (its k is then m at most),
+// or where it cannot be computed.
+std::optional<double> LongestTimeStep(const Model& m, double dz);
+
+// The liquid diffusion coefficients (cm2/s) a run can carry: 0 up to
+// kLargestDiffusionNumber dz^2 / dt at the start spacing and the longest
+// time step (no upper end without a longest step). A negative coefficient
+// is diffusion backwards in time, which no step carries.
+ValueRange DiffusionCoefficientRange(const Model& m);
+
+// Why the liquid diffusion coefficient `value` of oxide `oxide` (1..15) lies
+// outside DiffusionCoefficientRange, naming the oxide, the setting and the
+// bound with its spacing and time step; empty when it lies inside.
+std::optional<std::string> DiffusionCoefficientProblem(const Model& m, int oxide, double value);
+
+// The first coefficient MassD(k, k) that the chemical diffusion would step
+// with (k not MBOxide, not 0) outside the range, told as above.
+std::optional<std::string> StoredDiffusionProblem(const Model& m);
 
 // --- once per run ---------------------------------------------------------------
 

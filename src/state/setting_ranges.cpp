@@ -5,6 +5,7 @@
 
 #include "database/database.h"
 #include "files/text_forms.h"
+#include "state/field_store.h"
 #include "state/model.h"
 
 namespace zelvane {
@@ -84,6 +85,51 @@ std::string MiscBoxName(int index) {
 }
 
 std::string CompactBoxName(int index) { return index >= 0 && index < 7 ? kCompactBoxNames[index] : ""; }
+
+ValueRange CompactBoxRange(int index) {
+  return index >= 2 && index <= 6 ? ValueRange{0.0, kInf, true} : ValueRange{0.0};
+}
+
+std::optional<std::string> CompactionProblem(const CompactFormFields& form, int index, double value) {
+  const auto where = [](int i) { return CompactBoxName(i) + " (Setup Compaction)"; };
+  double v[7] = {};
+  for (int i = 2; i <= 6; ++i) {
+    const std::string& text = form.txtbxInput(i).Text();
+    const std::optional<double> read = i == index ? std::optional<double>(value) : ParseNumber(text);
+    if (!read || !std::isfinite(*read))
+      return where(i) + " is " + (text.empty() ? std::string("empty") : "\"" + text + "\"") + ", accepted " +
+             CompactBoxRange(i).Text();
+    if (!CompactBoxRange(i).Holds(*read))
+      return where(i) + " is " + GeneralText(*read) + ", accepted " + CompactBoxRange(i).Text();
+    v[i] = *read;
+  }
+  // The scales in the dialog's units: radius in cm, viscosities in poise.
+  constexpr double g = 980.0;  // cm/s^2
+  const double a = v[2] * 0.1, zeta = v[3] * 10.0, mu = v[4] * 10.0, k0 = v[5], drho = v[6];
+  const double length = std::sqrt(k0 * zeta / mu) * a;
+  const double time = std::sqrt(mu * zeta / k0) / a / g / drho;
+  const double velocity = drho * (k0 * (a * a) / mu * g);
+  const auto sound = [](double x) { return std::isfinite(x) && x > 0.0; };
+  const char* scale = !sound(length)     ? "compaction length"
+                      : !sound(time)     ? "compaction time scale"
+                      : !sound(velocity) ? "compaction velocity"
+                                         : nullptr;
+  if (!scale) return std::nullopt;
+  std::string text =
+      "The " + std::string(scale) + " of Setup Compaction is not a finite number above 0 with ";
+  text += index >= 2 && index <= 6 ? where(index) + " at " + GeneralText(v[index])
+                                   : "these values (" + CompactScaleBoxesText(form) + ")";
+  return text;
+}
+
+std::string CompactScaleBoxesText(const CompactFormFields& form) {
+  std::string text;
+  for (int i = 2; i <= 6; ++i) {
+    if (i > 2) text += ", ";
+    text += CompactBoxName(i) + " " + form.txtbxInput(i).Text();
+  }
+  return text;
+}
 
 std::vector<SettingOutOfRange> SettingsOutOfRange(const Model& m) {
   std::vector<SettingOutOfRange> out;
@@ -166,7 +212,7 @@ std::vector<SettingOutOfRange> SettingsOutOfRange(const Model& m) {
   for (int i = 0; i <= 6; ++i) {
     // An empty compaction box is accepted and stays empty.
     const std::optional<double> v = ParseNumber(f.CompactForm.txtbxInput(i).Text());
-    if (v) check.Check(kCompactBoxRange, *v, [&] { return CompactBoxName(i) + " (Setup Compaction)"; });
+    if (v) check.Check(CompactBoxRange(i), *v, [&] { return CompactBoxName(i) + " (Setup Compaction)"; });
   }
   for (int k = 1; k <= 3; ++k)
     check.Check(kBigDTiO2Range, s.trace.BigDTiO2(k),

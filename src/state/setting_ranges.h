@@ -5,6 +5,7 @@
 #pragma once
 
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,29 @@ ValueRange MiscBoxRange(int index);
 std::string MiscBoxName(int index);
 // The caption of compaction box 0 to 6.
 std::string CompactBoxName(int index);
+// What compaction box 0 to 6 accepts: the two liquid fractions (boxes 0 and
+// 1) 0 or more; the grain radius, the two viscosities, the permeability
+// constant and the density difference (boxes 2 to 6) above 0, since the
+// compaction scales divide by them or take roots of their ratios, and a
+// solid viscosity of 0 gives a compaction length of 0 that the time step
+// divides by.
+ValueRange CompactBoxRange(int index);
+
+struct CompactFormFields;
+
+// "Grain radius (mm) 0.30, Solid 'compaction' viscosity (Pa s) 5.00E+14, ..."
+// for boxes 2 to 6 as their texts stand.
+std::string CompactScaleBoxesText(const CompactFormFields& form);
+
+// Why the compaction boxes cannot give a run its compaction scales, naming
+// the setting; empty when they can. With `index` 0..6 box `index` is taken
+// as holding `value` (a typed entry before it is stored), the others as
+// their texts stand. A box 2..6 that is empty, not a number or not above 0
+// is named with its range; otherwise the compaction length, time scale and
+// velocity must be finite numbers above 0 (values so large or small that a
+// scale overflows, or underflows to 0, are named with the scale).
+std::optional<std::string> CompactionProblem(const CompactFormFields& form, int index = -1,
+                                             double value = 0.0);
 
 // The bulk composition dialog: the shown node's temperature (C), the top and
 // bottom node temperatures (C), the column length (m), the top pressure (bar).
@@ -41,7 +65,6 @@ inline constexpr ValueRange kPressureTopRange{1.0};
 inline constexpr ValueRange kCompositionRange{0.0};
 // Partition coefficients, the compaction boxes, the BigD TiO2 contents.
 inline constexpr ValueRange kPartitionCoefRange{0.0, 100000.0};
-inline constexpr ValueRange kCompactBoxRange{0.0};
 inline constexpr ValueRange kBigDTiO2Range{0.0};
 // Inflation: the duration (s) and the magma's temperature (K).
 inline constexpr ValueRange kInflationTimeRange{1.0};

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "database/database.h"
 #include "files/text_forms.h"
 #include "phasemodels/liquid_composition.h"
 #include "phasemodels/liquid_model.h"
@@ -88,6 +89,34 @@ struct DiffusionWork {
   TridiagonalSystem rows;
 };
 
+// What the step writes into the column, kept to put back when it fails.
+struct KeptColumn {
+  Array2<double> LiqOxide, TraceLiq, GasCompMass, TraceGas;
+  Array1<double> LiqDensity, SLiq, RhoGas, SolidDensity, PendingThickness;
+  void Take(const ColumnState& c) {
+    LiqOxide = c.LiqOxide;
+    TraceLiq = c.TraceLiq;
+    GasCompMass = c.GasCompMass;
+    TraceGas = c.TraceGas;
+    LiqDensity = c.LiqDensity;
+    SLiq = c.SLiq;
+    RhoGas = c.RhoGas;
+    SolidDensity = c.SolidDensity;
+    PendingThickness = c.PendingThickness;
+  }
+  void PutBack(ColumnState& c) const {
+    c.LiqOxide = LiqOxide;
+    c.TraceLiq = TraceLiq;
+    c.GasCompMass = GasCompMass;
+    c.TraceGas = TraceGas;
+    c.LiqDensity = LiqDensity;
+    c.SLiq = SLiq;
+    c.RhoGas = RhoGas;
+    c.SolidDensity = SolidDensity;
+    c.PendingThickness = PendingThickness;
+  }
+};
+
 // Neighbours of node i in the row range lo..hi, mirrored at both ends.
 struct Neighbours {
   int lo, hi;
@@ -129,11 +158,37 @@ void MassDiffusion(Model& model, int& BottomNode, const Array2<double>& MassD,
   const double traceD = TextValue(model.fields.SetupDiffusionForm.txtbxOxide(31).Text());
   const double gasD = TextValue(model.fields.SetupDiffusionForm.txtbxOxide(32).Text());
   model.host().SetModuleText("Mass diffusion...");
+  if (BottomNode >= N - 1) return;
+  const double dz = col.NodeSpacing;
+  const double dt = model.settings.boundary.TimeStep;
+  // An oxide whose coefficient the step cannot carry at this step and
+  // spacing fails the step before anything moves.
+  for (int k = 1; k <= kNumOxides; ++k) {
+    if (k == model.settings.diffusion.MBOxide || MassD(k, k) == 0.0) continue;
+    const double number = MassD(k, k) * dt / (dz * dz);
+    if (MassD(k, k) > 0.0 && number <= kLargestDiffusionNumber) continue;
+    const auto& names = model.db.species.OxideName;
+    model.flags.ErrorFlag = true;
+    model.sink.ErrorReport(
+        "Mass diffusion not taken: the diffusion coefficient of " +
+            (names.Empty() ? "oxide " + std::to_string(k) : UnpaddedText(names(k))) + " (" +
+            FormatNumber(MassD(k, k), "scientific") + " cm2/s) gives D x time step / node spacing^2 = " +
+            FormatNumber(number, "scientific") + " at a time step of " + FormatNumber(dt, "scientific") +
+            " s and a node spacing of " + FormatNumber(dz, "fixed") + " cm, outside 0 to " +
+            GeneralText(kLargestDiffusionNumber) + "; the column is left as it was.",
+        false);
+    return;
+  }
+  KeptColumn kept;
+  kept.Take(col);
+  // A failure puts the column back as it was and is flagged for the run.
+  const auto fail = [&](const std::string& report) {
+    kept.PutBack(col);
+    model.flags.ErrorFlag = true;
+    model.sink.ErrorReport(report, false);
+  };
   try {
-    if (BottomNode >= N - 1) return;
     DiffusionWork w(N);
-    const double dz = col.NodeSpacing;
-    const double dt = model.settings.boundary.TimeStep;
     const int lo = BottomNode;
     const Neighbours nb{lo, N};
     auto& ox = col.LiqOxide;
@@ -363,6 +418,8 @@ void MassDiffusion(Model& model, int& BottomNode, const Array2<double>& MassD,
         sBefore = eq.SysS;
       }
       if (!components([&](int k) { return ox(i, k); })) {
+        fail("Liquid of node " + std::to_string(i) +
+             " not made into components error in subroutine MassDiffusion.");
         const std::string q =
             "Problem making system components at step: " + std::to_string(i) + " - Continue?";
         if (model.host().AskYesNo(q, MessageIcon::Exclamation))
@@ -373,7 +430,7 @@ void MassDiffusion(Model& model, int& BottomNode, const Array2<double>& MassD,
       }
       if (!before) ws.gibbs(ws, CurrentT, CurrentP, CurrentP);
       if (!evaluate()) {
-        model.sink.ErrorReport(" error in subroutine MassDiffusion.", false);
+        fail("Negative liquid volume of node " + std::to_string(i) + " error in subroutine MassDiffusion.");
         return;
       }
       const double newRho = Div(100.0, eq.SysV);
@@ -391,11 +448,14 @@ void MassDiffusion(Model& model, int& BottomNode, const Array2<double>& MassD,
         col.SLiq(i) = Finite(eq.SysS * 0.01);
     }
     model.host().Yield();
-    if (model.flags.ErrorFlag) return;
+    if (model.flags.ErrorFlag) {
+      fail("Liquid of node " + std::to_string(N) + " not evaluated error in subroutine MassDiffusion.");
+      return;
+    }
     UpdateBulk(model, 1, N);
   } catch (const std::exception& e) {
     if (!model.flags.TrapErrors) throw;
-    model.sink.ErrorReport(SubroutineError(e, "MassDiffusion"), false);
+    fail(SubroutineError(e, "MassDiffusion"));
   }
 }
 

@@ -10,6 +10,21 @@ namespace zelvane {
 struct Model;
 struct TridiagonalSystem;
 
+// The largest k = D dt / dz^2 that the chemical diffusion of the liquid
+// oxides carries. Its implicit step holds at any k, but the corrections for
+// the gradients of liquid fraction and liquid density that follow it are
+// explicit: at a node they add k (a (c_u - c_l) + b (c'_u - c'_l)) / 2, where
+// c_u, c_l are the concentrations of its two neighbours and a, b the
+// contrasts (f_u - f_l) / (f_u + f_l) of the liquid fraction and density
+// between them, each at most 1 in size. With k <= 1 a correction stays
+// within the spread of the concentrations around the node; above it a
+// contrast of liquid fraction turns a smooth profile into one with new
+// extremes, which grow pass after pass until a liquid leaves the
+// composition space. It is also the k that
+// the run's own rule keeps when the step follows the diffusion (m dz^2 / Dmax,
+// m at most 1).
+inline constexpr double kLargestDiffusionNumber = 1.0;
+
 // One implicit step of chemical diffusion over the moving nodes
 // BottomNode..NumNodes: every liquid oxide with MassD(k, k) not 0 except
 // MBOxide (with the Soret term of SoretCoef when SetupDiffusionForm.
@@ -26,12 +41,26 @@ struct TridiagonalSystem;
 // of the column rebuilt.
 //
 // CurrentT and CurrentP receive the temperature and pressure of each node
-// re-evaluated. A liquid that cannot be made into components asks "Problem
-// making system components at step: <i> - Continue?" (No sets AbortRun) and
-// returns with ErrorFlag set. A run-time error (a zero neighbour mean in a
-// gradient term, a liquid of no volume, a time step of 0) is reported as
-// "<text> error in subroutine MassDiffusion."; written values stay, the bulk
-// is not rebuilt. With TrapErrors clear the error passes to the caller.
+// re-evaluated.
+//
+// A step that fails sets ErrorFlag, reports its cause and leaves the column
+// as it was before the call (its liquids, gas, densities, entropies and
+// pending thicknesses; the bulk is not rebuilt), so that no half-diffused
+// column is booked or regridded:
+// - an oxide with D dt / dz^2 above kLargestDiffusionNumber is not stepped
+//   at all, and the report names the oxide, its coefficient, the step and
+//   the spacing;
+// - a liquid that cannot be made into components is reported as "Liquid of
+//   node <i> not made into components error in subroutine MassDiffusion.",
+//   then "Problem making system components at step: <i> - Continue?" is
+//   asked (No sets AbortRun);
+// - a liquid of negative volume is reported as "Negative liquid volume of
+//   node <i> error in subroutine MassDiffusion.", a run-time error (a zero
+//   neighbour mean in a gradient term, a liquid of no volume, a time step of
+//   0) as "<text> error in subroutine MassDiffusion.", a liquid the
+//   thermodynamics flagged as "Liquid of node <i> not evaluated error in
+//   subroutine MassDiffusion.".
+// With TrapErrors clear a run-time error passes to the caller.
 void MassDiffusion(Model& model, int& BottomNode, const Array2<double>& MassD,
                    const Array1<double>& SoretCoef, double& CurrentT, double& CurrentP);
 

@@ -501,8 +501,15 @@ TEST(MassDiffusion, GasRunsAnyNumberAndTooShortRuns) {
       col.TraceGas(i, 1) = j == 0 ? 8.0 : 0.0;
     }
   // Three more gas nodes far up: too short a run.
+  // The liquids keep the fixture's MgO gradient within each stretch of five
+  // nodes, so that every liquid stays a basalt that the step can evaluate.
+  for (int i = 1; i <= N; ++i) {
+    col.LiqOxide(i, kMgO) = 6.0 + 0.5 * (i % 5);
+    col.LiqOxide(i, kSiO2) = 52.5 - 0.5 * (i % 5);
+  }
   c.Run();
   EXPECT_TRUE(c.host.eventLog.empty()) << c.host.eventLog;
+  EXPECT_TRUE(c.host.questions.empty());
   for (int r : {0, 20}) {
     const int first = 5 * r + 1, last = first + 3;
     EXPECT_GT(col.GasCompMass(first, 1), 60.0);
@@ -541,6 +548,11 @@ TEST(MassDiffusion, FailuresAskOrReport) {
     EXPECT_EQ(c.host.questions[0].text, "Problem making system components at step: 4 - Continue?");
     EXPECT_TRUE(c.model.flags.ErrorFlag);
     EXPECT_TRUE(c.model.flags.AbortRun);
+    // Told with its cause; the liquids of nodes 1 to 3, re-evaluated before
+    // node 4 failed, are put back as they were.
+    EXPECT_EQ(c.host.eventLog,
+              "\r\nLiquid of node 4 not made into components error in subroutine MassDiffusion.");
+    for (int i = 1; i <= 5; ++i) EXPECT_EQ(c.model.col.LiqDensity(i), 27.0) << i;
   }
 }
 

@@ -364,14 +364,14 @@ TEST_F(KeyboardSetupTest, Diffusion) {
 
   // OK is the default button; Cancel is an ordinary one, Esc does nothing.
   ExpectKeys(w, {
-                    {"txtbxOxide(3)", "-1E-6", Qt::Key_Return, "cmdOK", nullptr},
+                    {"txtbxOxide(3)", "2E-6", Qt::Key_Return, "cmdOK", nullptr},
                     {"txtbxOxide(20)", "abc", Qt::Key_Return, nullptr, "txtbxOxide(20)", 1},
                     {"chkUseSoret", nullptr, Qt::Key_Return, "cmdOK", nullptr},
                     {"cmdCancel", nullptr, Qt::Key_Return, "cmdCancel", nullptr},
                     {"txtbxOxide(5)", nullptr, Qt::Key_Escape, nullptr, "txtbxOxide(5)"},
                     {"cmdCancel", nullptr, Qt::Key_Escape, nullptr, "cmdCancel"},
                 });
-  EXPECT_EQ(w.Boxes()->Box(3)->text(), "-1.00E-06");
+  EXPECT_EQ(w.Boxes()->Box(3)->text(), "2.00E-06");
 
   ExpectAccessKeys(w, {{'C', "cmdCancel"}, {'O', "cmdOK"}});
 }

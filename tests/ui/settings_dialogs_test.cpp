@@ -35,14 +35,16 @@ TEST_F(CompactFormTest, ChecksRewriteOrFallBack) {
   EXPECT_EQ(F().Box(0)->text(), "0.95");
   EXPECT_EQ(M().fields.CompactForm.txtbxInput(0).Text(), "0.95");
   Messages();
-  // A zero liquid viscosity leaves the length and velocity scales undefined:
-  // their captions are emptied, nothing fails.
+  // A zero liquid viscosity would leave the length and velocity scales
+  // undefined: refused with the setting named, the fallback shown, the
+  // scales kept.
   Type(F().Box(4), "0");
-  EXPECT_EQ(F().Box(4)->text(), "0.00");
-  EXPECT_EQ(F().LengthScale()->text(), "");
-  EXPECT_EQ(F().Velocity()->text(), "");
-  EXPECT_FALSE(CompactionVelocity(M().fields.CompactForm).has_value());
-  EXPECT_TRUE(Messages().isEmpty());
+  EXPECT_EQ(F().Box(4)->text(), "11.00");
+  EXPECT_EQ(
+      Messages(),
+      QStringList{"Illegal value entered!\nLiquid viscosity (Pa s) (Setup Compaction) must be above 0."});
+  EXPECT_EQ(F().LengthScale()->text(), "78.33");
+  EXPECT_EQ(F().Velocity()->text(), "3.61E-06");
 }
 
 TEST_F(CompactFormTest, EnterMovesToTheNextBoxAndFromSixToOne) {

@@ -12,10 +12,13 @@
 
 #include "database/database.h"
 #include "files/output_file.h"
+#include "files/setup_commands.h"
 #include "files/setup_file.h"
 #include "recording_prompts.h"
 #include "state/field_rules.h"
+#include "support/basalt_column.h"
 #include "support/test_model.h"
+#include "ui/dialogs/settings_rules.h"
 #include "ui/mainwindow/program.h"
 
 namespace zelvane::ui {
@@ -32,6 +35,98 @@ TEST(SetupDialogRules, MassBalanceOxideIsTheLowestZero) {
     d.MassD.Fill(1e-7);
     for (int z : c.zeros) d.MassD(z, z) = 0.0;
     EXPECT_EQ(FindMBOxide(d), c.mb);
+  }
+}
+
+// The check of the diffusion dialog's boxes on the example column README
+// points to. Its bound on a liquid coefficient, by hand: the longest step
+// m 0.9 dz / FluxRate = 0.1 x 0.9 x 10 / 1e-7 = 9e6 s, and D dt / dz^2 <= 1
+// gives 100 / 9e6 = 1.111e-5 cm2/s.
+TEST(SetupDialogRules, DiffusionCheckRefusesACoefficientTheStepCannotCarry) {
+  zelvane::testing::Program p;
+  const zelvane::testing::ProgramFolder folder("diffusion-check");
+  Model& m = p.model;
+  StartUp(m, folder.path);
+  SetupFileNames names;
+  ASSERT_TRUE(OpenSetupCommand(m, names, std::filesystem::path(ZELVANE_EXAMPLES) / "basalt-column.zvd"));
+  const std::string bound =
+      "Diffusion coefficient of MgO (Setup Diffusion Coefs) is ";
+  struct Case {
+    int box;
+    const char* typed;
+    bool accepted;
+    const char* shown;
+    std::string message;  // its start
+  };
+  const Case cases[] = {
+      {8, "1.11e-5", true, "1.11E-05", ""},
+      {8, "1.12e-5", false, "1.11E-05",
+       bound + "1.12E-05 cm2/s, accepted 0 to 1.11E-05 cm2/s: the chemical "
+               "diffusion carries D x time step / node spacing^2 up to 1, and "
+               "at the node spacing of 10.00 cm the time step reaches 9.00E+06 s."},
+      {8, "1e10", false, "1.11E-05", bound + "1.00E+10 cm2/s, accepted 0 to 1.11E-05 cm2/s"},
+      {8, "-1e-9", false, "1.11E-05", bound + "-1.00E-09 cm2/s, accepted 0 to 1.11E-05 cm2/s"},
+      {8, "abc", false, "1.11E-05", ""},
+      {8, "", true, "0.00E+00", ""},  // emptied: 0, MgO then closes the liquids
+      // The Soret coefficient and the trace elements' coefficient (whose
+      // step is in flux form, sound at any step) have no bound.
+      {23, "1e10", true, "1.00E+10", ""},
+      {31, "1e10", true, "1.00E+10", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.box) + " " + c.typed);
+    const double before = DiffusionStored(m, c.box);
+    const NumericCheck r = DiffusionCheck(m, c.box, c.typed);
+    EXPECT_EQ(r.accepted, c.accepted);
+    EXPECT_EQ(r.text, c.shown);
+    EXPECT_EQ(r.note.rfind(c.message, 0), 0u) << r.note;
+    if (c.message.empty()) {
+      EXPECT_EQ(r.note, "");
+    }
+    if (!c.accepted) {
+      EXPECT_EQ(DiffusionStored(m, c.box), before);
+    }
+  }
+  EXPECT_EQ(m.settings.diffusion.MBOxide, kSiO2);  // SiO2 is 0 in the example: it closes again
+  // When the step follows the diffusion itself (no advection), its k is the
+  // time-step multiplier at most: no upper bound.
+  m.fields.MainForm.chkSkipAdvection = kChecked;
+  EXPECT_TRUE(DiffusionCheck(m, 8, "1e10").accepted);
+}
+
+// The compaction dialog's check: the scale boxes must be above 0 and give
+// finite scales, each refusal naming its setting.
+TEST(SetupDialogRules, CompactCheckRefusesParametersWithoutScales) {
+  zelvane::testing::TestModel t;
+  CompactFormFields& form = t.model.fields.CompactForm;
+  struct Case {
+    int box;
+    const char* typed;
+    bool accepted;
+    const char* shown;
+    const char* message;
+  };
+  const Case cases[] = {
+      {4, "0", false, "11.00",
+       "Liquid viscosity (Pa s) (Setup Compaction) must be above 0."},
+      {5, "0", false, "0.0015",
+       "Permeability constant (Ko) (Setup Compaction) must be above 0."},
+      {3, "1e308", false, "5.00e14",
+       "The compaction length of Setup Compaction is not a finite number above 0 "
+       "with "
+       "Solid 'compaction' viscosity (Pa s) (Setup Compaction) at 1E+308"},
+      {2, "0.6", true, "0.60", ""},
+      {1, "0", true, "0.0000", ""},  // the liquid fractions take 0
+      {1, "-0.1", false, "0.001", ""},
+      {6, "", true, "", ""},  // an emptied box stays empty; the run refuses it
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.box) + " " + c.typed);
+    const NumericCheck r = CompactCheck(form, c.box, c.typed);
+    EXPECT_EQ(r.accepted, c.accepted);
+    EXPECT_EQ(r.text, c.shown);
+    EXPECT_EQ(r.note, c.message);
+    EXPECT_EQ(form.txtbxInput(c.box).Text(), c.shown);
   }
 }
 

@@ -107,11 +107,19 @@ TEST_F(SetupDialogsTest, DiffusionMassBalanceOxideAndItsRedRows) {
   EXPECT_EQ(model.settings.diffusion.MBOxide, 1);
   EXPECT_TRUE(Red(box(1)) && !Red(box(8)));
 
-  Type(box(3), QStringLiteral("-1E-6"));  // negative coefficients are accepted
+  // A negative coefficient diffuses backwards in time, which no step
+  // carries: refused with the oxide named, the stored value shown again.
+  Type(box(3), QStringLiteral("-1E-6"));
   Leave(box(4));
-  EXPECT_EQ(model.settings.diffusion.MassD(3, 3), -1e-6);
-  EXPECT_EQ(box(3)->text(), QStringLiteral("-1.00E-06"));
-  EXPECT_TRUE(prompts.boxes.empty());
+  EXPECT_DOUBLE_EQ(model.settings.diffusion.MassD(3, 3), 1e-7 * 3);
+  EXPECT_EQ(box(3)->text(), QStringLiteral("3.00E-07"));
+  ASSERT_EQ(prompts.boxes.size(), 1u);
+  EXPECT_TRUE(prompts.boxes[0].text.startsWith(
+      QStringLiteral("Illegal value entered!\nDiffusion coefficient of Al2O3 (Setup Diffusion Coefs) is "
+                     "-1.00E-06 cm2/s, accepted 0")))
+      << prompts.boxes[0].text.toStdString();
+  prompts.boxes.clear();
+  prompts.beeps = 0;
 
   Type(box(20), QStringLiteral("abc"));  // refused: SoretCoef(5) again, focus kept
   Leave(box(21));
@@ -126,7 +134,7 @@ TEST_F(SetupDialogsTest, DiffusionMassBalanceOxideAndItsRedRows) {
   // Cancel leaves the accepted entries in force and writes no file.
   Click(d.CancelButton());
   EXPECT_FALSE(d.isVisible());
-  EXPECT_EQ(model.settings.diffusion.MassD(3, 3), -1e-6);
+  EXPECT_EQ(model.settings.diffusion.MassD(8, 8), 0.0);
   EXPECT_FALSE(std::filesystem::exists(folder / kSetupFileName));
 }
 

@@ -126,14 +126,41 @@ bool MiscFarfieldChanged(const Model& m) {
 namespace {
 constexpr std::array<const char*, kCompactBoxes> kCompactFallback = {"0.95",  "0.001",  "0.30", "5.00e14",
                                                                      "11.00", "0.0015", "0.30"};
+
+// Whether every scale box (2..6) but `index` holds a number in its range, so
+// that the scales depend on box `index` alone being sound.
+bool OtherScaleBoxesHoldValues(const CompactFormFields& form, int index) {
+  for (int i = 2; i <= 6; ++i) {
+    if (i == index) continue;
+    const std::optional<double> v = ParseNumber(form.txtbxInput(i).Text());
+    if (!v || !std::isfinite(*v) || !CompactBoxRange(i).Holds(*v)) return false;
+  }
+  return true;
 }
+}  // namespace
 
 NumericCheck CompactCheck(CompactFormFields& form, int index, const std::string& text) {
   auto& box = form.txtbxInput(index);
   const std::optional<double> value = ParseNumber(text);
-  if (!text.empty() && (!value || !std::isfinite(*value) || !kCompactBoxRange.Holds(*value))) {
+  if (!text.empty() &&
+      (!value || !std::isfinite(*value) || (index < 2 && !CompactBoxRange(index).Holds(*value)))) {
     box.Set(kCompactFallback[static_cast<std::size_t>(index)]);
     return {false, box.Text()};
+  }
+  // A scale box's value outside its range, or one that leaves the compaction
+  // scales undefined, is refused with the setting named. An emptied box
+  // 2..6 stays empty: the run refuses to start until it holds a number.
+  const ValueRange range = CompactBoxRange(index);
+  std::optional<std::string> problem;
+  if (value && index >= 2 && !range.Holds(*value))
+    problem = CompactBoxName(index) + " (Setup Compaction) must be " + range.Text() + ".";
+  else if (value && index >= 2 && OtherScaleBoxesHoldValues(form, index))
+    problem = CompactionProblem(form, index, *value);
+  if (problem) {
+    box.Set(kCompactFallback[static_cast<std::size_t>(index)]);
+    NumericCheck r{false, box.Text()};
+    r.note = *problem;
+    return r;
   }
   std::string shown;
   if (value) {

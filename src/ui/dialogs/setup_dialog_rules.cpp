@@ -3,6 +3,7 @@
 #include <array>
 
 #include "database/database.h"
+#include "driver/run_rules.h"
 #include "files/text_forms.h"
 #include "state/field_rules.h"
 #include "state/setting_ranges.h"
@@ -52,6 +53,27 @@ void DiffusionStore(Model& m, int index, double value) {
     d.SoretCoef(index - kNumOxides) = value;
   m.fields.SetupDiffusionForm.txtbxOxide(index).Set(FormatNumber(value, "scientific"));
   SetupDiffusionForm_SetMBOxide(m);
+}
+
+NumericCheck DiffusionCheck(Model& m, int index, const std::string& typed) {
+  const std::string text = typed.empty() ? std::string("0.00") : typed;
+  const std::optional<double> value = ParseNumber(text);
+  NumericCheck r;
+  if (!value || !std::isfinite(*value)) {
+    r.text = FormatNumber(DiffusionStored(m, index), "scientific");
+    return r;
+  }
+  if (index >= 1 && index <= kNumOxides) {
+    if (const std::optional<std::string> why = DiffusionCoefficientProblem(m, index, *value)) {
+      r.text = FormatNumber(DiffusionStored(m, index), "scientific");
+      r.note = *why;
+      return r;
+    }
+  }
+  DiffusionStore(m, index, *value);
+  r.accepted = true;
+  r.text = FormatNumber(DiffusionStored(m, index), "scientific");
+  return r;
 }
 
 std::string DiffusionInstructions() {

@@ -10,6 +10,7 @@
 #include "state/field_store.h"
 #include "state/model.h"
 #include "state/setting_ranges.h"
+#include "ui/common/numeric_spec.h"
 
 namespace zelvane::ui {
 
@@ -36,6 +37,15 @@ double DiffusionStored(const Model& m, int index);
 // Stores an accepted value of box Index (the text of boxes 31 and 32 becomes
 // the value in "scientific") and recomputes MBOxide.
 void DiffusionStore(Model& m, int index, double value);
+
+// The check of box Index (1..32): an empty text counts as "0.00"; a text
+// that is not a finite number is refused with "Illegal value entered!"; a
+// liquid diffusion coefficient (boxes 1 to 15) outside the range the
+// chemical diffusion carries (DiffusionCoefficientRange) is refused with a
+// message that names the oxide, the range and why. A refused box shows its
+// stored value again; an accepted value is stored (DiffusionStore) and shown
+// in "scientific".
+NumericCheck DiffusionCheck(Model& m, int index, const std::string& text);
 
 // The instruction label: six paragraphs separated by an empty line.
 std::string DiffusionInstructions();

@@ -83,6 +83,11 @@ DiffusionDialog::DiffusionDialog(Model& m, Prompts& prompts, QWidget* parent)
   spec.get = [this](int i) { return DiffusionStored(m_, i); };
   spec.set = [this](int i, double v) { DiffusionStore(m_, i, v); };
   spec.afterStore = [this](int) { Mark(); };
+  spec.check = [this](int i, const std::string& text) {
+    NumericCheck r = DiffusionCheck(m_, i, text);
+    Mark();
+    return r;
+  };
   family_ = new NumericFamily(std::move(spec), prompts_, this);
 
   auto* grid = new QGridLayout;
