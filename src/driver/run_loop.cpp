@@ -134,6 +134,15 @@ bool CheckInputs(Model& m) {
       return false;
     }
   }
+  // An infiltrant whose oxides were typed after its entropy and density were
+  // found (its OK refused them): the run would inject one liquid's oxides with
+  // another's entropy and density.
+  if (m.fields.MainForm.optionInfiltrate && m.fields.InfiltrantForm.PropertiesOutOfDate) {
+    Refuse(m,
+           "The infiltrant's oxides changed since its entropy and density were found.\r\n"
+           "  Find Infiltrant Properties and press OK in Setup - Infiltrant. \r\n     .....aborting execution");
+    return false;
+  }
   // A diffusion coefficient beyond what the chemical diffusion carries at
   // the run's spacing and longest step.
   if (m.fields.MainForm.chkSkipMassDiffusion == kUnchecked) {

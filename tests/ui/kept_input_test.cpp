@@ -246,6 +246,12 @@ TEST_F(ExampleColumn, InfiltrantOkSavesOnlyALiquidWithItsOwnProperties) {
     EXPECT_EQ(Setup(), setup);
     EXPECT_TRUE(m.settings.infiltration == typed);
     EXPECT_EQ(m.settings.infiltration.InfilEntropy, 2.70);
+    // Nor does a run inject the refused oxides with the basalt's entropy.
+    host.messages.clear();
+    EXPECT_EQ(CmdStart(m).Outcome, RunOutcome::InputRefused);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].text.rfind("The infiltrant's oxides changed", 0), 0u) << host.messages[0].text;
+    EXPECT_EQ(Setup(), setup);
   }
 
   // The basalt of the file with 3 wt% H2O in place of 0.2.
