@@ -801,14 +801,15 @@ bool AttemptFailed(const Workspace& ws) { return ws.flags.ErrorFlag || RefusedPh
 
 // A result that carries no flag but lies beyond the booking limits is a
 // failure of the call, not an equilibrium: it is flagged and its refused
-// phase told once, with its affinity, whatever "Show All Errors" says. (Such
-// a result went back unflagged and untold; a dialog that books a result
-// took it as done.)
+// phase told once, with its affinity, whatever "Show All Errors" says, so
+// that no caller books it as done. ResultRefused marks the flag as this
+// refusal alone, for callers whose verdict names the phase.
 void FailRefusedResult(Workspace& ws) {
   if (ws.flags.ErrorFlag || ws.flags.AbortRun) return;
   const int p = RefusedPhase(ws);
   if (p == 0) return;
   ws.flags.ErrorFlag = true;
+  ws.eq.ResultRefused = true;
   ws.sink.ErrorReport(OffThresholdReport(ws, p) + "\r\nAt exit of subroutine MimimizeG.", false);
 }
 
@@ -931,6 +932,7 @@ void MinimiseWithRetry(Workspace& ws, double& T, double P, bool SetErrorFlag) {
 }  // namespace
 
 void CalcStablePhases(Workspace& ws, double& T, double P, bool SetErrorFlag) {
+  ws.eq.ResultRefused = false;
   MinimiseWithRetry(ws, T, P, SetErrorFlag);
   FailRefusedResult(ws);
 }

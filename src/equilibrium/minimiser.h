@@ -103,8 +103,9 @@ std::string OffThresholdReport(const Workspace& ws, int p);
 // phase is told once in the event log, "Phase <name> present at <A> J/mol
 // from equilibrium in computation!" or "Phase <name> left out at <A> J/mol
 // in computation!", a line break and "At exit of subroutine MimimizeG.",
-// whether PauseOnError is set or not. (The column's verdict then tells the
-// node as a failed minimisation, without naming the phase again.)
+// whether PauseOnError is set or not, and ws.eq.ResultRefused is set with
+// the flag (cleared at the start of every call): the column's verdict on
+// such a node is that of the phase, not that of a failed minimisation.
 //
 // The host is yielded to at the top of every pass and after every step
 // (with a progress report); the call returns at once, without a result,
