@@ -36,7 +36,10 @@ std::string OffThresholdReport(const Workspace& ws, int p);
 // liquid-component moles, a node of 100 g) at T (K) and P (bar), or, with
 // FixedSMode set and HoldTP clear, at the system entropy TargetS by
 // adjusting T (changed in place; at most 14 temperature steps of at most
-// 10 K, T kept within 773.15..2000 K). The first residual is that of the
+// 10 K, T kept within 773.15..2000 K, besides the full steps that travel
+// towards a target not yet bracketed, which the secant puts inside those
+// bounds: a magma far below its liquidus warms by more than 140 K as it
+// crystallises at its entropy). The first residual is that of the
 // system at the start temperature (evaluated there when no step came
 // before it); a call that ends further than 0.01 J/K from the target is
 // flagged (CheckEntropyReached).

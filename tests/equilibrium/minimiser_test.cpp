@@ -442,6 +442,57 @@ TEST_F(MinimiserTest, AllLiquidAtFixedEntropyHeadsForItsTarget) {
   }
 }
 
+// The magma node of a cold dry column: the basalt without H2O left all
+// liquid at 1278.41 K and 5 kbar, far below its liquidus, with the phases
+// of the example column (nepheline and leucite solid solutions and the
+// second liquid excluded). At the liquid's entropy it crystallises and warms
+// by more than the 14 steps of 10 K reach: the equilibrium 140 K above the
+// start still lies below the target. The call reaches its target, and a
+// cold start at fixed T at the temperature it found gives the same entropy,
+// assemblage and liquid.
+TEST_F(MinimiserTest, UndercooledMagmaReachesItsEntropy) {
+  constexpr double kDryBasalt[15] = {49.5, 1.5, 15.5, 1.2, 0.05, 8.5, 0.17, 8.0, 11.0, 2.6, 0.3, 0.15, 0, 0, 0};
+  SetBulk(kDryBasalt);
+  for (int p : {12, 13, 17}) m.settings.thermo.Excluded(p) = false;
+  const double P = 5000.0, T0 = 1278.41;
+  // The liquid's entropy at T0, from the liquid model alone.
+  LiquidState& liq = ws.liq;
+  MoleFractions(ws, eq.BulkMoles, liq.XLiq, 15);
+  ASSERT_TRUE(Gibbs(ws, T0, P, P));
+  u_Liquid(ws, 0, liq.XLiq, liq.MuLiq, liq.LiqS, liq.LiqH, T0, P);
+  double target = 0.0;
+  for (int k = 1; k <= 15; ++k) target += eq.BulkMoles(k) * liq.LiqS(k);
+
+  // 140 K above the start the equilibrium is still short of the target.
+  ColdStart();
+  FixedT();
+  double T = T0 + 140.0;
+  Minimise(T, P);
+  ASSERT_FALSE(m.flags.ErrorFlag) << Log();
+  EXPECT_LT(eq.TargetS, target - 1.0);
+
+  ColdStart();  // the all-liquid node's warm start
+  FixedS(target);
+  T = T0;
+  Minimise(T, P);
+  ExpectEquilibrium("fixed S", 100.0);
+  EXPECT_NEAR(eq.TargetS, target, 1e-4);
+  EXPECT_GT(T, T0 + 140.0);
+  const double found = T;
+  const std::vector<int> assemblage = Assemblage();
+  Array1<double> liquid(Bounds(1, 15));
+  for (int k = 1; k <= 15; ++k) liquid(k) = eq.Nsave(k);
+
+  ColdStart();
+  FixedT();
+  Minimise(T, P);
+  ExpectEquilibrium("cold start at the temperature found", 100.0);
+  EXPECT_EQ(T, found);
+  EXPECT_NEAR(eq.TargetS, target, 1e-2);
+  EXPECT_EQ(Assemblage(), assemblage);
+  for (int k = 1; k <= 15; ++k) EXPECT_NEAR(eq.Nsave(k), liquid(k), 1e-5) << "component " << k;
+}
+
 TEST_F(MinimiserTest, NoTemperatureStepWithoutATarget) {
   ColdStart();
   FixedS(0.0);
