@@ -701,9 +701,22 @@ bool CheckMinimiserResult(Workspace& ws) {
 bool CheckEntropyReached(Workspace& ws, double targetS) {
   const double off = ws.eq.TargetS - targetS;
   if (std::abs(off) <= kEntropyFailure) return true;
+  // Why: the steps never bracketed the target, and they ended at a
+  // temperature bound on their way to it, or the secant through the last
+  // two of them points beyond one, where no step goes.
+  const MinimiserWork& w = ws.gmin;
+  std::string cause;
+  if (!w.Bracketed && w.StateSteps > 1) {
+    const double x = off != w.RPrev ? w.XCur - (w.XCur - w.XPrev) * off / (off - w.RPrev) : w.XCur;
+    const bool up = off < 0.0;  // the entropy rises with the temperature
+    if (up && (x > kHighestT || w.XCur >= kHighestT))
+      cause = "; the steps point beyond the temperature bound of 2000 K";
+    if (!up && (x < kLowestT || w.XCur <= kLowestT))
+      cause = "; the steps point beyond the temperature bound of 773.15 K";
+  }
   ws.flags.ErrorFlag = true;
   ws.sink.ErrorReport("Entropy target not reached in computation: off by " + FormatNumber(off, "scientific") +
-                          " J/K!\r\nAt exit of subroutine MimimizeG.",
+                          " J/K" + cause + "!\r\nAt exit of subroutine MimimizeG.",
                       false);
   return false;
 }

@@ -179,7 +179,10 @@ bool CheckMinimiserResult(Workspace& ws);
 // phases present the minimised entropy scatters by about 1e-3 J/K, so a
 // call may end its 14 steps a little outside that without failing). Otherwise reported as "Entropy target not
 // reached in computation: off by <J/K> J/K!", a line break and "At exit of
-// subroutine MimimizeG.", and ErrorFlag set; false then.
+// subroutine MimimizeG.", and ErrorFlag set; false then. When the steps never
+// bracketed the target and the secant through the last two points beyond a
+// temperature bound, the report says so before its "!": "; the steps point
+// beyond the temperature bound of 2000 K" (or "of 773.15 K").
 bool CheckEntropyReached(Workspace& ws, double targetS);
 
 // S - TargetS in fixed-entropy mode, else 0.

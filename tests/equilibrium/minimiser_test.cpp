@@ -377,8 +377,8 @@ TEST_F(MinimiserTest, FixedEntropyFindsTheTemperatureOfItsTarget) {
 }
 
 // Far from the target: steps of at most 10 K within 773.15..2000 K, and
-// the call closes after the 14th, flagged as short of its target (a liquid
-// alone, so that only the temperature moves).
+// the call closes after the 14th, flagged as short of its target and told
+// why (a liquid alone, so that only the temperature moves).
 TEST_F(MinimiserTest, FixedEntropyFarFromTheTarget) {
   OnlyLiquid();
   std::vector<double> temperatures;  // of every evaluation of the standard states
@@ -400,6 +400,12 @@ TEST_F(MinimiserTest, FixedEntropyFarFromTheTarget) {
       Minimise(T, 1000.0);
       EXPECT_TRUE(m.flags.ErrorFlag);
       EXPECT_NE(Log().find("Entropy target not reached in computation: off by "), std::string::npos) << Log();
+      // The liquid's entropy changes by some 0.15 J/K per K: the target lies
+      // some 60,000 K away, beyond the bound the steps head for.
+      EXPECT_NE(Log().find(std::string(" J/K; the steps point beyond the temperature bound of ") +
+                           (shift > 0.0 ? "2000 K!" : "773.15 K!")),
+                std::string::npos)
+          << Log();
       EXPECT_GE(T, 773.15);
       EXPECT_LE(T, 2000.0);
       ASSERT_EQ(tm.host.progress.size(), 1u);
