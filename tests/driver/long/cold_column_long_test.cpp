@@ -98,16 +98,22 @@ void RunColdColumn(const ColdColumn& c) {
     ASSERT_EQ(ZVControl(m, s), RunOutcome::IterationLimit) << "pass " << pass << "\n" << p.host.eventLog;
     std::size_t from = 0;
     const std::string& log = p.host.eventLog;
+    std::string told;  // what the pass told since its last rejection
     while (from < log.size()) {
       std::size_t to = log.find('\n', from);
       if (to == std::string::npos) to = log.size();
-      const std::string line = log.substr(from, to - from);
-      for (const char* text : kRejections)
-        if (line.find(text) != std::string::npos) {
-          ++failed;
-          ++failedByNode[RejectedNode(line)];
-          if (failed <= 5) std::printf("  pass %d: %s\n", pass, line.c_str());
-        }
+      std::string line = log.substr(from, to - from);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      bool rejection = false;
+      for (const char* text : kRejections) rejection = rejection || line.find(text) != std::string::npos;
+      if (rejection) {
+        ++failed;
+        ++failedByNode[RejectedNode(line)];
+        if (failed <= 5) std::printf("  pass %d: %s%s\n", pass, told.c_str(), line.c_str());
+        told.clear();
+      } else if (!line.empty()) {
+        told += line + "\n    ";
+      }
       from = to + 1;
     }
   }
