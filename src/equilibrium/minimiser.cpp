@@ -736,6 +736,8 @@ void MinimiseOnce(Workspace& ws, double& T, double P, bool SetErrorFlag) {
     ClearPoint(w);
     w.N = kNumOxides;
     w.ChangeCount = w.StateSteps = w.LastRemoved = w.Passes = 0;
+    w.TravelSteps = 0;
+    w.Bracketed = false;
     w.ReenteredPhases = 0;
     w.BestAffinity = std::numeric_limits<double>::infinity();
     w.CapReached = false;

@@ -180,9 +180,10 @@ bool CheckMinimiserResult(Workspace& ws);
 // call may end its 14 steps a little outside that without failing). Otherwise reported as "Entropy target not
 // reached in computation: off by <J/K> J/K!", a line break and "At exit of
 // subroutine MimimizeG.", and ErrorFlag set; false then. When the steps never
-// bracketed the target and the secant through the last two points beyond a
-// temperature bound, the report says so before its "!": "; the steps point
-// beyond the temperature bound of 2000 K" (or "of 773.15 K").
+// bracketed the target and ended at a temperature bound on their way to it,
+// or the secant through the last two points beyond one, the report says so
+// before its "!": "; the steps point beyond the temperature bound of 2000 K"
+// (or "of 773.15 K").
 bool CheckEntropyReached(Workspace& ws, double targetS);
 
 // S - TargetS in fixed-entropy mode, else 0.
