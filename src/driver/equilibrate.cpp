@@ -154,6 +154,7 @@ void SolveNode(Workspace& ws, const ColumnState& col, const NodeAssemblage& node
   eq.FixedSMode = !in.HoldTP;
 
   ws.flags.ErrorFlag = false;
+  eq.ResultRefused = false;
   eq.CurrentNode = n;
   ws.stablePhases(ws, in.T, in.P, false);
 }
@@ -164,8 +165,10 @@ NodeVerdict AcceptNode(Model& m, PassState& pass, const NodeSolveInput& in) {
   const int n = in.Node;
   auto problem = [&] { pass.ProblemNode[static_cast<std::size_t>(n)] = true; };
 
-  // 1. The minimiser failed.
-  if (m.flags.ErrorFlag) {
+  // 1. The minimiser failed. A result flagged only for a phase beyond the
+  //    booking limits is no failed minimisation: tests 3 and 4 give the
+  //    verdict of that phase, and the run of failures goes on uncounted.
+  auto failedMinimisation = [&] {
     ++pass.ProblemNodeCount;
     problem();
     if (ReportWithPrompt(m, Itr(m, n) + " - Error returned from minimization.")) return NodeVerdict::Stop;
@@ -175,7 +178,9 @@ NodeVerdict AcceptNode(Model& m, PassState& pass, const NodeSolveInput& in) {
       m.flags.ErrorFlag = false;
     }
     return NodeVerdict::Rejected;
-  }
+  };
+  const bool refusedResult = m.flags.ErrorFlag && eq.ResultRefused;
+  if (m.flags.ErrorFlag && !refusedResult) return failedMinimisation();
 
   // 2. The entropy missed its target.
   if (eq.FixedSMode) {
@@ -217,6 +222,9 @@ NodeVerdict AcceptNode(Model& m, PassState& pass, const NodeSolveInput& in) {
     m.flags.ErrorFlag = false;
     return NodeVerdict::Rejected;
   }
+  // A refused result that these tests pass (a phase the minimiser tested and
+  // the run excludes): rejected as the failed minimisation it was flagged as.
+  if (refusedResult) return failedMinimisation();
   return NodeVerdict::Accepted;
 }
 

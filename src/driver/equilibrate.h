@@ -63,8 +63,10 @@ struct PassState {
 // The acceptance tests of a minimised node (in order: minimisation failure,
 // entropy error at fixed entropy, an assemblage phase with |affinity| of 100
 // or more, a saturated phase left out below -100 J/mol), each rejection
-// reported through the event sink. Stop when the user answered Yes to a
-// report's "... Abort?".
+// reported through the event sink. A result the minimiser flagged only for
+// such a phase (ws.eq.ResultRefused) takes that phase's verdict and leaves
+// the count of failed minimisations as it was. Stop when the user answered
+// Yes to a report's "... Abort?".
 NodeVerdict AcceptNode(Model& m, PassState& pass, const NodeSolveInput& in);
 
 // Books the accepted result of the model's workspace into node `in.Node`:

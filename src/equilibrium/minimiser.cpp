@@ -38,6 +38,10 @@ constexpr double kReentryAffinity = -100.0;
 constexpr int kReentries = 3;
 static_assert(kNumPhases < 64, "MinimiserWork::ReenteredPhases holds one bit per phase");
 constexpr int kTemperatureSteps = 14;
+// Steps of the full 10 K towards a target that the residuals have not yet
+// bracketed and that the secant puts inside the temperature bounds do not
+// count towards the 14 (see TemperatureStep); this bounds them all the same.
+constexpr int kTravelSteps = 125;
 constexpr double kEntropyTolerance = 1e-4;  // J/K
 // J/K: a fixed-entropy call that ends further than this from its target
 // failed. The iteration aims at kEntropyTolerance, but with phases present
@@ -225,7 +229,8 @@ enum class TemperatureOutcome { Close, Step, Restart };
 TemperatureOutcome TemperatureStep(Workspace& ws, double& T, double P, bool SetErrorFlag) {
   MinimiserWork& w = ws.gmin;
   EquilibriumState& eq = ws.eq;
-  if (eq.HoldTP || !eq.FixedSMode || w.StateSteps >= kTemperatureSteps) return TemperatureOutcome::Close;
+  if (eq.HoldTP || !eq.FixedSMode || w.StateSteps - w.TravelSteps >= kTemperatureSteps)
+    return TemperatureOutcome::Close;
   w.LastRemoved = 0;
   w.ChangeCount = 0;
   // The point to go on from: the last target, kept inside the bounds of a
@@ -251,12 +256,30 @@ TemperatureOutcome TemperatureStep(Workspace& ws, double& T, double P, bool SetE
     w.XPrev = T;
     w.RPrev = r;
     w.XCur = Finite(x);
+    w.FirstResidualNegative = r < 0.0;
+    w.Bracketed = false;
+    w.TravelSteps = 0;
   } else {
     if (r == w.RPrev)
       x = w.StateSteps == 1 ? w.XCur : 1.01 * w.XCur;
     else
       x = w.XCur - (w.XCur - w.XPrev) * r / (r - w.RPrev);
     x = Finite(x);
+    if ((r < 0.0) != w.FirstResidualNegative) w.Bracketed = true;
+    // The 14 steps of at most 10 K reach 140 K from the start. A magma far
+    // below its liquidus (an undercooled liquid, or one the mixing brought
+    // in) crystallises at its entropy and warms further than that before
+    // its entropy and that of its equilibrium meet. While the residuals have
+    // kept their sign, the secant puts the target inside the temperature
+    // bounds, further than one step away in the direction in which the
+    // entropy rises towards it, the step is a full 10 K towards the target
+    // and is not counted: the 14 steps are those of the search around it.
+    // A target beyond the bounds is not travelled to, and the call ends its
+    // 14 steps short of it, as any other.
+    const bool towards = r < 0.0 ? x > T : x < T;
+    if (!w.Bracketed && towards && std::abs(T - x) > kMaxTemperatureChange && x >= kLowestT &&
+        x <= kHighestT && w.TravelSteps < kTravelSteps)
+      ++w.TravelSteps;
   }
   ++w.StateSteps;
   if (std::abs(T - x) > kMaxTemperatureChange) x = T - kMaxTemperatureChange * (T - x > 0.0 ? 1.0 : -1.0);
@@ -678,9 +701,22 @@ bool CheckMinimiserResult(Workspace& ws) {
 bool CheckEntropyReached(Workspace& ws, double targetS) {
   const double off = ws.eq.TargetS - targetS;
   if (std::abs(off) <= kEntropyFailure) return true;
+  // Why: the steps never bracketed the target, and they ended at a
+  // temperature bound on their way to it, or the secant through the last
+  // two of them points beyond one, where no step goes.
+  const MinimiserWork& w = ws.gmin;
+  std::string cause;
+  if (!w.Bracketed && w.StateSteps > 1) {
+    const double x = off != w.RPrev ? w.XCur - (w.XCur - w.XPrev) * off / (off - w.RPrev) : w.XCur;
+    const bool up = off < 0.0;  // the entropy rises with the temperature
+    if (up && (x > kHighestT || w.XCur >= kHighestT))
+      cause = "; the steps point beyond the temperature bound of 2000 K";
+    if (!up && (x < kLowestT || w.XCur <= kLowestT))
+      cause = "; the steps point beyond the temperature bound of 773.15 K";
+  }
   ws.flags.ErrorFlag = true;
   ws.sink.ErrorReport("Entropy target not reached in computation: off by " + FormatNumber(off, "scientific") +
-                          " J/K!\r\nAt exit of subroutine MimimizeG.",
+                          " J/K" + cause + "!\r\nAt exit of subroutine MimimizeG.",
                       false);
   return false;
 }
@@ -700,6 +736,8 @@ void MinimiseOnce(Workspace& ws, double& T, double P, bool SetErrorFlag) {
     ClearPoint(w);
     w.N = kNumOxides;
     w.ChangeCount = w.StateSteps = w.LastRemoved = w.Passes = 0;
+    w.TravelSteps = 0;
+    w.Bracketed = false;
     w.ReenteredPhases = 0;
     w.BestAffinity = std::numeric_limits<double>::infinity();
     w.CapReached = false;
@@ -801,14 +839,15 @@ bool AttemptFailed(const Workspace& ws) { return ws.flags.ErrorFlag || RefusedPh
 
 // A result that carries no flag but lies beyond the booking limits is a
 // failure of the call, not an equilibrium: it is flagged and its refused
-// phase told once, with its affinity, whatever "Show All Errors" says. (Such
-// a result went back unflagged and untold; a dialog that books a result
-// took it as done.)
+// phase told once, with its affinity, whatever "Show All Errors" says, so
+// that no caller books it as done. ResultRefused marks the flag as this
+// refusal alone, for callers whose verdict names the phase.
 void FailRefusedResult(Workspace& ws) {
   if (ws.flags.ErrorFlag || ws.flags.AbortRun) return;
   const int p = RefusedPhase(ws);
   if (p == 0) return;
   ws.flags.ErrorFlag = true;
+  ws.eq.ResultRefused = true;
   ws.sink.ErrorReport(OffThresholdReport(ws, p) + "\r\nAt exit of subroutine MimimizeG.", false);
 }
 
@@ -931,6 +970,7 @@ void MinimiseWithRetry(Workspace& ws, double& T, double P, bool SetErrorFlag) {
 }  // namespace
 
 void CalcStablePhases(Workspace& ws, double& T, double P, bool SetErrorFlag) {
+  ws.eq.ResultRefused = false;
   MinimiseWithRetry(ws, T, P, SetErrorFlag);
   FailRefusedResult(ws);
 }

@@ -36,7 +36,10 @@ std::string OffThresholdReport(const Workspace& ws, int p);
 // liquid-component moles, a node of 100 g) at T (K) and P (bar), or, with
 // FixedSMode set and HoldTP clear, at the system entropy TargetS by
 // adjusting T (changed in place; at most 14 temperature steps of at most
-// 10 K, T kept within 773.15..2000 K). The first residual is that of the
+// 10 K, T kept within 773.15..2000 K, besides the full steps that travel
+// towards a target not yet bracketed, which the secant puts inside those
+// bounds: a magma far below its liquidus warms by more than 140 K as it
+// crystallises at its entropy). The first residual is that of the
 // system at the start temperature (evaluated there when no step came
 // before it); a call that ends further than 0.01 J/K from the target is
 // flagged (CheckEntropyReached).
@@ -103,8 +106,9 @@ std::string OffThresholdReport(const Workspace& ws, int p);
 // phase is told once in the event log, "Phase <name> present at <A> J/mol
 // from equilibrium in computation!" or "Phase <name> left out at <A> J/mol
 // in computation!", a line break and "At exit of subroutine MimimizeG.",
-// whether PauseOnError is set or not. (The column's verdict then tells the
-// node as a failed minimisation, without naming the phase again.)
+// whether PauseOnError is set or not, and ws.eq.ResultRefused is set with
+// the flag (cleared at the start of every call): the column's verdict on
+// such a node is that of the phase, not that of a failed minimisation.
 //
 // The host is yielded to at the top of every pass and after every step
 // (with a progress report); the call returns at once, without a result,
@@ -175,7 +179,11 @@ bool CheckMinimiserResult(Workspace& ws);
 // phases present the minimised entropy scatters by about 1e-3 J/K, so a
 // call may end its 14 steps a little outside that without failing). Otherwise reported as "Entropy target not
 // reached in computation: off by <J/K> J/K!", a line break and "At exit of
-// subroutine MimimizeG.", and ErrorFlag set; false then.
+// subroutine MimimizeG.", and ErrorFlag set; false then. When the steps never
+// bracketed the target and ended at a temperature bound on their way to it,
+// or the secant through the last two points beyond one, the report says so
+// before its "!": "; the steps point beyond the temperature bound of 2000 K"
+// (or "of 773.15 K").
 bool CheckEntropyReached(Workspace& ws, double targetS);
 
 // S - TargetS in fixed-entropy mode, else 0.

@@ -68,8 +68,13 @@ struct MinimiserWork {
   Array1<double> RNorm;  // (1..1) outcome of the constrained step
 
   // Temperature iteration at fixed entropy: the previous and the current
-  // temperature and the residual at the previous one.
+  // temperature and the residual at the previous one; the sign of the first
+  // residual, whether a later one has had the other sign (the target lies
+  // between two temperatures stepped to), and the steps that travelled
+  // towards a target not yet bracketed (see TemperatureStep).
   double XPrev = 0.0, XCur = 0.0, RPrev = 0.0;
+  bool FirstResidualNegative = false, Bracketed = false;
+  int TravelSteps = 0;
 
   // Matrices and vectors of one step.
   Array2<double> C, CT, Hess;

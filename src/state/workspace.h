@@ -81,6 +81,10 @@ struct EquilibriumState {
   bool HoldTP = false;
   int CurrentNode = 0;  // the node being minimised, shown in the progress report
   bool FixedSMode = false, FixedHMode = false, FixedVMode = false;
+  // Set with ErrorFlag when the minimiser's only fault with its result is a
+  // phase beyond the booking limits (RefusedPhase): a caller that tells such
+  // a result by its phase gives that verdict in place of a failed call.
+  bool ResultRefused = false;
 };
 
 // What a call of the minimiser keeps for its retry (see CalcStablePhases):

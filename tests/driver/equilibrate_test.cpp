@@ -389,41 +389,84 @@ TEST_F(EquilibrateTest, NoRepairWhenSkippedOrTooFewNodes) {
 
 // --- pile-top actions
 
-// A node whose minimisation, with the real minimiser, ends beyond the
+// Nodes whose minimisation, with the real minimiser, ends beyond the
 // booking limits: Fo90 (its SiO2 component at 1e-7 mol) at 1800 K and 1 bar,
 // below its solidus, where the call ends on the liquid alone with olivine
-// left out some 17 kJ/mol supersaturated. The minimiser fails the call and
-// names the phase and its affinity; the column rejects the node as a failed
-// minimisation and names the phase no second time, and the initial state's
-// verdict does not either.
-TEST_F(AcceptanceTest, ARefusedResultIsToldOnce) {
+// left out some 17 kJ/mol supersaturated. The minimiser flags the call and
+// names the phase and its affinity once; the column gives each node the
+// verdict of the saturated phase left out, which does not count as a failed
+// minimisation: four such nodes in a row are no "4 problem nodes in a row.",
+// and with "Show All Errors" ticked each node asks once. The initial state
+// refuses such a node as a failed minimisation.
+TEST_F(AcceptanceTest, RefusedResultsGetThePhasesVerdict) {
   m.ws.stablePhases = [](Workspace& ws, double& T, double P, bool f) { CalcStablePhases(ws, T, P, f); };
   m.settings.thermo.PyxModel = 1;
   UpdatePhaseConstants(m.db, m.settings.thermo);
   const double fo90[15] = {40.873262, 0, 0, 0, 0, 9.774921, 0, 49.351823, 0, 0, 0, 0, 0, 0, 0};
-  for (int k = 1; k <= kNumOxides; ++k) c.BulkOxide(3, k) = fo90[k - 1];
-  m.nodes.PhaseCount(3) = 0;
+  const std::string olivine = m.db.phases.PhaseName(1);
+  ASSERT_EQ(olivine, "Olivine        ");
   in.Node = 3;
   in.T = 1800.0;
   in.P = 1.0;
   in.HoldTP = true;
+  for (int k = 1; k <= kNumOxides; ++k) c.BulkOxide(3, k) = fo90[k - 1];
+  m.nodes.PhaseCount(3) = 0;
+  SolveNode(m.ws, c, m.nodes, in);
+  ASSERT_TRUE(m.flags.ErrorFlag);
+  EXPECT_EQ(InitialNodeRefusal(m), "  Phase not equilibrated: error returned from minimization");
+
   for (bool box : {false, true}) {
     SCOPED_TRACE(box ? "Show All Errors" : "box clear");
-    m.flags.PauseOnError = box;
+    testing::FillTestColumn(m, 4, 10.0);
+    m.fields.MainForm.chkConstantT = kChecked;
+    m.fields.MainForm.chkPauseOnError = box ? kChecked : kUnchecked;
+    for (int n = 1; n <= 4; ++n) {
+      for (int k = 1; k <= kNumOxides; ++k) c.BulkOxide(n, k) = fo90[k - 1];
+      c.Temperature(n) = 1800.0;
+      c.Pressure(n) = 1.0;
+      m.nodes.PhaseCount(n) = 0;
+    }
     tm.host.defaultAnswer = false;  // go on: No to "... Abort?"
+    tm.host.questions.clear();
     tm.host.eventLog.clear();
-    pass = PassState{std::vector<bool>(9, false), 0, {}, {}, {}};
-    SolveNode(m.ws, c, m.nodes, in);
-    ASSERT_TRUE(m.flags.ErrorFlag);
-    EXPECT_EQ(InitialNodeRefusal(m), "  Phase not equilibrated: error returned from minimization");
-    EXPECT_EQ(AcceptNode(m, pass, in), NodeVerdict::Rejected);
-    EXPECT_TRUE(pass.ProblemNode[3]);
-    EXPECT_EQ(Count("Olivine"), 1u) << Log();
-    EXPECT_EQ(Count("\r\nPhase Olivine left out at -1"), 1u) << Log();  // some -17 kJ/mol
-    EXPECT_EQ(Count(" J/mol in computation!\r\nAt exit of subroutine MimimizeG."), 1u) << Log();
-    EXPECT_EQ(Count("Itr: 0 Node: 3 - Error returned from minimization."), 1u) << Log();
-    EXPECT_EQ(Count("Not equilibrated"), 0u) << Log();
+    Equilibrate(m);
+    EXPECT_EQ(Count("4 problem nodes in a row."), 0u) << Log();
+    EXPECT_EQ(Count("Error returned from minimization"), 0u) << Log();
+    for (int n = 1; n <= 4; ++n)
+      EXPECT_EQ(Count("Itr: 0 Node: " + std::to_string(n) + "  - Not equilibrated with saturated phase: " +
+                      olivine),
+                1u)
+          << Log();
+    EXPECT_EQ(Count("\r\nPhase Olivine left out at -1"), 4u) << Log();  // some -17 kJ/mol
+    EXPECT_EQ(Count(" J/mol in computation!\r\nAt exit of subroutine MimimizeG."), 4u) << Log();
+    EXPECT_EQ(tm.host.questions.size(), box ? 4u : 0u);
+    for (int n = 1; n <= 4; ++n) EXPECT_DOUBLE_EQ(c.Temperature(n), 1800.0) << n;  // not booked
+    EXPECT_FALSE(m.flags.ErrorFlag);
   }
+}
+
+// A result flagged for a phase of its assemblage far from equilibrium gets
+// that phase's verdict; a result flagged for a phase the run excludes stays
+// a failed minimisation.
+TEST_F(AcceptanceTest, RefusedResultOfAPhasePresent) {
+  Accept(0.0, "0.01");
+  m.flags.ErrorFlag = eq.ResultRefused = true;
+  eq.NumStable = 1;
+  eq.StablePhase(1) = 1;
+  m.ws.phase.PhaseAffinity(1) = 150.0;
+  EXPECT_EQ(AcceptNode(m, pass, in), NodeVerdict::Rejected);
+  EXPECT_EQ(Count("Itr: 0 Node: 3  Olivine         - not equilibrated"), 1u) << Log();
+  EXPECT_EQ(Count("Error returned"), 0u) << Log();
+  EXPECT_EQ(pass.ProblemNodeCount, 0);
+  EXPECT_FALSE(m.flags.ErrorFlag);
+
+  m.flags.ErrorFlag = eq.ResultRefused = true;
+  m.ws.phase.PhaseAffinity(1) = 0.0;
+  m.settings.thermo.Excluded(7) = true;
+  m.ws.phase.PhaseAffinity(7) = -500.0;
+  EXPECT_EQ(AcceptNode(m, pass, in), NodeVerdict::Rejected);
+  EXPECT_EQ(Count("Itr: 0 Node: 3 - Error returned from minimization."), 1u) << Log();
+  EXPECT_EQ(pass.ProblemNodeCount, 1);
 }
 
 class PileTopTest : public EquilibrateTest {

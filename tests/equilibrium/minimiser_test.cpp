@@ -377,8 +377,8 @@ TEST_F(MinimiserTest, FixedEntropyFindsTheTemperatureOfItsTarget) {
 }
 
 // Far from the target: steps of at most 10 K within 773.15..2000 K, and
-// the call closes after the 14th, flagged as short of its target (a liquid
-// alone, so that only the temperature moves).
+// the call closes after the 14th, flagged as short of its target and told
+// why (a liquid alone, so that only the temperature moves).
 TEST_F(MinimiserTest, FixedEntropyFarFromTheTarget) {
   OnlyLiquid();
   std::vector<double> temperatures;  // of every evaluation of the standard states
@@ -400,6 +400,12 @@ TEST_F(MinimiserTest, FixedEntropyFarFromTheTarget) {
       Minimise(T, 1000.0);
       EXPECT_TRUE(m.flags.ErrorFlag);
       EXPECT_NE(Log().find("Entropy target not reached in computation: off by "), std::string::npos) << Log();
+      // The liquid's entropy changes by some 0.15 J/K per K: the target lies
+      // some 60,000 K away, beyond the bound the steps head for.
+      EXPECT_NE(Log().find(std::string(" J/K; the steps point beyond the temperature bound of ") +
+                           (shift > 0.0 ? "2000 K!" : "773.15 K!")),
+                std::string::npos)
+          << Log();
       EXPECT_GE(T, 773.15);
       EXPECT_LE(T, 2000.0);
       ASSERT_EQ(tm.host.progress.size(), 1u);
@@ -440,6 +446,57 @@ TEST_F(MinimiserTest, AllLiquidAtFixedEntropyHeadsForItsTarget) {
     EXPECT_NEAR(eq.TargetS, target, 1e-4) << T0;
     EXPECT_NEAR(T, 1600.0, 1e-3) << T0;
   }
+}
+
+// The magma node of a cold dry column: the basalt without H2O left all
+// liquid at 1278.41 K and 5 kbar, far below its liquidus, with the phases
+// of the example column (nepheline and leucite solid solutions and the
+// second liquid excluded). At the liquid's entropy it crystallises and warms
+// by more than the 14 steps of 10 K reach: the equilibrium 140 K above the
+// start still lies below the target. The call reaches its target, and a
+// cold start at fixed T at the temperature it found gives the same entropy,
+// assemblage and liquid.
+TEST_F(MinimiserTest, UndercooledMagmaReachesItsEntropy) {
+  constexpr double kDryBasalt[15] = {49.5, 1.5, 15.5, 1.2, 0.05, 8.5, 0.17, 8.0, 11.0, 2.6, 0.3, 0.15, 0, 0, 0};
+  SetBulk(kDryBasalt);
+  for (int p : {12, 13, 17}) m.settings.thermo.Excluded(p) = false;
+  const double P = 5000.0, T0 = 1278.41;
+  // The liquid's entropy at T0, from the liquid model alone.
+  LiquidState& liq = ws.liq;
+  MoleFractions(ws, eq.BulkMoles, liq.XLiq, 15);
+  ASSERT_TRUE(Gibbs(ws, T0, P, P));
+  u_Liquid(ws, 0, liq.XLiq, liq.MuLiq, liq.LiqS, liq.LiqH, T0, P);
+  double target = 0.0;
+  for (int k = 1; k <= 15; ++k) target += eq.BulkMoles(k) * liq.LiqS(k);
+
+  // 140 K above the start the equilibrium is still short of the target.
+  ColdStart();
+  FixedT();
+  double T = T0 + 140.0;
+  Minimise(T, P);
+  ASSERT_FALSE(m.flags.ErrorFlag) << Log();
+  EXPECT_LT(eq.TargetS, target - 1.0);
+
+  ColdStart();  // the all-liquid node's warm start
+  FixedS(target);
+  T = T0;
+  Minimise(T, P);
+  ExpectEquilibrium("fixed S", 100.0);
+  EXPECT_NEAR(eq.TargetS, target, 1e-4);
+  EXPECT_GT(T, T0 + 140.0);
+  const double found = T;
+  const std::vector<int> assemblage = Assemblage();
+  Array1<double> liquid(Bounds(1, 15));
+  for (int k = 1; k <= 15; ++k) liquid(k) = eq.Nsave(k);
+
+  ColdStart();
+  FixedT();
+  Minimise(T, P);
+  ExpectEquilibrium("cold start at the temperature found", 100.0);
+  EXPECT_EQ(T, found);
+  EXPECT_NEAR(eq.TargetS, target, 1e-2);
+  EXPECT_EQ(Assemblage(), assemblage);
+  for (int k = 1; k <= 15; ++k) EXPECT_NEAR(eq.Nsave(k), liquid(k), 1e-5) << "component " << k;
 }
 
 TEST_F(MinimiserTest, NoTemperatureStepWithoutATarget) {
