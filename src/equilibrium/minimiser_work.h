@@ -80,6 +80,10 @@ struct MinimiserWork {
   // would go below zero (BoundedTarget): set only for the second attempt of a
   // call whose first attempt failed (see CalcStablePhases).
   bool StepCut = false;
+  // Whether the liquid floor takes its fallback rules (see PinAtFloor and
+  // the saturation test's price of a lacking component): set only for the
+  // further attempts of a call whose attempts under the plain rules failed.
+  bool FloorFallback = false;
   // A step of this call (without the cut) had a target holding a bounded
   // end-member below zero: only such a call can end otherwise with the cut.
   bool TargetOutOfBounds = false;
