@@ -36,28 +36,35 @@ enum class Outcome { Next, Failure, Abort };
 //  - an end-member that consumes that component cannot form (its affinity
 //    tends to plus infinity), so it is unavailable;
 //  - one that gives it back has the strongest drive of all: it is priced at
-//    the potential of the component in the liquid that holds the least of
-//    it the minimiser keeps, its floor f = 1e-8 mol (a component that a
-//    phase gives back is held at or above it), so that a phase that would
-//    give the liquid silica (spinel, melilite beside a liquid without any)
-//    is seen supersaturated and enters, and the liquid then holds what it
-//    gives. A liquid of n mol that takes f mol more holds the component at
-//    x = f / (n + f) and every other at its fraction times n / (n + f): the
-//    price is taken there, where the fractions sum to 1.
-// The liquid's size n is kReferenceLiquid under the plain rule. Under the
-// minimiser's fallback rules (ws.gmin.FloorFallback) it is the liquid at
-// hand, ws.liq.TotalMoles: in a small liquid the floor is a larger fraction
-// and the giver's drive smaller (by |nu| RT ln(1 / n) against the reference
-// in a liquid of n mol), which keeps a giver out of a liquid too small to
-// hold what it gives, but changes the path of calls far below the liquidus
-// that the reference price solves.
+//    the potential of the component in a liquid that holds the least of it
+//    the minimiser keeps, its floor f = 1e-8 mol (a component that a phase
+//    gives back is held at or above it), so that a phase that would give the
+//    liquid silica (spinel, melilite beside a liquid without any) is seen
+//    supersaturated and enters, and the liquid then holds what it gives.
+// Under the plain rule the component is taken at the fraction f is of a
+// liquid of kReferenceLiquid, beside the other fractions as they are. Under
+// the minimiser's fallback rules (ws.gmin.FloorFallback) it is priced on the
+// composition the liquid at hand (n = ws.liq.TotalMoles) holds once it takes
+// in f: the component at f / (n + f), every other fraction times
+// n / (n + f). In a small liquid the floor is a larger fraction and the
+// giver's drive smaller (by |nu| RT ln(1 / n) against the reference in a
+// liquid of n mol), which keeps a giver out of a liquid too small to hold
+// what it gives, but changes the path of calls far below the liquidus that
+// the reference price solves. (The reference composition sums to 1 + f; its
+// other fractions are not rescaled, which would move every potential by
+// some RT f, because calls far below the liquidus follow paths that a
+// change of that size alters.)
 double LackingPotential(Workspace& ws, int k, double T, double P) {
   PhaseCompositionsWork& w = ws.satWork.sat;
-  const double n = ws.gmin.FloorFallback ? std::max(ws.liq.TotalMoles, 0.0) : kReferenceLiquid;
-  const double scale = n / (n + kLiquidFloor);
   for (auto* a : {&w.XLacking, &w.MuLacking, &w.SLacking, &w.HLacking}) a->Resize(Bounds(1, kNumOxides));
-  for (int j = 1; j <= kNumOxides; ++j) w.XLacking(j) = ws.liq.XLiq(j) * scale;
-  w.XLacking(k) = kLiquidFloor / (n + kLiquidFloor);
+  if (ws.gmin.FloorFallback) {
+    const double n = std::max(ws.liq.TotalMoles, 0.0);
+    for (int j = 1; j <= kNumOxides; ++j) w.XLacking(j) = ws.liq.XLiq(j) * (n / (n + kLiquidFloor));
+    w.XLacking(k) = kLiquidFloor / (n + kLiquidFloor);
+  } else {
+    for (int j = 1; j <= kNumOxides; ++j) w.XLacking(j) = ws.liq.XLiq(j);
+    w.XLacking(k) = kLiquidFloor / kReferenceLiquid;
+  }
   u_Liquid(ws, k, w.XLacking, w.MuLacking, w.SLacking, w.HLacking, T, P);
   return w.MuLacking(k);
 }

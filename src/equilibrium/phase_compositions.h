@@ -17,12 +17,13 @@ struct Workspace;
 // (negative: the liquid is supersaturated). An end-member is judged by the
 // liquid: it cannot form when it consumes a component the liquid holds none
 // of; one that gives such a component back is priced at its potential in
-// the liquid that takes in the liquid floor (1e-8 mol) of it, the least the
-// minimiser's liquid holds of a component that a phase gives back: with n
-// mol of liquid, the component at f / (n + f) and the other fractions times
-// n / (n + f). n is 1 mol, or under the minimiser's fallback rules
-// (ws.gmin.FloorFallback) the liquid at hand (ws.liq.TotalMoles, the amounts
-// its fractions were formed from). An excluded phase,
+// a liquid that holds the liquid floor f (1e-8 mol) of it, the least the
+// minimiser's liquid holds of a component that a phase gives back: at the
+// fraction f is of a liquid of 1 mol, beside the other fractions as they
+// are; under the minimiser's fallback rules (ws.gmin.FloorFallback) on the
+// composition the liquid at hand (n = ws.liq.TotalMoles, the amounts its
+// fractions were formed from) holds once it takes in f, the component at
+// f / (n + f) and the other fractions times n / (n + f). An excluded phase,
 // or one none of whose end-members can form, keeps the affinity 1e6 and a
 // zero composition. One end-member: the pure phase. Several: the
 // ideal composition, fitted to the phase's activity model for the solution

@@ -280,7 +280,7 @@ TEST_F(MinimiserAmountsTest, LiquidComponentAtTheEdgeOfZeroFailsNoNode) {
   // mass balance), on a target with 3.5e-10 mol of it in the liquid,
   // measured 5.1e-3 J above the warm call's G (1.1e-3 J apart before, when
   // both ended so).
-  ExpectSameAsColdStart(Take(), T, "pass 700, node 17", 3e-5, 6e-3);
+  ExpectSameAsColdStart(Take(), T, "pass 700, node 17", 3e-5, 3e-3);
 }
 
 // The infiltrated bottom node of the settled column with 1 wt% H2O (pass
@@ -1291,6 +1291,77 @@ TEST_F(MinimiserAmountsTest, TraceOfChromiumEndsAtTheTrendOfMoreChromium) {
     for (size_t k = 0; k < r.amounts.size(); ++k)
       EXPECT_NEAR(r.amounts[k], trend(a.amounts[k], b.amounts[k]), 1e-5) << where << " variable " << k + 1;
     EXPECT_NEAR(r.G, trend(a.G, b.G), 2e-3) << where;
+  }
+}
+
+
+// Cold starts far below the liquidus of bulks that keep a little liquid
+// (PyxModel 1, the phases a first start excludes; the oxides scaled to
+// 100 %): the basalt without TiO2 and Cr2O3 at 5 kbar and 1313 K, a basanite
+// at 5 kbar and 1293 K, a nephelinite at 1 kbar and 1303 K. Each ends at an
+// equilibrium of seven solids: no flag and no failure told, every phase
+// present within 100 J/mol of equilibrium, none that may form left out
+// below -10 J/mol, the bulk held, and the assemblage and the amount of one
+// of its phases those the floor's plain rules reach (the first and the third
+// through the retry with the step cut). With the floor's fallback rules run
+// first, the three ended with olivine left out at -7.7 kJ/mol, a negative
+// plagioclase and olivine present 111 kJ/mol from equilibrium.
+TEST_F(MinimiserAmountsTest, ColdStartsFarBelowTheLiquidusEndAtEquilibrium) {
+  constexpr int kOl = 1, kPl = 2, kAf = 3, kOpx = 4, kCpx = 5, kSp = 7, kMel = 10, kNe = 14, kLc = 15,
+                kKal = 23, kWkt = 24, kSilica = 16, kIlmenite = 17, kBiotite = 18;
+  struct Case {
+    const char* name;
+    std::vector<double> wt;
+    double T, P;
+    std::vector<int> phases;  // all of the assemblage, or some of it when `size` is larger
+    std::size_t size;
+    int phase;      // whose amount is checked
+    double amount;  // mol
+  };
+  const Case cases[] = {
+      {"basalt without TiO2 and Cr2O3",
+       {49.5, 0, 15.5, 1.2, 0, 8.5, 0.17, 8.0, 11.0, 2.6, 0.3, 0.15, 0, 0, 0},
+       1313.0, 5000.0, {kCpx, kSp, kPl, kOpx, kWkt, kOl, kAf}, 7, kOl, 0.0485},
+      {"basanite",
+       {42, 2.8, 13, 2, 0.05, 9, 0.18, 11.17, 11.5, 4, 2.5, 0.8, 0, 0, 0},
+       1293.0, 5000.0, {kSp, kCpx, kWkt, kOl, kLc, kNe, kPl}, 7, kPl, 0.0062},
+      {"nephelinite",
+       {39.5, 3, 12, 3, 0.04, 8.5, 0.2, 12.26, 13, 5, 2.5, 1, 0, 0, 0},
+       1303.0, 1000.0, {kOl, kKal, kMel}, 7, kOl, 0.0125},
+  };
+  auto present = [&](int p) {
+    for (int i = 1; i <= eq.NumStable; ++i)
+      if (eq.StablePhase(i) == p) return true;
+    return false;
+  };
+  for (const Case& c : cases) {
+    const std::string where = std::string(c.name) + ", " + FormatNumber(c.T, "0") + " K";
+    Array1<double> wt(Bounds(1, 15));
+    for (int k = 1; k <= 15; ++k) wt(k) = c.wt[static_cast<size_t>(k - 1)];
+    pressure = c.P;
+    tm.host.status.clear();
+    ColdAtFixedT(wt, c.T);
+    ExpectSoundResult(where);
+    EXPECT_EQ(tm.host.status, "") << where << "\n" << Log();  // no failure told
+    EXPECT_EQ(static_cast<std::size_t>(eq.NumStable), c.size) << where;
+    for (int p : c.phases) EXPECT_TRUE(present(p)) << where << ": phase " << p << " absent";
+    for (int p = 1; p <= 38; ++p) {
+      const double a = ws.phase.PhaseAffinity(p);
+      if (present(p)) {
+        EXPECT_LT(std::abs(a), 100.0) << where << ": phase " << p << " present";
+      } else if (!m.settings.thermo.Excluded(p)) {
+        const bool barred = (p == kSilica || p == kIlmenite || p == kBiotite) &&
+                            (present(kSilica) || present(kIlmenite) || present(kBiotite));
+        if (!barred) {
+          EXPECT_GE(a, -10.0) << where << ": phase " << p << " left out";
+        }
+      }
+    }
+    double amount = 0.0;
+    ForEachAssemblageEndMember(ws, [&](int p, int, int k) {
+      if (p == c.phase) amount += eq.Nsave(k);
+    });
+    EXPECT_NEAR(amount, c.amount, 5e-4) << where;
   }
 }
 
