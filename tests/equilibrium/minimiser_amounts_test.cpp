@@ -634,18 +634,26 @@ TEST_F(MinimiserAmountsTest, EveryResultIsAnEquilibriumOrAToldFailure) {
 
 // The dry column basalt at 1 kbar through the upper part of its
 // crystallisation, 1473.15 to 1373.15 K in steps of 10 K, cold at each
-// temperature and warm from the point above: every call within the booking
-// limits, none flagged, nothing told but one recovery. (A result beyond the
-// limits now fails the call; none of these may.) The cold start at 1443.15 K
-// ends its first attempt with the liquid's SiO2 at -0.16 mol, released from
-// its floor in the first, cut steps, and its retry with the step cut finds
-// the equilibrium, which the notice of the recovery tells.
+// temperature and warm from the point above: every call ends at an
+// equilibrium at its first attempt, nothing told (no recovery either), every
+// phase present within 100 J/mol of equilibrium and none that may form left
+// out below -10 J/mol, and each warm call where the cold start at its
+// temperature ends. (With the pins held to rounding and released in the
+// first steps, the cold start at 1443.15 K ended its first attempt with the
+// liquid's SiO2 at -0.16 mol and needed the retry.)
 TEST_F(MinimiserAmountsTest, DryBasaltSolvesUnflaggedFrom1473To1373K) {
   const testing::BasaltBulk b = testing::BasaltWithVolatiles(0.0, 0.0, 0.0);
-  int recovered = 0;
+  constexpr int kSilica = 16, kIlmenite = 17, kBiotite = 18;
+  auto present = [&](int p) {
+    for (int i = 1; i <= eq.NumStable; ++i)
+      if (eq.StablePhase(i) == p) return true;
+    return false;
+  };
+  std::vector<Result> cold;
   for (bool warm : {false, true}) {
     ColdStart(b);
-    for (double T = 1473.15; T > 1373.0; T -= 10.0) {
+    int step = 0;
+    for (double T = 1473.15; T > 1373.0; T -= 10.0, ++step) {
       const std::string where = (warm ? "warm at " : "cold at ") + FormatNumber(T, "0.00") + " K";
       if (warm) {
         eq.HoldTP = true;
@@ -655,16 +663,25 @@ TEST_F(MinimiserAmountsTest, DryBasaltSolvesUnflaggedFrom1473To1373K) {
       }
       Minimise(T);
       ExpectSoundResult(where);
-      EXPECT_EQ(RefusedPhase(ws), 0) << where;
-      const std::string notice = "\r\nNode 0: minimisation recovered by a second attempt";
-      if (Log().rfind(notice, 0) == 0) {
-        ++recovered;
+      EXPECT_EQ(Log(), "") << where;
+      for (int p = 1; p <= 38; ++p) {
+        const double a = ws.phase.PhaseAffinity(p);
+        if (present(p)) {
+          EXPECT_LT(std::abs(a), 100.0) << where << ": phase " << p << " present";
+        } else if (!m.settings.thermo.Excluded(p) &&
+                   !((p == kSilica || p == kIlmenite || p == kBiotite) &&
+                     (present(kSilica) || present(kIlmenite) || present(kBiotite)))) {
+          EXPECT_GE(a, -10.0) << where << ": phase " << p << " left out";
+        }
+      }
+      if (!warm) {
+        cold.push_back(Take());
       } else {
-        EXPECT_EQ(Log(), "") << where;
+        // The steps end within some 1e-5 mol of their target.
+        ExpectSameResults(Take(), cold[static_cast<size_t>(step)], where, 3e-5, 3e-3);
       }
     }
   }
-  EXPECT_LE(recovered, 1);
 }
 
 // Phases that give the liquid back a component it lacks, other than SiO2:
@@ -1364,6 +1381,7 @@ TEST_F(MinimiserAmountsTest, ColdStartsFarBelowTheLiquidusEndAtEquilibrium) {
     EXPECT_NEAR(amount, c.amount, 5e-4) << where;
   }
 }
+
 
 }  // namespace
 }  // namespace zelvane
