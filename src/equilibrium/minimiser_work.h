@@ -77,7 +77,7 @@ struct MinimiserWork {
   Array1<double> Up, HWork, GWork;  // (1..65) work of the constrained step
   Array1<int> IP;                   // (1..65)
   // Whether the steps cut their targets at the first bounded end-member that
-  // would go below zero (BoundedTarget): set only for the second attempt of a
+  // would go below zero (BoundedTarget): set only for further attempts of a
   // call whose first attempt failed (see CalcStablePhases).
   bool StepCut = false;
   // Whether the liquid floor takes its fallback rules (see PinAtFloor and

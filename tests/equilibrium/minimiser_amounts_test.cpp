@@ -1382,6 +1382,5 @@ TEST_F(MinimiserAmountsTest, ColdStartsFarBelowTheLiquidusEndAtEquilibrium) {
   }
 }
 
-
 }  // namespace
 }  // namespace zelvane
