@@ -704,6 +704,7 @@ void MinimiseOnce(Workspace& ws, double& T, double P, bool SetErrorFlag) {
     w.BestAffinity = std::numeric_limits<double>::infinity();
     w.CapReached = false;
     w.TargetOutOfBounds = false;
+    w.FloorRulesMet = false;
     w.BlocksOfAmount = false;
     w.StepNorm = w.NsaveNorm = w.StepLength = 0.0;
     w.StalledSteps = 0;
@@ -851,9 +852,10 @@ class HeldReports {
 // refuses: see RefusedPhase) starts again from the same state, with the cut
 // on when its steps met a target below the bounds (without one, the cut
 // changes nothing), then with the fallback rules, and with both when those
-// steps met such a target. The first further attempt that passes the same
-// test gives the result; when none does, the first attempt's result, flag
-// and reports stand as if no further attempt had run. The first attempt's
+// steps met such a target; an attempt that would repeat one already run is
+// skipped. The first further attempt that passes the same test gives the
+// result; when none does, the first attempt's result, flag and reports
+// stand as if no further attempt had run. The first attempt's
 // reports are held until its outcome is known: given as they were when it
 // succeeded or when every attempt fails, and written as one notice in the
 // event-log window (not the status box or the log file, which tell
@@ -918,14 +920,25 @@ void MinimiseWithRetry(Workspace& ws, double& T, double P, bool SetErrorFlag) {
     w.StepCut = w.FloorFallback = false;
     return !ws.flags.AbortRun && !AttemptFailed(ws);
   };
+  // An attempt under the fallback rules repeats one under the plain rules
+  // with the same cut when that one met no point where the two rules decide
+  // otherwise, and the cut changes nothing in an attempt whose targets held
+  // no bounded end-member below zero: such attempts are not run.
   const char* recoveredBy = nullptr;
-  if (w.TargetOutOfBounds && attempt(true, false)) {
-    recoveredBy = "a second attempt with its steps cut at the bounds";
-  } else if (!ws.flags.AbortRun && attempt(false, true)) {
-    recoveredBy = "a further attempt with the liquid floor's fallback rules";
-  } else if (!ws.flags.AbortRun && w.TargetOutOfBounds && attempt(true, true)) {
-    recoveredBy = "a further attempt with its steps cut at the bounds and the liquid floor's fallback rules";
+  const bool firstMet = w.FloorRulesMet, firstOut = w.TargetOutOfBounds;
+  bool cutMet = false;
+  if (firstOut) {
+    if (attempt(true, false)) recoveredBy = "a second attempt with its steps cut at the bounds";
+    cutMet = w.FloorRulesMet;
   }
+  bool fallbackOut = firstOut;
+  if (!recoveredBy && !ws.flags.AbortRun && firstMet) {
+    if (attempt(false, true)) recoveredBy = "a further attempt with the liquid floor's fallback rules";
+    fallbackOut = w.TargetOutOfBounds;
+  }
+  if (!recoveredBy && !ws.flags.AbortRun && fallbackOut && (!firstOut || cutMet) &&
+      attempt(true, true))
+    recoveredBy = "a further attempt with its steps cut at the bounds and the liquid floor's fallback rules";
 
   if (recoveredBy) {
     std::string text =

@@ -90,7 +90,10 @@ std::string OffThresholdReport(const Workspace& ws, int p);
 // held a bounded end-member below zero, with the targets cut at those
 // bounds; then with the liquid floor's fallback rules (ws.gmin.FloorFallback:
 // see PinAtFloor and PhaseCompositions); then, when that attempt's targets
-// held a bounded end-member below zero, with both. The first further attempt
+// held a bounded end-member below zero, with both. An attempt that would
+// repeat one already run is skipped: one with the fallback rules after an
+// attempt with the same cut that met no pin or price those rules decide
+// otherwise. The first further attempt
 // that passes the same test gives the result; the first attempt's reports
 // are then told in one notice of the event-log window, "Node <n>:
 // minimisation recovered by " and "a second attempt with its steps cut at

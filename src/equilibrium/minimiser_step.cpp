@@ -316,11 +316,11 @@ bool TargetBelowFloor(const Workspace& ws) {
 //    a pin does not keep from the liquid a component it needs back.
 // Both change the path of every call that meets them, and over cold starts
 // far below the liquidus lose more calls than they recover; they are kept
-// for the calls the plain rule does not solve.
-bool PinAtFloor(const Workspace& ws, int i) {
+// for the calls the plain rule does not solve. `fallback` chooses the rules.
+bool PinAtFloor(const Workspace& ws, int i, bool fallback) {
   const MinimiserWork& w = ws.gmin;
   const double x = w.Nhat(i);
-  if (!w.FloorFallback) return Pinnable(ws, i) && x <= kLiquidFloor && w.GvCopy(i) < 0.0;
+  if (!fallback) return Pinnable(ws, i) && x <= kLiquidFloor && w.GvCopy(i) < 0.0;
   const bool atFloor = x <= kLiquidFloor || (w.TargetPinned(i) && x <= kLiquidFloor + kFloorRounding);
   if (!Pinnable(ws, i) || !atFloor || !(w.GvCopy(i) < 0.0)) return false;
   return w.PassCount > kCutSteps || !(w.Gv(i) < w.GvCopy(i));
@@ -877,9 +877,11 @@ void MinimisationStep(Workspace& ws, double T, double P, bool SetErrorFlag) {
   w.FixedComp.Fill(0);
   w.NumFixed = 0;
   if (w.PassCount > 1) {
-    for (int i = 1; i <= kNumOxides; ++i)
-      if (PinAtFloor(ws, i))
-        w.FixedComp(++w.NumFixed) = i;
+    for (int i = 1; i <= kNumOxides; ++i) {
+      const bool pin = PinAtFloor(ws, i, w.FloorFallback);
+      if (!w.FloorFallback && pin != PinAtFloor(ws, i, true)) w.FloorRulesMet = true;
+      if (pin) w.FixedComp(++w.NumFixed) = i;
+    }
   }
 
   // A component that would pass its floor cuts the step there.

@@ -84,6 +84,10 @@ struct MinimiserWork {
   // the saturation test's price of a lacking component): set only for the
   // further attempts of a call whose attempts under the plain rules failed.
   bool FloorFallback = false;
+  // Whether an attempt under the plain rules met a point where the fallback
+  // rules decide otherwise (a pin, or a lacking component priced): without
+  // one, an attempt under the fallback rules would repeat it.
+  bool FloorRulesMet = false;
   // A step of this call (without the cut) had a target holding a bounded
   // end-member below zero: only such a call can end otherwise with the cut.
   bool TargetOutOfBounds = false;

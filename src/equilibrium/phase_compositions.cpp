@@ -62,6 +62,7 @@ double LackingPotential(Workspace& ws, int k, double T, double P) {
     for (int j = 1; j <= kNumOxides; ++j) w.XLacking(j) = ws.liq.XLiq(j) * (n / (n + kLiquidFloor));
     w.XLacking(k) = kLiquidFloor / (n + kLiquidFloor);
   } else {
+    ws.gmin.FloorRulesMet = true;  // the fallback rules price it otherwise
     for (int j = 1; j <= kNumOxides; ++j) w.XLacking(j) = ws.liq.XLiq(j);
     w.XLacking(k) = kLiquidFloor / kReferenceLiquid;
   }

@@ -803,6 +803,49 @@ TEST_F(MinimiserAmountsTest, WarmPathThroughAGiversEntryAndExit) {
   }
 }
 
+// The dry column basalt with its SiO2 component at 0 (SiO2 24.07771 wt%,
+// the oxides scaled to 100 %), cold far below its liquidus, where spinel
+// and melilite give the liquid silica: at 1 kbar and 1288 K a giver that
+// left reads supersaturated against the liquid it left and must enter
+// again; at 1 bar and 1303 K and at 3 kbar and 1323 K the first attempts
+// fail and the further attempt with the liquid floor's fallback rules, a
+// giver priced on the liquid at hand, finds the equilibrium. Each ends at
+// an equilibrium: no flag and no failure told, every phase present within
+// 100 J/mol of equilibrium, none that may form left out below -10 J/mol.
+TEST_F(MinimiserAmountsTest, SilicaGiversFarBelowTheLiquidusEndAtEquilibrium) {
+  constexpr int kSilica = 16, kIlmenite = 17, kBiotite = 18;
+  struct Case {
+    double P, T;
+  };
+  auto present = [&](int p) {
+    for (int i = 1; i <= eq.NumStable; ++i)
+      if (eq.StablePhase(i) == p) return true;
+    return false;
+  };
+  for (const Case c : {Case{1000.0, 1288.0}, Case{1.0, 1303.0}, Case{3000.0, 1323.0}}) {
+    const std::string where = FormatNumber(c.P, "0") + " bar, " + FormatNumber(c.T, "0") + " K";
+    Array1<double> wt(Bounds(1, 15));
+    for (int k = 1; k <= 15; ++k) wt(k) = testing::kColumnBasalt[k - 1];
+    wt(kSiO2) = 24.077710009093668;
+    wt(kH2O) = 0.0;
+    pressure = c.P;
+    tm.host.status.clear();
+    ColdAtFixedT(wt, c.T);
+    ExpectSoundResult(where);
+    EXPECT_EQ(tm.host.status, "") << where << "\n" << Log();  // no failure told
+    for (int p = 1; p <= 38; ++p) {
+      const double a = ws.phase.PhaseAffinity(p);
+      if (present(p)) {
+        EXPECT_LT(std::abs(a), 100.0) << where << ": phase " << p << " present";
+      } else if (!m.settings.thermo.Excluded(p) &&
+                 !((p == kSilica || p == kIlmenite || p == kBiotite) &&
+                   (present(kSilica) || present(kIlmenite) || present(kBiotite)))) {
+        EXPECT_GE(a, -10.0) << where << ": phase " << p << " left out";
+      }
+    }
+  }
+}
+
 // The top node of the drip column with 2 wt% H2O and 0.2 wt% S (node 20,
 // 1150 C, 1 kbar), as the initial state's cold start takes it: the column
 // basalt's moles. Cold starts 0.5 K either side end on the liquid with
