@@ -936,8 +936,7 @@ void MinimiseWithRetry(Workspace& ws, double& T, double P, bool SetErrorFlag) {
     if (attempt(false, true)) recoveredBy = "a further attempt with the liquid floor's fallback rules";
     fallbackOut = w.TargetOutOfBounds;
   }
-  if (!recoveredBy && !ws.flags.AbortRun && fallbackOut && (!firstOut || cutMet) &&
-      attempt(true, true))
+  if (!recoveredBy && !ws.flags.AbortRun && fallbackOut && (!firstOut || cutMet) && attempt(true, true))
     recoveredBy = "a further attempt with its steps cut at the bounds and the liquid floor's fallback rules";
 
   if (recoveredBy) {

@@ -283,8 +283,9 @@ bool Pinnable(const Workspace& ws, int i) {
 // along a segment from there, and the point would stall short of the
 // equilibrium. In the cut steps the targets still wander far from the point,
 // and the point stays the start.
-constexpr double kFloorRounding = 1e-15;  // mol: the solver's rounding of a pinned amount, with a wide margin
-constexpr int kCutSteps = 15;             // the first steps of an assemblage, cut in length
+// mol: the solver's rounding of a pinned amount, with a wide margin
+constexpr double kFloorRounding = 1e-15;
+constexpr int kCutSteps = 15;  // the first steps of an assemblage, cut in length
 bool TargetBelowFloor(const Workspace& ws) {
   const EquilibriumState& eq = ws.eq;
   const MinimiserWork& w = ws.gmin;
@@ -299,8 +300,9 @@ bool TargetBelowFloor(const Workspace& ws) {
 
 // Whether the step pins liquid component i at its floor for the next step:
 // a component that Pinnable allows, at or below its floor, with a negative
-// multiplier of its mass balance (the liquid would give it up; a pin held by
-// the multiplier alone holds for the rest of the assemblage's steps).
+// multiplier of its mass balance (its price there, below zero for every
+// component of a liquid, so that a pin held by it alone holds for the rest
+// of the assemblage's steps).
 //
 // Under the fallback rules (FloorFallback: a further attempt of a call that
 // failed under this rule) two more apply:

@@ -1004,10 +1004,10 @@ TEST_F(MinimiserAmountsTest, AFailedAttemptIsTriedAgainWithTheStepCut) {
   cold();
   Minimise(1423.15);
   ExpectSoundResult("retried");
-  EXPECT_EQ(count(Log(), "Node 7: minimisation recovered by a second attempt with its steps cut at the bounds; "
-                         "the first attempt reported:"),
-            1)
-      << Log();
+  const std::string notice =
+      "Node 7: minimisation recovered by a second attempt with its steps cut at the bounds; "
+      "the first attempt reported:";
+  EXPECT_EQ(count(Log(), notice), 1) << Log();
   for (const auto& e : first) EXPECT_EQ(count(Log(), e.message), 1) << Log();
   EXPECT_EQ(count(Log(), negative), 1) << Log();
   EXPECT_EQ(tm.host.status, "");
