@@ -1123,9 +1123,10 @@ TEST_F(MinimiserAmountsTest, ARefusedFirstAttemptIsToldInTheRecoveryNotice) {
   eq.CurrentNode = 7;
   Minimise(T);
   ExpectSoundResult("retried");
-  EXPECT_EQ(Log(), "\r\nNode 7: minimisation recovered by a second attempt with its steps cut at the bounds; "
-                   "the first attempt reported:\r\n  Phase Sulfide liquid left out at " +
-                       FormatNumber(leftOut, "0.0") + " J/mol in computation!");
+  EXPECT_EQ(Log(),
+            "\r\nNode 7: minimisation recovered by a second attempt with its steps cut at the bounds; "
+            "the first attempt reported:\r\n  Phase Sulfide liquid left out at " +
+                FormatNumber(leftOut, "0.0") + " J/mol in computation!");
 }
 
 // The dry column basalt at 1 kbar, 1443.07 K, with a trace of H2O as
@@ -1354,7 +1355,6 @@ TEST_F(MinimiserAmountsTest, TraceOfChromiumEndsAtTheTrendOfMoreChromium) {
   }
 }
 
-
 // Cold starts far below the liquidus of bulks that keep a little liquid
 // (PyxModel 1, the phases a first start excludes; the oxides scaled to
 // 100 %): the basalt without TiO2 and Cr2O3 at 5 kbar and 1313 K, a basanite
@@ -1381,13 +1381,28 @@ TEST_F(MinimiserAmountsTest, ColdStartsFarBelowTheLiquidusEndAtEquilibrium) {
   const Case cases[] = {
       {"basalt without TiO2 and Cr2O3",
        {49.5, 0, 15.5, 1.2, 0, 8.5, 0.17, 8.0, 11.0, 2.6, 0.3, 0.15, 0, 0, 0},
-       1313.0, 5000.0, {kCpx, kSp, kPl, kOpx, kWkt, kOl, kAf}, 7, kOl, 0.0485},
+       1313.0,
+       5000.0,
+       {kCpx, kSp, kPl, kOpx, kWkt, kOl, kAf},
+       7,
+       kOl,
+       0.0485},
       {"basanite",
        {42, 2.8, 13, 2, 0.05, 9, 0.18, 11.17, 11.5, 4, 2.5, 0.8, 0, 0, 0},
-       1293.0, 5000.0, {kSp, kCpx, kWkt, kOl, kLc, kNe, kPl}, 7, kPl, 0.0062},
+       1293.0,
+       5000.0,
+       {kSp, kCpx, kWkt, kOl, kLc, kNe, kPl},
+       7,
+       kPl,
+       0.0062},
       {"nephelinite",
        {39.5, 3, 12, 3, 0.04, 8.5, 0.2, 12.26, 13, 5, 2.5, 1, 0, 0, 0},
-       1303.0, 1000.0, {kOl, kKal, kMel}, 7, kOl, 0.0125},
+       1303.0,
+       1000.0,
+       {kOl, kKal, kMel},
+       7,
+       kOl,
+       0.0125},
   };
   auto present = [&](int p) {
     for (int i = 1; i <= eq.NumStable; ++i)
