@@ -742,6 +742,7 @@ void MinimiseOnce(Workspace& ws, double& T, double P, bool SetErrorFlag) {
     w.BestAffinity = std::numeric_limits<double>::infinity();
     w.CapReached = false;
     w.TargetOutOfBounds = false;
+    w.FloorRulesMet = false;
     w.BlocksOfAmount = false;
     w.StepNorm = w.NsaveNorm = w.StepLength = 0.0;
     w.StalledSteps = 0;
@@ -872,35 +873,42 @@ class HeldReports {
   std::vector<EventSink::HeldEvent>& into_;
 };
 
-// The minimisation, and where it fails, once more with the step cut.
+// The minimisation, and where it fails, again with the step cut and with
+// the liquid floor's fallback rules.
 //
 // The steps' targets are solved without the bounds of the end-members; a
 // target that holds one below zero is repaired by the next points' bounds,
 // which is sound near the solution but, far from it, can carry the points
-// off the mass balance (up to 1e8 mol beyond the bulk in a cold start of the
-// dry basalt with 0.4 wt% S at 1423.15 K and 1 kbar) until the liquid
-// drains to its floor and the call fails. Cutting every target at the first
-// bounded end-member that reaches zero (BoundedTarget) keeps the points
-// feasible, but changes the paths of calls that converge without it. So
-// the cut is a fallback: a call whose first attempt fails (flagged, or a
-// result the column's equilibration refuses: see RefusedPhase), and whose
-// steps met a target below the bounds (without one, the cut changes
-// nothing), starts again from the same state with the cut on; the retry's
-// result is taken when it passes the same test, otherwise the first
-// attempt's result, flag and reports stand as if no retry had run. The
-// first attempt's reports are held until its outcome is known: given as they
-// were when it succeeded or when both attempts fail, and written as one
-// notice in the event-log window (not the status box or the log file, which
-// tell failures) when the retry recovers the call. The retry's own reports
-// are dropped when its result is not taken. A result that no attempt brought
-// within the booking limits then fails the call (FailRefusedResult).
+// off the mass balance until the liquid drains to its floor and the call
+// fails. Cutting every target at the first bounded end-member that reaches
+// zero (BoundedTarget) keeps the points feasible, but changes the paths of
+// calls that converge without it. The liquid floor's fallback rules (the
+// pins held to rounding and released in the first steps, a lacking
+// component priced on the liquid at hand: see PinAtFloor and the saturation
+// test) recover calls that end a hair below the floor, but lose more calls
+// than they recover when they run first. So both are fallbacks: a call
+// whose first attempt fails (flagged, or a result the column's equilibration
+// refuses: see RefusedPhase) starts again from the same state, with the cut
+// on when its steps met a target below the bounds (without one, the cut
+// changes nothing), then with the fallback rules, and with both when those
+// steps met such a target; an attempt that would repeat one already run is
+// skipped. The first further attempt that passes the same test gives the
+// result; when none does, the first attempt's result, flag and reports
+// stand as if no further attempt had run. The first attempt's
+// reports are held until its outcome is known: given as they were when it
+// succeeded or when every attempt fails, and written as one notice in the
+// event-log window (not the status box or the log file, which tell
+// failures) when a further attempt recovers the call. The further attempts'
+// own reports are dropped unless their result is taken. A result that no
+// attempt brought within the booking limits then fails the call
+// (FailRefusedResult).
 void MinimiseWithRetry(Workspace& ws, double& T, double P, bool SetErrorFlag) {
   MinimiserWork& w = ws.gmin;
   EventSink& sink = ws.sink;
   // One question for the whole call: a retry is the same minimisation, and
   // the user who chose to go on after its first attempt has answered for it.
   const ContinueQuestionOnce oneQuestion(ws);
-  if (ws.flags.ErrorFlag || ws.flags.AbortRun || sink.Holding() || w.StepCut) {
+  if (ws.flags.ErrorFlag || ws.flags.AbortRun || sink.Holding() || w.StepCut || w.FloorFallback) {
     MinimiseOnce(ws, T, P, SetErrorFlag);  // a call that cannot be retried, as it always ran
     return;
   }
@@ -914,7 +922,7 @@ void MinimiseWithRetry(Workspace& ws, double& T, double P, bool SetErrorFlag) {
     MinimiseOnce(ws, T, P, SetErrorFlag);
     held.Take();
   }
-  if (ws.flags.AbortRun || !w.TargetOutOfBounds || !AttemptFailed(ws)) {
+  if (ws.flags.AbortRun || !AttemptFailed(ws)) {
     sink.Replay(r.firstEvents);
     return;
   }
@@ -929,28 +937,50 @@ void MinimiseWithRetry(Workspace& ws, double& T, double P, bool SetErrorFlag) {
   r.phaseFirst = ws.phase;
   r.liqFirst = ws.liq;
   r.ssFirst = ws.ss;
-  T = r.TIn;
-  ws.eq = r.eqIn;
-  ws.phase = r.phaseIn;
-  ws.liq = r.liqIn;
-  ws.flags.ErrorFlag = false;
-  w.StepCut = true;
-  bool recovered = false;
-  try {
-    HeldReports held(sink, r.retryEvents);
-    MinimiseOnce(ws, T, P, SetErrorFlag);
-    held.Take();
-    recovered = !ws.flags.AbortRun && !AttemptFailed(ws);
-  } catch (...) {
-    w.StepCut = false;
-    sink.Replay(r.firstEvents);  // after the retry's, which its holding gave as it left
-    throw;
-  }
-  w.StepCut = false;
 
-  if (recovered) {
-    std::string text = "Node " + std::to_string(ws.eq.CurrentNode) +
-                       ": minimisation recovered by a second attempt with its steps cut at the bounds";
+  // One further attempt: true when its result is taken.
+  auto attempt = [&](bool cut, bool fallback) {
+    T = r.TIn;
+    ws.eq = r.eqIn;
+    ws.phase = r.phaseIn;
+    ws.liq = r.liqIn;
+    ws.flags.ErrorFlag = false;
+    w.StepCut = cut;
+    w.FloorFallback = fallback;
+    try {
+      HeldReports held(sink, r.retryEvents);
+      MinimiseOnce(ws, T, P, SetErrorFlag);
+      held.Take();
+    } catch (...) {
+      w.StepCut = w.FloorFallback = false;
+      sink.Replay(r.firstEvents);  // after the retry's, which its holding gave as it left
+      throw;
+    }
+    w.StepCut = w.FloorFallback = false;
+    return !ws.flags.AbortRun && !AttemptFailed(ws);
+  };
+  // An attempt under the fallback rules repeats one under the plain rules
+  // with the same cut when that one met no point where the two rules decide
+  // otherwise, and the cut changes nothing in an attempt whose targets held
+  // no bounded end-member below zero: such attempts are not run.
+  const char* recoveredBy = nullptr;
+  const bool firstMet = w.FloorRulesMet, firstOut = w.TargetOutOfBounds;
+  bool cutMet = false;
+  if (firstOut) {
+    if (attempt(true, false)) recoveredBy = "a second attempt with its steps cut at the bounds";
+    cutMet = w.FloorRulesMet;
+  }
+  bool fallbackOut = firstOut;
+  if (!recoveredBy && !ws.flags.AbortRun && firstMet) {
+    if (attempt(false, true)) recoveredBy = "a further attempt with the liquid floor's fallback rules";
+    fallbackOut = w.TargetOutOfBounds;
+  }
+  if (!recoveredBy && !ws.flags.AbortRun && fallbackOut && (!firstOut || cutMet) && attempt(true, true))
+    recoveredBy = "a further attempt with its steps cut at the bounds and the liquid floor's fallback rules";
+
+  if (recoveredBy) {
+    std::string text =
+        "Node " + std::to_string(ws.eq.CurrentNode) + ": minimisation recovered by " + recoveredBy;
     if (!r.firstEvents.empty() || !refusal.empty()) text += "; the first attempt reported:";
     for (const EventSink::HeldEvent& e : r.firstEvents) text += "\r\n  " + e.message;
     if (!refusal.empty()) text += "\r\n  " + refusal;

@@ -89,17 +89,26 @@ std::string OffThresholdReport(const Workspace& ws, int p);
 //
 // A call whose first attempt fails (ErrorFlag set, or a phase present
 // 100 J/mol or more from equilibrium, or a phase not excluded left out below
-// -100 J/mol) after steps whose targets held a bounded end-member below zero
-// runs once more from the same start with the steps' targets cut at those
-// bounds. Its result is taken when it passes the same test; the first
-// attempt's reports are then told in one notice of the event-log window,
-// "Node <n>: minimisation recovered by a second attempt with its steps cut
-// at the bounds; the first attempt reported:" and each report on its own
-// line (a first attempt refused without a flag adds "Phase <name> present
-// at <A> J/mol from equilibrium in computation!" or "Phase <name> left out
-// at <A> J/mol in computation!"). Otherwise the first attempt's result,
-// flag and reports stand and the retry's reports are dropped. A call made
-// while the sink holds its reports runs once.
+// -100 J/mol) runs again from the same start: first, when its steps' targets
+// held a bounded end-member below zero, with the targets cut at those
+// bounds; then with the liquid floor's fallback rules (ws.gmin.FloorFallback:
+// see PinAtFloor and PhaseCompositions); then, when that attempt's targets
+// held a bounded end-member below zero, with both. An attempt that would
+// repeat one already run is skipped: one with the fallback rules after an
+// attempt with the same cut that met no pin or price those rules decide
+// otherwise. The first further attempt
+// that passes the same test gives the result; the first attempt's reports
+// are then told in one notice of the event-log window, "Node <n>:
+// minimisation recovered by " and "a second attempt with its steps cut at
+// the bounds", "a further attempt with the liquid floor's fallback rules" or
+// "a further attempt with its steps cut at the bounds and the liquid floor's
+// fallback rules", then "; the first attempt reported:" and each report on
+// its own line (a first attempt refused without a flag adds "Phase <name>
+// present at <A> J/mol from equilibrium in computation!" or "Phase <name>
+// left out at <A> J/mol in computation!"). When none passes, the first
+// attempt's result, flag and reports stand and the further attempts'
+// reports are dropped. A call made while the sink holds its reports runs
+// once.
 //
 // A result that no attempt brought within the booking limits (RefusedPhase
 // not 0, under every PyxModel) fails the call: ErrorFlag is set and the

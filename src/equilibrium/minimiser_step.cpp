@@ -275,19 +275,17 @@ bool Pinnable(const Workspace& ws, int i) {
 // point.
 //
 // A component that the step pinned at its floor comes back from the
-// constrained solve at the floor only to its rounding, a few 1e-17 mol
-// under it: once the assemblage's steps run at their full length (after the
-// first 15, whose lengths are cut), that target is at the floor, not below
-// it. Taken as below, every step of a degassing node with its liquid's
-// MgCr2O4 pinned ran from the point, where the line search refused the
-// target (G rises 4.2e-3 J along the segment): the point stalled 1.5e-4 mol
-// short of it for all 5 N steps, its entropy scattered by 1e-3 J/K, and a
-// fixed-entropy call ended its temperature steps 1.08e-2 J/K off. In the
-// first 15 steps the targets still wander far from the point (in a cold
-// start inside the liquid's spinodal they fall 0.35 mol under the floor of
-// another component the next step), and the point stays the start there.
-constexpr double kFloorRounding = 1e-15;  // mol
-constexpr int kCutSteps = 15;             // the first steps of an assemblage, cut in length
+// constrained solve at the floor only to the solver's rounding, possibly a
+// hair under it. Once the assemblage's steps run at their full length (after
+// the first kCutSteps, whose lengths are cut), that target is at the floor,
+// not below it, and starts the segment: taken as below, every step would
+// start from the point, the line search would refuse a target that raises G
+// along a segment from there, and the point would stall short of the
+// equilibrium. In the cut steps the targets still wander far from the point,
+// and the point stays the start.
+// mol: the solver's rounding of a pinned amount, with a wide margin
+constexpr double kFloorRounding = 1e-15;
+constexpr int kCutSteps = 15;  // the first steps of an assemblage, cut in length
 bool TargetBelowFloor(const Workspace& ws) {
   const EquilibriumState& eq = ws.eq;
   const MinimiserWork& w = ws.gmin;
@@ -300,42 +298,31 @@ bool TargetBelowFloor(const Workspace& ws) {
   return false;
 }
 
-// Whether the step pins liquid component i at its floor for the next step
-// (a component that Pinnable allows, at its floor, with a negative
-// multiplier of its mass balance).
+// Whether the step pins liquid component i at its floor for the next step:
+// a component that Pinnable allows, at or below its floor, with a negative
+// multiplier of its mass balance (its price there, below zero for every
+// component of a liquid, so that a pin held by it alone holds for the rest
+// of the assemblage's steps).
 //
-// At the floor: a component pinned in this step's solve comes back at the
-// floor only to the solver's rounding, and so does the new point on the
-// segment to that target, a few 1e-18 mol above it; that counts as at the
-// floor. Read as off the floor, the pin was dropped every other step and
-// the free step's target, which knows no bound, put the component below
-// it: the liquid's MgCr2O4 of the dry basalt with 2e-6 to 1e-5 wt% Cr2O3
-// at 5 kbar ended its call a hair below zero (-1.1e-11 to -6.6e-11 mol,
-// "Negative liquid component found in computation"), and with 1e-4 wt% at
-// 2.9e-10 and 6.5e-10 mol (1278 and 1338 K), 0.8 and 0.4 J above the
-// equilibrium's G.
-//
-// The multiplier of a liquid component is its price in the mass balance,
-// below zero for every component of a liquid, so a pin held by it alone
-// holds for the rest of the assemblage's steps. In the first steps, whose
-// targets still wander far from the point, a component whose potential in
-// the liquid lies below that price (the liquid would take more of it) is
-// not pinned: held there, the pins of cold starts far below the liquidus
-// kept components the liquid needed back, and the non-simple spinel's cold
-// starts of the basalt at 1 kbar failed at every 10 K from 1200 to 1260 K
-// (at 2 of those 7 while the rounding let the pins go, and with this
-// release). Once the steps run at full length the pin holds while the
-// point stays at the floor (released there as well, 7 of 826 calls
-// replayed from a silica-poor pile under a nephelinite failed, against 2,
-// measured before a giver's price was set by the liquid at hand). Held in
-// the first steps too, the pyrite-bearing basalt whose FeO is all in its
-// sulfur, with its Fe2SiO4 component a hair below the floor, ends on a
-// negative olivine; released, the dry basalt's cold start at 1443.15 K and
-// 1 kbar ends its first attempt with the liquid's SiO2 at -0.16 mol, and
-// the retry with the step cut finds the equilibrium.
-bool PinAtFloor(const Workspace& ws, int i) {
+// Under the fallback rules (FloorFallback: a further attempt of a call that
+// failed under this rule) two more apply:
+//  - At the floor to rounding: a component pinned in the step that made the
+//    target comes back from the solve at the floor only to its rounding, and
+//    the point on the segment to it likewise, a hair above the floor; that
+//    counts as at the floor. Read as off it, the pin lapses every other step
+//    and the next target, which knows no bound, takes a trace component
+//    below its floor, where a call that ends on such a step fails.
+//  - Released in the first, cut steps: a component whose potential in the
+//    liquid lies below its multiplier (the liquid would take more of it) is
+//    not pinned while the targets still wander far from the point, so that
+//    a pin does not keep from the liquid a component it needs back.
+// Both change the path of every call that meets them, and over cold starts
+// far below the liquidus lose more calls than they recover; they are kept
+// for the calls the plain rule does not solve. `fallback` chooses the rules.
+bool PinAtFloor(const Workspace& ws, int i, bool fallback) {
   const MinimiserWork& w = ws.gmin;
   const double x = w.Nhat(i);
+  if (!fallback) return Pinnable(ws, i) && x <= kLiquidFloor && w.GvCopy(i) < 0.0;
   const bool atFloor = x <= kLiquidFloor || (w.TargetPinned(i) && x <= kLiquidFloor + kFloorRounding);
   if (!Pinnable(ws, i) || !atFloor || !(w.GvCopy(i) < 0.0)) return false;
   return w.PassCount > kCutSteps || !(w.Gv(i) < w.GvCopy(i));
@@ -892,9 +879,11 @@ void MinimisationStep(Workspace& ws, double T, double P, bool SetErrorFlag) {
   w.FixedComp.Fill(0);
   w.NumFixed = 0;
   if (w.PassCount > 1) {
-    for (int i = 1; i <= kNumOxides; ++i)
-      if (PinAtFloor(ws, i))
-        w.FixedComp(++w.NumFixed) = i;
+    for (int i = 1; i <= kNumOxides; ++i) {
+      const bool pin = PinAtFloor(ws, i, w.FloorFallback);
+      if (!w.FloorFallback && pin != PinAtFloor(ws, i, true)) w.FloorRulesMet = true;
+      if (pin) w.FixedComp(++w.NumFixed) = i;
+    }
   }
 
   // A component that would pass its floor cuts the step there.

@@ -82,9 +82,17 @@ struct MinimiserWork {
   Array1<double> Up, HWork, GWork;  // (1..65) work of the constrained step
   Array1<int> IP;                   // (1..65)
   // Whether the steps cut their targets at the first bounded end-member that
-  // would go below zero (BoundedTarget): set only for the second attempt of a
+  // would go below zero (BoundedTarget): set only for further attempts of a
   // call whose first attempt failed (see CalcStablePhases).
   bool StepCut = false;
+  // Whether the liquid floor takes its fallback rules (see PinAtFloor and
+  // the saturation test's price of a lacking component): set only for the
+  // further attempts of a call whose attempts under the plain rules failed.
+  bool FloorFallback = false;
+  // Whether an attempt under the plain rules met a point where the fallback
+  // rules decide otherwise (a pin, or a lacking component priced): without
+  // one, an attempt under the fallback rules would repeat it.
+  bool FloorRulesMet = false;
   // A step of this call (without the cut) had a target holding a bounded
   // end-member below zero: only such a call can end otherwise with the cut.
   bool TargetOutOfBounds = false;

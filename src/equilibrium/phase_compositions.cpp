@@ -22,10 +22,9 @@ constexpr double kNegligible = 1e-8;     // an ideal fraction below this is drop
 constexpr double kAffinityActivity = 0.1;
 constexpr double kActivityFloor = 1e-16;
 constexpr int kLiquid2 = 38;
-// A lacking component is priced at the fraction the minimiser's liquid
-// floor, kLiquidFloor, is of the liquid at hand (ws.liq.TotalMoles), no
-// larger than this: a liquid of less than twice the floor is all but gone.
-constexpr double kLargestLackingFraction = 0.5;
+// The liquid on which a lacking component is priced under the plain rule:
+// about what a node of 100 g holds (one to two moles of liquid components).
+constexpr double kReferenceLiquid = 1.0;  // mol
 
 enum class Outcome { Next, Failure, Abort };
 
@@ -37,24 +36,36 @@ enum class Outcome { Next, Failure, Abort };
 //  - an end-member that consumes that component cannot form (its affinity
 //    tends to plus infinity), so it is unavailable;
 //  - one that gives it back has the strongest drive of all: it is priced at
-//    the potential of the least fraction the liquid can hold, that of the
-//    liquid floor (the minimiser keeps a component that a phase gives back
-//    at or above 1e-8 mol), so that a phase that would give the liquid
-//    silica (spinel, melilite beside a liquid without any) is seen
+//    the potential of the component in a liquid that holds the least of it
+//    the minimiser keeps, its floor f = 1e-8 mol (a component that a phase
+//    gives back is held at or above it), so that a phase that would give the
+//    liquid silica (spinel, melilite beside a liquid without any) is seen
 //    supersaturated and enters, and the liquid then holds what it gives.
-//    Priced at a fixed fraction of 1e-8, a giver's drive was overstated by
-//    |nu| RT ln(1 / n) in a liquid of n mol (graphite, giving two Fe2O3,
-//    some 80 kJ/mol in 0.03 mol of liquid): it entered where the liquid
-//    could not hold what it gives, drained to the floor, left, and read
-//    far supersaturated again.
-// The potential of component k at that fraction, the other fractions as
-// they are.
+// Under the plain rule the component is taken at the fraction f is of a
+// liquid of kReferenceLiquid, beside the other fractions as they are. Under
+// the minimiser's fallback rules (ws.gmin.FloorFallback) it is priced on the
+// composition the liquid at hand (n = ws.liq.TotalMoles) holds once it takes
+// in f: the component at f / (n + f), every other fraction times
+// n / (n + f). In a small liquid the floor is a larger fraction and the
+// giver's drive smaller (by |nu| RT ln(1 / n) against the reference in a
+// liquid of n mol), which keeps a giver out of a liquid too small to hold
+// what it gives, but changes the path of calls far below the liquidus that
+// the reference price solves. (The reference composition sums to 1 + f; its
+// other fractions are not rescaled, which would move every potential by
+// some RT f, because calls far below the liquidus follow paths that a
+// change of that size alters.)
 double LackingPotential(Workspace& ws, int k, double T, double P) {
   PhaseCompositionsWork& w = ws.satWork.sat;
-  const double total = ws.liq.TotalMoles;
-  w.XLacking = ws.liq.XLiq;
-  w.XLacking(k) = total > 0.0 ? std::min(kLiquidFloor / total, kLargestLackingFraction) : kLiquidFloor;
-  for (auto* a : {&w.MuLacking, &w.SLacking, &w.HLacking}) a->Resize(Bounds(1, kNumOxides));
+  for (auto* a : {&w.XLacking, &w.MuLacking, &w.SLacking, &w.HLacking}) a->Resize(Bounds(1, kNumOxides));
+  if (ws.gmin.FloorFallback) {
+    const double n = std::max(ws.liq.TotalMoles, 0.0);
+    for (int j = 1; j <= kNumOxides; ++j) w.XLacking(j) = ws.liq.XLiq(j) * (n / (n + kLiquidFloor));
+    w.XLacking(k) = kLiquidFloor / (n + kLiquidFloor);
+  } else {
+    ws.gmin.FloorRulesMet = true;  // the fallback rules price it otherwise
+    for (int j = 1; j <= kNumOxides; ++j) w.XLacking(j) = ws.liq.XLiq(j);
+    w.XLacking(k) = kLiquidFloor / kReferenceLiquid;
+  }
   u_Liquid(ws, k, w.XLacking, w.MuLacking, w.SLacking, w.HLacking, T, P);
   return w.MuLacking(k);
 }

@@ -16,11 +16,14 @@ struct Workspace;
 // the Gibbs energy of forming one mole of the phase from the liquid
 // (negative: the liquid is supersaturated). An end-member is judged by the
 // liquid: it cannot form when it consumes a component the liquid holds none
-// of; one that gives such a component back is priced at the liquid's
-// potential of that component at the fraction the liquid floor (1e-8 mol)
-// is of the liquid at hand (ws.liq.TotalMoles, the amounts its fractions
-// were formed from; at most 0.5), the least the minimiser's liquid holds of
-// a component that a phase gives back. An excluded phase,
+// of; one that gives such a component back is priced at its potential in
+// a liquid that holds the liquid floor f (1e-8 mol) of it, the least the
+// minimiser's liquid holds of a component that a phase gives back: at the
+// fraction f is of a liquid of 1 mol, beside the other fractions as they
+// are; under the minimiser's fallback rules (ws.gmin.FloorFallback) on the
+// composition the liquid at hand (n = ws.liq.TotalMoles, the amounts its
+// fractions were formed from) holds once it takes in f, the component at
+// f / (n + f) and the other fractions times n / (n + f). An excluded phase,
 // or one none of whose end-members can form, keeps the affinity 1e6 and a
 // zero composition. One end-member: the pure phase. Several: the
 // ideal composition, fitted to the phase's activity model for the solution

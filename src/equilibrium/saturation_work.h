@@ -79,9 +79,8 @@ struct PhaseCompositionsWork {
   Array1<double> E;             // ratios of the ideal fractions (1..15)
   Array1<double> XOut, X2;      // fitted fractions, second composition
   Array1<int> avail;            // available end-members in order (1..15)
-  // The liquid with a component it lacks at the fraction the liquid floor is
-  // of the liquid at hand, and the potential, entropy and enthalpy of that
-  // component there (1..15).
+  // The liquid that takes in the liquid floor of a component it lacks, and
+  // the potential, entropy and enthalpy of that component there (1..15).
   Array1<double> XLacking, MuLacking, SLacking, HLacking;
 };
 

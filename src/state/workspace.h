@@ -87,10 +87,10 @@ struct EquilibriumState {
   bool ResultRefused = false;
 };
 
-// What a call of the minimiser keeps for its retry (see CalcStablePhases):
-// the state it began from, so that the retry starts from the same inputs,
-// and the first attempt's result and reports, which stand when the retry
-// fails too. Assigned into storage of the same sizes: no allocation per call.
+// What a call of the minimiser keeps for its further attempts (see
+// CalcStablePhases): the state it began from, so that each starts from the
+// same inputs, and the first attempt's result and reports, which stand when
+// every further attempt fails too. Assigned into storage of the same sizes: no allocation per call.
 struct MinimiserRetry {
   double TIn = 0.0, TFirst = 0.0;
   EquilibriumState eqIn, eqFirst;

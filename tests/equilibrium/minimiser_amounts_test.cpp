@@ -280,7 +280,7 @@ TEST_F(MinimiserAmountsTest, LiquidComponentAtTheEdgeOfZeroFailsNoNode) {
   // mass balance), on a target with 3.5e-10 mol of it in the liquid,
   // measured 5.1e-3 J above the warm call's G (1.1e-3 J apart before, when
   // both ended so).
-  ExpectSameAsColdStart(Take(), T, "pass 700, node 17", 3e-5, 6e-3);
+  ExpectSameAsColdStart(Take(), T, "pass 700, node 17", 3e-5, 3e-3);
 }
 
 // The infiltrated bottom node of the settled column with 1 wt% H2O (pass
@@ -634,18 +634,26 @@ TEST_F(MinimiserAmountsTest, EveryResultIsAnEquilibriumOrAToldFailure) {
 
 // The dry column basalt at 1 kbar through the upper part of its
 // crystallisation, 1473.15 to 1373.15 K in steps of 10 K, cold at each
-// temperature and warm from the point above: every call within the booking
-// limits, none flagged, nothing told but one recovery. (A result beyond the
-// limits now fails the call; none of these may.) The cold start at 1443.15 K
-// ends its first attempt with the liquid's SiO2 at -0.16 mol, released from
-// its floor in the first, cut steps, and its retry with the step cut finds
-// the equilibrium, which the notice of the recovery tells.
+// temperature and warm from the point above: every call ends at an
+// equilibrium at its first attempt, nothing told (no recovery either), every
+// phase present within 100 J/mol of equilibrium and none that may form left
+// out below -10 J/mol, and each warm call where the cold start at its
+// temperature ends. (With the pins held to rounding and released in the
+// first steps, the cold start at 1443.15 K ended its first attempt with the
+// liquid's SiO2 at -0.16 mol and needed the retry.)
 TEST_F(MinimiserAmountsTest, DryBasaltSolvesUnflaggedFrom1473To1373K) {
   const testing::BasaltBulk b = testing::BasaltWithVolatiles(0.0, 0.0, 0.0);
-  int recovered = 0;
+  constexpr int kSilica = 16, kIlmenite = 17, kBiotite = 18;
+  auto present = [&](int p) {
+    for (int i = 1; i <= eq.NumStable; ++i)
+      if (eq.StablePhase(i) == p) return true;
+    return false;
+  };
+  std::vector<Result> cold;
   for (bool warm : {false, true}) {
     ColdStart(b);
-    for (double T = 1473.15; T > 1373.0; T -= 10.0) {
+    int step = 0;
+    for (double T = 1473.15; T > 1373.0; T -= 10.0, ++step) {
       const std::string where = (warm ? "warm at " : "cold at ") + FormatNumber(T, "0.00") + " K";
       if (warm) {
         eq.HoldTP = true;
@@ -655,16 +663,25 @@ TEST_F(MinimiserAmountsTest, DryBasaltSolvesUnflaggedFrom1473To1373K) {
       }
       Minimise(T);
       ExpectSoundResult(where);
-      EXPECT_EQ(RefusedPhase(ws), 0) << where;
-      const std::string notice = "\r\nNode 0: minimisation recovered by a second attempt";
-      if (Log().rfind(notice, 0) == 0) {
-        ++recovered;
+      EXPECT_EQ(Log(), "") << where;
+      for (int p = 1; p <= 38; ++p) {
+        const double a = ws.phase.PhaseAffinity(p);
+        if (present(p)) {
+          EXPECT_LT(std::abs(a), 100.0) << where << ": phase " << p << " present";
+        } else if (!m.settings.thermo.Excluded(p) &&
+                   !((p == kSilica || p == kIlmenite || p == kBiotite) &&
+                     (present(kSilica) || present(kIlmenite) || present(kBiotite)))) {
+          EXPECT_GE(a, -10.0) << where << ": phase " << p << " left out";
+        }
+      }
+      if (!warm) {
+        cold.push_back(Take());
       } else {
-        EXPECT_EQ(Log(), "") << where;
+        // The steps end within some 1e-5 mol of their target.
+        ExpectSameResults(Take(), cold[static_cast<size_t>(step)], where, 3e-5, 3e-3);
       }
     }
   }
-  EXPECT_LE(recovered, 1);
 }
 
 // Phases that give the liquid back a component it lacks, other than SiO2:
@@ -783,6 +800,49 @@ TEST_F(MinimiserAmountsTest, WarmPathThroughAGiversEntryAndExit) {
     ExpectSameAsColdStart(warm, T, where, 1e-5, 1e-3);
     eq = warmState;  // the path goes on from the warm result
     ws.phase = warmPhases;
+  }
+}
+
+// The dry column basalt with its SiO2 component at 0 (SiO2 24.07771 wt%,
+// the oxides scaled to 100 %), cold far below its liquidus, where spinel
+// and melilite give the liquid silica: at 1 kbar and 1288 K a giver that
+// left reads supersaturated against the liquid it left and must enter
+// again; at 1 bar and 1303 K and at 3 kbar and 1323 K the first attempts
+// fail and the further attempt with the liquid floor's fallback rules, a
+// giver priced on the liquid at hand, finds the equilibrium. Each ends at
+// an equilibrium: no flag and no failure told, every phase present within
+// 100 J/mol of equilibrium, none that may form left out below -10 J/mol.
+TEST_F(MinimiserAmountsTest, SilicaGiversFarBelowTheLiquidusEndAtEquilibrium) {
+  constexpr int kSilica = 16, kIlmenite = 17, kBiotite = 18;
+  struct Case {
+    double P, T;
+  };
+  auto present = [&](int p) {
+    for (int i = 1; i <= eq.NumStable; ++i)
+      if (eq.StablePhase(i) == p) return true;
+    return false;
+  };
+  for (const Case c : {Case{1000.0, 1288.0}, Case{1.0, 1303.0}, Case{3000.0, 1323.0}}) {
+    const std::string where = FormatNumber(c.P, "0") + " bar, " + FormatNumber(c.T, "0") + " K";
+    Array1<double> wt(Bounds(1, 15));
+    for (int k = 1; k <= 15; ++k) wt(k) = testing::kColumnBasalt[k - 1];
+    wt(kSiO2) = 24.077710009093668;
+    wt(kH2O) = 0.0;
+    pressure = c.P;
+    tm.host.status.clear();
+    ColdAtFixedT(wt, c.T);
+    ExpectSoundResult(where);
+    EXPECT_EQ(tm.host.status, "") << where << "\n" << Log();  // no failure told
+    for (int p = 1; p <= 38; ++p) {
+      const double a = ws.phase.PhaseAffinity(p);
+      if (present(p)) {
+        EXPECT_LT(std::abs(a), 100.0) << where << ": phase " << p << " present";
+      } else if (!m.settings.thermo.Excluded(p) &&
+                 !((p == kSilica || p == kIlmenite || p == kBiotite) &&
+                   (present(kSilica) || present(kIlmenite) || present(kBiotite)))) {
+        EXPECT_GE(a, -10.0) << where << ": phase " << p << " left out";
+      }
+    }
   }
 }
 
@@ -909,10 +969,9 @@ TEST_F(MinimiserAmountsTest, SulfurBearingColdStartsBelowTheLiquidus) {
 
 // The dry column basalt with 0.4 wt% S cold-started at 1150 C, 1 kbar: the
 // steps' targets held spinel and pyroxene end-members below zero, the points
-// left the bulk and the first attempt ends on a negative amount (of olivine;
-// before the pins of the liquid's floor held to the solver's rounding, on a
-// negative liquid component). The call is tried again from the same start
-// with the step cut and the equilibrium it finds is taken (the table above
+// left the bulk and the first attempt ends on a negative liquid component,
+// then a negative phase. The call is tried again from the same start with
+// the step cut and the equilibrium it finds is taken (the table above
 // proves it one); the first attempt's reports are told once, in a notice of
 // the event-log window, and neither the status box nor the flag tells a
 // failure. A call made while the reports are held (a nested call) runs
@@ -924,7 +983,7 @@ TEST_F(MinimiserAmountsTest, AFailedAttemptIsTriedAgainWithTheStepCut) {
     eq.CurrentNode = 7;
     tm.host.status.clear();
   };
-  const std::string negative = "found in computation!";
+  const std::string negative = "Negative liquid component found in computation";
   auto count = [](const std::string& text, const std::string& what) {
     int n = 0;
     for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
@@ -937,18 +996,23 @@ TEST_F(MinimiserAmountsTest, AFailedAttemptIsTriedAgainWithTheStepCut) {
   Minimise(1423.15);
   ws.sink.TakeHeld(first);
   ASSERT_TRUE(m.flags.ErrorFlag);
-  // The points left the bulk: an amount below zero.
-  ASSERT_FALSE(first.empty());
-  for (const auto& e : first) EXPECT_NE(e.message.find(negative), std::string::npos) << e.message;
+  // The points left the bulk: a negative liquid, then a negative phase.
+  ASSERT_EQ(first.size(), 2u);
+  EXPECT_EQ(first[0].message.find(negative), 0u) << first[0].message;
+  EXPECT_EQ(first[1].message.find("Negative amount of phase "), 0u) << first[1].message;
 
   cold();
   Minimise(1423.15);
   ExpectSoundResult("retried");
-  EXPECT_EQ(count(Log(), "Node 7: minimisation recovered by a second attempt"), 1) << Log();
+  const std::string notice =
+      "Node 7: minimisation recovered by a second attempt with its steps cut at the bounds; "
+      "the first attempt reported:";
+  EXPECT_EQ(count(Log(), notice), 1) << Log();
   for (const auto& e : first) EXPECT_EQ(count(Log(), e.message), 1) << Log();
-  EXPECT_EQ(count(Log(), negative), static_cast<int>(first.size())) << Log();
+  EXPECT_EQ(count(Log(), negative), 1) << Log();
   EXPECT_EQ(tm.host.status, "");
   EXPECT_FALSE(ws.gmin.StepCut);
+  EXPECT_FALSE(ws.gmin.FloorFallback);
 }
 
 // A call whose retry fails too (the dry basalt with 0.1 wt% S at 900 C and
@@ -998,10 +1062,11 @@ TEST_F(MinimiserAmountsTest, AFailedRetryLeavesTheFirstAttemptAsItWas) {
 }
 
 // With "Show All Errors" a failed composition search asks whether to go on,
-// once in a minimisation: the same call (both attempts fail) asks once when
-// the user goes on, retry included, and the next call asks again. Each call
-// ran twice: its standard states were evaluated at the start of a second
-// attempt too.
+// once in a minimisation: the same call (every attempt fails) asks once when
+// the user goes on, further attempts included, and the next call asks again.
+// Each call ran four times (as it was, with the step cut, with the liquid
+// floor's fallback rules, with both): its standard states were evaluated at
+// the start of each attempt.
 TEST_F(MinimiserAmountsTest, ARetriedCallAsksItsQuestionOnce) {
   pressure = 7000.0;
   const testing::BasaltBulk b = testing::BasaltWithVolatiles(0.0, 0.0, 0.1);
@@ -1025,43 +1090,43 @@ TEST_F(MinimiserAmountsTest, ARetriedCallAsksItsQuestionOnce) {
     Minimise(1173.15);
     EXPECT_TRUE(m.flags.ErrorFlag);
     EXPECT_EQ(questionsAsked() - before, 1) << "call " << call;  // each attempt asked before
-    EXPECT_EQ(attempts, 2) << "call " << call;                   // the retry ran
+    EXPECT_EQ(attempts, 4) << "call " << call;                   // the further attempts ran
   }
 }
 
-// The dry column basalt with 0.1 wt% S (scaled to 100 %) cold at 1200 C
-// and 5 kbar: the first attempt ends on a result the column refuses
-// (olivine left out far below -100 J/mol); run alone (the reports held, so
-// that no retry runs), that fails the call, told once. The retry with the
-// step cut finds the equilibrium. The notice of the recovery says why the
-// first attempt failed, in the words of the minimiser's report of a phase
-// left out, with the affinity that attempt left.
+// The dry column basalt with 0.3 wt% S (scaled to 100 %) cold at 1162.5 C
+// and 1 kbar: the first attempt ends on a result the column refuses (the
+// sulfide liquid left out far below -100 J/mol); run alone (the reports
+// held, so that no retry runs), that fails the call, told once. The retry
+// with the step cut finds the equilibrium. The notice of the recovery says
+// why the first attempt failed, in the words of the minimiser's report of a
+// phase left out, with the affinity that attempt left.
 TEST_F(MinimiserAmountsTest, ARefusedFirstAttemptIsToldInTheRecoveryNotice) {
-  constexpr int kOlivine = 1;
-  pressure = 5000.0;
-  const testing::BasaltBulk b = testing::BasaltWithVolatiles(0.0, 0.0, 0.1);
+  constexpr int kSulfideLiquid = 33;
+  const testing::BasaltBulk b = testing::BasaltWithVolatiles(0.0, 0.0, 0.3);
   Array1<double> wt(Bounds(1, 15));
   for (int k = 1; k <= 15; ++k) wt(k) = b.wt[k - 1];
-  const double T = 1200.0 + 273.15;
+  const double T = 1162.5 + 273.15;
   std::vector<EventSink::HeldEvent> first;
   testing::SetColdStartAtFixedT(ws, wt);  // the oxides scaled to 100 %
   ws.sink.Hold();
   Minimise(T);
   ws.sink.TakeHeld(first);
   ASSERT_TRUE(m.flags.ErrorFlag);
-  const double leftOut = ws.phase.PhaseAffinity(kOlivine);
+  const double leftOut = ws.phase.PhaseAffinity(kSulfideLiquid);
   ASSERT_LT(leftOut, BookedResultLimits::leftOut);
   ASSERT_EQ(first.size(), 1u);
-  EXPECT_EQ(first[0].message, "Phase Olivine left out at " + FormatNumber(leftOut, "0.0") +
+  EXPECT_EQ(first[0].message, "Phase Sulfide liquid left out at " + FormatNumber(leftOut, "0.0") +
                                   " J/mol in computation!\r\nAt exit of subroutine MimimizeG.");
 
   testing::SetColdStartAtFixedT(ws, wt);
   eq.CurrentNode = 7;
   Minimise(T);
   ExpectSoundResult("retried");
-  EXPECT_EQ(Log(), "\r\nNode 7: minimisation recovered by a second attempt with its steps cut at the bounds; "
-                   "the first attempt reported:\r\n  Phase Olivine left out at " +
-                       FormatNumber(leftOut, "0.0") + " J/mol in computation!");
+  EXPECT_EQ(Log(),
+            "\r\nNode 7: minimisation recovered by a second attempt with its steps cut at the bounds; "
+            "the first attempt reported:\r\n  Phase Sulfide liquid left out at " +
+                FormatNumber(leftOut, "0.0") + " J/mol in computation!");
 }
 
 // The dry column basalt at 1 kbar, 1443.07 K, with a trace of H2O as
@@ -1208,26 +1273,32 @@ TEST_F(MinimiserAmountsTest, DegassingNodeReachesItsEntropy) {
 // The dry column basalt with a trace of Cr2O3, cold at 5 kbar: spinel takes
 // the chromium, and the liquid's MgCr2O4 ends pinned at the liquid floor.
 // The solver returns a pinned amount at the floor only to its rounding, and
-// the point on the segment to it as well, a few 1e-18 mol above the floor;
-// read as off the floor, that point released the pin every other step, and
-// the free step's target put the liquid's MgCr2O4 below the floor. When the
-// call ended on such a step, 2e-6 to 1e-5 wt% Cr2O3 (1.3e-8 to 6.7e-8 mol
-// of MgCr2O4) failed it at -1.1e-11 to -6.6e-11 mol ("Negative liquid
-// component found in computation: MgCr2O4"), and 1e-4 wt% ended unflagged
-// at 2.9e-10 and 6.5e-10 mol at 1278 and 1338 K, 0.8 and 0.4 J above the
-// equilibrium's G. Each case is compared with the trend of two bulks with
-// more chromium, 2e-4 and 4e-4 wt%, taken linearly in the Cr2O3 typed to
-// the case: the same assemblage, the liquid's MgCr2O4 at the floor, the
-// same amounts and G.
+// the point on the segment to it as well, a hair above the floor; read as
+// off the floor (the plain rule), that point releases the pin every other
+// step, and the free step's target puts the liquid's MgCr2O4 below the
+// floor. With 2e-6 to 1e-5 wt% Cr2O3 (1.3e-8 to 6.7e-8 mol of MgCr2O4) the
+// first attempt ends on such a step, its MgCr2O4 a hair below zero
+// ("Negative liquid component found in computation: MgCr2O4"), and the
+// further attempt with the liquid floor's fallback rules, which hold the pin
+// to rounding, reaches the equilibrium. Each such case is compared with the
+// trend of two bulks with more chromium, 2e-4 and 4e-4 wt%, solved under the
+// fallback rules and taken linearly in the Cr2O3 typed to the case: the
+// same assemblage, the liquid's MgCr2O4 at the floor, the same amounts and
+// G. With 1e-4 wt% the plain rule ends unflagged within the booking limits
+// (its liquid's MgCr2O4 off the floor, G up to 1 J above the trend's), a
+// result the call keeps as it stands.
 TEST_F(MinimiserAmountsTest, TraceOfChromiumEndsAtTheTrendOfMoreChromium) {
   constexpr double kFloor = 1e-8;  // mol: the liquid floor
   pressure = 5000.0;
-  auto coldAt = [&](double cr2o3, double T) {
+  auto coldAt = [&](double cr2o3, double T, bool fallback) {
     testing::BasaltBulk b = testing::BasaltWithVolatiles(0.0, 0.0, 0.0);
     b.wt[kCr2O3 - 1] = cr2o3;
     Array1<double> wt(Bounds(1, 15));
     for (int k = 1; k <= 15; ++k) wt(k) = b.wt[k - 1];
+    ws.gmin.FloorFallback = fallback;  // set: the call runs once under those rules
+    tm.host.status.clear();
     ColdAtFixedT(wt, T);
+    ws.gmin.FloorFallback = false;
     return Take();
   };
   struct Case {
@@ -1237,6 +1308,9 @@ TEST_F(MinimiserAmountsTest, TraceOfChromiumEndsAtTheTrendOfMoreChromium) {
   const Case cases[] = {{1278.0, 2e-6}, {1278.0, 5e-6}, {1278.0, 1e-4}, {1298.0, 1e-5},
                         {1298.0, 1e-4}, {1338.0, 2e-6}, {1338.0, 1e-4}};
   const double lower = 2e-4, upper = 4e-4;  // wt% of the trend's bulks
+  const std::string recovered =
+      "\r\nNode 0: minimisation recovered by a further attempt with the liquid floor's fallback rules; the "
+      "first attempt reported:\r\n  Negative liquid component found in computation: MgCr2O4 at -";
   double trendT = 0.0;
   Result a, b;
   for (const Case& c : cases) {
@@ -1244,22 +1318,30 @@ TEST_F(MinimiserAmountsTest, TraceOfChromiumEndsAtTheTrendOfMoreChromium) {
         FormatNumber(c.cr2o3, "scientific") + " wt% Cr2O3 at " + FormatNumber(c.T, "0") + " K";
     if (c.T != trendT) {
       trendT = c.T;
-      a = coldAt(lower, c.T);
+      a = coldAt(lower, c.T, true);
       ExpectSoundResult(where + ", trend's lower bulk");
-      b = coldAt(upper, c.T);
+      b = coldAt(upper, c.T, true);
       ExpectSoundResult(where + ", trend's upper bulk");
       ASSERT_EQ(a.phases, b.phases) << where;
       ASSERT_EQ(a.amounts.size(), b.amounts.size()) << where;
     }
-    const Result r = coldAt(c.cr2o3, c.T);
+    const Result r = coldAt(c.cr2o3, c.T, false);
     ExpectSoundResult(where);
-    EXPECT_EQ(Log(), "") << where;
+    EXPECT_EQ(tm.host.status, "") << where;  // no failure told
+    EXPECT_EQ(RefusedPhase(ws), 0) << where;
     EXPECT_NEAR(eq.Nsave(liq::MgCr2O4) + eq.SolidMoles(liq::MgCr2O4), eq.BulkMoles(liq::MgCr2O4), 1e-15)
         << where;
     ASSERT_EQ(r.phases, a.phases) << where;
     ASSERT_EQ(r.amounts.size(), a.amounts.size()) << where;
     const double f = (c.cr2o3 - lower) / (upper - lower);
     auto trend = [&](double x, double y) { return x + f * (y - x); };
+    if (c.cr2o3 >= 1e-4) {
+      EXPECT_EQ(Log(), "") << where;
+      EXPECT_GT(r.G, trend(a.G, b.G) - 2e-3) << where;
+      EXPECT_LT(r.G, trend(a.G, b.G) + 1.0) << where;
+      continue;
+    }
+    EXPECT_EQ(Log().rfind(recovered, 0), 0u) << where << "\n" << Log();
     // Measured: the liquid's MgCr2O4 within 5e-18 mol of the trend, the
     // other amounts within 6.5e-6 mol and G within 1.2e-3 J (the steps'
     // own convergence).
@@ -1270,6 +1352,91 @@ TEST_F(MinimiserAmountsTest, TraceOfChromiumEndsAtTheTrendOfMoreChromium) {
     for (size_t k = 0; k < r.amounts.size(); ++k)
       EXPECT_NEAR(r.amounts[k], trend(a.amounts[k], b.amounts[k]), 1e-5) << where << " variable " << k + 1;
     EXPECT_NEAR(r.G, trend(a.G, b.G), 2e-3) << where;
+  }
+}
+
+// Cold starts far below the liquidus of bulks that keep a little liquid
+// (PyxModel 1, the phases a first start excludes; the oxides scaled to
+// 100 %): the basalt without TiO2 and Cr2O3 at 5 kbar and 1313 K, a basanite
+// at 5 kbar and 1293 K, a nephelinite at 1 kbar and 1303 K. Each ends at an
+// equilibrium of seven solids: no flag and no failure told, every phase
+// present within 100 J/mol of equilibrium, none that may form left out
+// below -10 J/mol, the bulk held, and the assemblage and the amount of one
+// of its phases those the floor's plain rules reach (the first and the third
+// through the retry with the step cut). With the floor's fallback rules run
+// first, the three ended with olivine left out at -7.7 kJ/mol, a negative
+// plagioclase and olivine present 111 kJ/mol from equilibrium.
+TEST_F(MinimiserAmountsTest, ColdStartsFarBelowTheLiquidusEndAtEquilibrium) {
+  constexpr int kOl = 1, kPl = 2, kAf = 3, kOpx = 4, kCpx = 5, kSp = 7, kMel = 10, kNe = 14, kLc = 15,
+                kKal = 23, kWkt = 24, kSilica = 16, kIlmenite = 17, kBiotite = 18;
+  struct Case {
+    const char* name;
+    std::vector<double> wt;
+    double T, P;
+    std::vector<int> phases;  // all of the assemblage, or some of it when `size` is larger
+    std::size_t size;
+    int phase;      // whose amount is checked
+    double amount;  // mol
+  };
+  const Case cases[] = {
+      {"basalt without TiO2 and Cr2O3",
+       {49.5, 0, 15.5, 1.2, 0, 8.5, 0.17, 8.0, 11.0, 2.6, 0.3, 0.15, 0, 0, 0},
+       1313.0,
+       5000.0,
+       {kCpx, kSp, kPl, kOpx, kWkt, kOl, kAf},
+       7,
+       kOl,
+       0.0485},
+      {"basanite",
+       {42, 2.8, 13, 2, 0.05, 9, 0.18, 11.17, 11.5, 4, 2.5, 0.8, 0, 0, 0},
+       1293.0,
+       5000.0,
+       {kSp, kCpx, kWkt, kOl, kLc, kNe, kPl},
+       7,
+       kPl,
+       0.0062},
+      {"nephelinite",
+       {39.5, 3, 12, 3, 0.04, 8.5, 0.2, 12.26, 13, 5, 2.5, 1, 0, 0, 0},
+       1303.0,
+       1000.0,
+       {kOl, kKal, kMel},
+       7,
+       kOl,
+       0.0125},
+  };
+  auto present = [&](int p) {
+    for (int i = 1; i <= eq.NumStable; ++i)
+      if (eq.StablePhase(i) == p) return true;
+    return false;
+  };
+  for (const Case& c : cases) {
+    const std::string where = std::string(c.name) + ", " + FormatNumber(c.T, "0") + " K";
+    Array1<double> wt(Bounds(1, 15));
+    for (int k = 1; k <= 15; ++k) wt(k) = c.wt[static_cast<size_t>(k - 1)];
+    pressure = c.P;
+    tm.host.status.clear();
+    ColdAtFixedT(wt, c.T);
+    ExpectSoundResult(where);
+    EXPECT_EQ(tm.host.status, "") << where << "\n" << Log();  // no failure told
+    EXPECT_EQ(static_cast<std::size_t>(eq.NumStable), c.size) << where;
+    for (int p : c.phases) EXPECT_TRUE(present(p)) << where << ": phase " << p << " absent";
+    for (int p = 1; p <= 38; ++p) {
+      const double a = ws.phase.PhaseAffinity(p);
+      if (present(p)) {
+        EXPECT_LT(std::abs(a), 100.0) << where << ": phase " << p << " present";
+      } else if (!m.settings.thermo.Excluded(p)) {
+        const bool barred = (p == kSilica || p == kIlmenite || p == kBiotite) &&
+                            (present(kSilica) || present(kIlmenite) || present(kBiotite));
+        if (!barred) {
+          EXPECT_GE(a, -10.0) << where << ": phase " << p << " left out";
+        }
+      }
+    }
+    double amount = 0.0;
+    ForEachAssemblageEndMember(ws, [&](int p, int, int k) {
+      if (p == c.phase) amount += eq.Nsave(k);
+    });
+    EXPECT_NEAR(amount, c.amount, 5e-4) << where;
   }
 }
 

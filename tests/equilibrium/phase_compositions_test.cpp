@@ -9,6 +9,7 @@
 #include "equilibrium/minimiser_step.h"
 #include "equilibrium_fixture.h"
 #include "phasemodels/activity.h"
+#include "state/active_phase_set.h"
 #include "state/workspace.h"
 
 namespace zelvane {
@@ -324,16 +325,19 @@ TEST_F(BasaltTest, AlkaliFeldsparComesFromThePlagioclaseTest) {
 }
 
 // A liquid that lacks a component (the basalt's liquid with 0.005 mol of
-// CO2, its SiO2 or its Fe2O3 component taken out) against the same liquid
-// holding that component at the liquid floor, 1e-8 mol, evaluated by the
+// CO2, its SiO2 or its Fe2O3 component taken out) against the liquid that
+// holds that component at the liquid floor, 1e-8 mol, evaluated by the
 // liquid model: the end-members that give the component back are priced at
 // that potential, those that take it are unavailable, and a phase that
-// neither takes nor gives it (corundum) is priced as before. The floor is a
-// larger fraction of a smaller liquid: in a liquid of 0.03 mol against one
-// of 1.5 mol graphite, which gives two Fe2O3, reads some 2 RT ln 50 (about
-// 96 kJ/mol at 1473 K) less supersaturated, where the bounded liquid can
-// keep what it gives. (Priced at the fraction 1e-8 whatever the liquid, a
-// giver entered a small liquid that could not hold what it gave.)
+// neither takes nor gives it (corundum) is priced as before. The liquid that
+// takes in the floor is one of 1 mol under the plain rule, and the liquid
+// at hand under the minimiser's fallback rules, down to liquids of a few
+// times the floor, where the component is a large fraction of the liquid
+// (the floor's share taken beside the other fractions unscaled, or capped,
+// was kilojoules off there). The floor is a larger fraction of a smaller
+// liquid: at hand, in a liquid of 0.03 mol against one of 1.5 mol graphite,
+// which gives two Fe2O3, reads some 2 RT ln 50 (about 96 kJ/mol at 1473 K)
+// less supersaturated, where the bounded liquid can keep what it gives.
 TEST_F(BasaltTest, LackingComponentIsPricedAtTheLiquidFloor) {
   Array1<double> basalt = ws.liq.LiqMoles;
   basalt(liq::CO2) = 0.005;
@@ -344,46 +348,64 @@ TEST_F(BasaltTest, LackingComponentIsPricedAtTheLiquidFloor) {
   // SiO2: spinel, melilite (simple), corundum, perovskite, graphite;
   // plagioclase, high-Ca pyroxene and silica take it.
   const Case cases[] = {{liq::SiO2, {7, 10, 26, 27, 34}, {2, 5, 16}}, {liq::Fe2O3, {26, 34}, {}}};
-  for (const Case& c : cases) {
-    double graphite[2] = {};
-    for (int size = 0; size < 2; ++size) {
-      const double liquid = size == 0 ? 1.5 : 0.03;  // mol
-      SCOPED_TRACE("component " + std::to_string(c.lacking) + ", liquid of " + std::to_string(liquid) +
-                   " mol");
-      Array1<double> moles = basalt;
-      moles(c.lacking) = 0.0;
-      double sum = 0.0;
-      for (int k = 1; k <= 15; ++k) sum += moles(k);
-      for (int k = 1; k <= 15; ++k) moles(k) *= liquid / sum;
-      auto setLiquid = [&](double amount) {
-        Array1<double> n = moles;
-        n(c.lacking) = amount;
-        MoleFractions(ws, n, ws.liq.XLiq, 15);
-        u_Liquid(ws, 0, ws.liq.XLiq, ws.liq.MuLiq, ws.liq.LiqS, ws.liq.LiqH, T, P);
-      };
-      setLiquid(1e-8);
-      double held[kNumPhases + 1] = {};
-      for (int p : c.priced) {
-        PhaseCompositions(ws, p, T, P, false);
-        held[p] = ws.phase.PhaseAffinity(p);
+  const double sizes[] = {1.5, 0.03, 1e-6, 1e-7, 3e-8, 3e-9};  // mol of liquid
+  for (const bool atHand : {false, true}) {
+    ws.gmin.FloorFallback = atHand;
+    for (const Case& c : cases) {
+      double graphite[2] = {};
+      for (std::size_t size = 0; size < std::size(sizes); ++size) {
+        const double liquid = sizes[size];
+        SCOPED_TRACE("component " + std::to_string(c.lacking) + ", liquid of " + std::to_string(liquid) +
+                     " mol" + (atHand ? ", priced at hand" : ""));
+        // The liquid without the component, `total` mol of it, and with
+        // `amount` of it besides.
+        auto setLiquid = [&](double total, double amount) {
+          Array1<double> n = basalt;
+          n(c.lacking) = 0.0;
+          double sum = 0.0;
+          for (int k = 1; k <= 15; ++k) sum += n(k);
+          for (int k = 1; k <= 15; ++k) n(k) *= total / sum;
+          n(c.lacking) = amount;
+          MoleFractions(ws, n, ws.liq.XLiq, 15);
+          u_Liquid(ws, 0, ws.liq.XLiq, ws.liq.MuLiq, ws.liq.LiqS, ws.liq.LiqH, T, P);
+        };
+        setLiquid(atHand ? liquid : 1.0, 1e-8);
+        double held[kNumPhases + 1] = {};
+        for (int p : c.priced) {
+          PhaseCompositions(ws, p, T, P, false);
+          held[p] = ws.phase.PhaseAffinity(p);
+        }
+        const Array1<double> muHeld = ws.liq.MuLiq;
+        setLiquid(liquid, 0.0);
+        for (int p : c.priced) {
+          PhaseCompositions(ws, p, T, P, false);
+          const double a = ws.phase.PhaseAffinity(p);
+          if (NumEndMembers(ws, p) == 1) {
+            // A pure phase: its affinity G0 - sum of nu_j mu_j, with the
+            // lacking component at its price and every other at its
+            // potential in the liquid as it is.
+            double expected = held[p];
+            for (int j = 1; j <= 15; ++j)
+              if (j != c.lacking)
+                expected -= ws.db.phases.EndMemberStoich(p, 1, j) * (ws.liq.MuLiq(j) - muHeld(j));
+            EXPECT_NEAR(a, expected, 1e-9 * std::abs(expected) + 1e-3) << "phase " << p;
+          } else if (size < 2) {
+            // The floor held in the liquid dilutes the other components by
+            // its share of the liquid: a few RT times that apart.
+            EXPECT_NEAR(a, held[p], 1e-6 * std::abs(held[p]) + 10.0 * kR * T * 1e-8 / (atHand ? liquid : 1.0))
+                << "phase " << p;
+          }
+        }
+        if (size < 2) graphite[size] = ws.phase.PhaseAffinity(34);
+        for (int p : c.unavailable) {
+          PhaseCompositions(ws, p, T, P, false);
+          EXPECT_EQ(ws.phase.PhaseAffinity(p), 1e6) << "phase " << p;
+        }
       }
-      setLiquid(0.0);
-      for (int p : c.priced) {
-        PhaseCompositions(ws, p, T, P, false);
-        // The floor held in the liquid dilutes the other components by its
-        // share of the liquid, 1e-8 / n: a few RT times that apart.
-        EXPECT_NEAR(ws.phase.PhaseAffinity(p), held[p],
-                    1e-6 * std::abs(held[p]) + 10.0 * kR * T * 1e-8 / liquid)
-            << "phase " << p;
+      if (c.lacking == liq::Fe2O3) {
+        const double apart = atHand ? 2.0 * kR * T * std::log(50.0) : 0.0;
+        EXPECT_NEAR(graphite[1] - graphite[0], apart, 1.0) << (atHand ? "priced at hand" : "");
       }
-      graphite[size] = ws.phase.PhaseAffinity(34);
-      for (int p : c.unavailable) {
-        PhaseCompositions(ws, p, T, P, false);
-        EXPECT_EQ(ws.phase.PhaseAffinity(p), 1e6) << "phase " << p;
-      }
-    }
-    if (c.lacking == liq::Fe2O3) {
-      EXPECT_NEAR(graphite[1] - graphite[0], 2.0 * kR * T * std::log(50.0), 1.0);
     }
   }
   EXPECT_FALSE(m.flags.ErrorFlag);
