@@ -27,15 +27,7 @@ namespace fs = std::filesystem;
 
 const fs::path kExample = fs::path(ZELVANE_EXAMPLES) / "basalt-column.zvd";
 
-// Halts the run at the first yield of pass `haltPass`.
-class HaltingHost : public testing::ScriptedHost {
- public:
-  int haltPass = 0;
-  void AppendEventLog(const std::string& text) override {
-    ScriptedHost::AppendEventLog(text);
-    if (haltPass > 0 && text == "\r\nBegin iteration: " + std::to_string(haltPass)) flags->AbortRun = true;
-  }
-};
+using testing::HaltingHost;
 
 // A first start in a fresh program folder, then File > Open of the example.
 struct ExampleColumn {

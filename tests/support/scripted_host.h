@@ -85,4 +85,14 @@ class ScriptedHost : public Host {
   }
 };
 
+// Halts the run at the first yield of pass `haltPass` (0: never).
+class HaltingHost : public ScriptedHost {
+ public:
+  int haltPass = 0;
+  void AppendEventLog(const std::string& text) override {
+    ScriptedHost::AppendEventLog(text);
+    if (haltPass > 0 && text == "\r\nBegin iteration: " + std::to_string(haltPass)) flags->AbortRun = true;
+  }
+};
+
 }  // namespace zelvane::testing
