@@ -9,6 +9,7 @@
 #include "driver/column_profile.h"
 #include "driver/equilibrate.h"
 #include "driver/initial_state.h"
+#include "driver/listed_liquid.h"
 #include "driver/magma_mixing.h"
 #include "driver/run_log.h"
 #include "driver/run_rules.h"
@@ -49,6 +50,7 @@ struct RunState {
   std::int32_t EquilibrationCounter = 0;
   Array1<double> TempOld;
   Array1<double> LiqComp{Bounds(1, kNumOxides)};
+  std::string InfiltrantNote;  // the infiltrant's properties found again, for the log
 };
 
 double MiscValue(const Model& m, int box) { return TextValue(m.fields.MiscForm.tbInput(box).Text()); }
@@ -134,15 +136,6 @@ bool CheckInputs(Model& m) {
       return false;
     }
   }
-  // An infiltrant whose oxides were typed after its entropy and density were
-  // found (its OK refused them): the run would inject one liquid's oxides with
-  // another's entropy and density.
-  if (m.fields.MainForm.optionInfiltrate && m.fields.InfiltrantForm.PropertiesOutOfDate) {
-    Refuse(m,
-           "The infiltrant's oxides changed since its entropy and density were found.\r\n"
-           "  Find Infiltrant Properties and press OK in Setup - Infiltrant. \r\n     .....aborting execution");
-    return false;
-  }
   // A diffusion coefficient beyond what the chemical diffusion carries at
   // the run's spacing and longest step.
   if (m.fields.MainForm.chkSkipMassDiffusion == kUnchecked) {
@@ -213,6 +206,12 @@ void ShowPileTop(Model& m) {
   m.host().RefreshRunLabels();
 }
 
+// The note of an infiltrant whose properties were found again, once the log
+// takes it.
+void LogInfiltrantNote(const RunState& r) {
+  if (!r.InfiltrantNote.empty()) r.m.sink.ErrorReport(r.InfiltrantNote, false);
+}
+
 // The initial state of the run, or the stored one. Returns the outcome that
 // ends the run, or nothing to go on with the passes.
 std::optional<RunOutcome> PrepareInitialState(RunState& r, const RunServices& s) {
@@ -222,6 +221,7 @@ std::optional<RunOutcome> PrepareInitialState(RunState& r, const RunServices& s)
     m.log.Close();
     m.log.SetFolder(r.folder);
     m.log.OpenAppend();
+    LogInfiltrantNote(r);
     return std::nullopt;
   }
   if (!s.FindInitial) throw ModelError("The initial equilibrium state cannot be computed");
@@ -235,6 +235,7 @@ std::optional<RunOutcome> PrepareInitialState(RunState& r, const RunServices& s)
     m.log.SetFolder(r.folder);
     m.log.HoldLines();
   }
+  LogInfiltrantNote(r);
   s.FindInitial(m);
   m.host().Yield();
   if (m.flags.AbortRun && !m.flags.ErrorFlag) {
@@ -437,6 +438,15 @@ RunOutcome Run(Model& m, const RunServices& s) {
   ColumnState& c = m.col;
   m.flags.PauseOnError = PauseOnErrorBox(m);
   if (!CheckInputs(m)) return RunOutcome::InputRefused;
+  // The listed infiltrant enters with the entropy and density of its oxides
+  // at its temperature: found again where those stored are not theirs, the
+  // run refused where they cannot be found. Before the setup file is written,
+  // so that it holds what the run injects.
+  std::string refusal;
+  if (!BringInfiltrantUpToDate(m, r.InfiltrantNote, refusal)) {
+    Refuse(m, refusal);
+    return RunOutcome::InputRefused;
+  }
   UpdateSetupFile(m, r.folder);
 
   m.settings.boundary.TimeStep = 0.0;

@@ -2,9 +2,9 @@
 
 #include <cmath>
 #include <fstream>
-#include <string_view>
 #include <limits>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include "driver/initial_state.h"
@@ -132,7 +132,8 @@ void ReplayOutputFile(Model& m, const std::filesystem::path& folder) {
   }
 }
 
-std::optional<std::pair<std::int32_t, std::int32_t>> StoredIterationRange(const std::filesystem::path& folder) {
+std::optional<std::pair<std::int32_t, std::int32_t>> StoredIterationRange(
+    const std::filesystem::path& folder) {
   std::ifstream in(folder / kOutputFileName, std::ios::binary);
   if (!in) return std::nullopt;
   std::optional<std::pair<std::int32_t, std::int32_t>> range;
@@ -150,8 +151,9 @@ std::optional<std::pair<std::int32_t, std::int32_t>> StoredIterationRange(const 
 
 std::string IterationToType(const std::filesystem::path& folder) {
   const auto range = StoredIterationRange(folder);
-  if (!range) return "No iteration entered. Type the number of a stored iteration, 0 or more; " +
-                     std::string(kOutputFileName) + " holds none.";
+  if (!range)
+    return "No iteration entered. Type the number of a stored iteration, 0 or more; " +
+           std::string(kOutputFileName) + " holds none.";
   return "No iteration entered. Type the number of a stored iteration: " + std::to_string(range->first) +
          " to " + std::to_string(range->second) + ".";
 }
@@ -241,11 +243,13 @@ bool MakeCurrentInitial(Model& m, const std::filesystem::path& folder) {
 
     r.Iteration = 0;
     m.settings.boundary.PressureTop = c.Pressure(N);
+    // The infiltrant becomes node 1's liquid: its entropy and density are
+    // those of node 1's temperature, which it takes too.
+    inf.TInfiltrant = c.Temperature(1);
     inf.InfilEntropy = c.SLiq(1);
     inf.RhoInfiltrant = c.LiqDensity(1);
     for (int j = 1; j <= kNumOxides; ++j) inf.InfiltrantOxide(j) = c.LiqOxide(1, j);
     for (int k = 1; k <= kNumTrace; ++k) inf.InfiltrantTrace(k) = c.TraceLiq(1, k);
-    m.fields.InfiltrantForm.PropertiesOutOfDate = false;
     for (int n = 1; n <= N; ++n) {
       c.InitialTemperature(n) = c.Temperature(n);
       for (int j = 1; j <= kNumOxides; ++j) c.InputBulkOxide(n, j) = c.BulkOxide(n, j);

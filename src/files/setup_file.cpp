@@ -399,9 +399,6 @@ void ReadSections(Model& m, SetupReader& r, double& TopT, double& BottomT, int& 
   s.boundary.BottomCoolRate = r.Number("Bottom cooling rate (C/day)") / 86400;
   s.infiltration.TInfiltrant = r.Number("Temperature of the infiltrant (K)" + infiltrant);
   s.boundary.PressureTop = r.Number("Pressure at top (bar)" + bulk);
-  // The entropy and density belong to the oxides read below; until they
-  // are read, the record holds another liquid's oxides.
-  f.InfiltrantForm.PropertiesOutOfDate = true;
   s.infiltration.InfilEntropy = r.Number("Entropy of the infiltrant (J/K g)" + infiltrant);
   s.infiltration.RhoInfiltrant = r.Number("Density of the infiltrant" + infiltrant);
   SetOption(m, InfiltrantSourceOption::UseFirstLiq, r.Boolean("Use the first liquid" + infiltrant));
@@ -431,7 +428,6 @@ void ReadSections(Model& m, SetupReader& r, double& TopT, double& BottomT, int& 
   for (int i = 1; i <= kNumOxides; ++i)
     s.infiltration.InfiltrantOxide(i) = r.Number(oxide(i) + " of the infiltrant" + infiltrant);
   Normalise([&](int i) -> double& { return s.infiltration.InfiltrantOxide(i); });
-  f.InfiltrantForm.PropertiesOutOfDate = false;
   r.Skip("the heading of the infiltrant's trace elements");
   r.Skip("the infiltrant's trace-element symbols", kNumTrace);
   for (int e = 1; e <= kNumTrace; ++e)

@@ -225,9 +225,6 @@ struct InfiltrantFormFields {
   bool operator==(const InfiltrantFormFields&) const = default;
   bool optionUseFirstLiq = true;  // the bottom node's liquid
   bool optionUseListed = false;   // the listed composition
-  // The listed oxides changed since the entropy and density beside them
-  // were found (or read with them): OK finds them again.
-  bool PropertiesOutOfDate = false;
 };
 
 // The inflation dialog.

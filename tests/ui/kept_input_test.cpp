@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "driver/listed_liquid.h"
 #include "driver/run_loop.h"
 #include "driver/startup.h"
 #include "driver/stored_iterations.h"
@@ -46,7 +47,7 @@ const fs::path kExample = fs::path(ZELVANE_EXAMPLES) / "basalt-column.zvd";
 class PassesHost : public zelvane::testing::ScriptedHost {
  public:
   const Model* model = nullptr;
-  int passes = 0;                  // halt in the pass after this one
+  int passes = 0;  // halt in the pass after this one
   bool haltFirstInitialYield = false;
   void Yield() override {
     ScriptedHost::Yield();
@@ -146,6 +147,13 @@ TEST_F(ExampleColumn, CurrentStateAsInitialNeedsAComputedState) {
   }
   EXPECT_GT(m.col.InputBulkOxide(20, 1), 40.0);
   EXPECT_GT(m.settings.infiltration.InfilEntropy, 0.0);
+  // Node 1's liquid, at node 1's temperature: the next run finds its own
+  // entropy and density in it (the liquid model of its oxides agrees with
+  // the minimiser's liquid).
+  EXPECT_EQ(m.settings.infiltration.TInfiltrant, m.col.Temperature(1));
+  std::string note, refusal;
+  EXPECT_TRUE(BringInfiltrantUpToDate(m, note, refusal)) << refusal;
+  EXPECT_EQ(note, "");
 
   // The working file holds it: read back, it is the column's set-up.
   Model back(host);
@@ -250,13 +258,14 @@ TEST_F(ExampleColumn, InfiltrantOkSavesOnlyALiquidWithItsOwnProperties) {
     host.messages.clear();
     EXPECT_EQ(CmdStart(m).Outcome, RunOutcome::InputRefused);
     ASSERT_EQ(host.messages.size(), 1u);
-    EXPECT_EQ(host.messages[0].text.rfind("The infiltrant's oxides changed", 0), 0u) << host.messages[0].text;
+    EXPECT_EQ(host.messages[0].text.rfind("The infiltrant's entropy and density cannot be found", 0), 0u)
+        << host.messages[0].text;
     EXPECT_EQ(Setup(), setup);
   }
 
   // The basalt of the file with 3 wt% H2O in place of 0.2.
-  const std::array<double, kNumOxides> wet = {49.5, 1.5, 15.5, 1.2, 0.05, 8.5, 0.17, 8.0,
-                                              11.0, 2.6, 0.3,  0.15, 3.0, 0.0, 0.0};
+  const std::array<double, kNumOxides> wet = {49.5, 1.5, 15.5, 1.2,  0.05, 8.5, 0.17, 8.0,
+                                              11.0, 2.6, 0.3,  0.15, 3.0,  0.0, 0.0};
   type(wet);
   host.messages.clear();
   ASSERT_TRUE(InfiltrantOK(m, folder)) << Told();

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <vector>
 
 #include "dialog_fixture.h"
 #include "recording_prompts.h"
@@ -220,6 +221,18 @@ TEST_F(RunInterlocksTest, InfiltrantFindCommandsAreDisabledAndRefusedDuringARun)
   DuringRun([&] {
     for (const char* name : {"cmdFindProperties", "cdFindLiquid", "cmdFindLiquidusT", "cmdOK"})
       EXPECT_FALSE(Button(&inf, name)->isEnabled()) << name;
+    // The run injects the listed oxides with the entropy and density found
+    // for them at the listed temperature: neither they nor the source change
+    // under it. The flux and the trace elements stay live.
+    std::vector<QString> fixed = {"txtbxTInfiltrant(0)", "optionUseListed", "optionUseFirstLiq"};
+    for (int i = 1; i <= kNumOxides; ++i) fixed.push_back(QStringLiteral("txtbxOxideInfiltrant(%1)").arg(i));
+    for (const QString& name : fixed) {
+      QWidget* w = inf.findChild<QWidget*>(name);
+      ASSERT_NE(w, nullptr) << name.toStdString();
+      EXPECT_FALSE(w->isEnabled()) << name.toStdString();
+    }
+    for (const QString& name : {QStringLiteral("txtbxFluxRate(0)"), QStringLiteral("txtbxTraceLiquid(1)")})
+      EXPECT_TRUE(inf.findChild<QWidget*>(name)->isEnabled()) << name.toStdString();
     inf.cmdFindProperties_Click();
     inf.cdFindLiquid_Click();
     inf.cmdFindLiquidusT_Click();

@@ -6,10 +6,7 @@
 #include <string>
 
 #include "files/setup_file.h"
-#include "files/text_forms.h"
-#include "phasemodels/liquid_composition.h"
 #include "state/model.h"
-#include "state/sys_error.h"
 
 namespace zelvane::ui {
 
@@ -53,45 +50,11 @@ bool WriteSetupFileOrTell(Model& m, const std::filesystem::path& folder) {
   return true;
 }
 
-std::string RefusedLiquid(Model& m, Array1<double>& oxides, bool normalise) {
-  Workspace& ws = m.ws;
-  LiquidState& liq = ws.liq;
-  // The conversion tells nothing here (the caller tells the refusal in its
-  // dialog); "Show All Errors" is given back however it ends.
-  struct Restore {
-    bool& flag;
-    bool value;
-    ~Restore() { flag = value; }
-  } restore{m.flags.PauseOnError, m.flags.PauseOnError};
-  m.flags.PauseOnError = false;
-  m.flags.ErrorFlag = false;
-  liq.LiqMoles.Fill(0.0);  // no component of an earlier conversion is named
-  try {
-    if (normalise) NormalizeOxides(ws, oxides);
-    OxideMoles(ws, oxides, liq.OxMoles);
-    MolesComponents(ws, liq.OxMoles, liq.LiqMoles);
-  } catch (const SysError& e) {
-    m.flags.ErrorFlag = true;
-    return ErrorText(e) + " in the conversion of the oxides to system components.";
-  }
-  for (int k = 1; k <= kNumOxides; ++k) {
-    if (!(liq.LiqMoles(k) < 0.0)) continue;
-    m.flags.ErrorFlag = true;
-    const SpeciesTable& sp = m.db.species;
-    return "Oxide concentration too low to make system components: " + sp.SpeciesName(k) + ", (" +
-           sp.SpeciesFormula(k) + ") at " + FormatNumber(liq.LiqMoles(k), "scientific") + " mol.";
-  }
-  if (m.flags.ErrorFlag) return "Oxide amounts could not be converted to system components.";
-  return {};
-}
-
 std::string LiquidusStatus(const std::string& head, const std::string& done, const LiquidusResult& r) {
   if (r.Found()) return done;
   return head + (r.outcome == LiquidusOutcome::Halted ? "halted!" : "no liquidus found!");
 }
 
-std::string ReportSince(const Model& m, std::uint64_t count) {
-  return m.sink.FirstReportSince(count);
-}
+std::string ReportSince(const Model& m, std::uint64_t count) { return m.sink.FirstReportSince(count); }
 
 }  // namespace zelvane::ui

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "driver/listed_liquid.h"
 #include "equilibrium/liquidus_search.h"
 #include "state/bounded_array.h"
 
@@ -31,15 +32,8 @@ inline constexpr const char* kNormalizeRefused =
 // ("The setup file could not be written: <reason>") and gives false.
 bool WriteSetupFileOrTell(Model& m, const std::filesystem::path& folder);
 
-// What keeps `oxides` (wt%, 1..15) from making a liquid: the first liquid
-// component they make below zero, "Oxide concentration too low to make
-// system components: <species>, (<formula>) at <mol> mol.", or a value the
-// conversion cannot take; empty when they make every component. With
-// `normalise` the oxides are first scaled to 100 wt% in place (pass
-// ws.liq.OxideWt to keep the caller's). The conversion (OxideMoles,
-// MolesComponents into ws.liq) is made without its own report, so that the
-// caller tells the refusal once; ErrorFlag is cleared, and set when refused.
-std::string RefusedLiquid(Model& m, Array1<double>& oxides, bool normalise);
+// RefusedLiquid (what keeps oxides from making a liquid) is the model's:
+// driver/listed_liquid.h.
 
 // The status line of a liquidus command once its search has ended: `done`
 // only when the liquidus was found; otherwise `head` (the line shown while

@@ -10,8 +10,6 @@
 #include "files/setup_file.h"
 #include "files/text_forms.h"
 #include "phasemodels/liquid_composition.h"
-#include "phasemodels/liquid_model.h"
-#include "phasemodels/standard_state.h"
 #include "state/field_rules.h"
 #include "state/run_labels.h"
 #include "state/setting_ranges.h"
@@ -25,8 +23,6 @@ namespace {
 
 constexpr double kKelvin = 273.15;
 constexpr double kLowestT = 600.0;         // K
-constexpr double kHighestT = 3273.15;      // K
-constexpr double kHighestP = 100000.0;     // bar
 constexpr double kLiquidusStart = 1500.0;  // K
 constexpr int kH2O = 13;                   // the water component and its species
 
@@ -48,6 +44,9 @@ bool Node1Ready(Model& m, bool requireBulk) {
   }
   return ok;
 }
+
+// An oxide as its box shows it.
+double OxideAsShown(double v) { return ParseNumber(FormatNumber(v, "fixed")).value_or(0.0); }
 
 double ComponentMass(const Model& m, const Array1<double>& moles) {
   double mass = 0.0;
@@ -105,11 +104,7 @@ NumericFieldSpec InfiltrantOxideSpec(Model& m) {
   s.emptyText = "0.00";
   s.inRange = [](int, double v) { return kCompositionRange.Holds(v); };
   s.get = [&m](int i) { return Record(m).InfiltrantOxide(i); };
-  s.set = [&m](int i, double v) {
-    // Another liquid: the entropy and density shown are no longer its own.
-    if (Record(m).InfiltrantOxide(i) != v) m.fields.InfiltrantForm.PropertiesOutOfDate = true;
-    Record(m).InfiltrantOxide(i) = v;
-  };
+  s.set = [&m](int i, double v) { Record(m).InfiltrantOxide(i) = v; };
   s.afterStore = [&m](int) { UpdateInfiltrant(m); };
   return s;
 }
@@ -127,86 +122,15 @@ bool InfiltrantUsesBottomNode(const Model& m) { return m.fields.InfiltrantForm.o
 
 namespace {
 
-// What came of evaluating the listed liquid: `why` tells a failure;
-// `started` when the status line had said the calculation began.
-struct PropertiesResult {
-  bool found = false;
-  bool started = false;
-  std::string why;
-};
-
-// The liquid model's entropy and density of the listed composition at T and
-// P, stored in the record only when found. A composition without SiO2 but
-// with H2O is taken as pure water. A composition that makes a liquid
-// component below zero, a liquid that cannot be evaluated and a liquid of no
-// mass or no volume are failures.
-PropertiesResult ListedLiquidProperties(Model& m, double T, double P, const InfiltrantStatusFn& status) {
+// The record takes found properties: the entropy and density, and pure
+// water its oxides as 100 wt% H2O.
+void TakeProperties(Model& m, const InfiltrantProperties& found) {
   InfiltrationSettings& r = Record(m);
-  Workspace& ws = m.ws;
-  const Array1<double>& MW = m.db.species.SpeciesMW;
-  PropertiesResult res;
-
-  // Pure water: the standard state of the H2O component.
-  if (r.InfiltrantOxide(1) == 0 && r.InfiltrantOxide(kH2O) > 0) {
-    Gibbs(ws, T, P, P);
-    const double S = Div(ws.ss.SpeciesS(kH2O), MW(kH2O));
-    const double rho = Div(MW(kH2O), ws.ss.SpeciesV(kH2O));
-    r.InfilEntropy = S;
-    r.RhoInfiltrant = rho;
-    for (int i = 1; i <= kNumOxides; ++i) r.InfiltrantOxide(i) = i == kH2O ? 100.0 : 0.0;
-    UpdateInfiltrant(m);
-    m.fields.InfiltrantForm.PropertiesOutOfDate = false;
-    res.found = true;
-    return res;
-  }
-
-  if (P > kHighestP || T > kHighestT) {
-    res.why = kNoValidTP;
-    return res;
-  }
-  if (!(r.InfiltrantOxide(1) > 0) && !(r.InfiltrantOxide(kH2O) > 0)) {
-    res.why = kNoSilicaOrWater;
-    return res;
-  }
-  Show(status, " Calculating liquid properties...");
-  res.started = true;
-
-  LiquidState& liq = ws.liq;
-  if (const std::string refused = RefusedLiquid(m, r.InfiltrantOxide, false); !refused.empty()) {
-    res.why = refused + kCheckOxides;
-    return res;
-  }
-  const std::uint64_t reportsBefore = m.sink.MarkReports();
-  MoleFractions(ws, liq.LiqMoles, liq.XLiq, 15);
-  if (!m.flags.ErrorFlag && Gibbs(ws, T, P, P))
-    u_Liquid(ws, 0, liq.XLiq, liq.MuLiq, liq.LiqS, liq.LiqH, T, P);
-  if (m.flags.ErrorFlag) {
-    const std::string cause = ReportSince(m, reportsBefore);
-    res.why = kLiquidNotEvaluated + (cause.empty() ? std::string() : "\r\n" + cause);
-    return res;
-  }
-
-  const double mass = ComponentMass(m, liq.LiqMoles);
-  EquilibriumState& eq = ws.eq;
-  eq.SysG = eq.SysV = eq.SysH = eq.SysS = eq.LiqCp = 0.0;
-  for (int i = 1; i <= kNumOxides; ++i) {
-    const double n = liq.LiqMoles(i);
-    eq.SysG += liq.MuLiq(i) * n;
-    eq.SysV += ws.ss.LiqV(i) * n;
-    eq.SysS += liq.LiqS(i) * n;
-    eq.SysH += liq.LiqH(i) * n;
-    eq.LiqCp += ws.ss.LiqCp0(i) * n;
-  }
-  // A liquid of no mass or volume has no specific entropy or density.
-  if (!(mass > 0) || !(eq.SysV > 0) || !std::isfinite(eq.SysS)) {
-    res.why = kEmptyLiquid;
-    return res;
-  }
-  r.InfilEntropy = eq.SysS / mass;
-  r.RhoInfiltrant = mass / eq.SysV;
-  m.fields.InfiltrantForm.PropertiesOutOfDate = false;
-  res.found = true;
-  return res;
+  r.InfilEntropy = found.entropy;
+  r.RhoInfiltrant = found.density;
+  if (!found.water) return;
+  for (int i = 1; i <= kNumOxides; ++i) r.InfiltrantOxide(i) = i == kH2O ? 100.0 : 0.0;
+  UpdateInfiltrant(m);
 }
 
 }  // namespace
@@ -215,15 +139,17 @@ bool InfiltrantFindProperties(Model& m, const InfiltrantStatusFn& status) {
   if (m.col.Pressure(1) < 1.0) PGradient(m);
   if (!Node1Ready(m, InfiltrantUsesBottomNode(m))) return false;
   m.flags.ErrorFlag = false;
-  const PropertiesResult res = ListedLiquidProperties(m, Record(m).TInfiltrant, m.col.Pressure(1), status);
+  const InfiltrantProperties res = FindInfiltrantProperties(m, Record(m).InfiltrantOxide,
+                                                            Record(m).TInfiltrant, m.col.Pressure(1), status);
   if (res.found) {
-    if (res.started) Show(status, " Calculating liquid properties... Done!");
+    TakeProperties(m, res);
+    if (res.evaluated) Show(status, " Calculating liquid properties... Done!");
     return true;
   }
   // A composition that makes no liquid, or a liquid that cannot be
   // evaluated, has no properties: told, nothing stored.
   m.host().ShowMessage(res.why, MessageIcon::Exclamation);
-  if (res.started) Show(status, " Calculating liquid properties... failed!");
+  if (res.evaluated) Show(status, " Calculating liquid properties... failed!");
   return false;
 }
 
@@ -317,7 +243,6 @@ bool InfiltrantFindFirstLiquid(Model& m, const InfiltrantStatusFn& status,
   UpdatePhases(m, 1);
   UpdateTrace(m, 1, r.InfiltrantOxide);
   for (int k = 1; k <= kNumTrace; ++k) r.InfiltrantTrace(k) = c.TraceLiq(1, k);
-  m.fields.InfiltrantForm.PropertiesOutOfDate = false;
   UpdateInfiltrant(m);
 
   const std::string done = "Finding first node liquid....done!";
@@ -354,12 +279,14 @@ namespace {
 
 // Why OK cannot take the listed liquid, if it cannot. A composition set
 // (SiO2 or H2O above 0) must make a liquid as it stands, as Find Infiltrant
-// Properties requires; once its oxides changed since its entropy and density
-// were found, these are found again for the oxides as shown, at TInfiltrant
-// and the bottom node's pressure. A composition not set is left to the run's
-// start check.
-std::optional<std::string> OkRefusal(Model& m, const InfiltrantStatusFn& status,
-                                      const std::function<double(double, double)>& shown) {
+// Properties requires. Its oxides as shown are then evaluated at TInfiltrant
+// and the bottom node's pressure: an entropy and density that are not
+// theirs (oxides or temperature edited since they were found) are replaced
+// by the found ones, and a composition whose properties cannot be found is
+// refused. With no pressure profile or a temperature below what Find
+// Infiltrant Properties takes, the run's own check finds them at its start.
+// A composition not set is left to the run's start check.
+std::optional<std::string> OkRefusal(Model& m, const InfiltrantStatusFn& status) {
   InfiltrationSettings& r = Record(m);
   const bool water = r.InfiltrantOxide(1) == 0 && r.InfiltrantOxide(kH2O) > 0;
   if (!(r.InfiltrantOxide(1) > 0) && !water) return std::nullopt;
@@ -369,15 +296,16 @@ std::optional<std::string> OkRefusal(Model& m, const InfiltrantStatusFn& status,
     if (const std::string refused = RefusedLiquid(m, asTyped, false); !refused.empty())
       return refused + kCheckOxides;
   }
-  for (int i = 1; i <= kNumOxides; ++i) r.InfiltrantOxide(i) = shown(r.InfiltrantOxide(i), 1.0);
-  if (!m.fields.InfiltrantForm.PropertiesOutOfDate) return std::nullopt;
+  for (int i = 1; i <= kNumOxides; ++i) r.InfiltrantOxide(i) = OxideAsShown(r.InfiltrantOxide(i));
   if (m.col.Pressure(1) < 1.0) PGradient(m);
-  if (m.col.Pressure(1) < 1.0 || r.TInfiltrant < kLowestT) return std::string(kNode1NotSet);
+  if (m.col.Pressure(1) < 1.0 || r.TInfiltrant < kLowestT) return std::nullopt;
   m.flags.ErrorFlag = false;
-  const PropertiesResult res = ListedLiquidProperties(m, r.TInfiltrant, m.col.Pressure(1), status);
-  if (res.started) Show(status, res.found ? " Calculating liquid properties... Done!"
-                                          : " Calculating liquid properties... failed!");
-  if (!res.found) return res.why;
+  const InfiltrantProperties found =
+      FindInfiltrantProperties(m, r.InfiltrantOxide, r.TInfiltrant, m.col.Pressure(1));
+  if (!found.found) return found.why;
+  if (PropertiesBelong(r.InfilEntropy, r.RhoInfiltrant, found)) return std::nullopt;
+  TakeProperties(m, found);
+  Show(status, " Calculating liquid properties... Done!");
   return std::nullopt;
 }
 
@@ -386,21 +314,16 @@ std::optional<std::string> OkRefusal(Model& m, const InfiltrantStatusFn& status,
 bool InfiltrantOK(Model& m, const std::filesystem::path& folder, const InfiltrantStatusFn& status) {
   InfiltrationSettings& r = Record(m);
   // What the dialog shows is what is in force: the boxes' and labels' precision.
-  const auto shown = [](double v, double scale) {
-    return ParseNumber(FormatNumber(v / scale, "fixed")).value_or(0.0) * scale;
-  };
   const InfiltrationSettings before = r;
-  const bool outOfDate = m.fields.InfiltrantForm.PropertiesOutOfDate;
-  if (const std::optional<std::string> why = OkRefusal(m, status, shown)) {
+  if (const std::optional<std::string> why = OkRefusal(m, status)) {
     r = before;
-    m.fields.InfiltrantForm.PropertiesOutOfDate = outOfDate;
     Show(status, " Calculating liquid properties... failed!");
     m.host().ShowMessage(std::string(kInfiltrantNotSaved) + "\r\n" + *why, MessageIcon::Exclamation);
     return false;
   }
-  for (int i = 1; i <= kNumOxides; ++i) r.InfiltrantOxide(i) = shown(r.InfiltrantOxide(i), 1.0);
-  r.InfilEntropy = shown(r.InfilEntropy, 1.0);
-  r.RhoInfiltrant = shown(r.RhoInfiltrant, 10.0);
+  for (int i = 1; i <= kNumOxides; ++i) r.InfiltrantOxide(i) = OxideAsShown(r.InfiltrantOxide(i));
+  r.InfilEntropy = EntropyAsShown(r.InfilEntropy);
+  r.RhoInfiltrant = DensityAsShown(r.RhoInfiltrant);
   if (!WriteSetupFileOrTell(m, folder)) return false;
   MainFormFields& f = m.fields.MainForm;
   const ColumnState& c = m.col;

@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 
+#include "driver/listed_liquid.h"
 #include "equilibrium/liquidus_search.h"
 #include "state/model.h"
 #include "ui/common/numeric_spec.h"
@@ -79,30 +80,24 @@ void InfiltrantNormalize(Model& m);
 
 // OK: the oxides, entropy and density at the precision the dialog shows
 // them, the working setup file written into `folder`, the main window's run
-// labels refilled. Refused (kInfiltrantNotSaved and why, in a message box;
-// the record as it was, nothing written) when a composition set cannot make
-// a liquid as it stands, or when its oxides changed since its entropy and
-// density were found and Find Infiltrant Properties' evaluation, run again
-// on the oxides as shown, fails; when it succeeds, its entropy and density
-// are saved with the oxides. False (with a message) also when the file
-// cannot be written.
+// labels refilled. The oxides as shown are evaluated at TInfiltrant and the
+// bottom node's pressure (Find Infiltrant Properties' evaluation): an
+// entropy and density that are not theirs (PropertiesBelong; the oxides or
+// the temperature were edited since they were found) are replaced by the
+// found ones. Refused (kInfiltrantNotSaved and why, in a message box; the
+// record as it was, nothing written) when a composition set cannot make a
+// liquid as it stands or its properties cannot be found. False (with a
+// message) also when the file cannot be written.
 bool InfiltrantOK(Model& m, const std::filesystem::path& folder, const InfiltrantStatusFn& status = {});
 
 // Texts of the dialog.
 inline constexpr const char* kNode1NotSet =
     "T, P or bulk composition of node 1 must be set!\r\nRun 'Find Init. Eq.' to set P gradient!";
-inline constexpr const char* kNoValidTP = "No valid T and/or P specified!";
-inline constexpr const char* kNoSilicaOrWater =
-    "No silica or water entered...\r\n            Check all oxide input values!";
 inline constexpr const char* kNoLiquidFound = "No liquid found! Try raising temperature";
 inline constexpr const char* kNoBottomPressure =
     "Pressure not set at bottom node! Run 'Find Init. Eq.' to set P gradient!";
-inline constexpr const char* kEmptyLiquid =
-    "The infiltrant liquid has no mass or no volume.\r\nCheck all oxide input values!";
 inline constexpr const char* kFirstLiquidFailed =
     "No equilibrium found for node 1; the infiltrant was not changed.";
-inline constexpr const char* kLiquidNotEvaluated = "The infiltrant liquid could not be evaluated.";
-inline constexpr const char* kCheckOxides = "\r\nCheck all oxide input values!";
 inline constexpr const char* kInfiltrantNotSaved =
     "The infiltrant was not saved: the liquid properties of its composition cannot be found.";
 

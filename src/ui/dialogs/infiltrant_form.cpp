@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "state/field_rules.h"
+#include "ui/common/width_give_back.h"
 #include "ui/dialogs/composition_grid.h"
 #include "ui/dialogs/infiltrant_commands.h"
-#include "ui/common/width_give_back.h"
 
 namespace zelvane::ui {
 
@@ -179,6 +179,13 @@ void InfiltrantForm::Guarded(const std::function<void()>& command) { RunOrTell(p
 void InfiltrantForm::ApplyBusy() {
   const bool idle = !busy_.Busy();
   for (QPushButton* b : {cmdFindProperties_, cdFindLiquid_, cmdFindLiquidusT_, cmdOK_}) b->setEnabled(idle);
+  // A run injects the listed oxides with the entropy and density found for
+  // them at the listed temperature; while it goes on they cannot be found
+  // again, so neither they nor the source may change under it.
+  for (QRadioButton* b : {optionUseListed_, optionUseFirstLiq_}) b->setEnabled(idle);
+  if (NumericField* box = txtbxTInfiltrant_->Box(0)) box->setEnabled(idle);
+  for (int i = 1; i <= kNumOxides; ++i)
+    if (NumericField* box = txtbxOxideInfiltrant_->Box(i)) box->setEnabled(idle);
 }
 
 void InfiltrantForm::cmdFindProperties_Click() {
@@ -245,7 +252,8 @@ void InfiltrantForm::NormalizeInfiltrant_Click() {
 void InfiltrantForm::cmdOK_Click() {
   if (busy_.Busy()) return;
   bool saved = false;
-  Guarded([&] { saved = InfiltrantOK(m_, m_.program.AppPath, [this](const std::string& s) { ShowStatus(s); }); });
+  Guarded(
+      [&] { saved = InfiltrantOK(m_, m_.program.AppPath, [this](const std::string& s) { ShowStatus(s); }); });
   if (saved) {
     UpdateInfiltrant();
     hide();

@@ -1,0 +1,214 @@
+// A run injects the listed infiltrant with the entropy and density of its own
+// oxides at its own temperature, whatever route led to the run: an edit the
+// infiltrant's OK refused or that was left without OK, another dialog's OK
+// writing the setup file, a restart on that file, a changed temperature.
+// The example column README points a new user to, its infiltrant the same
+// basalt at 1200 C (2.70 J/K g and 2.68 g/cm3 in the file).
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "driver/listed_liquid.h"
+#include "driver/run_loop.h"
+#include "driver/startup.h"
+#include "driver/stored_iterations.h"
+#include "files/setup_commands.h"
+#include "files/setup_file.h"
+#include "files/text_forms.h"
+#include "state/field_rules.h"
+#include "support/basalt_column.h"
+#include "support/file_text.h"
+#include "support/scripted_host.h"
+#include "ui/common/numeric_spec.h"
+#include "ui/dialogs/infiltrant_commands.h"
+
+namespace zelvane::ui {
+namespace {
+
+namespace fs = std::filesystem;
+using zelvane::testing::ReadFile;
+
+const fs::path kExample = fs::path(ZELVANE_EXAMPLES) / "basalt-column.zvd";
+using Oxides = std::array<double, kNumOxides>;
+const Oxides kForsterite = {42.70593, 0, 0, 0, 0, 0, 0, 57.29407, 0, 0, 0, 0, 0, 0, 0};
+
+// A program started in `folder` (on its "ZVsetup.zvd" if there is one).
+struct Program {
+  zelvane::testing::ScriptedHost host;
+  Model m{host};
+  explicit Program(const fs::path& folder) {
+    host.flags = &m.flags;
+    m.flags.TrapErrors = true;
+    EXPECT_TRUE(StartUp(m, folder));
+    host.messages.clear();
+  }
+  ~Program() { m.log.Close(); }
+
+  // Start, as far as the initial state, which a stand-in halts: the run's
+  // checks and the setup file it writes, without the minimiser.
+  RunOutcome StartToInitialState() {
+    RunServices s = DefaultRunServices();
+    s.FindInitial = [](Model& model) { model.flags.AbortRun = true; };
+    return CmdStart(m, s).Outcome;
+  }
+  void Type(const NumericFieldSpec& spec, int i, double value) {
+    ASSERT_TRUE(CheckNumericText(spec, i, GeneralText(value)).accepted);
+  }
+  void TypeOxides(const Oxides& wt) {
+    const NumericFieldSpec box = InfiltrantOxideSpec(m);
+    for (int i = 1; i <= kNumOxides; ++i) Type(box, i, wt[i - 1]);
+  }
+};
+
+// Find Infiltrant Properties of the run's oxides at its temperature, in a
+// program of its own on the same example: what the run must inject.
+struct Reference {
+  double entropy, density;
+};
+Reference FoundByTheDialog(const InfiltrationSettings& run, const fs::path& scratch) {
+  fs::copy_file(kExample, scratch / "ZVsetup.zvd", fs::copy_options::overwrite_existing);
+  Program p(scratch);
+  p.m.settings.infiltration.InfiltrantOxide = run.InfiltrantOxide;
+  p.m.settings.infiltration.TInfiltrant = run.TInfiltrant;
+  EXPECT_TRUE(InfiltrantFindProperties(p.m, {}));
+  return {p.m.settings.infiltration.InfilEntropy, p.m.settings.infiltration.RhoInfiltrant};
+}
+
+class InfiltrantRoutes : public ::testing::Test {
+ protected:
+  InfiltrantRoutes() : program_("infiltrant-routes"), scratch_("infiltrant-routes-reference") {
+    folder = program_.path;
+    fs::copy_file(kExample, folder / "ZVsetup.zvd");
+  }
+  std::string Setup() const { return ReadFile(folder / "ZVsetup.zvd"); }
+
+  zelvane::testing::ProgramFolder program_, scratch_;
+  fs::path folder;
+};
+
+// Each route either refuses Start, naming the infiltrant and before it writes
+// anything, or runs with the entropy and density that Find Infiltrant
+// Properties gives the run's oxides at its temperature, within what the
+// dialog shows (2 decimals: 0.3 % of 2.7 J/K g, 0.2 % of 2.68 g/cm3); a
+// restart on the file the run wrote runs with the same. The issue's own
+// evaluations: SiO2 typed 60 gives 2.693 J/K g and 2.635 g/cm3, the basalt
+// at 1300 C 2.800 J/K g.
+TEST_F(InfiltrantRoutes, ARunInjectsTheEntropyAndDensityOfItsOwnOxides) {
+  struct Route {
+    const char* name;
+    std::function<void(Program&)> edit;
+    bool refused;
+    bool foundAgain;          // the run finds the properties again, and logs it
+    double entropy, density;  // an evaluation of its own, 0 where none
+  };
+  const std::vector<Route> routes = {
+      {"the example untouched", [](Program&) {}, false, false, 2.70, 26.8},
+      {"oxides typed back as the boxes show them",
+       [](Program& p) {
+         Oxides shown;
+         for (int i = 1; i <= kNumOxides; ++i)
+           shown[i - 1] = *ParseNumber(FormatNumber(p.m.settings.infiltration.InfiltrantOxide(i), "fixed"));
+         EXPECT_EQ(shown[0], 50.17);
+         p.TypeOxides(shown);
+       },
+       false, false, 2.70, 26.8},
+      {"SiO2 typed 60, the dialog closed without OK",
+       [](Program& p) { p.Type(InfiltrantOxideSpec(p.m), 1, 60.0); }, false, true, 2.693, 26.35},
+      {"the temperature typed 1300 C after the properties were found at 1200 C",
+       [](Program& p) { p.Type(InfiltrantTemperatureSpec(p.m), 0, 1300.0); }, false, true, 2.800, 0.0},
+      {"forsterite refused by OK, then another dialog's OK",
+       [](Program& p) {
+         p.TypeOxides(kForsterite);
+         EXPECT_FALSE(InfiltrantOK(p.m, p.m.program.AppPath));
+         UpdateSetupFile(p.m, p.m.program.AppPath);
+       },
+       true, false, 0.0, 0.0},
+      {"stale forsterite listed, the bottom node's liquid the source",
+       [](Program& p) {
+         p.TypeOxides(kForsterite);
+         SetOption(p.m, InfiltrantSourceOption::UseFirstLiq, true);
+         UpdateSetupFile(p.m, p.m.program.AppPath);
+       },
+       false, false, 2.70, 26.8},
+  };
+  for (const Route& route : routes) {
+    SCOPED_TRACE(route.name);
+    fs::copy_file(kExample, folder / "ZVsetup.zvd", fs::copy_options::overwrite_existing);
+    for (const bool restart : {false, true}) {
+      SCOPED_TRACE(restart ? "restarted on the file the session left" : "in the session");
+      Program p(folder);
+      if (!restart) route.edit(p);
+      p.host.messages.clear();
+      p.host.eventLog.clear();
+      const std::string before = Setup();
+      const RunOutcome outcome = p.StartToInitialState();
+      const InfiltrationSettings& run = p.m.settings.infiltration;
+      if (route.refused) {
+        EXPECT_EQ(outcome, RunOutcome::InputRefused);
+        ASSERT_EQ(p.host.messages.size(), 1u);
+        EXPECT_EQ(
+            p.host.messages[0].text.rfind("The infiltrant's entropy and density cannot be found for its "
+                                          "oxides at 1200.00 C: Oxide concentration too low to make "
+                                          "system components: ",
+                                          0),
+            0u)
+            << p.host.messages[0].text;
+        EXPECT_EQ(Setup(), before);
+        continue;
+      }
+      EXPECT_EQ(outcome, RunOutcome::InitialHalted)
+          << (p.host.messages.empty() ? "" : p.host.messages[0].text);
+      EXPECT_EQ(p.host.eventLog.find("Infiltrant entropy and density found again") != std::string::npos,
+                route.foundAgain && !restart)
+          << p.host.eventLog;
+      if (route.entropy > 0) {
+        EXPECT_NEAR(run.InfilEntropy, route.entropy, 0.0055);
+      }
+      if (route.density > 0) {
+        EXPECT_NEAR(run.RhoInfiltrant, route.density, 0.055);
+      }
+      if (p.m.fields.InfiltrantForm.optionUseFirstLiq) continue;
+      const Reference found = FoundByTheDialog(run, scratch_.path);
+      EXPECT_NEAR(run.InfilEntropy, found.entropy, 0.003 * found.entropy);
+      EXPECT_NEAR(run.RhoInfiltrant, found.density, 0.002 * found.density);
+      // The file the run wrote holds what it injects.
+      Program back(folder);
+      EXPECT_EQ(back.m.settings.infiltration.InfilEntropy, run.InfilEntropy);
+      EXPECT_EQ(back.m.settings.infiltration.RhoInfiltrant, run.RhoInfiltrant);
+    }
+  }
+}
+
+// The infiltrant's OK saves the entropy and density of the oxides and the
+// temperature it shows: after the temperature was typed 1300 C, those of
+// the basalt at 1300 C (2.800 J/K g); oxides typed back as shown keep the
+// example's 2.70 J/K g and 2.68 g/cm3, and say nothing.
+TEST_F(InfiltrantRoutes, OkSavesThePropertiesOfTheTemperatureShown) {
+  Program p(folder);
+  const NumericFieldSpec box = InfiltrantOxideSpec(p.m);
+  for (int i = 1; i <= kNumOxides; ++i)
+    p.Type(box, i, *ParseNumber(FormatNumber(p.m.settings.infiltration.InfiltrantOxide(i), "fixed")));
+  std::string status;
+  const auto show = [&](const std::string& s) { status = s; };
+  ASSERT_TRUE(InfiltrantOK(p.m, folder, show));
+  EXPECT_EQ(p.m.settings.infiltration.InfilEntropy, 2.70);
+  EXPECT_EQ(p.m.settings.infiltration.RhoInfiltrant, 26.8);
+  EXPECT_EQ(status, "");
+
+  p.Type(InfiltrantTemperatureSpec(p.m), 0, 1300.0);
+  ASSERT_TRUE(InfiltrantOK(p.m, folder, show));
+  EXPECT_EQ(status, " Calculating liquid properties... Done!");
+  EXPECT_NEAR(p.m.settings.infiltration.InfilEntropy, 2.800, 0.0055);
+  EXPECT_EQ(p.m.settings.infiltration.InfilEntropy, EntropyAsShown(p.m.settings.infiltration.InfilEntropy));
+  Program back(folder);
+  EXPECT_EQ(back.m.settings.infiltration.InfilEntropy, p.m.settings.infiltration.InfilEntropy);
+  EXPECT_EQ(back.m.settings.infiltration.RhoInfiltrant, p.m.settings.infiltration.RhoInfiltrant);
+  EXPECT_EQ(back.m.settings.infiltration.TInfiltrant, 1573.15);
+}
+
+}  // namespace
+}  // namespace zelvane::ui
