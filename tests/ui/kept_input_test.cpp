@@ -1,7 +1,8 @@
 // What the user typed is neither lost nor corrupted, with the example column
 // README points a new user to and the real minimiser: Set Current State as
-// Initial needs a state, a Find Init. Eq. that does not succeed leaves the
-// earlier run's log, the run labels follow File > Open, the infiltrant's OK
+// Initial needs a state, a Find Init. Eq. that does not succeed keeps the
+// earlier run's log (one that fails adds its reports after it), the run
+// labels follow File > Open, the infiltrant's OK
 // saves only a liquid whose properties are its own, and Normalize scales
 // overflowing totals.
 #include <gtest/gtest.h>
@@ -23,6 +24,7 @@
 #include "files/setup_file.h"
 #include "files/text_forms.h"
 #include "state/field_rules.h"
+#include "state/sys_error.h"
 #include "support/basalt_column.h"
 #include "support/file_text.h"
 #include "support/scripted_host.h"
@@ -46,7 +48,7 @@ const fs::path kExample = fs::path(ZELVANE_EXAMPLES) / "basalt-column.zvd";
 class PassesHost : public zelvane::testing::ScriptedHost {
  public:
   const Model* model = nullptr;
-  int passes = 0;                  // halt in the pass after this one
+  int passes = 0;  // halt in the pass after this one
   bool haltFirstInitialYield = false;
   void Yield() override {
     ScriptedHost::Yield();
@@ -158,12 +160,14 @@ TEST_F(ExampleColumn, CurrentStateAsInitialNeedsAComputedState) {
 }
 
 // "ZVlog.txt" is started afresh only by a Find Init. Eq. that succeeds: one
-// halted at its first yield, or one that fails (a trace element of 0 at node
-// 3), leaves the earlier run's log byte for byte; a successful one empties
-// it.
+// halted at its first yield, or one whose input is refused (a trace element
+// of 0 at node 3, told in its message box), leaves the earlier run's log
+// byte for byte; a successful one empties it, and the event-log window then
+// shows what the new log holds.
 TEST_F(ExampleColumn, OnlyASuccessfulInitialStateStartsTheLogAfresh) {
   const std::string earlier = "an earlier run\r\nBegin iteration:  7 \r\n";
   WriteLog(earlier);
+  host.eventLog = earlier;  // as View Events loaded it
 
   host.haltFirstInitialYield = true;
   EXPECT_FALSE(CmdFindInitial(m).Succeeded);
@@ -179,6 +183,53 @@ TEST_F(ExampleColumn, OnlyASuccessfulInitialStateStartsTheLogAfresh) {
 
   ASSERT_TRUE(CmdFindInitial(m).Succeeded) << Told() << host.status;
   EXPECT_EQ(Log().find("an earlier run"), std::string::npos);
+  EXPECT_EQ(host.eventLog, Log());
+}
+
+// A Find Init. Eq. that fails keeps the earlier run's log and adds what it
+// reported after it, its failure last, in the file as in the window: a node
+// whose minimisation fails (node 18 of the example, flagged with a report
+// of its own, on its cold start and on its retry from node 19), and a
+// run-time error at node 18 caught by the initial state's own handler.
+TEST_F(ExampleColumn, AFailedInitialStateAddsItsReportsToTheEarlierLog) {
+  const std::string earlier = "an earlier run\r\nBegin iteration:  7 \r\n";
+  const auto minimise = m.ws.stablePhases;
+  for (const bool thrown : {false, true}) {
+    SCOPED_TRACE(thrown ? "a run-time error" : "a failed minimisation");
+    WriteLog(earlier);
+    host.eventLog.clear();
+    m.ws.stablePhases = [&](Workspace& ws, double& T, double P, bool flag) {
+      if (ws.eq.CurrentNode != 18) return minimise(ws, T, P, flag);
+      if (thrown) ThrowSysError(SysErrorKind::Overflow);
+      ws.sink.ErrorReport("no assemblage found at node 18", false);
+      ws.flags.ErrorFlag = true;
+    };
+    const FindInitialResult result = CmdFindInitial(m);
+    EXPECT_FALSE(result.Succeeded);
+    EXPECT_NE(result.Message.find("Node: 18, "), std::string::npos) << result.Message;
+    const std::string log = Log();
+    ASSERT_EQ(log.rfind(earlier, 0), 0u) << log;
+    const std::string added = log.substr(earlier.size());
+    const std::string failure =
+        thrown ? "Find Init. Eq. failed at node 18: Overflow error in subroutine FindInitial\r\n"
+               : "Find Init. Eq. failed at node 18: Phase not equilibrated: error returned from "
+                 "minimization\r\n";
+    ASSERT_GE(added.size(), failure.size()) << added;
+    EXPECT_EQ(added.substr(added.size() - failure.size()), failure) << added;
+    if (!thrown) {
+      EXPECT_EQ(added.find("no assemblage found at node 18\r\nno assemblage found at node 18\r\n"), 0u)
+          << added;
+    }
+    // The window was told the same lines as they came.
+    std::string told;
+    for (std::size_t at = 0; at < added.size();) {
+      const std::size_t end = added.find("\r\n", at);
+      told += "\r\n" + added.substr(at, end - at);
+      at = end + 2;
+    }
+    EXPECT_EQ(host.eventLog, told);
+    EXPECT_FALSE(m.log.IsOpen());
+  }
 }
 
 // After File > Open the run labels show the opened column, as they do after
@@ -255,8 +306,8 @@ TEST_F(ExampleColumn, InfiltrantOkSavesOnlyALiquidWithItsOwnProperties) {
   }
 
   // The basalt of the file with 3 wt% H2O in place of 0.2.
-  const std::array<double, kNumOxides> wet = {49.5, 1.5, 15.5, 1.2, 0.05, 8.5, 0.17, 8.0,
-                                              11.0, 2.6, 0.3,  0.15, 3.0, 0.0, 0.0};
+  const std::array<double, kNumOxides> wet = {49.5, 1.5, 15.5, 1.2,  0.05, 8.5, 0.17, 8.0,
+                                              11.0, 2.6, 0.3,  0.15, 3.0,  0.0, 0.0};
   type(wet);
   host.messages.clear();
   ASSERT_TRUE(InfiltrantOK(m, folder)) << Told();
