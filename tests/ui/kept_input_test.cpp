@@ -2,7 +2,7 @@
 // README points a new user to and the real minimiser: Set Current State as
 // Initial needs a state, a Find Init. Eq. that does not succeed keeps the
 // earlier run's log (one that fails adds its reports after it), the run
-// labels follow File > Open, the infiltrant's OK
+// labels follow File > Open and show a fresh column, the infiltrant's OK
 // saves only a liquid whose properties are its own, and Normalize scales
 // overflowing totals.
 #include <gtest/gtest.h>
@@ -263,6 +263,54 @@ TEST_F(ExampleColumn, RunLabelsFollowTheOpenedColumn) {
   EXPECT_EQ(f.lblInflation, g.lblInflation);
   EXPECT_TRUE(m.settings == started.settings);
   EXPECT_TRUE(m.col == started.col);
+}
+
+// After a run and File > Open the run labels are those of a fresh column, as
+// at start-up: a time step and a total time of 0 days, the pile top at 0 m in
+// node 0, iteration 0; the model holds the same (the run halted in pass 3 of
+// the example had a time step of some 7 days, 146 days in all and its pile
+// top at 2 m).
+TEST_F(ExampleColumn, RunLabelsAfterARunAndOpenAreAFreshColumns) {
+  ASSERT_TRUE(CmdFindInitial(m).Succeeded) << Told() << host.status;
+  host.passes = 2;
+  ASSERT_EQ(CmdStart(m).Outcome, RunOutcome::Halted);
+  host.passes = 0;
+  const MainFormFields& f = m.fields.MainForm;
+  ASSERT_EQ(m.run.Iteration, 3);
+  ASSERT_NE(f.lblTimeStep, "0.0000");
+  ASSERT_NE(f.lblTotalTime, "0.0000");
+  ASSERT_NE(f.lblPileTop, "0.00");
+
+  SetupFileNames names;
+  ASSERT_TRUE(OpenSetupCommand(m, names, kExample)) << Told();
+  EXPECT_EQ(f.lblTStepLabel, "Time step (days):");
+  EXPECT_EQ(f.lblTimeStep, "0.0000");
+  EXPECT_EQ(f.lblTTimeLable, "Total time (days):");
+  EXPECT_EQ(f.lblTotalTime, "0.0000");
+  EXPECT_EQ(f.lblPileTop, "0.00");
+  EXPECT_EQ(f.lblTopNode, "0");
+  EXPECT_EQ(f.lblIteration, "0");
+  EXPECT_EQ(m.settings.boundary.TimeStep, 0.0);
+  EXPECT_EQ(m.run.TotalTime, 0.0);
+  EXPECT_EQ(m.run.Iteration, 0);
+  EXPECT_EQ(m.col.PileTop, 0.0);
+  EXPECT_EQ(m.col.TopNode, 0);
+  EXPECT_EQ(m.run.InitTop, 0.0);
+
+  // As a start-up on a copy of the file shows them.
+  const zelvane::testing::ProgramFolder copied("kept-input-fresh");
+  fs::copy_file(kExample, copied.path / "ZVsetup.zvd");
+  zelvane::testing::ScriptedHost host2;
+  Model started(host2);
+  host2.flags = &started.flags;
+  ASSERT_TRUE(StartUp(started, copied.path));
+  const MainFormFields& g = started.fields.MainForm;
+  for (const auto& [opened, fresh] :
+       {std::pair{f.lblTStepLabel, g.lblTStepLabel}, std::pair{f.lblTimeStep, g.lblTimeStep},
+        std::pair{f.lblTTimeLable, g.lblTTimeLable}, std::pair{f.lblTotalTime, g.lblTotalTime},
+        std::pair{f.lblPileTop, g.lblPileTop}, std::pair{f.lblTopNode, g.lblTopNode},
+        std::pair{f.lblIteration, g.lblIteration}, std::pair{f.lblVwater, g.lblVwater}})
+    EXPECT_EQ(opened, fresh);
 }
 
 // The infiltrant's OK refuses a composition whose liquid properties cannot be
