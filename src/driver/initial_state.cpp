@@ -471,8 +471,8 @@ void FindInitial(Model& m, const PileTopProcesses& p) {
   } catch (const std::exception& e) {
     m.host().Beep();
     m.flags.ErrorFlag = true;
-    m.run.InitialFailure = "Node: " + std::to_string(m.run.CurrentNode) + ", " + ErrorText(e) +
-                           " error in subroutine FindInitial";
+    // Told in the event log as well, as every failure that ends the start.
+    RecordFailure(m, m.run.CurrentNode, ErrorText(e) + " error in subroutine FindInitial");
     m.host().ShowMessage(
         ErrorText(e) + " error in subroutine FindInitial" + kLineBreak + "Try modifying input parameters",
         MessageIcon::Exclamation);

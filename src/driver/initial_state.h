@@ -26,7 +26,11 @@ struct Model;
 // yield without a message. Nothing is undone on an early return; the
 // iteration-0 copies are written only on success. A run-time error shows
 // "<text> error in subroutine FindInitial", a line break and "Try modifying
-// input parameters" and sets ErrorFlag.
+// input parameters" and sets ErrorFlag. A failure of the bulk conversion or
+// of a node, and a run-time error, are also reported through the event sink
+// ("Find Init. Eq. failed at node <n>: <cause>") and kept in
+// RunVariables::InitialFailure; a refused input (temperature, trace
+// element) is told in its message box only.
 void FindInitial(Model& m);
 // The same with the pile-top processes given.
 void FindInitial(Model& m, const PileTopProcesses& processes);

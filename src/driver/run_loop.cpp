@@ -227,10 +227,13 @@ std::optional<RunOutcome> PrepareInitialState(RunState& r, const RunServices& s)
   if (!s.FindInitial) throw ModelError("The initial equilibrium state cannot be computed");
   // "ZVlog.txt" is started afresh only once the initial state has been
   // found, and then begins with what its nodes reported (a refused or
-  // retried node, an unmixing test): those lines are held until then. A
-  // halted or failed initial state leaves the earlier run's log as it was.
-  // A log still open (from the event-log window) stays open and is appended
-  // to.
+  // retried node, an unmixing test): those lines are held until then, and
+  // the event-log window then shows what the new log holds. A halted
+  // initial state leaves the earlier run's log as it was. One that failed
+  // keeps it too and adds what it reported after it, its failure last: the
+  // reports before the failure tell how the nodes came to it (a refusal of
+  // the input, told in a message box only, adds nothing). A log still open
+  // (from the event-log window) stays open and is appended to.
   if (!m.log.IsOpen()) {
     m.log.SetFolder(r.folder);
     m.log.HoldLines();
@@ -243,12 +246,15 @@ std::optional<RunOutcome> PrepareInitialState(RunState& r, const RunServices& s)
     return RunOutcome::InitialHalted;
   }
   if (m.flags.ErrorFlag) {
-    m.log.DropHeld();
+    m.log.AppendHeld();
     m.host().SetStatusText("Problem finding initial assemblage!!!" +
                            (m.run.InitialFailure.empty() ? std::string() : " " + m.run.InitialFailure));
     return RunOutcome::InitialFailed;
   }
-  if (m.log.Holding()) m.log.StartAfreshWithHeld();
+  if (m.log.Holding()) {
+    const std::string reported = m.log.HeldText();
+    if (m.log.StartAfreshWithHeld()) m.host().ReplaceEventLog(reported);
+  }
   if (!m.fields.MiscForm.optionBottomAccum) FindPileTop(m, c.TopNode);
   m.run.BottomNode = 1;
   WriteOutput(m, r.folder, OutputStart::NewFile);
@@ -516,8 +522,11 @@ RunOutcome ZVControl(Model& m, const RunServices& services) {
     return Run(m, services);
   } catch (const std::exception& e) {
     if (!m.flags.TrapErrors) throw;
-    // The report goes into "ZVlog.txt" too, also when the run ended before
-    // it opened the log (a set-up step).
+    // The report goes into "ZVlog.txt" too: after the earlier log and what
+    // the initial state it ended had reported (held for a new log that is
+    // now not started), or appended when the run ended before it opened the
+    // log (a set-up step).
+    m.log.AppendHeld();
     if (!m.log.IsOpen() && !m.program.AppPath.empty()) {
       m.log.SetFolder(m.program.AppPath);
       m.log.OpenAppend();

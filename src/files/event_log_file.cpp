@@ -36,14 +36,28 @@ bool EventLogFile::StartAfreshWithHeld() {
   if (!holding_) return false;
   holding_ = false;
   const bool opened = OpenNew();
+  WriteHeld(opened);
+  return opened;
+}
+
+bool EventLogFile::AppendHeld() {
+  if (!holding_) return false;
+  holding_ = false;
+  const bool opened = !held_.empty() && OpenAppend();
+  WriteHeld(opened);
+  return opened;
+}
+
+void EventLogFile::WriteHeld(bool opened) {
   if (opened && !held_.empty()) {
     out_.write(held_.data(), static_cast<std::streamsize>(held_.size()));
     out_.flush();
     out_.clear();  // a failed write of the held lines is not the run's failure
   }
   held_.clear();
-  return opened;
 }
+
+std::string EventLogFile::HeldText() const { return FromLatin1(held_); }
 
 void EventLogFile::DropHeld() {
   holding_ = false;

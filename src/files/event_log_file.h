@@ -35,13 +35,20 @@ class EventLogFile {
   // A log that is to be started afresh only if what is about to be reported
   // succeeds: while the log is closed, the lines written from now on are
   // held in memory and the file is left as it is. StartAfreshWithHeld then
-  // empties the file and writes them into it (the log stays open); DropHeld
-  // or Close forgets them and leaves the file as it was. False when the log
-  // is open (its lines go on reaching the file).
+  // empties the file and writes them into it; AppendHeld keeps the file's
+  // lines and writes them after those (with nothing held it leaves the file
+  // untouched and the log closed, and creates no file); either way the log
+  // stays open. DropHeld or Close forgets them and leaves the file as it
+  // was. HoldLines is false when the log is open (its lines go on reaching
+  // the file).
   bool HoldLines();
   bool StartAfreshWithHeld();
+  bool AppendHeld();
   void DropHeld();
   bool Holding() const { return holding_; }
+  // The lines held so far as the file will hold them (each ended by CR LF),
+  // in UTF-8 as ReloadEventLog reads them.
+  std::string HeldText() const;
   // Points the log at "ZVlog.txt" in `folder` (the program folder, once it is
   // known). Refused (false) while the log is open.
   bool SetFolder(const std::filesystem::path& folder);
@@ -65,6 +72,8 @@ class EventLogFile {
 
  private:
   bool Open(std::ios::openmode mode);
+  // Writes the held lines into the log when it was `opened`, and forgets them.
+  void WriteHeld(bool opened);
 
   std::filesystem::path path_;
   std::ofstream out_;

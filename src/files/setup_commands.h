@@ -55,13 +55,14 @@ bool SaveAsCopy(Model& m, SetupFileNames& names, const std::filesystem::path& ch
 
 // Open, after the user chose `chosen`: the file is first read into a scratch
 // model (a failure is told with the chosen file's name); only a complete read
-// lets it replace the working file, which is then read into the model, the
-// dialogs refreshed and the working file rewritten in the program's own form;
-// the run labels are filled as at start-up (FillRunLabels) and the caption
-// becomes "Zelvane [<file name>]". A file that fails to read
-// leaves the working file, the model and the caption as they were (the
-// reader tells why; an unreadable file is shown with " No file found!") and
-// forgets the name. True on success.
+// lets it replace the working file, which is then read into the model as a
+// column no run has reached (iteration 0, no time elapsed, no time step, no
+// pile top, as at start-up), the dialogs refreshed and the working file
+// rewritten in the program's own form; the run labels are filled as at
+// start-up (FillRunLabels) and the caption becomes "Zelvane [<file name>]".
+// A file that fails to read leaves the working file, the model and the
+// caption as they were (the reader tells why; an unreadable file is shown
+// with " No file found!") and forgets the name. True on success.
 bool OpenSetupCommand(Model& m, SetupFileNames& names, const std::filesystem::path& chosen);
 
 }  // namespace zelvane

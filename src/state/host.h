@@ -41,6 +41,9 @@ class Host {
 
   // Appends text to the event-log window's in-memory text.
   virtual void AppendEventLog(const std::string& text) { (void)text; }
+  // Replaces the event-log window's text, with what the event log file holds
+  // once it was started afresh.
+  virtual void ReplaceEventLog(const std::string& text) { (void)text; }
   // The main window's status box and module box.
   virtual void SetStatusText(const std::string& text) { (void)text; }
   virtual void SetModuleText(const std::string& text) { (void)text; }

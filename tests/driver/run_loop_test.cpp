@@ -470,42 +470,78 @@ TEST_F(RunLoopTest, ASnapshotAskedForDuringAPassIsWrittenAtItsEnd) {
 
 // What the initial state's nodes report stays in the new log: the log is
 // emptied once the initial state was found and begins with those reports,
-// for Find Init. Eq. as for a Start that computes it. One that fails or is
-// halted leaves the earlier log byte for byte.
+// for Find Init. Eq. as for a Start that computes it, and the event-log
+// window then shows what the new log holds, not the earlier run's lines.
+// One that fails keeps the earlier log and adds its reports after it; one
+// that is halted leaves the earlier log byte for byte.
 TEST_F(RunLoopTest, ALogBeginsWithWhatTheInitialStateReported) {
   {
     std::ofstream old(folder / "ZVlog.txt", std::ios::binary);
     old << "an earlier run\r\n";
   }
+  tm.host.eventLog = "an earlier run\r\n";  // as View Events loaded it
   initialHook = [](Model& model) { model.sink.ErrorReport("Node 3: retried", false); };
   EXPECT_TRUE(CmdFindInitial(m, s).Succeeded);
   EXPECT_EQ(Log(), "Node 3: retried\r\n");
+  EXPECT_EQ(tm.host.eventLog, Log());
 
   m.run.NeedInitial = true;
   HaltInPass(1);
+  tm.host.eventLog = "an earlier run\r\n";
   EXPECT_EQ(CmdStart(m, s).Outcome, RunOutcome::Halted);
   EXPECT_EQ(Log(), "Node 3: retried\r\nBegin iteration:  1 \r\n");
+  EXPECT_EQ(tm.host.eventLog.rfind("Node 3: retried\r\n\r\nBegin iteration: 1", 0), 0u) << tm.host.eventLog;
 
   const std::string earlier = Log();
+  const std::string window = tm.host.eventLog;
   initialHook = [](Model& model) {
-    model.sink.ErrorReport("Node 2: refused", false);
+    model.sink.ErrorReport("Node 2: not equilibrated", false);
+    model.sink.ErrorReport("Find Init. Eq. failed at node 2", false);
     model.flags.ErrorFlag = true;
   };
   EXPECT_FALSE(CmdFindInitial(m, s).Succeeded);
-  EXPECT_EQ(Log(), earlier);
-  EXPECT_NE(tm.host.eventLog.find("\r\nNode 2: refused"), std::string::npos);  // told all the same
+  EXPECT_EQ(Log(), earlier + "Node 2: not equilibrated\r\nFind Init. Eq. failed at node 2\r\n");
+  EXPECT_EQ(tm.host.eventLog, window + "\r\nNode 2: not equilibrated\r\nFind Init. Eq. failed at node 2");
   EXPECT_FALSE(m.log.IsOpen());
 
   // Halted at its first yield, after a report.
+  const std::string failed = Log();
   initialHook = [](Model& model) {
     model.sink.ErrorReport("Node 20: retried", false);
     model.flags.AbortRun = true;
   };
   EXPECT_FALSE(CmdFindInitial(m, s).Succeeded);
-  EXPECT_EQ(Log(), earlier);
+  EXPECT_EQ(Log(), failed);
   m.run.NeedInitial = true;
   EXPECT_EQ(CmdStart(m, s).Outcome, RunOutcome::InitialHalted);
-  EXPECT_EQ(Log(), earlier);
+  EXPECT_EQ(Log(), failed);
+  EXPECT_FALSE(m.log.IsOpen());
+}
+
+// A run-time error that ends the initial state through the run's handler:
+// its report reaches "ZVlog.txt" after the earlier run's lines and what the
+// initial state reported before it, for Find Init. Eq. and for Start.
+TEST_F(RunLoopTest, TheHandlersReportOfAnInitialStateIsLoggedAfterTheEarlierLines) {
+  const std::string earlier = "an earlier run\r\nBegin iteration:  7 \r\n";
+  {
+    std::ofstream old(folder / "ZVlog.txt", std::ios::binary);
+    old << earlier;
+  }
+  initialHook = [](Model& model) {
+    model.sink.ErrorReport("Node 3: retried", false);
+    ThrowSysError(SysErrorKind::Overflow);
+  };
+  const FindInitialResult f = CmdFindInitial(m, s);
+  EXPECT_EQ(f.Outcome, RunOutcome::HandlerEnded);
+  EXPECT_FALSE(f.Succeeded);
+  const std::string told = "Node 3: retried\r\nOverflow error in subroutine ZVControl.\r\n";
+  EXPECT_EQ(Log(), earlier + told);
+  EXPECT_EQ(tm.host.status, "Overflow error in subroutine ZVControl.");
+  EXPECT_FALSE(m.log.IsOpen());
+
+  EXPECT_EQ(CmdStart(m, s).Outcome, RunOutcome::HandlerEnded);
+  EXPECT_EQ(Log(), earlier + told + told);
+  EXPECT_EQ(initialCalls, 2);
   EXPECT_FALSE(m.log.IsOpen());
 }
 

@@ -99,6 +99,38 @@ TEST_F(EventLog, HeldLinesStartTheLogAfreshOnlyWhenAskedTo) {
   EXPECT_EQ(ReadBytes(LogPath()), "Node 5: retried\r\nBegin iteration:  1 \r\nappended\r\n");
 }
 
+// Held lines added to the earlier log (an initial state that failed): the
+// file keeps its lines and takes the held ones after them; with nothing
+// held no file is touched or made. The held text is the file's, as View
+// Events reads it back.
+TEST_F(EventLog, HeldLinesAddedAfterTheEarlierLog) {
+  EventLogFile log(dir);
+  ASSERT_TRUE(log.HoldLines());
+  EXPECT_FALSE(log.AppendHeld());  // nothing held
+  EXPECT_FALSE(log.IsOpen());
+  EXPECT_FALSE(std::filesystem::exists(LogPath()));
+
+  WriteBytes(LogPath(), "earlier run\r\n");
+  ASSERT_TRUE(log.HoldLines());
+  log.WriteLine(
+      "T = 1200 \xC2\xB0"
+      "C");
+  log.WriteLine("Find Init. Eq. failed at node 3");
+  EXPECT_EQ(log.HeldText(),
+            "T = 1200 \xC2\xB0"
+            "C\r\nFind Init. Eq. failed at node 3\r\n");
+  ASSERT_TRUE(log.AppendHeld());
+  EXPECT_FALSE(log.Holding());
+  log.WriteLine("the handler's report");
+  log.Close();
+  EXPECT_EQ(ReadBytes(LogPath()),
+            "earlier run\r\nT = 1200 \xB0"
+            "C\r\nFind Init. Eq. failed at node 3\r\nthe handler's report\r\n");
+  EXPECT_EQ(ReloadEventLog(log, dir), "earlier run\r\n" + std::string("T = 1200 \xC2\xB0") +
+                                          "C\r\nFind Init. Eq. failed at node 3\r\nthe handler's report\r\n");
+  log.Close();
+}
+
 TEST_F(EventLog, AFailedOpeningLeavesItClosed) {
   EventLogFile log(dir / "missing");
   EXPECT_FALSE(log.OpenNew());

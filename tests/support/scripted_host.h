@@ -52,6 +52,7 @@ class ScriptedHost : public Host {
   long bulkDialogsShown = 0;
 
   void AppendEventLog(const std::string& text) override { eventLog += text; }
+  void ReplaceEventLog(const std::string& text) override { eventLog = text; }
   void SetStatusText(const std::string& text) override { status = text; }
   void SetModuleText(const std::string& text) override { module = text; }
   void Beep() override { ++beeps; }

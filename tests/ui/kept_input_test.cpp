@@ -1,7 +1,8 @@
 // What the user typed is neither lost nor corrupted, with the example column
 // README points a new user to and the real minimiser: Set Current State as
-// Initial needs a state, a Find Init. Eq. that does not succeed leaves the
-// earlier run's log, the run labels follow File > Open, the infiltrant's OK
+// Initial needs a state, a Find Init. Eq. that does not succeed keeps the
+// earlier run's log (one that fails adds its reports after it), the run
+// labels follow File > Open and show a fresh column, the infiltrant's OK
 // saves only a liquid whose properties are its own, and Normalize scales
 // overflowing totals.
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@
 #include "files/setup_file.h"
 #include "files/text_forms.h"
 #include "state/field_rules.h"
+#include "state/sys_error.h"
 #include "support/basalt_column.h"
 #include "support/file_text.h"
 #include "support/scripted_host.h"
@@ -166,12 +168,14 @@ TEST_F(ExampleColumn, CurrentStateAsInitialNeedsAComputedState) {
 }
 
 // "ZVlog.txt" is started afresh only by a Find Init. Eq. that succeeds: one
-// halted at its first yield, or one that fails (a trace element of 0 at node
-// 3), leaves the earlier run's log byte for byte; a successful one empties
-// it.
+// halted at its first yield, or one whose input is refused (a trace element
+// of 0 at node 3, told in its message box), leaves the earlier run's log
+// byte for byte; a successful one empties it, and the event-log window then
+// shows what the new log holds.
 TEST_F(ExampleColumn, OnlyASuccessfulInitialStateStartsTheLogAfresh) {
   const std::string earlier = "an earlier run\r\nBegin iteration:  7 \r\n";
   WriteLog(earlier);
+  host.eventLog = earlier;  // as View Events loaded it
 
   host.haltFirstInitialYield = true;
   EXPECT_FALSE(CmdFindInitial(m).Succeeded);
@@ -187,6 +191,53 @@ TEST_F(ExampleColumn, OnlyASuccessfulInitialStateStartsTheLogAfresh) {
 
   ASSERT_TRUE(CmdFindInitial(m).Succeeded) << Told() << host.status;
   EXPECT_EQ(Log().find("an earlier run"), std::string::npos);
+  EXPECT_EQ(host.eventLog, Log());
+}
+
+// A Find Init. Eq. that fails keeps the earlier run's log and adds what it
+// reported after it, its failure last, in the file as in the window: a node
+// whose minimisation fails (node 18 of the example, flagged with a report
+// of its own, on its cold start and on its retry from node 19), and a
+// run-time error at node 18 caught by the initial state's own handler.
+TEST_F(ExampleColumn, AFailedInitialStateAddsItsReportsToTheEarlierLog) {
+  const std::string earlier = "an earlier run\r\nBegin iteration:  7 \r\n";
+  const auto minimise = m.ws.stablePhases;
+  for (const bool thrown : {false, true}) {
+    SCOPED_TRACE(thrown ? "a run-time error" : "a failed minimisation");
+    WriteLog(earlier);
+    host.eventLog.clear();
+    m.ws.stablePhases = [&](Workspace& ws, double& T, double P, bool flag) {
+      if (ws.eq.CurrentNode != 18) return minimise(ws, T, P, flag);
+      if (thrown) ThrowSysError(SysErrorKind::Overflow);
+      ws.sink.ErrorReport("no assemblage found at node 18", false);
+      ws.flags.ErrorFlag = true;
+    };
+    const FindInitialResult result = CmdFindInitial(m);
+    EXPECT_FALSE(result.Succeeded);
+    EXPECT_NE(result.Message.find("Node: 18, "), std::string::npos) << result.Message;
+    const std::string log = Log();
+    ASSERT_EQ(log.rfind(earlier, 0), 0u) << log;
+    const std::string added = log.substr(earlier.size());
+    const std::string failure =
+        thrown ? "Find Init. Eq. failed at node 18: Overflow error in subroutine FindInitial\r\n"
+               : "Find Init. Eq. failed at node 18: Phase not equilibrated: error returned from "
+                 "minimization\r\n";
+    ASSERT_GE(added.size(), failure.size()) << added;
+    EXPECT_EQ(added.substr(added.size() - failure.size()), failure) << added;
+    if (!thrown) {
+      EXPECT_EQ(added.find("no assemblage found at node 18\r\nno assemblage found at node 18\r\n"), 0u)
+          << added;
+    }
+    // The window was told the same lines as they came.
+    std::string told;
+    for (std::size_t at = 0; at < added.size();) {
+      const std::size_t end = added.find("\r\n", at);
+      told += "\r\n" + added.substr(at, end - at);
+      at = end + 2;
+    }
+    EXPECT_EQ(host.eventLog, told);
+    EXPECT_FALSE(m.log.IsOpen());
+  }
 }
 
 // After File > Open the run labels show the opened column, as they do after
@@ -220,6 +271,54 @@ TEST_F(ExampleColumn, RunLabelsFollowTheOpenedColumn) {
   EXPECT_EQ(f.lblInflation, g.lblInflation);
   EXPECT_TRUE(m.settings == started.settings);
   EXPECT_TRUE(m.col == started.col);
+}
+
+// After a run and File > Open the run labels are those of a fresh column, as
+// at start-up: a time step and a total time of 0 days, the pile top at 0 m in
+// node 0, iteration 0; the model holds the same (the run halted in pass 3 of
+// the example had a time step of some 7 days, 146 days in all and its pile
+// top at 2 m).
+TEST_F(ExampleColumn, RunLabelsAfterARunAndOpenAreAFreshColumns) {
+  ASSERT_TRUE(CmdFindInitial(m).Succeeded) << Told() << host.status;
+  host.passes = 2;
+  ASSERT_EQ(CmdStart(m).Outcome, RunOutcome::Halted);
+  host.passes = 0;
+  const MainFormFields& f = m.fields.MainForm;
+  ASSERT_EQ(m.run.Iteration, 3);
+  ASSERT_NE(f.lblTimeStep, "0.0000");
+  ASSERT_NE(f.lblTotalTime, "0.0000");
+  ASSERT_NE(f.lblPileTop, "0.00");
+
+  SetupFileNames names;
+  ASSERT_TRUE(OpenSetupCommand(m, names, kExample)) << Told();
+  EXPECT_EQ(f.lblTStepLabel, "Time step (days):");
+  EXPECT_EQ(f.lblTimeStep, "0.0000");
+  EXPECT_EQ(f.lblTTimeLable, "Total time (days):");
+  EXPECT_EQ(f.lblTotalTime, "0.0000");
+  EXPECT_EQ(f.lblPileTop, "0.00");
+  EXPECT_EQ(f.lblTopNode, "0");
+  EXPECT_EQ(f.lblIteration, "0");
+  EXPECT_EQ(m.settings.boundary.TimeStep, 0.0);
+  EXPECT_EQ(m.run.TotalTime, 0.0);
+  EXPECT_EQ(m.run.Iteration, 0);
+  EXPECT_EQ(m.col.PileTop, 0.0);
+  EXPECT_EQ(m.col.TopNode, 0);
+  EXPECT_EQ(m.run.InitTop, 0.0);
+
+  // As a start-up on a copy of the file shows them.
+  const zelvane::testing::ProgramFolder copied("kept-input-fresh");
+  fs::copy_file(kExample, copied.path / "ZVsetup.zvd");
+  zelvane::testing::ScriptedHost host2;
+  Model started(host2);
+  host2.flags = &started.flags;
+  ASSERT_TRUE(StartUp(started, copied.path));
+  const MainFormFields& g = started.fields.MainForm;
+  for (const auto& [opened, fresh] :
+       {std::pair{f.lblTStepLabel, g.lblTStepLabel}, std::pair{f.lblTimeStep, g.lblTimeStep},
+        std::pair{f.lblTTimeLable, g.lblTTimeLable}, std::pair{f.lblTotalTime, g.lblTotalTime},
+        std::pair{f.lblPileTop, g.lblPileTop}, std::pair{f.lblTopNode, g.lblTopNode},
+        std::pair{f.lblIteration, g.lblIteration}, std::pair{f.lblVwater, g.lblVwater}})
+    EXPECT_EQ(opened, fresh);
 }
 
 // The infiltrant's OK refuses a composition whose liquid properties cannot be

@@ -46,6 +46,7 @@ class QtHost : public Host {
   Prompts& prompts() { return prompts_; }
 
   void AppendEventLog(const std::string& text) override;
+  void ReplaceEventLog(const std::string& text) override { SetEventLogText(text); }
   void SetStatusText(const std::string& text) override;
   void SetModuleText(const std::string& text) override;
   void Beep() override { prompts_.Beep(); }

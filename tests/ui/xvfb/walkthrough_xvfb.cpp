@@ -13,7 +13,10 @@
 // folder as its argument, the test saves the main window at the first start
 // ("first-start.png"), after Find Init. Eq. ("after-find-initial.png"),
 // after the run ("main-window.png"), after Show Movie ("after-movie.png")
-// and the node viewer ("node-viewer.png") there.
+// and the node viewer ("node-viewer.png") there; the second test saves the
+// main window after File > Open following a run ("after-open.png") and the
+// event-log window after a Start that computed its own initial state
+// ("event-log-after-start.png").
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -23,6 +26,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
@@ -491,6 +496,107 @@ TEST_F(WalkthroughTest, SetUpRunHaltViewReplayReloadSaveQuitAndOpen) {
                      [&main2] { main2.findChild<QAction*>(QStringLiteral("mnuQuit"))->trigger(); });
   EXPECT_EQ(QApplication::exec(), 0);
   EXPECT_TRUE(second->ShutDown());
+}
+
+// Halts the run that a click starts once it has begun pass `pass`.
+void StartAndHaltInPass(Program& program, MainWindow& main, int pass) {
+  QTimer watcher;
+  watcher.setInterval(20);
+  bool halted = false;
+  QObject::connect(&watcher, &QTimer::timeout, &main, [&] {
+    if (halted || program.busy().Current() != Calculation::Run || program.model().run.Iteration < pass)
+      return;
+    halted = true;
+    watcher.stop();
+    Click(&main, "cmdHalt");
+  });
+  watcher.start();
+  Click(&main, "CmdStart");
+  watcher.stop();
+  EXPECT_TRUE(halted);
+  EXPECT_EQ(main.findChild<QLineEdit*>(QStringLiteral("txtbxStatus"))->text(),
+            QStringLiteral("Calculation Aborted."));
+}
+
+// The example column of README: after Find Init. Eq. and a run halted in
+// pass 3, File > Open of the example shows the run labels of a fresh
+// column, as at start-up; after a reload and a second Open, Start computes
+// its own initial state, which starts "ZVlog.txt" afresh, and the event-log
+// window shows what the new log holds, not the first run's passes. Given a
+// folder, the test saves the main window after the Open ("after-open.png")
+// and the event-log window after the second run
+// ("event-log-after-start.png") there.
+TEST_F(WalkthroughTest, OpenAfterARunAndTheEventLogOfStartsOwnInitialState) {
+  RecordingPrompts prompts;
+  std::unique_ptr<Program> program = StartProgram(prompts);
+  ASSERT_FALSE(HasFailure());
+  MainWindow& main = program->mainWindow();
+  Model& m = program->model();
+  const QString example = QString::fromStdString((fs::path(ZELVANE_EXAMPLES) / "basalt-column.zvd").string());
+  auto open = [&] {
+    prompts.boxes.clear();
+    prompts.fileAnswer = example;
+    Action(&main, "mnuOpen")->trigger();
+    EXPECT_TRUE(prompts.boxes.empty()) << Messages(prompts).toStdString();
+    EXPECT_EQ(main.windowTitle(), QStringLiteral("Zelvane [basalt-column.zvd]"));
+  };
+  auto label = [&](const char* name) { return Child<QLabel>(&main, name)->text(); };
+  open();
+  const QStringList startUp = {label("lblTStepLabel"), label("lblTimeStep"), label("lblTTimeLable"),
+                               label("lblTotalTime"),  label("lblPileTop"),  label("lblTopNode"),
+                               label("lblIteration")};
+  EXPECT_EQ(startUp,
+            (QStringList{"Time step (days):", "0.0000", "Total time (days):", "0.0000", "0.00", "0", "0"}));
+
+  Click(&main, "cmdFindInitial");
+  ASSERT_EQ(prompts.boxes.size(), 1u) << Messages(prompts).toStdString();
+  EXPECT_EQ(prompts.boxes[0].text, QStringLiteral("Initial assemblage found successfully!"));
+  StartAndHaltInPass(*program, main, 3);
+  ASSERT_GE(m.run.Iteration, 3);
+  EXPECT_NE(label("lblTotalTime"), QStringLiteral("0.0000"));
+  EXPECT_NE(label("lblTimeStep"), QStringLiteral("0.0000"));
+  EXPECT_NE(label("lblPileTop"), QStringLiteral("0.00"));
+  EXPECT_NE(program->host().EventLogText().find("Begin iteration: 3"), std::string::npos);
+
+  // File > Open: the labels of a fresh column, as at start-up.
+  open();
+  EXPECT_EQ(
+      (QStringList{label("lblTStepLabel"), label("lblTimeStep"), label("lblTTimeLable"),
+                   label("lblTotalTime"), label("lblPileTop"), label("lblTopNode"), label("lblIteration")}),
+      startUp);
+  EXPECT_EQ(label("lblSteps"), QStringLiteral("20"));
+  SavePng(&main, "after-open.png");
+
+  // Iteration 2 of the first run loaded again makes a start possible; File >
+  // Open once more, and Start on the opened column computes its initial
+  // state and starts the log afresh: the window shows what the file then
+  // holds, and the passes of this run after it, not the first run's passes.
+  main.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+  prompts.answers.push_back(true);
+  Type(Child<QLineEdit>(&main, "txtbxLoadIteration"), QStringLiteral("2"), Qt::Key_Return);
+  EXPECT_EQ(m.run.Iteration, 2);
+  EXPECT_TRUE(Child<QPushButton>(&main, "CmdStart")->isEnabled());
+  open();
+  EXPECT_TRUE(m.run.NeedInitial);
+  prompts.boxes.clear();
+  StartAndHaltInPass(*program, main, 1);
+  const std::string file = ReadFile(folder_ / "ZVlog.txt");
+  const std::size_t firstPass = file.find("Begin iteration:  1 \r\n");
+  ASSERT_NE(firstPass, std::string::npos) << file;
+  const std::string window = program->host().EventLogText();
+  EXPECT_EQ(window.rfind(file.substr(0, firstPass) + "\r\nBegin iteration: 1", 0), 0u) << window;
+  EXPECT_EQ(window.find("Begin iteration: 3"), std::string::npos) << window;
+  ViewErrorsForm& events = program->viewErrorsForm();
+  events.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&events));
+  EXPECT_EQ(events.rtErrors()->toPlainText(), ShownText(window));
+  SavePng(&events, "event-log-after-start.png");
+  events.hide();
+
+  QTimer::singleShot(0, &main, [&main] { main.findChild<QAction*>(QStringLiteral("mnuQuit"))->trigger(); });
+  EXPECT_EQ(QApplication::exec(), 0);
+  EXPECT_TRUE(program->ShutDown());
 }
 
 }  // namespace
