@@ -187,7 +187,7 @@ PassOutcome AssemblagePass(Workspace& ws, double T, double P, bool SetErrorFlag)
       removed = true;
     }
     if (removed && eq.NumStable > 0) {
-      for (int i = 1; i <= eq.NumStable; ++i) PhaseCompositions(ws, eq.StablePhase(i), T, P, SetErrorFlag);
+      for (int i = 1; i <= eq.NumStable; ++i) EvaluateSaturation(ws, eq.StablePhase(i), T, P, SetErrorFlag);
       SetNhat(ws, w.N, w.Nhat, w.Unbounded);
       if (ws.flags.ErrorFlag) return PassOutcome::Stop;
       Make_Gv(ws, T, P, w.Gv, w.Nhat, w.V, w.S, w.H, w.Cp, false, SetErrorFlag);
@@ -337,7 +337,7 @@ void ClosingEvaluation(Workspace& ws, double T, double P, bool SetErrorFlag) {
   EvaluateStandardStates(ws, T, P);
   u_Liquid(ws, 0, liq.XLiq, liq.MuLiq, liq.LiqS, liq.LiqH, T, P);
   if (eq.NumStable > 0) {
-    PhaseCompositions(ws, 0, T, P, SetErrorFlag);
+    EvaluateSaturation(ws, 0, T, P, SetErrorFlag);
     if (ReleaseVanishedEndMembers(ws)) {
       ClearRoundingNegatives(ws);
       LiquidComponentFractions(ws, eq.Nsave);
@@ -367,7 +367,7 @@ void ClosingEvaluation(Workspace& ws, double T, double P, bool SetErrorFlag) {
     // supersaturated phase left out.
     bool same = true;
     for (int k = 1; k <= kNumOxides; ++k) same = same && lastLiquid[k - 1] == liq.XLiq(k);
-    if (!same) PhaseCompositions(ws, 0, T, P, SetErrorFlag);
+    if (!same) EvaluateSaturation(ws, 0, T, P, SetErrorFlag);
     Make_Gv(ws, T, P, w.Gv, eq.Nsave, w.V, w.S, w.H, w.Cp, true, SetErrorFlag);
     eq.TargetV = w.V;
     eq.TargetH = w.H;
@@ -772,9 +772,9 @@ void MinimiseOnce(Workspace& ws, double& T, double P, bool SetErrorFlag) {
       LiquidComponentFractions(ws, w.Nhat);
       u_Liquid(ws, 0, liq.XLiq, liq.MuLiq, liq.LiqS, liq.LiqH, T, P);
       if (w.PassCount == 1 || eq.NumStable == 0) {
-        PhaseCompositions(ws, 0, T, P, SetErrorFlag);
+        EvaluateSaturation(ws, 0, T, P, SetErrorFlag);
       } else {
-        for (int i = 1; i <= eq.NumStable; ++i) PhaseCompositions(ws, eq.StablePhase(i), T, P, SetErrorFlag);
+        for (int i = 1; i <= eq.NumStable; ++i) EvaluateSaturation(ws, eq.StablePhase(i), T, P, SetErrorFlag);
       }
       if (w.PassCount == 1 && w.CapReached) {
         w.CapReached = false;
