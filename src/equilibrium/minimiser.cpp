@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <string>
 
@@ -187,7 +188,7 @@ PassOutcome AssemblagePass(Workspace& ws, double T, double P, bool SetErrorFlag)
       removed = true;
     }
     if (removed && eq.NumStable > 0) {
-      for (int i = 1; i <= eq.NumStable; ++i) PhaseCompositions(ws, eq.StablePhase(i), T, P, SetErrorFlag);
+      for (int i = 1; i <= eq.NumStable; ++i) EvaluateSaturation(ws, eq.StablePhase(i), T, P, SetErrorFlag);
       SetNhat(ws, w.N, w.Nhat, w.Unbounded);
       if (ws.flags.ErrorFlag) return PassOutcome::Stop;
       Make_Gv(ws, T, P, w.Gv, w.Nhat, w.V, w.S, w.H, w.Cp, false, SetErrorFlag);
@@ -337,7 +338,7 @@ void ClosingEvaluation(Workspace& ws, double T, double P, bool SetErrorFlag) {
   EvaluateStandardStates(ws, T, P);
   u_Liquid(ws, 0, liq.XLiq, liq.MuLiq, liq.LiqS, liq.LiqH, T, P);
   if (eq.NumStable > 0) {
-    PhaseCompositions(ws, 0, T, P, SetErrorFlag);
+    EvaluateSaturation(ws, 0, T, P, SetErrorFlag);
     if (ReleaseVanishedEndMembers(ws)) {
       ClearRoundingNegatives(ws);
       LiquidComponentFractions(ws, eq.Nsave);
@@ -367,7 +368,7 @@ void ClosingEvaluation(Workspace& ws, double T, double P, bool SetErrorFlag) {
     // supersaturated phase left out.
     bool same = true;
     for (int k = 1; k <= kNumOxides; ++k) same = same && lastLiquid[k - 1] == liq.XLiq(k);
-    if (!same) PhaseCompositions(ws, 0, T, P, SetErrorFlag);
+    if (!same) EvaluateSaturation(ws, 0, T, P, SetErrorFlag);
     Make_Gv(ws, T, P, w.Gv, eq.Nsave, w.V, w.S, w.H, w.Cp, true, SetErrorFlag);
     eq.TargetV = w.V;
     eq.TargetH = w.H;
@@ -772,9 +773,9 @@ void MinimiseOnce(Workspace& ws, double& T, double P, bool SetErrorFlag) {
       LiquidComponentFractions(ws, w.Nhat);
       u_Liquid(ws, 0, liq.XLiq, liq.MuLiq, liq.LiqS, liq.LiqH, T, P);
       if (w.PassCount == 1 || eq.NumStable == 0) {
-        PhaseCompositions(ws, 0, T, P, SetErrorFlag);
+        EvaluateSaturation(ws, 0, T, P, SetErrorFlag);
       } else {
-        for (int i = 1; i <= eq.NumStable; ++i) PhaseCompositions(ws, eq.StablePhase(i), T, P, SetErrorFlag);
+        for (int i = 1; i <= eq.NumStable; ++i) EvaluateSaturation(ws, eq.StablePhase(i), T, P, SetErrorFlag);
       }
       if (w.PassCount == 1 && w.CapReached) {
         w.CapReached = false;
@@ -873,6 +874,48 @@ class HeldReports {
   std::vector<EventSink::HeldEvent>& into_;
 };
 
+// The attempts of a minimisation, in the order they run: each with or
+// without the step cut and the liquid floor's fallback rules. The first is
+// the minimisation itself; the others run only when every one before them
+// failed. Attempt i sets bit 0 of i for the cut and bit 1 for the fallback
+// rules, so that the attempt without one of its options is i less that bit.
+struct RetryAttempt {
+  bool cut, fallback;
+  const char* recoveredBy;  // the notice's words for a call it recovers
+};
+constexpr RetryAttempt kAttempts[] = {
+    {false, false, nullptr},
+    {true, false, "a second attempt with its steps cut at the bounds"},
+    {false, true, "a further attempt with the liquid floor's fallback rules"},
+    {true, true, "a further attempt with its steps cut at the bounds and the liquid floor's fallback rules"},
+};
+constexpr int kCutBit = 1, kFallbackBit = 2;
+constexpr bool AttemptsInBitOrder() {
+  for (int i = 0; i < static_cast<int>(std::size(kAttempts)); ++i)
+    if (kAttempts[i].cut != ((i & kCutBit) != 0) || kAttempts[i].fallback != ((i & kFallbackBit) != 0))
+      return false;
+  return true;
+}
+static_assert(AttemptsInBitOrder());
+
+// What an attempt met that decides whether an option would change it: a
+// target holding a bounded end-member below zero (without one, the cut
+// changes nothing) and a point where the floor's two rules decide otherwise
+// (without one, the fallback rules change nothing).
+struct AttemptMet {
+  bool outOfBounds = false, floorRules = false;
+};
+
+// The attempt that attempt i would repeat, given what the attempts before
+// it met (`met`, of every attempt before i, run or repeated); -1 when it
+// would repeat none. Attempt i repeats the attempt without one of its
+// options when that attempt met nothing the option changes.
+int RepeatedAttempt(int i, const AttemptMet (&met)[std::size(kAttempts)]) {
+  if (kAttempts[i].cut && !met[i - kCutBit].outOfBounds) return i - kCutBit;
+  if (kAttempts[i].fallback && !met[i - kFallbackBit].floorRules) return i - kFallbackBit;
+  return -1;
+}
+
 // The minimisation, and where it fails, again with the step cut and with
 // the liquid floor's fallback rules.
 //
@@ -891,8 +934,9 @@ class HeldReports {
 // refuses: see RefusedPhase) starts again from the same state, with the cut
 // on when its steps met a target below the bounds (without one, the cut
 // changes nothing), then with the fallback rules, and with both when those
-// steps met such a target; an attempt that would repeat one already run is
-// skipped. The first further attempt that passes the same test gives the
+// steps met such a target (kAttempts); an attempt that would repeat one
+// already run is skipped (RepeatedAttempt). The first further attempt that
+// passes the same test gives the
 // result; when none does, the first attempt's result, flag and reports
 // stand as if no further attempt had run. The first attempt's
 // reports are held until its outcome is known: given as they were when it
@@ -959,24 +1003,19 @@ void MinimiseWithRetry(Workspace& ws, double& T, double P, bool SetErrorFlag) {
     w.StepCut = w.FloorFallback = false;
     return !ws.flags.AbortRun && !AttemptFailed(ws);
   };
-  // An attempt under the fallback rules repeats one under the plain rules
-  // with the same cut when that one met no point where the two rules decide
-  // otherwise, and the cut changes nothing in an attempt whose targets held
-  // no bounded end-member below zero: such attempts are not run.
+  // The further attempts in order, each skipped when it would repeat one
+  // already run or skipped (it would then meet what that one met).
   const char* recoveredBy = nullptr;
-  const bool firstMet = w.FloorRulesMet, firstOut = w.TargetOutOfBounds;
-  bool cutMet = false;
-  if (firstOut) {
-    if (attempt(true, false)) recoveredBy = "a second attempt with its steps cut at the bounds";
-    cutMet = w.FloorRulesMet;
+  AttemptMet met[std::size(kAttempts)];
+  met[0] = {w.TargetOutOfBounds, w.FloorRulesMet};
+  for (int i = 1; i < static_cast<int>(std::size(kAttempts)) && !recoveredBy && !ws.flags.AbortRun; ++i) {
+    if (const int same = RepeatedAttempt(i, met); same >= 0) {
+      met[i] = met[same];
+      continue;
+    }
+    if (attempt(kAttempts[i].cut, kAttempts[i].fallback)) recoveredBy = kAttempts[i].recoveredBy;
+    met[i] = {w.TargetOutOfBounds, w.FloorRulesMet};
   }
-  bool fallbackOut = firstOut;
-  if (!recoveredBy && !ws.flags.AbortRun && firstMet) {
-    if (attempt(false, true)) recoveredBy = "a further attempt with the liquid floor's fallback rules";
-    fallbackOut = w.TargetOutOfBounds;
-  }
-  if (!recoveredBy && !ws.flags.AbortRun && fallbackOut && (!firstOut || cutMet) && attempt(true, true))
-    recoveredBy = "a further attempt with its steps cut at the bounds and the liquid floor's fallback rules";
 
   if (recoveredBy) {
     std::string text =

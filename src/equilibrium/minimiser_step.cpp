@@ -488,6 +488,13 @@ void BoundedTarget(Workspace& ws, int M, int N) {
 
 }  // namespace
 
+void EvaluateSaturation(Workspace& ws, int Phase, double T, double P, bool SetErrorFlag) {
+  MinimiserWork& w = ws.gmin;
+  FloorRule rule{.liquidAtHand = w.FloorFallback};
+  PhaseCompositions(ws, Phase, T, P, SetErrorFlag, rule);
+  if (rule.priced && !w.FloorFallback) w.FloorRulesMet = true;
+}
+
 void Make_Gv(Workspace& ws, double T, double P, Array1<double>& Gv, Array1<double>& Nhat, double& V,
              double& S, double& H, double& Cp, bool Recompute, bool SetErrorFlag) {
   EquilibriumState& eq = ws.eq;
@@ -499,7 +506,7 @@ void Make_Gv(Workspace& ws, double T, double P, Array1<double>& Gv, Array1<doubl
     eq.LiqCp = 0.0;
     if (Recompute) {
       EvaluateLiquid(ws, Nhat, T, P);
-      for (int i = 1; i <= eq.NumStable; ++i) PhaseCompositions(ws, eq.StablePhase(i), T, P, SetErrorFlag);
+      for (int i = 1; i <= eq.NumStable; ++i) EvaluateSaturation(ws, eq.StablePhase(i), T, P, SetErrorFlag);
     }
 
     const LiquidState& liq = ws.liq;

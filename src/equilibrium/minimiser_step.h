@@ -44,6 +44,14 @@ enum LiquidBound : int {
 // each step).
 void SetLiquidBounds(Workspace& ws);
 
+// The saturation test (PhaseCompositions) of phase `Phase` (0: every
+// phase) under the floor rule of the attempt: a lacking component priced
+// on the liquid at hand under the fallback rules (ws.gmin.FloorFallback),
+// else on the reference liquid, which then notes in ws.gmin.FloorRulesMet
+// that the fallback rules would decide otherwise. Every saturation test of
+// a minimisation goes through here.
+void EvaluateSaturation(Workspace& ws, int Phase, double T, double P, bool SetErrorFlag);
+
 // Potentials Gv of every variable at the point Nhat and the totals of the
 // system: V (J/bar), S (J/K), H (J) and the solids' heat capacity Cp (J/K).
 // Also sets GsysSum (sum of potential times amount), SysMass, the liquid's

@@ -85,13 +85,15 @@ struct MinimiserWork {
   // would go below zero (BoundedTarget): set only for further attempts of a
   // call whose first attempt failed (see CalcStablePhases).
   bool StepCut = false;
-  // Whether the liquid floor takes its fallback rules (see PinAtFloor and
-  // the saturation test's price of a lacking component): set only for the
-  // further attempts of a call whose attempts under the plain rules failed.
+  // Whether the liquid floor takes its fallback rules (see PinAtFloor, and
+  // EvaluateSaturation, which passes the rule to the saturation test's
+  // price of a lacking component): set only for the further attempts of a
+  // call whose attempts under the plain rules failed.
   bool FloorFallback = false;
   // Whether an attempt under the plain rules met a point where the fallback
-  // rules decide otherwise (a pin, or a lacking component priced): without
-  // one, an attempt under the fallback rules would repeat it.
+  // rules decide otherwise (a pin, or a lacking component priced; set by the
+  // step and by EvaluateSaturation): without one, an attempt under the
+  // fallback rules would repeat it.
   bool FloorRulesMet = false;
   // A step of this call (without the cut) had a target holding a bounded
   // end-member below zero: only such a call can end otherwise with the cut.

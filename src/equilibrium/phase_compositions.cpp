@@ -43,7 +43,7 @@ enum class Outcome { Next, Failure, Abort };
 //    supersaturated and enters, and the liquid then holds what it gives.
 // Under the plain rule the component is taken at the fraction f is of a
 // liquid of kReferenceLiquid, beside the other fractions as they are. Under
-// the minimiser's fallback rules (ws.gmin.FloorFallback) it is priced on the
+// the minimiser's fallback rules (rule.liquidAtHand) it is priced on the
 // composition the liquid at hand (n = ws.liq.TotalMoles) holds once it takes
 // in f: the component at f / (n + f), every other fraction times
 // n / (n + f). In a small liquid the floor is a larger fraction and the
@@ -54,15 +54,15 @@ enum class Outcome { Next, Failure, Abort };
 // other fractions are not rescaled, which would move every potential by
 // some RT f, because calls far below the liquidus follow paths that a
 // change of that size alters.)
-double LackingPotential(Workspace& ws, int k, double T, double P) {
+double LackingPotential(Workspace& ws, int k, double T, double P, FloorRule& rule) {
   PhaseCompositionsWork& w = ws.satWork.sat;
   for (auto* a : {&w.XLacking, &w.MuLacking, &w.SLacking, &w.HLacking}) a->Resize(Bounds(1, kNumOxides));
-  if (ws.gmin.FloorFallback) {
+  rule.priced = true;
+  if (rule.liquidAtHand) {
     const double n = std::max(ws.liq.TotalMoles, 0.0);
     for (int j = 1; j <= kNumOxides; ++j) w.XLacking(j) = ws.liq.XLiq(j) * (n / (n + kLiquidFloor));
     w.XLacking(k) = kLiquidFloor / (n + kLiquidFloor);
   } else {
-    ws.gmin.FloorRulesMet = true;  // the fallback rules price it otherwise
     for (int j = 1; j <= kNumOxides; ++j) w.XLacking(j) = ws.liq.XLiq(j);
     w.XLacking(k) = kLiquidFloor / kReferenceLiquid;
   }
@@ -190,7 +190,8 @@ void ClearRows(PhaseState& ps, int p) {
         ps.PhaseCpEM(p, j) = 0.0;
 }
 
-Outcome EvaluatePhase(Workspace& ws, int p, double T, double P, bool SetErrorFlag, bool& wrotePartner) {
+Outcome EvaluatePhase(Workspace& ws, int p, double T, double P, bool SetErrorFlag, FloorRule& rule,
+                      bool& wrotePartner) {
   PhaseCompositionsWork& w = ws.satWork.sat;
   PhaseState& ps = ws.phase;
   const double RT = kR * T;
@@ -233,7 +234,7 @@ Outcome EvaluatePhase(Workspace& ws, int p, double T, double P, bool SetErrorFla
         available = false;
       } else {
         const bool flagged = ws.flags.ErrorFlag;
-        gr -= nu * LackingPotential(ws, k + 1, T, P);
+        gr -= nu * LackingPotential(ws, k + 1, T, P, rule);
         if (ws.flags.ErrorFlag && !flagged) {  // the liquid model has told its own error
           ws.satWork.fitFailure = "The liquid model failed to price the lacking " +
                                   UnpaddedText(ws.db.species.LiqComponentName(k + 1)) + " (u_Liquid).";
@@ -366,7 +367,7 @@ Outcome EvaluatePhase(Workspace& ws, int p, double T, double P, bool SetErrorFla
 
 }  // namespace
 
-void PhaseCompositions(Workspace& ws, int Phase, double T, double P, bool SetErrorFlag) {
+void PhaseCompositions(Workspace& ws, int Phase, double T, double P, bool SetErrorFlag, FloorRule& rule) {
   // A call made with the error flag set belongs to a calculation that has
   // failed already and said why where it failed (a liquid with a negative
   // component, refused by MoleFractions before its potentials were taken):
@@ -392,7 +393,7 @@ void PhaseCompositions(Workspace& ws, int Phase, double T, double P, bool SetErr
     for (p = first; p <= last; ++p) {
       if ((p == 3 && skip3) || (p == 5 && skip5)) continue;
       bool wrotePartner = false;
-      const Outcome o = EvaluatePhase(ws, p, T, P, SetErrorFlag, wrotePartner);
+      const Outcome o = EvaluatePhase(ws, p, T, P, SetErrorFlag, rule, wrotePartner);
       if (o == Outcome::Abort) return;
       if (o == Outcome::Failure) {
         failure("");
@@ -409,6 +410,11 @@ void PhaseCompositions(Workspace& ws, int Phase, double T, double P, bool SetErr
     ws.flags.ErrorFlag = true;  // the phases after this one were not evaluated
     failure(ErrorText(e));
   }
+}
+
+void PhaseCompositions(Workspace& ws, int Phase, double T, double P, bool SetErrorFlag) {
+  FloorRule plain;
+  PhaseCompositions(ws, Phase, T, P, SetErrorFlag, plain);
 }
 
 }  // namespace zelvane

@@ -1,10 +1,12 @@
-// Shared set-up of the saturation tests: a model with the built-in database
-// loaded, the machine precision in place, error trapping on and the
-// minimiser's objectives registered.
+// Shared set-up of the saturation and minimiser tests: a model with the
+// built-in database loaded, the machine precision in place, error trapping
+// on and the minimiser's objectives registered; and the check of a result
+// at equilibrium.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <initializer_list>
 #include <string>
 
@@ -40,6 +42,32 @@ class EquilibriumTest : public ::testing::Test {
     ASSERT_TRUE(Gibbs(ws, T, P, P));
     u_Liquid(ws, 0, ws.liq.XLiq, ws.liq.MuLiq, ws.liq.LiqS, ws.liq.LiqH, T, P);
     ASSERT_FALSE(m.flags.ErrorFlag);
+  }
+
+  // Whether phase p is in the assemblage of the workspace.
+  bool InAssemblage(int p) const {
+    for (int i = 1; i <= ws.eq.NumStable; ++i)
+      if (ws.eq.StablePhase(i) == p) return true;
+    return false;
+  }
+
+  // A result at equilibrium, as the minimiser's own rules read it: every
+  // phase of the assemblage within 100 J/mol of equilibrium, and none that
+  // may form left out below -10 J/mol (not excluded, and not barred by a
+  // phase of the silica group that is present: silica, ilmenite and biotite
+  // exclude each other).
+  void ExpectAtEquilibrium(const std::string& where) const {
+    constexpr int kSilica = 16, kIlmenite = 17, kBiotite = 18;
+    const bool silicaGroup = InAssemblage(kSilica) || InAssemblage(kIlmenite) || InAssemblage(kBiotite);
+    for (int p = 1; p <= 38; ++p) {
+      const double a = ws.phase.PhaseAffinity(p);
+      if (InAssemblage(p)) {
+        EXPECT_LT(std::abs(a), 100.0) << where << ": phase " << p << " present";
+      } else if (!m.settings.thermo.Excluded(p) &&
+                 !((p == kSilica || p == kIlmenite || p == kBiotite) && silicaGroup)) {
+        EXPECT_GE(a, -10.0) << where << ": phase " << p << " left out";
+      }
+    }
   }
 
   testing::TestModel tm;

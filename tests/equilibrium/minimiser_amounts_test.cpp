@@ -643,12 +643,6 @@ TEST_F(MinimiserAmountsTest, EveryResultIsAnEquilibriumOrAToldFailure) {
 // liquid's SiO2 at -0.16 mol and needed the retry.)
 TEST_F(MinimiserAmountsTest, DryBasaltSolvesUnflaggedFrom1473To1373K) {
   const testing::BasaltBulk b = testing::BasaltWithVolatiles(0.0, 0.0, 0.0);
-  constexpr int kSilica = 16, kIlmenite = 17, kBiotite = 18;
-  auto present = [&](int p) {
-    for (int i = 1; i <= eq.NumStable; ++i)
-      if (eq.StablePhase(i) == p) return true;
-    return false;
-  };
   std::vector<Result> cold;
   for (bool warm : {false, true}) {
     ColdStart(b);
@@ -664,16 +658,7 @@ TEST_F(MinimiserAmountsTest, DryBasaltSolvesUnflaggedFrom1473To1373K) {
       Minimise(T);
       ExpectSoundResult(where);
       EXPECT_EQ(Log(), "") << where;
-      for (int p = 1; p <= 38; ++p) {
-        const double a = ws.phase.PhaseAffinity(p);
-        if (present(p)) {
-          EXPECT_LT(std::abs(a), 100.0) << where << ": phase " << p << " present";
-        } else if (!m.settings.thermo.Excluded(p) &&
-                   !((p == kSilica || p == kIlmenite || p == kBiotite) &&
-                     (present(kSilica) || present(kIlmenite) || present(kBiotite)))) {
-          EXPECT_GE(a, -10.0) << where << ": phase " << p << " left out";
-        }
-      }
+      ExpectAtEquilibrium(where);
       if (!warm) {
         cold.push_back(Take());
       } else {
@@ -813,14 +798,8 @@ TEST_F(MinimiserAmountsTest, WarmPathThroughAGiversEntryAndExit) {
 // an equilibrium: no flag and no failure told, every phase present within
 // 100 J/mol of equilibrium, none that may form left out below -10 J/mol.
 TEST_F(MinimiserAmountsTest, SilicaGiversFarBelowTheLiquidusEndAtEquilibrium) {
-  constexpr int kSilica = 16, kIlmenite = 17, kBiotite = 18;
   struct Case {
     double P, T;
-  };
-  auto present = [&](int p) {
-    for (int i = 1; i <= eq.NumStable; ++i)
-      if (eq.StablePhase(i) == p) return true;
-    return false;
   };
   for (const Case c : {Case{1000.0, 1288.0}, Case{1.0, 1303.0}, Case{3000.0, 1323.0}}) {
     const std::string where = FormatNumber(c.P, "0") + " bar, " + FormatNumber(c.T, "0") + " K";
@@ -833,16 +812,7 @@ TEST_F(MinimiserAmountsTest, SilicaGiversFarBelowTheLiquidusEndAtEquilibrium) {
     ColdAtFixedT(wt, c.T);
     ExpectSoundResult(where);
     EXPECT_EQ(tm.host.status, "") << where << "\n" << Log();  // no failure told
-    for (int p = 1; p <= 38; ++p) {
-      const double a = ws.phase.PhaseAffinity(p);
-      if (present(p)) {
-        EXPECT_LT(std::abs(a), 100.0) << where << ": phase " << p << " present";
-      } else if (!m.settings.thermo.Excluded(p) &&
-                 !((p == kSilica || p == kIlmenite || p == kBiotite) &&
-                   (present(kSilica) || present(kIlmenite) || present(kBiotite)))) {
-        EXPECT_GE(a, -10.0) << where << ": phase " << p << " left out";
-      }
-    }
+    ExpectAtEquilibrium(where);
   }
 }
 
@@ -1368,7 +1338,7 @@ TEST_F(MinimiserAmountsTest, TraceOfChromiumEndsAtTheTrendOfMoreChromium) {
 // plagioclase and olivine present 111 kJ/mol from equilibrium.
 TEST_F(MinimiserAmountsTest, ColdStartsFarBelowTheLiquidusEndAtEquilibrium) {
   constexpr int kOl = 1, kPl = 2, kAf = 3, kOpx = 4, kCpx = 5, kSp = 7, kMel = 10, kNe = 14, kLc = 15,
-                kKal = 23, kWkt = 24, kSilica = 16, kIlmenite = 17, kBiotite = 18;
+                kKal = 23, kWkt = 24;
   struct Case {
     const char* name;
     std::vector<double> wt;
@@ -1404,11 +1374,6 @@ TEST_F(MinimiserAmountsTest, ColdStartsFarBelowTheLiquidusEndAtEquilibrium) {
        kOl,
        0.0125},
   };
-  auto present = [&](int p) {
-    for (int i = 1; i <= eq.NumStable; ++i)
-      if (eq.StablePhase(i) == p) return true;
-    return false;
-  };
   for (const Case& c : cases) {
     const std::string where = std::string(c.name) + ", " + FormatNumber(c.T, "0") + " K";
     Array1<double> wt(Bounds(1, 15));
@@ -1419,19 +1384,8 @@ TEST_F(MinimiserAmountsTest, ColdStartsFarBelowTheLiquidusEndAtEquilibrium) {
     ExpectSoundResult(where);
     EXPECT_EQ(tm.host.status, "") << where << "\n" << Log();  // no failure told
     EXPECT_EQ(static_cast<std::size_t>(eq.NumStable), c.size) << where;
-    for (int p : c.phases) EXPECT_TRUE(present(p)) << where << ": phase " << p << " absent";
-    for (int p = 1; p <= 38; ++p) {
-      const double a = ws.phase.PhaseAffinity(p);
-      if (present(p)) {
-        EXPECT_LT(std::abs(a), 100.0) << where << ": phase " << p << " present";
-      } else if (!m.settings.thermo.Excluded(p)) {
-        const bool barred = (p == kSilica || p == kIlmenite || p == kBiotite) &&
-                            (present(kSilica) || present(kIlmenite) || present(kBiotite));
-        if (!barred) {
-          EXPECT_GE(a, -10.0) << where << ": phase " << p << " left out";
-        }
-      }
-    }
+    for (int p : c.phases) EXPECT_TRUE(InAssemblage(p)) << where << ": phase " << p << " absent";
+    ExpectAtEquilibrium(where);
     double amount = 0.0;
     ForEachAssemblageEndMember(ws, [&](int p, int, int k) {
       if (p == c.phase) amount += eq.Nsave(k);

@@ -95,12 +95,6 @@ class MinimiserTest : public EquilibriumTest {
     }
   }
 
-  bool InAssemblage(int p) const {
-    for (int i = 1; i <= eq.NumStable; ++i)
-      if (eq.StablePhase(i) == p) return true;
-    return false;
-  }
-
   std::vector<int> Assemblage() const {
     std::vector<int> a;
     for (int i = 1; i <= eq.NumStable; ++i) a.push_back(eq.StablePhase(i));

@@ -338,6 +338,8 @@ TEST_F(BasaltTest, AlkaliFeldsparComesFromThePlagioclaseTest) {
 // liquid: at hand, in a liquid of 0.03 mol against one of 1.5 mol graphite,
 // which gives two Fe2O3, reads some 2 RT ln 50 (about 96 kJ/mol at 1473 K)
 // less supersaturated, where the bounded liquid can keep what it gives.
+// The rule passed in says whether the evaluation priced a lacking
+// component (where the two rules decide otherwise), and only then.
 TEST_F(BasaltTest, LackingComponentIsPricedAtTheLiquidFloor) {
   Array1<double> basalt = ws.liq.LiqMoles;
   basalt(liq::CO2) = 0.005;
@@ -350,7 +352,6 @@ TEST_F(BasaltTest, LackingComponentIsPricedAtTheLiquidFloor) {
   const Case cases[] = {{liq::SiO2, {7, 10, 26, 27, 34}, {2, 5, 16}}, {liq::Fe2O3, {26, 34}, {}}};
   const double sizes[] = {1.5, 0.03, 1e-6, 1e-7, 3e-8, 3e-9};  // mol of liquid
   for (const bool atHand : {false, true}) {
-    ws.gmin.FloorFallback = atHand;
     for (const Case& c : cases) {
       double graphite[2] = {};
       for (std::size_t size = 0; size < std::size(sizes); ++size) {
@@ -370,15 +371,22 @@ TEST_F(BasaltTest, LackingComponentIsPricedAtTheLiquidFloor) {
           u_Liquid(ws, 0, ws.liq.XLiq, ws.liq.MuLiq, ws.liq.LiqS, ws.liq.LiqH, T, P);
         };
         setLiquid(atHand ? liquid : 1.0, 1e-8);
+        FloorRule rule{.liquidAtHand = atHand};
         double held[kNumPhases + 1] = {};
         for (int p : c.priced) {
-          PhaseCompositions(ws, p, T, P, false);
+          PhaseCompositions(ws, p, T, P, false, rule);
           held[p] = ws.phase.PhaseAffinity(p);
         }
+        EXPECT_FALSE(rule.priced);  // the liquid holds the component: no rule decides
         const Array1<double> muHeld = ws.liq.MuLiq;
         setLiquid(liquid, 0.0);
         for (int p : c.priced) {
-          PhaseCompositions(ws, p, T, P, false);
+          rule.priced = false;
+          PhaseCompositions(ws, p, T, P, false, rule);
+          bool gives = false;  // an end-member that gives the component back
+          for (int j = 1; j <= NumEndMembers(ws, p); ++j)
+            gives = gives || ws.db.phases.EndMemberStoich(p, j, c.lacking) < 0.0;
+          EXPECT_EQ(rule.priced, gives) << "phase " << p;
           const double a = ws.phase.PhaseAffinity(p);
           if (NumEndMembers(ws, p) == 1) {
             // A pure phase: its affinity G0 - sum of nu_j mu_j, with the
@@ -398,7 +406,7 @@ TEST_F(BasaltTest, LackingComponentIsPricedAtTheLiquidFloor) {
         }
         if (size < 2) graphite[size] = ws.phase.PhaseAffinity(34);
         for (int p : c.unavailable) {
-          PhaseCompositions(ws, p, T, P, false);
+          PhaseCompositions(ws, p, T, P, false, rule);
           EXPECT_EQ(ws.phase.PhaseAffinity(p), 1e6) << "phase " << p;
         }
       }

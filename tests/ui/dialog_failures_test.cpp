@@ -6,12 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QGuiApplication>
 #include <QMessageBox>
-#include <QPixmap>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -25,6 +22,7 @@
 
 #include "dialog_fixture.h"
 #include "equilibrium/minimiser.h"
+#include "pictures.h"
 #include "recording_prompts.h"
 #include "state/field_rules.h"
 #include "support/basalt_column.h"
@@ -681,33 +679,23 @@ TEST_F(DialogFailuresTest, MessageBoxesStandOverTheDialogInUse) {
 
 // --- pictures ------------------------------------------------------------------------------
 
-// With ZELVANE_RENDER_DIR set (run under xvfb-run with QT_QPA_PLATFORM=xcb),
-// each failure is saved as the user sees it: the dialog with its status
-// line and, where one is shown, the message box over it (the screen around
-// both). Skipped otherwise.
-TEST_F(DialogFailuresTest, SavesPicturesOfTheFailures) {
-  const char* dir = std::getenv("ZELVANE_RENDER_DIR");
-  if (!dir) GTEST_SKIP() << "ZELVANE_RENDER_DIR not set";
+// Each failure as the user sees it: its message box, where one is shown,
+// standing over the dialog with its text whole, on the screen, with ink
+// where the text stands in the picture; then the dialog with its status
+// line, which shows the whole of its last line (see pictures.h;
+// ZELVANE_RENDER_DIR keeps the pictures to look at).
+TEST_F(DialogFailuresTest, FailuresAreSeenWhole) {
+  testing::Pictures pictures;
   QString name;
   QWidget* dialog = nullptr;
-  auto grab = [&](QRect area) {
-    QScreen* screen = QGuiApplication::primaryScreen();
-    area = area.adjusted(-10, -10, 10, 10).intersected(screen->geometry());
-    const QPixmap shot = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height());
-    EXPECT_TRUE(shot.save(QString::fromUtf8(dir) + "/" + name + ".png")) << name.toStdString();
-  };
-  // A real box over its parent, kept open until the screen is grabbed.
-  prompts.onBox = [&](const testing::RecordingPrompts::Box& b) {
-    QMessageBox box(b.icon == MessageIcon::None ? QMessageBox::NoIcon : QMessageBox::Warning, b.title, b.text,
-                    b.kind == QStringLiteral("yesno") ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok,
-                    b.parent);
-    box.show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&box));
-    QTest::qWait(200);
-    QRect area = box.frameGeometry();
-    if (dialog) area = area.united(dialog->frameGeometry());
-    grab(area);
-    box.close();
+  prompts.onBox = [&](const testing::RecordingPrompts::Box& b) { pictures.ExpectBoxSeen(b, dialog, name); };
+  // The dialog after its command, and its status line, whole.
+  auto after = [&](QWidget& window) {
+    const QImage picture = pictures.Save(name + QStringLiteral("-after"), window);
+    const auto* status = window.findChild<PictureBox*>(QStringLiteral("pboxStatus"));
+    if (!status || status->Text().isEmpty()) return;
+    EXPECT_TRUE(testing::ShowsWholeText(*status)) << name.toStdString();
+    EXPECT_TRUE(testing::HoldsInk(picture, pictures.InPicture(*status))) << name.toStdString();
   };
   auto run = [&](const char* picture, QWidget& window, const std::function<void()>& open,
                  const std::function<void()>& click) {
@@ -715,11 +703,10 @@ TEST_F(DialogFailuresTest, SavesPicturesOfTheFailures) {
     dialog = &window;
     open();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
-    QTest::qWait(100);
+    QApplication::processEvents();
     click();
-    QTest::qWait(100);
-    name += QStringLiteral("-after");
-    grab(window.frameGeometry());
+    QApplication::processEvents();
+    after(window);
     prompts.boxes.clear();
   };
   MainWindow& main = Main();
@@ -796,9 +783,11 @@ TEST_F(DialogFailuresTest, SavesPicturesOfTheFailures) {
     silica->selectAll();
     QTest::keyClicks(silica, QString::fromUtf8(text));
     Bulk().Oxides().Box(2)->setFocus();
-    QTest::qWait(300);
+    QTest::qWait(100);
     name = QStringLiteral("bulk-total-") + QString::fromUtf8(text);
-    grab(Bulk().frameGeometry());
+    const QImage picture = pictures.Save(name, Bulk());
+    EXPECT_TRUE(testing::ShowsWholeText(*Bulk().Total())) << text;
+    EXPECT_TRUE(testing::HoldsInk(picture, pictures.InPicture(*Bulk().Total()))) << text;
   }
   Column(kLamproite, 1473.15, 1000.0);
   run(

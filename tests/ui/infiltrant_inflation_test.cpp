@@ -69,6 +69,7 @@ TEST_F(MagmaDialogsTest, InfiltrantCaptionsAndKeys) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&Inf()));
   EXPECT_EQ(Inf().windowTitle(), QStringLiteral(" Setup Infiltrant Liquid"));
   EXPECT_EQ(Inf().Button("cdFindLiquid")->text(), QStringLiteral("Find &1st node liquid..."));
+  EXPECT_EQ(Inf().findChild<QLabel*>(QStringLiteral("LabelTrace(1)"))->text(), QStringLiteral("Cl"));
   EXPECT_EQ(DialogKeys::Of(&Inf())->DefaultButton(), Inf().Button("cmdOK"));
   EXPECT_EQ(DialogKeys::Of(&Inf())->CancelButton(), nullptr);
   // Enter on a refused flux keeps the dialog open and stores nothing.

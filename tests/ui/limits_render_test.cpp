@@ -1,13 +1,11 @@
-// Renders the diffusion and the compaction dialogs, each with a refused entry
-// and its message box over it, to PNG files in the folder ZELVANE_RENDER_DIR
-// names (for looking at them under Xvfb); skipped without it.
-#include <QGuiApplication>
-#include <QMessageBox>
-#include <QPixmap>
-#include <QScreen>
-
+// The diffusion and the compaction dialogs, each with a refused entry and its
+// message box over it, as the user sees them: each refusal's box stands over
+// its dialog and shows its text whole, on the screen, with ink where the text
+// stands in the picture (see pictures.h; ZELVANE_RENDER_DIR keeps the
+// pictures to look at).
 #include "dialog_fixture.h"
 #include "files/setup_commands.h"
+#include "pictures.h"
 #include "ui/dialogs/compact_form.h"
 #include "ui/dialogs/setup_dialogs.h"
 
@@ -24,29 +22,14 @@ void Type(NumericField* box, const QString& text) {
   QApplication::processEvents();
 }
 
-TEST_F(LimitsRender, SavesTheRefusals) {
-  const char* dir = std::getenv("ZELVANE_RENDER_DIR");
-  if (!dir) GTEST_SKIP() << "ZELVANE_RENDER_DIR not set";
+TEST_F(LimitsRender, RefusalsAreSeenWhole) {
   // The example column: its longest step sets the diffusion's bound.
   SetupFileNames names;
   ASSERT_TRUE(OpenSetupCommand(M(), names, std::filesystem::path(ZELVANE_EXAMPLES) / "basalt-column.zvd"));
+  testing::Pictures pictures;
   QString name;
   QWidget* dialog = nullptr;
-  // A real box over its dialog, kept open until the screen is grabbed.
-  prompts.onBox = [&](const testing::RecordingPrompts::Box& b) {
-    QMessageBox box(QMessageBox::Warning, b.title, b.text, QMessageBox::Ok, b.parent);
-    box.show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&box));
-    QTest::qWait(200);
-    QScreen* screen = QGuiApplication::primaryScreen();
-    const QRect area = box.frameGeometry()
-                           .united(dialog->frameGeometry())
-                           .adjusted(-10, -10, 10, 10)
-                           .intersected(screen->geometry());
-    const QPixmap shot = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height());
-    EXPECT_TRUE(shot.save(QString::fromUtf8(dir) + "/" + name + ".png")) << name.toStdString();
-    box.close();
-  };
+  prompts.onBox = [&](const testing::RecordingPrompts::Box& b) { pictures.ExpectBoxSeen(b, dialog, name); };
 
   program_->setupDialogs().ShowDiffusion();
   DiffusionDialog& d = program_->setupDialogs().Diffusion();
@@ -55,7 +38,7 @@ TEST_F(LimitsRender, SavesTheRefusals) {
   dialog = &d;
   name = QStringLiteral("diffusion-mgo-1e10-refused");
   Type(d.Boxes()->Box(8), QStringLiteral("1e10"));
-  ASSERT_EQ(prompts.boxes.size(), 1u);
+  EXPECT_EQ(prompts.boxes.size(), 1u);
   prompts.boxes.clear();
   d.hide();
 
@@ -69,6 +52,7 @@ TEST_F(LimitsRender, SavesTheRefusals) {
   name = QStringLiteral("compaction-solid-viscosity-1e308-refused");
   Type(c.Box(3), QStringLiteral("1e308"));
   EXPECT_EQ(prompts.boxes.size(), 2u);
+  prompts.onBox = nullptr;
 }
 
 }  // namespace

@@ -8,9 +8,11 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 
 #include "state/host.h"
 
+class QMessageBox;
 class QWidget;
 
 namespace zelvane::ui {
@@ -50,6 +52,14 @@ class QtPrompts : public Prompts {
   QString ChooseSaveFile(QWidget* parent, const QString& caption, const QString& folder,
                          const QString& filter) override;
 };
+
+// The buttons of a message box: OK (a message), Yes and No, OK and Cancel.
+enum class PromptButtons { Ok, YesNo, OkCancel };
+
+// The message box QtPrompts shows, built over `parent` and not yet shown
+// (the window tests take pictures of it).
+std::unique_ptr<QMessageBox> NewPromptBox(QWidget* parent, const QString& text, MessageIcon icon,
+                                          const QString& title, PromptButtons buttons);
 
 // A model text (UTF-8, "\r\n" line breaks) as the windows show it.
 QString ShownText(const std::string& text);

@@ -24,14 +24,28 @@ QMessageBox::Icon BoxIcon(MessageIcon icon) {
 }
 
 QMessageBox::StandardButton Run(QWidget* parent, const QString& text, MessageIcon icon, const QString& title,
-                                QMessageBox::StandardButtons buttons, QMessageBox::StandardButton deflt) {
-  QMessageBox box(BoxIcon(icon), title, QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
-                  buttons, parent);
-  box.setDefaultButton(deflt);
-  return static_cast<QMessageBox::StandardButton>(box.exec());
+                                PromptButtons buttons) {
+  return static_cast<QMessageBox::StandardButton>(NewPromptBox(parent, text, icon, title, buttons)->exec());
 }
 
 }  // namespace
+
+std::unique_ptr<QMessageBox> NewPromptBox(QWidget* parent, const QString& text, MessageIcon icon,
+                                          const QString& title, PromptButtons buttons) {
+  QMessageBox::StandardButtons shown = QMessageBox::Ok;
+  QMessageBox::StandardButton deflt = QMessageBox::Ok;
+  if (buttons == PromptButtons::YesNo) {
+    shown = QMessageBox::Yes | QMessageBox::No;
+    deflt = QMessageBox::Yes;
+  } else if (buttons == PromptButtons::OkCancel) {
+    shown = QMessageBox::Ok | QMessageBox::Cancel;
+  }
+  auto box = std::make_unique<QMessageBox>(
+      BoxIcon(icon), title, QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")), shown,
+      parent);
+  box->setDefaultButton(deflt);
+  return box;
+}
 
 QString ShownText(const std::string& text) {
   return QString::fromStdString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -50,17 +64,15 @@ bool RunOrTell(Prompts& prompts, QWidget* owner, const std::function<void()>& co
 void QtPrompts::Beep() { QApplication::beep(); }
 
 void QtPrompts::Message(QWidget* parent, const QString& text, MessageIcon icon, const QString& title) {
-  Run(parent, text, icon, title, QMessageBox::Ok, QMessageBox::Ok);
+  Run(parent, text, icon, title, PromptButtons::Ok);
 }
 
 bool QtPrompts::AskYesNo(QWidget* parent, const QString& text, MessageIcon icon, const QString& title) {
-  return Run(parent, text, icon, title, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) ==
-         QMessageBox::Yes;
+  return Run(parent, text, icon, title, PromptButtons::YesNo) == QMessageBox::Yes;
 }
 
 bool QtPrompts::AskOkCancel(QWidget* parent, const QString& text, MessageIcon icon, const QString& title) {
-  return Run(parent, text, icon, title, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok) ==
-         QMessageBox::Ok;
+  return Run(parent, text, icon, title, PromptButtons::OkCancel) == QMessageBox::Ok;
 }
 
 QString QtPrompts::ChooseOpenFile(QWidget* parent, const QString& caption, const QString& folder,

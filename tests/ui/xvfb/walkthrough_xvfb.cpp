@@ -12,10 +12,14 @@
 // Message boxes and file choosers go through RecordingPrompts. Given a
 // folder as its argument, the test saves the main window at the first start
 // ("first-start.png"), after Find Init. Eq. ("after-find-initial.png"),
-// after the run ("main-window.png"), after Show Movie ("after-movie.png")
-// and the node viewer ("node-viewer.png") there; the second test saves the
-// main window after File > Open following a run ("after-open.png") and the
-// event-log window after a Start that computed its own initial state
+// after the run ("main-window.png"), after Show Movie ("after-movie.png"),
+// the node viewer ("node-viewer.png"), and the setup dialogs as they are
+// filled in, before their OK ("setup-bulk.png", "setup-misc.png",
+// "setup-infiltrant.png"), or as Setup Compaction and Setup Inflation show
+// them, looked at and closed ("setup-compaction.png",
+// "setup-inflation.png") there; the second test saves the main window after
+// File > Open following a run ("after-open.png") and the event-log window
+// after a Start that computed its own initial state
 // ("event-log-after-start.png").
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -45,7 +49,9 @@
 #include "ui/dialogs/bulk_commands.h"
 #include "ui/dialogs/bulk_dialogs.h"
 #include "ui/dialogs/bulk_form.h"
+#include "ui/dialogs/compact_form.h"
 #include "ui/dialogs/infiltrant_form.h"
+#include "ui/dialogs/inflation_form.h"
 #include "ui/dialogs/misc_form.h"
 #include "ui/dialogs/setup_dialogs.h"
 #include "ui/dialogs/view_node_form.h"
@@ -224,6 +230,7 @@ TEST_F(WalkthroughTest, SetUpRunHaltViewReplayReloadSaveQuitAndOpen) {
   EXPECT_NEAR(m.col.InitialTemperature(1), kBottomC + kKelvin, 1e-9);
   EXPECT_NEAR(m.col.InitialTemperature(11), kBottomC + kKelvin + (kTopC - kBottomC) / 19 * 10, 1e-9);
   EXPECT_NEAR(m.col.InitialTemperature(kNodes), kTopC + kKelvin, 1e-9);
+  SavePng(&bulk, "setup-bulk.png");
   Click(&bulk, "cmdOK");
   EXPECT_FALSE(bulk.isVisible()) << Messages(prompts).toStdString();
   // OK sizes the column again; the end temperatures stay as typed.
@@ -263,6 +270,7 @@ TEST_F(WalkthroughTest, SetUpRunHaltViewReplayReloadSaveQuitAndOpen) {
   QTRY_COMPARE(prompts.boxes.size(), 1u);  // the farfield note follows the check
   EXPECT_TRUE(prompts.boxes[0].text.startsWith(QStringLiteral("Farfield thickness set to 0 ...")));
   EXPECT_FALSE(misc.Box(15)->isEnabled());
+  SavePng(&misc, "setup-misc.png");
   QTest::mouseClick(misc.OkButton(), Qt::LeftButton);
   EXPECT_FALSE(misc.isVisible());
   EXPECT_DOUBLE_EQ(std::stod(m.fields.MiscForm.tbInput(8).Text()), 50.0);
@@ -292,8 +300,24 @@ TEST_F(WalkthroughTest, SetUpRunHaltViewReplayReloadSaveQuitAndOpen) {
   EXPECT_GT(m.settings.infiltration.InfilEntropy, 0.0);
   EXPECT_GT(m.settings.infiltration.RhoInfiltrant, 0.0);
   EXPECT_FALSE(infiltrant.Density()->text().isEmpty());
+  SavePng(&infiltrant, "setup-infiltrant.png");
   Click(&infiltrant, "cmdOK");
   EXPECT_FALSE(infiltrant.isVisible());
+  EXPECT_TRUE(prompts.boxes.empty()) << Messages(prompts).toStdString();
+
+  // --- Setup Compaction and Setup Inflation, looked at and closed without OK.
+  Action(&main, "mnuSetupCompaction")->trigger();
+  CompactForm& compaction = program->compactForm();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&compaction));
+  SavePng(&compaction, "setup-compaction.png");
+  compaction.close();
+  Action(&main, "mnuInflation")->trigger();
+  InflationForm& inflation = program->bulkDialogs().Inflation();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&inflation));
+  SavePng(&inflation, "setup-inflation.png");
+  inflation.close();
+  EXPECT_FALSE(compaction.isVisible());
+  EXPECT_FALSE(inflation.isVisible());
   EXPECT_TRUE(prompts.boxes.empty()) << Messages(prompts).toStdString();
 
   // --- Infiltration as the run constraint.
