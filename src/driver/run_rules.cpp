@@ -6,6 +6,7 @@
 
 #include "database/database.h"
 #include "files/text_forms.h"
+#include "state/compaction_scales.h"
 #include "state/field_rules.h"
 #include "state/model.h"
 #include "state/run_labels.h"
@@ -18,7 +19,6 @@ namespace zelvane {
 
 namespace {
 
-constexpr double kGravity = 980.0;          // cm/s^2
 constexpr double kLargestStepChange = 5.0;  // K per step (times the multiplier)
 
 bool Infiltrating(const Model& m) { return m.fields.MainForm.optionInfiltrate; }
@@ -38,8 +38,12 @@ double AsShown(double v, const char* pattern) { return ParseNumber(FormatNumber(
 
 // The compaction length (cm) from the values set at the run's start.
 double CompactionLength(const Model& m) {
-  const auto& b = m.settings.boundary;
-  return Pow(Div(b.SolidViscosity * m.run.PermeabilityK0, b.LiqViscosityConst), 0.5) * m.run.GrainRadius;
+  CompactionParameters p;
+  p.GrainRadius = m.run.GrainRadius;
+  p.SolidViscosity = m.settings.boundary.SolidViscosity;
+  p.LiquidViscosity = m.settings.boundary.LiqViscosityConst;
+  p.K0 = m.run.PermeabilityK0;
+  return CompactionLengthCm(p);
 }
 
 // The compaction time scale tau (s) as the dialog shows it.
@@ -132,21 +136,14 @@ void WriteGasLabel(Model& m, double threshold) {
 
 CompactionScales ShownCompactionScales(const CompactFormFields& form) {
   CompactionScales s;
-  const auto box = [&](int i) {
-    const auto v = ParseNumber(form.txtbxInput(i).Text());
-    if (!v) ThrowSysError(SysErrorKind::TypeMismatch);
-    return *v;
-  };
+  const CompactionParameters p = ShownCompactionParameters(form);
   try {
-    const double a = box(2) * 0.1, zeta = box(3) * 10, mu = box(4) * 10, k0 = box(5), drho = box(6);
-    const double time = Div(Div(Div(Pow(Div(mu * zeta, k0), 0.5), a), kGravity), drho);
-    s.TimeScaleDays = AsShown(time / 86400.0, "0.00");
+    s.TimeScaleDays = AsShown(CompactionTimeS(p) / 86400.0, "0.00");
   } catch (const SysError&) {
     s.TimeScaleDays = 0.0;
   }
   try {
-    const double a = box(2) * 0.1, mu = box(4) * 10, k0 = box(5), drho = box(6);
-    s.Velocity = AsShown(Finite(drho * (Div(k0 * Pow(a, 2), mu) * kGravity)), "scientific");
+    s.Velocity = AsShown(CompactionVelocityCmS(p), "scientific");
   } catch (const SysError&) {
     s.Velocity = 0.0;
   }
@@ -171,10 +168,12 @@ double StartNodeSpacing(const Model& m) {
 }
 
 double CompactionStepWithoutVelocities(const Model& m, double dz) {
-  const auto& box = m.fields.CompactForm.txtbxInput;
-  const double a = TextValue(box(2).Text()) * 0.1, zeta = TextValue(box(3).Text()) * 10.0;
-  const double mu = TextValue(box(4).Text()) * 10.0, k0 = TextValue(box(5).Text());
-  const double delta = std::sqrt(zeta * k0 / mu) * a;
+  double delta = 0.0;
+  try {
+    delta = CompactionLengthCm(ReadCompactionParameters(m.fields.CompactForm));
+  } catch (const SysError&) {
+    return std::numeric_limits<double>::infinity();
+  }
   return TimeStepMultiplier(m) * (dz / delta) *
          (ShownCompactionScales(m.fields.CompactForm).TimeScaleDays * 86400.0);
 }
@@ -241,11 +240,11 @@ void SetUpTimeStep(Model& m) {
   const double dz = c.NodeSpacing;
   const double flux = m.settings.infiltration.FluxRate;
   if (!Infiltrating(m)) {
-    const auto& box = m.fields.CompactForm.txtbxInput;
-    m.run.GrainRadius = TextValue(box(2).Text()) * 0.1;
-    b.SolidViscosity = TextValue(box(3).Text()) * 10.0;
-    b.LiqViscosityConst = TextValue(box(4).Text()) * 10.0;
-    m.run.PermeabilityK0 = TextValue(box(5).Text());
+    const CompactionParameters p = ReadCompactionParameters(m.fields.CompactForm);
+    m.run.GrainRadius = p.GrainRadius;
+    b.SolidViscosity = p.SolidViscosity;
+    b.LiqViscosityConst = p.LiquidViscosity;
+    m.run.PermeabilityK0 = p.K0;
     b.TimeStep = mult * Div(dz, CompactionLength(m)) * TimeScaleSeconds(m);
   } else {
     if (c.FLiq(1) > 0.0 && flux > 0.0) b.TimeStep = mult * 0.9 * Div(dz, Div(flux, c.FLiq(1)));
