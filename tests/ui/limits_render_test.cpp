@@ -27,7 +27,7 @@ void Type(NumericField* box, const QString& text) {
 TEST_F(LimitsRender, SavesTheRefusals) {
   const char* dir = std::getenv("ZELVANE_RENDER_DIR");
   if (!dir) GTEST_SKIP() << "ZELVANE_RENDER_DIR not set";
-  // The example column: its longest step sets the diffusion's bound.
+  // The example column: its rules' step sets where a coefficient would crawl.
   SetupFileNames names;
   ASSERT_TRUE(OpenSetupCommand(M(), names, std::filesystem::path(ZELVANE_EXAMPLES) / "basalt-column.zvd"));
   QString name;
