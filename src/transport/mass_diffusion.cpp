@@ -485,6 +485,12 @@ void MassDiffusion(Model& model, int& BottomNode, const Array2<double>& MassD,
       if (moved && !boundaryEnd && col.MassLiq(i) > 0.0 &&
           components([&](int k) { return w.Before(i, k); })) {
         ws.gibbs(ws, CurrentT, CurrentP, CurrentP);
+        // The standard states at the node's temperature serve the liquid
+        // after the step too: without them neither liquid is evaluated.
+        if (model.flags.ErrorFlag) {
+          fail("Liquid of node " + std::to_string(i) + " not evaluated error in subroutine MassDiffusion.");
+          return;
+        }
         before = evaluate() && eq.SysV > 0.0;
         sBefore = eq.SysS;
       }
@@ -504,6 +510,12 @@ void MassDiffusion(Model& model, int& BottomNode, const Array2<double>& MassD,
         fail("Negative liquid volume of node " + std::to_string(i) + " error in subroutine MassDiffusion.");
         return;
       }
+      // A liquid the thermodynamics flagged fails the step at its own node
+      // (the next node's conversion would clear the flag).
+      if (model.flags.ErrorFlag) {
+        fail("Liquid of node " + std::to_string(i) + " not evaluated error in subroutine MassDiffusion.");
+        return;
+      }
       const double newRho = Div(100.0, eq.SysV);
       // The node's volume follows its liquid's; its thickness will follow
       // at the next regridding. Its liquid keeps its mass, and so every
@@ -518,9 +530,11 @@ void MassDiffusion(Model& model, int& BottomNode, const Array2<double>& MassD,
       else if (moved || !(col.MassLiq(i) > 0.0))
         col.SLiq(i) = Finite(eq.SysS * 0.01);
     }
+    // A halt that sets the error flag while the step yields leaves the
+    // column as it was.
     model.host().Yield();
     if (model.flags.ErrorFlag) {
-      fail("Liquid of node " + std::to_string(N) + " not evaluated error in subroutine MassDiffusion.");
+      kept.PutBack(col);
       return;
     }
     UpdateBulk(model, 1, N);

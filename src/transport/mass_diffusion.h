@@ -127,8 +127,10 @@ std::string OxideText(const Model& m, int oxide);
 //   node <i> error in subroutine MassDiffusion.", a run-time error (a zero
 //   neighbour mean in a gradient term, a liquid of no volume, a time step of
 //   0) as "<text> error in subroutine MassDiffusion.", a liquid the
-//   thermodynamics flagged as "Liquid of node <i> not evaluated error in
-//   subroutine MassDiffusion.".
+//   thermodynamics flagged (its standard states at the node's temperature,
+//   or its evaluation) as "Liquid of node <i> not evaluated error in
+//   subroutine MassDiffusion.", i the node that failed;
+// - a halt that sets ErrorFlag while the step yields puts the column back.
 // With TrapErrors clear a run-time error passes to the caller.
 void MassDiffusion(Model& model, int& BottomNode, const Array2<double>& MassD,
                    const Array1<double>& SoretCoef, double& CurrentT, double& CurrentP);

@@ -182,20 +182,23 @@ TEST(RunLimitsTest, AFailedDiffusionStepLeavesTheColumnAsItWasAndTellsWhy) {
       std::string::npos)
       << x.host.eventLog;
 
-  // A step that fails after the oxides moved: the top node's liquid cannot
-  // be evaluated at 0 K. Every liquid, density, entropy and thickness goes
-  // back to what it was, and the report names the node.
+  // A step that fails after the oxides moved, at a node below the top: the
+  // liquid of node 5 cannot be evaluated at 0 K. Every liquid, density,
+  // entropy and thickness goes back to what it was, and the report names
+  // node 5.
   m.settings.diffusion.MassD(kMgO, kMgO) = 1e-5;
-  const double topT = c.Temperature(20);
-  c.Temperature(20) = 0.0;
+  const double T5 = c.Temperature(5);
+  c.Temperature(5) = 0.0;
   const ColumnPicture cold(c);
   step();
   EXPECT_TRUE(m.flags.ErrorFlag);
   EXPECT_TRUE(cold == ColumnPicture(c));
-  EXPECT_NE(x.host.eventLog.find("node 20"), std::string::npos) << x.host.eventLog;
+  EXPECT_NE(x.host.eventLog.find("Liquid of node 5 not evaluated error in subroutine MassDiffusion."),
+            std::string::npos)
+      << x.host.eventLog;
 
   // The same step with the node's own temperature moves MgO.
-  c.Temperature(20) = topT;
+  c.Temperature(5) = T5;
   step();
   EXPECT_FALSE(m.flags.ErrorFlag) << x.host.eventLog;
   EXPECT_FALSE(before == ColumnPicture(c));
