@@ -195,7 +195,8 @@ std::optional<RulesStep> RulesTimeStep(const Model& m, double dz) {
     if (m.fields.MainForm.chkSkipAdvection == kUnchecked && flux > 0.0) {
       r.dt = mult * 0.9 * dz / flux;
       r.setBy = "the flux rate (Setup Infiltrant) and the time-step multiplier (Setup Misc)";
-      r.raisedBy = "A larger flux rate, a smaller time-step multiplier or coarser nodes (Setup Bulk)";
+      r.raisedBy =
+          "A larger flux rate, a smaller time-step multiplier or coarser nodes (Setup Bulk) raise the limit.";
     } else {
       const double dmax = LargestDiffusionCoefficient(m);
       if (!(dmax > 0.0)) return std::nullopt;
@@ -203,7 +204,7 @@ std::optional<RulesStep> RulesTimeStep(const Model& m, double dz) {
       r.setBy =
           "the largest diffusion coefficient (Setup Diffusion Coefs) and the time-step multiplier (Setup "
           "Misc)";
-      r.raisedBy = "A smaller time-step multiplier";
+      r.raisedBy = "A smaller time-step multiplier raises the limit.";
     }
   } else {
     // A driven end cools by at most m x 5 K a step; without one, the step
@@ -217,12 +218,16 @@ std::optional<RulesStep> RulesTimeStep(const Model& m, double dz) {
     if (std::isfinite(ends)) {
       r.dt = ends;
       r.setBy = "the cooling rates of the ends and the time-step multiplier (Setup Misc)";
-      r.raisedBy = "Faster cooling of the ends, a smaller time-step multiplier or coarser nodes (Setup Bulk)";
+      r.raisedBy =
+          "Faster cooling of the ends, a smaller time-step multiplier or coarser nodes (Setup Bulk) raise "
+          "the limit.";
     } else {
       r.dt = 0.9 * CompactionStepWithoutVelocities(m, dz);
       r.setBy = "the compaction parameters (Setup Compaction) and the time-step multiplier (Setup Misc)";
       r.raisedBy =
-          "A shorter compaction time scale, a smaller time-step multiplier or coarser nodes (Setup Bulk)";
+          "A shorter compaction time scale, a smaller time-step multiplier or coarser nodes (Setup Bulk) "
+          "raise the "
+          "limit.";
     }
   }
   if (!std::isfinite(r.dt) || !(r.dt > 0.0)) return std::nullopt;
@@ -244,7 +249,7 @@ std::optional<std::string> DiffusionCoefficientProblem(const Model& m, int oxide
     return " its step would be " + FormatNumber(step, "scientific") + " s, more than " +
            GeneralText(kSlowestDiffusionStep) + " times shorter than the " +
            FormatNumber(rules->dt, "scientific") + " s set by " + rules->setBy + ": the run would crawl. " +
-           rules->raisedBy + " raise the limit.";
+           rules->raisedBy;
   };
   // A melt front, where the liquid fraction of a node's neighbours differs
   // most (contrast 1), bounds D dt / dz^2 the most.

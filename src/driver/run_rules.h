@@ -68,7 +68,7 @@ double CompactionStepWithoutVelocities(const Model& m, double dz);
 struct RulesStep {
   double dt = 0.0;       // s
   std::string setBy;     // "the flux rate (Setup Infiltrant) and ..."
-  std::string raisedBy;  // what would raise the coefficients' limit: "A larger flux rate, ..."
+  std::string raisedBy;  // what raises the coefficients' limit: "A larger flux rate, ... raise the limit."
 };
 
 // That step at node spacing dz, as far as the settings tell it: under

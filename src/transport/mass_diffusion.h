@@ -28,10 +28,13 @@ struct TridiagonalSystem;
 // times on the same liquid fractions, the MgO stayed within its range up to
 // k (a + b) = 1.27 and failed from 1.45; on a steeper profile (contrast
 // 0.12) up to 1.24, failing from 1.85; at a melt front (liquid fraction
-// 0.99 over 0.38, contrast 0.47) the overshoot, 0.3 to 0.9 % of the spread
-// at any k below 1.3, grew to 2 % at 0.70, 11 % at 0.93 and 47 % at 1.40,
-// and the step failed at 2.34. At 0.5 a melt front takes k of about 1, a
-// smooth column a tenth of its failing k.
+// 0.99 over 0.38, contrast 0.47) the overshoot, 0.1 to 0.9 % of the spread
+// up to k (a + b) = 0.58, grew to 2 % at 0.70, 11 % at 0.93 and 47 % at
+// 1.40, and the step failed at 2.34. In 20 whole passes at that front the
+// bound 0.5 (k = 1.07) kept the front's profile monotone, where 1 and the
+// rules' own step (k (a + b) = 1.58) left it zigzagging. At 0.5 a melt
+// front takes k of about 1, a smooth column about a third of the k at which
+// it failed.
 inline constexpr double kLargestContrastNumber = 0.5;
 
 // The Soret term is explicit too: it changes a concentration c by
@@ -39,9 +42,10 @@ inline constexpr double kLargestContrastNumber = 0.5;
 // a_c the contrast of c, at most 1. kLargestSoretNumber bounds k |s| x the
 // column's largest SoretSpread, so that no concentration changes by more than
 // half in one step. Measured on the example column (MgO at 1e-5 cm2/s, to
-// the same time at every k): the profiles at k |s| spread up to 0.53 follow
-// those of ten times shorter steps within 0.2 wt%, at 1.6 the top node
-// turned against the profile and at 4.7 the bottom node was 1.4 wt% off.
+// the same time at every k): with s = 0.01 1/K the profile at k |s| spread
+// 0.53 kept within 0.2 wt% of that of ten times shorter steps, and at 1.6
+// its top node turned against the profile; with s = 0.03 at 4.7 the bottom
+// node was 1.4 wt% off.
 inline constexpr double kLargestSoretNumber = 0.5;
 
 // The contrast a + b of liquid fraction and liquid density between the two
