@@ -6,6 +6,7 @@
 
 #include "database/database.h"
 #include "files/text_forms.h"
+#include "state/compaction_scales.h"
 #include "state/field_rules.h"
 #include "state/model.h"
 #include "state/run_labels.h"
@@ -18,7 +19,6 @@ namespace zelvane {
 
 namespace {
 
-constexpr double kGravity = 980.0;          // cm/s^2
 constexpr double kLargestStepChange = 5.0;  // K per step (times the multiplier)
 
 bool Infiltrating(const Model& m) { return m.fields.MainForm.optionInfiltrate; }
@@ -38,8 +38,12 @@ double AsShown(double v, const char* pattern) { return ParseNumber(FormatNumber(
 
 // The compaction length (cm) from the values set at the run's start.
 double CompactionLength(const Model& m) {
-  const auto& b = m.settings.boundary;
-  return Pow(Div(b.SolidViscosity * m.run.PermeabilityK0, b.LiqViscosityConst), 0.5) * m.run.GrainRadius;
+  CompactionParameters p;
+  p.GrainRadius = m.run.GrainRadius;
+  p.SolidViscosity = m.settings.boundary.SolidViscosity;
+  p.LiquidViscosity = m.settings.boundary.LiqViscosityConst;
+  p.K0 = m.run.PermeabilityK0;
+  return CompactionLengthCm(p);
 }
 
 // The compaction time scale tau (s) as the dialog shows it.
@@ -122,6 +126,15 @@ double ConductionStep(const Model& m, double dt, double mult) {
   return std::min(dt, limit * dz * dz / (kappa * curvature));
 }
 
+// The step shortened to what the chemical diffusion of the liquid oxides
+// carries on the column as it stands (LongestDiffusionStep), while it runs.
+void KeepDiffusionCarried(Model& m) {
+  if (m.fields.MainForm.chkSkipMassDiffusion != kUnchecked) return;
+  double& dt = m.settings.boundary.TimeStep;
+  const double longest = LongestDiffusionStep(m);
+  if (dt > longest) dt = longest;
+}
+
 void WriteGasLabel(Model& m, double threshold) {
   const double v = m.run.VGas;
   m.fields.MainForm.lblVwater = std::fabs(v) <= threshold ? FormatNumber(v * 86400.0, "scientific")
@@ -132,21 +145,14 @@ void WriteGasLabel(Model& m, double threshold) {
 
 CompactionScales ShownCompactionScales(const CompactFormFields& form) {
   CompactionScales s;
-  const auto box = [&](int i) {
-    const auto v = ParseNumber(form.txtbxInput(i).Text());
-    if (!v) ThrowSysError(SysErrorKind::TypeMismatch);
-    return *v;
-  };
+  const CompactionParameters p = ShownCompactionParameters(form);
   try {
-    const double a = box(2) * 0.1, zeta = box(3) * 10, mu = box(4) * 10, k0 = box(5), drho = box(6);
-    const double time = Div(Div(Div(Pow(Div(mu * zeta, k0), 0.5), a), kGravity), drho);
-    s.TimeScaleDays = AsShown(time / 86400.0, "0.00");
+    s.TimeScaleDays = AsShown(CompactionTimeS(p) / 86400.0, "0.00");
   } catch (const SysError&) {
     s.TimeScaleDays = 0.0;
   }
   try {
-    const double a = box(2) * 0.1, mu = box(4) * 10, k0 = box(5), drho = box(6);
-    s.Velocity = AsShown(Finite(drho * (Div(k0 * Pow(a, 2), mu) * kGravity)), "scientific");
+    s.Velocity = AsShown(CompactionVelocityCmS(p), "scientific");
   } catch (const SysError&) {
     s.Velocity = 0.0;
   }
@@ -171,57 +177,116 @@ double StartNodeSpacing(const Model& m) {
 }
 
 double CompactionStepWithoutVelocities(const Model& m, double dz) {
-  const auto& box = m.fields.CompactForm.txtbxInput;
-  const double a = TextValue(box(2).Text()) * 0.1, zeta = TextValue(box(3).Text()) * 10.0;
-  const double mu = TextValue(box(4).Text()) * 10.0, k0 = TextValue(box(5).Text());
-  const double delta = std::sqrt(zeta * k0 / mu) * a;
+  double delta = 0.0;
+  try {
+    delta = CompactionLengthCm(ReadCompactionParameters(m.fields.CompactForm));
+  } catch (const SysError&) {
+    return std::numeric_limits<double>::infinity();
+  }
   return TimeStepMultiplier(m) * (dz / delta) *
          (ShownCompactionScales(m.fields.CompactForm).TimeScaleDays * 86400.0);
 }
 
-std::optional<double> LongestTimeStep(const Model& m, double dz) {
+std::optional<RulesStep> RulesTimeStep(const Model& m, double dz) {
   const double mult = TimeStepMultiplier(m);
-  double dt = 0.0;
+  RulesStep r;
   if (Infiltrating(m)) {
     const double flux = m.settings.infiltration.FluxRate;
-    if (m.fields.MainForm.chkSkipAdvection == kChecked || !(flux > 0.0)) return std::nullopt;
-    dt = mult * 0.9 * dz / flux;
+    if (m.fields.MainForm.chkSkipAdvection == kUnchecked && flux > 0.0) {
+      r.dt = mult * 0.9 * dz / flux;
+      r.setBy = "the flux rate (Setup Infiltrant) and the time-step multiplier (Setup Misc)";
+      r.raisedBy =
+          "A larger flux rate, a smaller time-step multiplier or coarser nodes (Setup Bulk) raise the limit.";
+    } else {
+      const double dmax = LargestDiffusionCoefficient(m);
+      if (!(dmax > 0.0)) return std::nullopt;
+      r.dt = mult * dz * dz / dmax;
+      r.setBy =
+          "the largest diffusion coefficient (Setup Diffusion Coefs) and the time-step multiplier (Setup "
+          "Misc)";
+      r.raisedBy = "A smaller time-step multiplier raises the limit.";
+    }
   } else {
-    dt = 0.9 * CompactionStepWithoutVelocities(m, dz);
+    // A driven end cools by at most m x 5 K a step; without one, the step
+    // of a pile without velocities.
+    const ProfileEnds e = EndsOfProfile(m);
+    const auto& b = m.settings.boundary;
+    double ends = std::numeric_limits<double>::infinity();
+    for (const auto& [driven, rate] : {std::pair{e.bottomDriven, ValueOf(b.BottomCoolRate)},
+                                       std::pair{e.topDriven, ValueOf(b.TopCoolRate)}})
+      if (driven && rate != 0.0) ends = std::min(ends, mult * kLargestStepChange / std::fabs(rate));
+    if (std::isfinite(ends)) {
+      r.dt = ends;
+      r.setBy = "the cooling rates of the ends and the time-step multiplier (Setup Misc)";
+      r.raisedBy =
+          "Faster cooling of the ends, a smaller time-step multiplier or coarser nodes (Setup Bulk) raise "
+          "the limit.";
+    } else {
+      r.dt = 0.9 * CompactionStepWithoutVelocities(m, dz);
+      r.setBy = "the compaction parameters (Setup Compaction) and the time-step multiplier (Setup Misc)";
+      r.raisedBy =
+          "A shorter compaction time scale, a smaller time-step multiplier or coarser nodes (Setup Bulk) "
+          "raise the "
+          "limit.";
+    }
   }
-  if (!std::isfinite(dt) || !(dt > 0.0)) return std::nullopt;
-  return dt;
+  if (!std::isfinite(r.dt) || !(r.dt > 0.0)) return std::nullopt;
+  return r;
 }
 
-ValueRange DiffusionCoefficientRange(const Model& m) {
-  ValueRange range{0.0};
+std::optional<std::string> DiffusionCoefficientProblem(const Model& m, int oxide, double D, double soret) {
+  const std::string name = OxideText(m, oxide);
+  const std::string coefficient = "Diffusion coefficient of " + name + " (Setup Diffusion Coefs) is " +
+                                  FormatNumber(D, "scientific") + " cm2/s";
+  if (D < 0.0) return coefficient + ", accepted 0 or more: no step diffuses backwards in time.";
+  if (!(D > 0.0)) return std::nullopt;
   const double dz = StartNodeSpacing(m);
-  if (const std::optional<double> dt = LongestTimeStep(m, dz))
-    range.upper = kLargestDiffusionNumber * dz * dz / *dt;
-  return range;
-}
-
-std::optional<std::string> DiffusionCoefficientProblem(const Model& m, int oxide, double value) {
-  const ValueRange range = DiffusionCoefficientRange(m);
-  if (range.Holds(value)) return std::nullopt;
-  const auto& names = m.db.species.OxideName;
-  const std::string name = names.Empty() ? "oxide " + std::to_string(oxide) : UnpaddedText(names(oxide));
-  std::string text = "Diffusion coefficient of " + name + " (Setup Diffusion Coefs) is " +
-                     FormatNumber(value, "scientific") + " cm2/s, accepted 0";
-  if (!std::isfinite(range.upper)) return text + " or more: no step diffuses backwards in time.";
-  const double dz = StartNodeSpacing(m);
-  return text + " to " + FormatNumber(range.upper, "scientific") +
-         " cm2/s: the chemical diffusion carries D x time step / node spacing^2 up to " +
-         GeneralText(kLargestDiffusionNumber) + ", and at the node spacing of " + FormatNumber(dz, "fixed") +
-         " cm the time step reaches " + FormatNumber(LongestTimeStep(m, dz).value_or(0.0), "scientific") +
-         " s.";
+  const std::optional<RulesStep> rules = RulesTimeStep(m, dz);
+  if (!rules) return std::nullopt;
+  const double slowest = rules->dt / kSlowestDiffusionStep;
+  const std::string spacing = " at the node spacing of " + FormatNumber(dz, "fixed") + " cm";
+  const auto tail = [&](double step) {
+    return " its step would be " + FormatNumber(step, "scientific") + " s, more than " +
+           GeneralText(kSlowestDiffusionStep) + " times shorter than the " +
+           FormatNumber(rules->dt, "scientific") + " s set by " + rules->setBy + ": the run would crawl. " +
+           rules->raisedBy;
+  };
+  // A melt front, where the liquid fraction of a node's neighbours differs
+  // most (contrast 1), bounds D dt / dz^2 the most.
+  const double front = LongestOxideStep(D, 0.0, dz, 1.0, 0.0);
+  if (front < slowest)
+    return coefficient + ", accepted 0 to " +
+           FormatNumber(kLargestContrastNumber * dz * dz / slowest, "scientific") +
+           " cm2/s: at a melt front the chemical diffusion carries D x time step / node spacing^2 up to " +
+           GeneralText(kLargestContrastNumber) + ", so" + spacing + tail(front);
+  if (soret == 0.0) return std::nullopt;
+  // The temperature profile the run starts from.
+  const ColumnState& c = m.col;
+  const bool fresh = m.run.NeedInitial || m.run.InitNodeCount != c.NumNodes;
+  const Array1<double>& T = fresh ? c.InitialTemperature : c.Temperature;
+  const int N = c.NumNodes;
+  double spread = 0.0;
+  if (N >= 3 && T.Lower() <= 1 && T.Upper() >= N)
+    for (int i = 1; i <= N; ++i) spread = std::max(spread, SoretSpread(T, 1, N, i, 1.0));
+  const double step = LongestOxideStep(D, soret, dz, 0.0, spread);
+  if (!(step < slowest)) return std::nullopt;
+  const double bound = kLargestSoretNumber * dz * dz / (D * spread * slowest);
+  return "Soret coefficient of " + name + " (Setup Diffusion Coefs) is " + FormatNumber(soret, "scientific") +
+         " 1/K, accepted " + FormatNumber(-bound, "scientific") + " to " + FormatNumber(bound, "scientific") +
+         " 1/K with its diffusion coefficient of " + FormatNumber(D, "scientific") +
+         " cm2/s: the chemical diffusion carries D x time step / node spacing^2 x Soret coefficient x the "
+         "temperature spread of a node's neighbours up to " +
+         GeneralText(kLargestSoretNumber) + ", so with a spread of " + FormatNumber(spread, "fixed") + " K" +
+         spacing + tail(step);
 }
 
 std::optional<std::string> StoredDiffusionProblem(const Model& m) {
   const auto& d = m.settings.diffusion;
+  const bool soret = m.fields.SetupDiffusionForm.chkUseSoret == kChecked;
   for (int k = 1; k <= kNumOxides; ++k) {
     if (k == d.MBOxide || d.MassD(k, k) == 0.0) continue;
-    if (auto problem = DiffusionCoefficientProblem(m, k, d.MassD(k, k))) return problem;
+    if (auto problem = DiffusionCoefficientProblem(m, k, d.MassD(k, k), soret ? d.SoretCoef(k) : 0.0))
+      return problem;
   }
   return std::nullopt;
 }
@@ -241,14 +306,16 @@ void SetUpTimeStep(Model& m) {
   const double dz = c.NodeSpacing;
   const double flux = m.settings.infiltration.FluxRate;
   if (!Infiltrating(m)) {
-    const auto& box = m.fields.CompactForm.txtbxInput;
-    m.run.GrainRadius = TextValue(box(2).Text()) * 0.1;
-    b.SolidViscosity = TextValue(box(3).Text()) * 10.0;
-    b.LiqViscosityConst = TextValue(box(4).Text()) * 10.0;
-    m.run.PermeabilityK0 = TextValue(box(5).Text());
+    const CompactionParameters p = ReadCompactionParameters(m.fields.CompactForm);
+    m.run.GrainRadius = p.GrainRadius;
+    b.SolidViscosity = p.SolidViscosity;
+    b.LiqViscosityConst = p.LiquidViscosity;
+    m.run.PermeabilityK0 = p.K0;
     b.TimeStep = mult * Div(dz, CompactionLength(m)) * TimeScaleSeconds(m);
+    KeepDiffusionCarried(m);
   } else {
     if (c.FLiq(1) > 0.0 && flux > 0.0) b.TimeStep = mult * 0.9 * Div(dz, Div(flux, c.FLiq(1)));
+    KeepDiffusionCarried(m);
     WriteTimeLabels(m);
   }
 }
@@ -346,6 +413,9 @@ StepChoice ChooseTimeStep(Model& m) {
     const double rate = Div(infl.InflMaxHeight - ValueOf(c.ColumnLengthV), infl.InflTime);
     if (rate * b.TimeStep > 0.1 * c.ColumnLength) b.TimeStep = Div(0.1 * c.ColumnLength, rate);
   }
+
+  // Last, on the step taken: the chemical diffusion carries it.
+  KeepDiffusionCarried(m);
   Finite(b.TimeStep);
   return StepChoice::Chosen;
 }

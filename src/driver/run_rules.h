@@ -13,7 +13,6 @@
 #include <string>
 
 #include "state/bounded_array.h"
-#include "state/setting_ranges.h"
 #include "transport/mass_diffusion.h"
 
 namespace zelvane {
@@ -41,10 +40,17 @@ double VaporVelocity(const Model& m);
 // which sets the step under infiltration when nothing advects.
 double LargestDiffusionCoefficient(const Model& m);
 
-// --- the range of the liquid diffusion coefficients -------------------------------
+// --- the liquid diffusion coefficients a run takes ----------------------------
 
-// kLargestDiffusionNumber (transport/mass_diffusion.h) is the largest
-// D dt / dz^2 the chemical diffusion carries.
+// Every step is kept within what the chemical diffusion carries
+// (LongestDiffusionStep of transport/mass_diffusion.h), so a run takes any
+// coefficient. One is refused only where that would leave the run
+// crawling: where its step at a melt front (or, for a Soret coefficient, at
+// the temperature profile the run starts from) is more than
+// kSlowestDiffusionStep times shorter than the step the run's rules choose.
+// A run stops after 1000 x the save interval passes: at that factor a run
+// with a save interval of 1 covers less than one of the rules' steps.
+inline constexpr double kSlowestDiffusionStep = 1000.0;
 
 // The node spacing (cm) a run started now steps with: that of the column as
 // the setup describes it (the length as entered over the node count) when
@@ -53,30 +59,36 @@ double StartNodeSpacing(const Model& m);
 
 // The step m (dz / delta) tau of a compacting pile without velocities, from
 // the compaction boxes (delta the compaction length, tau the time scale as
-// the dialog shows it), at node spacing dz; not finite where it overflows.
+// the dialog shows it), at node spacing dz; not finite where it overflows
+// or cannot be computed.
 double CompactionStepWithoutVelocities(const Model& m, double dz);
 
-// The longest time step (s) the run's rules can choose at node spacing dz:
-// under infiltration with advection m 0.9 dz / FluxRate (no liquid fraction
-// exceeds 1); under compaction the step of a pile without velocities,
-// m 0.9 tau dz / delta, from the compaction boxes. None where the step
-// follows the largest diffusion coefficient itself (its k is then m at most),
-// or where it cannot be computed.
-std::optional<double> LongestTimeStep(const Model& m, double dz);
+// The step the run's rules choose before the chemical diffusion bounds it,
+// and the settings that set it, as words for a message.
+struct RulesStep {
+  double dt = 0.0;       // s
+  std::string setBy;     // "the flux rate (Setup Infiltrant) and ..."
+  std::string raisedBy;  // what raises the coefficients' limit: "A larger flux rate, ... raise the limit."
+};
 
-// The liquid diffusion coefficients (cm2/s) a run can carry: 0 up to
-// kLargestDiffusionNumber dz^2 / dt at the start spacing and the longest
-// time step (no upper end without a longest step). A negative coefficient
-// is diffusion backwards in time, which no step carries.
-ValueRange DiffusionCoefficientRange(const Model& m);
+// That step at node spacing dz, as far as the settings tell it: under
+// infiltration with advection m 0.9 dz / FluxRate (the step of a node all
+// liquid, the longest); under infiltration without advection m dz^2 / Dmax;
+// under compaction m 5 K / |cooling rate| of the faster-cooling driven end,
+// or, with no end driven, the step of a pile without velocities,
+// 0.9 m tau dz / delta. None where it is not a finite number above 0.
+std::optional<RulesStep> RulesTimeStep(const Model& m, double dz);
 
-// Why the liquid diffusion coefficient `value` of oxide `oxide` (1..15) lies
-// outside DiffusionCoefficientRange, naming the oxide, the setting and the
-// bound with its spacing and time step; empty when it lies inside.
-std::optional<std::string> DiffusionCoefficientProblem(const Model& m, int oxide, double value);
+// Why a run cannot take the liquid diffusion coefficient D (cm2/s) of oxide
+// `oxide` (1..15) with the Soret coefficient `soret` (1/K; 0 when the Soret
+// term is off): a D below 0, or a step that crawls (see
+// kSlowestDiffusionStep), told with the coefficient, its dialog, the limit
+// and the settings that set it; empty when the run can take them.
+std::optional<std::string> DiffusionCoefficientProblem(const Model& m, int oxide, double D, double soret);
 
 // The first coefficient MassD(k, k) that the chemical diffusion would step
-// with (k not MBOxide, not 0) outside the range, told as above.
+// with (k not MBOxide, not 0), with its Soret coefficient while the Soret
+// term is on, that a run cannot take, told as above.
 std::optional<std::string> StoredDiffusionProblem(const Model& m);
 
 // --- once per run ---------------------------------------------------------------
@@ -86,7 +98,8 @@ std::optional<std::string> StoredDiffusionProblem(const Model& m);
 // m (dz / delta) tau with the compaction length delta and the time scale tau.
 // Under infiltration: a provisional step m 0.9 dz FLiq(1) / FluxRate when
 // node 1 holds liquid and the flux is positive (else 0), and the time-step
-// labels.
+// labels. Either step is kept within what the chemical diffusion carries on
+// the column as it stands (while it runs).
 void SetUpTimeStep(Model& m);
 
 // The gas velocity of the run and its label: v FluxRate under infiltration,
@@ -107,7 +120,9 @@ enum class StepChoice {
 // flux), under compaction from the fastest velocity of the pile (or the time
 // scale, or the bottom cooling rate, cut so that no driven end moves by more
 // than m x 5 K), then cut so that conduction moves no node of the column by
-// more than m x 5 K, then limited by column growth.
+// more than m x 5 K, then limited by column growth, and last kept within
+// what the chemical diffusion carries on the column as it stands
+// (LongestDiffusionStep), while it runs.
 StepChoice ChooseTimeStep(Model& m);
 
 // The time-step and total-time labels: in days up to 365 days, in years

@@ -1,6 +1,7 @@
 #include "state/field_store.h"
 
 #include "files/text_forms.h"
+#include "state/compaction_scales.h"
 #include "state/sys_error.h"
 
 namespace zelvane {
@@ -93,11 +94,7 @@ FarfieldFields MiscFarfield(const FieldStore& fields) {
 }
 
 void CompactForm_SetScaledValues(CompactFormFields& form) {
-  const auto value = [&](int i) {
-    const auto v = ParseNumber(form.txtbxInput(i).Text());
-    if (!v) ThrowSysError(SysErrorKind::TypeMismatch);
-    return *v;
-  };
+  const CompactionParameters p = ShownCompactionParameters(form);
   const auto caption = [](std::string& label, auto&& compute) {
     try {
       label = compute();
@@ -105,24 +102,9 @@ void CompactForm_SetScaledValues(CompactFormFields& form) {
       label.clear();
     }
   };
-  constexpr double g = 980.0;  // cm/s^2
-  // In the order of the formulas, left to right.
-  caption(form.lblLengthScale, [&] {
-    const double a = value(2) * 0.1, zeta = value(3) * 10, mu = value(4) * 10, k0 = value(5);
-    const double length = Pow(Div(k0 * zeta, mu), 0.5) * a;
-    return FormatNumber(Finite(length) / 100, "fixed");
-  });
-  caption(form.lblTimeScale, [&] {
-    const double a = value(2) * 0.1, zeta = value(3) * 10, mu = value(4) * 10, k0 = value(5);
-    const double drho = value(6);
-    const double time = Div(Div(Div(Pow(Div(mu * zeta, k0), 0.5), a), g), drho);
-    return FormatNumber(time / 86400, "###,###,###.00");
-  });
-  caption(form.lblVelocity, [&] {
-    const double a = value(2) * 0.1, mu = value(4) * 10, k0 = value(5), drho = value(6);
-    const double velocity = drho * (Div(k0 * Pow(a, 2), mu) * g);
-    return FormatNumber(Finite(velocity), "scientific");
-  });
+  caption(form.lblLengthScale, [&] { return FormatNumber(CompactionLengthCm(p) / 100, "fixed"); });
+  caption(form.lblTimeScale, [&] { return FormatNumber(CompactionTimeS(p) / 86400, "###,###,###.00"); });
+  caption(form.lblVelocity, [&] { return FormatNumber(CompactionVelocityCmS(p), "scientific"); });
 }
 
 std::optional<double> CompactionVelocity(const CompactFormFields& form) {

@@ -5,8 +5,10 @@
 
 #include "database/database.h"
 #include "files/text_forms.h"
+#include "state/compaction_scales.h"
 #include "state/field_store.h"
 #include "state/model.h"
+#include "state/sys_error.h"
 
 namespace zelvane {
 
@@ -103,17 +105,19 @@ std::optional<std::string> CompactionProblem(const CompactFormFields& form, int 
       return where(i) + " is " + GeneralText(*read) + ", accepted " + CompactBoxRange(i).Text();
     v[i] = *read;
   }
-  // The scales in the dialog's units: radius in cm, viscosities in poise.
-  constexpr double g = 980.0;  // cm/s^2
-  const double a = v[2] * 0.1, zeta = v[3] * 10.0, mu = v[4] * 10.0, k0 = v[5], drho = v[6];
-  const double length = std::sqrt(k0 * zeta / mu) * a;
-  const double time = std::sqrt(mu * zeta / k0) / a / g / drho;
-  const double velocity = drho * (k0 * (a * a) / mu * g);
-  const auto sound = [](double x) { return std::isfinite(x) && x > 0.0; };
-  const char* scale = !sound(length)     ? "compaction length"
-                      : !sound(time)     ? "compaction time scale"
-                      : !sound(velocity) ? "compaction velocity"
-                                         : nullptr;
+  // Each scale must be a finite number above 0.
+  const CompactionParameters p = CompactionParametersOf(v[2], v[3], v[4], v[5], v[6]);
+  const auto sound = [&](double (*scale)(const CompactionParameters&)) {
+    try {
+      return scale(p) > 0.0;
+    } catch (const SysError&) {
+      return false;
+    }
+  };
+  const char* scale = !sound(CompactionLengthCm)      ? "compaction length"
+                      : !sound(CompactionTimeS)       ? "compaction time scale"
+                      : !sound(CompactionVelocityCmS) ? "compaction velocity"
+                                                      : nullptr;
   if (!scale) return std::nullopt;
   std::string text =
       "The " + std::string(scale) + " of Setup Compaction is not a finite number above 0 with ";

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "files/text_forms.h"
+#include "state/compaction_scales.h"
 #include "state/model.h"
 #include "state/sys_error.h"
 #include "transport/tridiagonal.h"
@@ -11,8 +12,6 @@
 namespace zelvane {
 
 namespace {
-
-constexpr double kGravity = 980.0;  // cm/s^2
 
 // Per-node values of one call, 1-based over the nodes (entry 0 unused).
 struct CompactionWork {
@@ -25,7 +24,7 @@ bool Checked(int state) { return state == kChecked; }
 // The liquid viscosity (poise) of node i as the step uses it.
 double Viscosity(const Model& m, int i) {
   if (Checked(m.fields.CompactForm.chkConstantVis))
-    return TextValue(m.fields.CompactForm.txtbxInput(4).Text()) * 10.0;
+    return TextValue(m.fields.CompactForm.txtbxInput(4).Text()) * kPoisePerPaS;
   return m.col.LiqViscosity(i);
 }
 
@@ -132,7 +131,7 @@ void CompactPile(Model& model) {
       col.VLiquid(1) = 0.0;
     }
     const double K = TextValue(model.fields.CompactForm.txtbxInput(5).Text());
-    const double radius = TextValue(model.fields.CompactForm.txtbxInput(2).Text()) * 0.1;
+    const double radius = TextValue(model.fields.CompactForm.txtbxInput(2).Text()) * kCmPerMm;
     for (int i = 1; i <= N; ++i) {
       col.FluidizationRatio(i) = 0.0;
       const double f = col.FLiq(i);

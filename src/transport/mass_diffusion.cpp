@@ -1,7 +1,9 @@
 #include "transport/mass_diffusion.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -150,6 +152,61 @@ double OverMean(double term, double mean) { return (mean == 0.0 && term == 0.0) 
 
 }  // namespace
 
+std::string OxideText(const Model& m, int oxide) {
+  const auto& names = m.db.species.OxideName;
+  return names.Empty() ? "oxide " + std::to_string(oxide) : UnpaddedText(names(oxide));
+}
+
+double NeighbourContrast(const ColumnState& c, int lo, int i) {
+  const int N = c.NumNodes;
+  const Neighbours nb{lo, N};
+  const int u = nb.Upper(i), l = nb.Lower(i);
+  const auto contrast = [](double up, double low) {
+    const double sum = up + low;
+    return sum > 0.0 ? std::fabs(up - low) / sum : 0.0;
+  };
+  return contrast(c.FLiq(u), c.FLiq(l)) + contrast(c.LiqDensity(u), c.LiqDensity(l));
+}
+
+double SoretSpread(const Array1<double>& T, int lo, int N, int i, double contrast) {
+  const Neighbours nb{lo, N};
+  const double up = T(nb.Upper(i)), low = T(nb.Lower(i));
+  return std::fabs(up + low - 2.0 * T(i)) + std::fabs(up - low) * (contrast + 1.0) / 4.0;
+}
+
+double LongestOxideStep(double D, double soret, double dz, double contrast, double spread) {
+  double k = std::numeric_limits<double>::infinity();  // the largest D dt / dz^2
+  if (contrast > 0.0) k = kLargestContrastNumber / contrast;
+  if (soret != 0.0 && spread > 0.0) k = std::min(k, kLargestSoretNumber / (std::fabs(soret) * spread));
+  if (!(D > 0.0) || std::isinf(k)) return std::numeric_limits<double>::infinity();
+  return k * dz * dz / D;
+}
+
+double LongestStepOf(const ColumnState& c, int lo, const Array2<double>& MassD,
+                     const Array1<double>& SoretCoef, int MBOxide, bool soret) {
+  const int N = c.NumNodes;
+  double longest = std::numeric_limits<double>::infinity();
+  if (lo >= N - 1 || lo < 1) return longest;
+  double contrast = 0.0, spread = 0.0;
+  for (int i = lo; i <= N; ++i) {
+    const double a = NeighbourContrast(c, lo, i);
+    contrast = std::max(contrast, a);
+    if (soret) spread = std::max(spread, SoretSpread(c.Temperature, lo, N, i, a));
+  }
+  for (int k = 1; k <= kNumOxides; ++k) {
+    if (k == MBOxide || !(MassD(k, k) > 0.0)) continue;
+    longest = std::min(
+        longest, LongestOxideStep(MassD(k, k), soret ? SoretCoef(k) : 0.0, c.NodeSpacing, contrast, spread));
+  }
+  return longest;
+}
+
+double LongestDiffusionStep(const Model& m) {
+  const auto& d = m.settings.diffusion;
+  return LongestStepOf(m.col, m.run.BottomNode, d.MassD, d.SoretCoef, d.MBOxide,
+                       m.fields.SetupDiffusionForm.chkUseSoret == kChecked);
+}
+
 void MassDiffusion(Model& model, int& BottomNode, const Array2<double>& MassD,
                    const Array1<double>& SoretCoef, double& CurrentT, double& CurrentP) {
   ColumnState& col = model.col;
@@ -161,22 +218,15 @@ void MassDiffusion(Model& model, int& BottomNode, const Array2<double>& MassD,
   if (BottomNode >= N - 1) return;
   const double dz = col.NodeSpacing;
   const double dt = model.settings.boundary.TimeStep;
-  // An oxide whose coefficient the step cannot carry at this step and
-  // spacing fails the step before anything moves.
+  // A negative coefficient is diffusion backwards in time, which no step
+  // carries: the step fails before anything moves.
   for (int k = 1; k <= kNumOxides; ++k) {
-    if (k == model.settings.diffusion.MBOxide || MassD(k, k) == 0.0) continue;
-    const double number = MassD(k, k) * dt / (dz * dz);
-    if (MassD(k, k) > 0.0 && number <= kLargestDiffusionNumber) continue;
-    const auto& names = model.db.species.OxideName;
+    if (k == model.settings.diffusion.MBOxide || !(MassD(k, k) < 0.0)) continue;
     model.flags.ErrorFlag = true;
-    model.sink.ErrorReport(
-        "Mass diffusion not taken: the diffusion coefficient of " +
-            (names.Empty() ? "oxide " + std::to_string(k) : UnpaddedText(names(k))) + " (" +
-            FormatNumber(MassD(k, k), "scientific") + " cm2/s) gives D x time step / node spacing^2 = " +
-            FormatNumber(number, "scientific") + " at a time step of " + FormatNumber(dt, "scientific") +
-            " s and a node spacing of " + FormatNumber(dz, "fixed") + " cm, outside 0 to " +
-            GeneralText(kLargestDiffusionNumber) + "; the column is left as it was.",
-        false);
+    model.sink.ErrorReport("Mass diffusion not taken: the diffusion coefficient of " + OxideText(model, k) +
+                               " is " + FormatNumber(MassD(k, k), "scientific") +
+                               " cm2/s, below 0; the column is left as it was.",
+                           false);
     return;
   }
   KeptColumn kept;
@@ -216,38 +266,59 @@ void MassDiffusion(Model& model, int& BottomNode, const Array2<double>& MassD,
 
     const int MB = model.settings.diffusion.MBOxide;
     const bool soret = model.fields.SetupDiffusionForm.chkUseSoret == kChecked;
+    // The run's step is chosen within what the oxides' step carries, but
+    // the liquids may have moved since (a compacting pile can turn the
+    // contrast at its top tenfold in one step): a step beyond it is taken
+    // in equal parts that each stay within it.
+    int subSteps = 1;
+    const double longest = LongestStepOf(col, lo, MassD, SoretCoef, MB, soret);
+    if (dt > longest) {
+      const double parts = std::ceil(dt / longest);
+      if (!(parts <= kMostDiffusionParts)) {
+        fail("Mass diffusion not taken: the step of " + FormatNumber(dt, "scientific") +
+             " s would take more than " + GeneralText(kMostDiffusionParts) + " parts of at most " +
+             FormatNumber(longest, "scientific") +
+             " s, what the chemical diffusion of the liquid oxides carries at a node spacing of " +
+             FormatNumber(dz, "fixed") + " cm; the column is left as it was.");
+        return;
+      }
+      subSteps = static_cast<int>(parts);
+    }
+    const double dts = dt / subSteps;
     std::array<bool, kNumOxides + 1> diffused{};
     for (int k = 1; k <= kNumOxides; ++k) {
       if (k == MB || MassD(k, k) == 0.0) continue;
       diffused[k] = true;
       const double D = MassD(k, k);
-      for (int i = 1; i <= N; ++i) w.cold[i] = ox(i, k);
-      const double s = SoretCoef(k);
-      if (soret && s != 0.0) {
-        const auto& T = col.Temperature;
-        const double a = D * s * dt / (dz * dz);
-        for (int i = lo; i <= N; ++i)
-          ox(i, k) = ox(i, k) + a * w.cold[i] * (T(nb.Upper(i)) + T(nb.Lower(i)) - 2.0 * T(i));
-        auto temp = [&](int j) { return T(j); };
+      for (int sub = 0; sub < subSteps; ++sub) {
+        for (int i = 1; i <= N; ++i) w.cold[i] = ox(i, k);
+        const double s = SoretCoef(k);
+        if (soret && s != 0.0) {
+          const auto& T = col.Temperature;
+          const double a = D * s * dts / (dz * dz);
+          for (int i = lo; i <= N; ++i)
+            ox(i, k) = ox(i, k) + a * w.cold[i] * (T(nb.Upper(i)) + T(nb.Lower(i)) - 2.0 * T(i));
+          auto temp = [&](int j) { return T(j); };
+          for (int i = lo; i <= N; ++i) {
+            if (!(ox(i, k) > 1e-5)) continue;
+            const double term = OverMean(Grad(nb, i, dz, phi), Mean(nb, i, phi)) +
+                                OverMean(Grad(nb, i, dz, rho), Mean(nb, i, rho)) +
+                                OverMean(Grad(nb, i, dz, cold), Mean(nb, i, cold));
+            ox(i, k) = Finite(ox(i, k) + 0.5 * D * s * dts * w.cold[i] * Grad(nb, i, dz, temp) * term);
+            if (ox(i, k) < 1e-7) ox(i, k) = 0.0;
+          }
+        }
+        for (int i = lo; i <= N; ++i) w.y[i] = ox(i, k);
+        ImplicitStep(w, Div(dz * dz, dts * D), lo, N);
+        for (int i = lo; i <= N; ++i) ox(i, k) = w.y[i];
+        auto cur = [&](int j) { return ox(j, k); };
         for (int i = lo; i <= N; ++i) {
           if (!(ox(i, k) > 1e-5)) continue;
-          const double term = OverMean(Grad(nb, i, dz, phi), Mean(nb, i, phi)) +
-                              OverMean(Grad(nb, i, dz, rho), Mean(nb, i, rho)) +
-                              OverMean(Grad(nb, i, dz, cold), Mean(nb, i, cold));
-          ox(i, k) = Finite(ox(i, k) + 0.5 * D * s * dt * w.cold[i] * Grad(nb, i, dz, temp) * term);
+          const double g = OverMean(Grad(nb, i, dz, phi) * Grad(nb, i, dz, cold), Mean(nb, i, phi)) +
+                           OverMean(Grad(nb, i, dz, rho) * Grad(nb, i, dz, cur), Mean(nb, i, rho));
+          ox(i, k) = Finite(ox(i, k) + D * dts * g);
           if (ox(i, k) < 1e-7) ox(i, k) = 0.0;
         }
-      }
-      for (int i = lo; i <= N; ++i) w.y[i] = ox(i, k);
-      ImplicitStep(w, Div(dz * dz, dt * D), lo, N);
-      for (int i = lo; i <= N; ++i) ox(i, k) = w.y[i];
-      auto cur = [&](int j) { return ox(j, k); };
-      for (int i = lo; i <= N; ++i) {
-        if (!(ox(i, k) > 1e-5)) continue;
-        const double g = OverMean(Grad(nb, i, dz, phi) * Grad(nb, i, dz, cold), Mean(nb, i, phi)) +
-                         OverMean(Grad(nb, i, dz, rho) * Grad(nb, i, dz, cur), Mean(nb, i, rho));
-        ox(i, k) = Finite(ox(i, k) + D * dt * g);
-        if (ox(i, k) < 1e-7) ox(i, k) = 0.0;
       }
     }
 
@@ -414,6 +485,12 @@ void MassDiffusion(Model& model, int& BottomNode, const Array2<double>& MassD,
       if (moved && !boundaryEnd && col.MassLiq(i) > 0.0 &&
           components([&](int k) { return w.Before(i, k); })) {
         ws.gibbs(ws, CurrentT, CurrentP, CurrentP);
+        // The standard states at the node's temperature serve the liquid
+        // after the step too: without them neither liquid is evaluated.
+        if (model.flags.ErrorFlag) {
+          fail("Liquid of node " + std::to_string(i) + " not evaluated error in subroutine MassDiffusion.");
+          return;
+        }
         before = evaluate() && eq.SysV > 0.0;
         sBefore = eq.SysS;
       }
@@ -433,6 +510,12 @@ void MassDiffusion(Model& model, int& BottomNode, const Array2<double>& MassD,
         fail("Negative liquid volume of node " + std::to_string(i) + " error in subroutine MassDiffusion.");
         return;
       }
+      // A liquid the thermodynamics flagged fails the step at its own node
+      // (the next node's conversion would clear the flag).
+      if (model.flags.ErrorFlag) {
+        fail("Liquid of node " + std::to_string(i) + " not evaluated error in subroutine MassDiffusion.");
+        return;
+      }
       const double newRho = Div(100.0, eq.SysV);
       // The node's volume follows its liquid's; its thickness will follow
       // at the next regridding. Its liquid keeps its mass, and so every
@@ -447,9 +530,11 @@ void MassDiffusion(Model& model, int& BottomNode, const Array2<double>& MassD,
       else if (moved || !(col.MassLiq(i) > 0.0))
         col.SLiq(i) = Finite(eq.SysS * 0.01);
     }
+    // A halt that sets the error flag while the step yields leaves the
+    // column as it was.
     model.host().Yield();
     if (model.flags.ErrorFlag) {
-      fail("Liquid of node " + std::to_string(N) + " not evaluated error in subroutine MassDiffusion.");
+      kept.PutBack(col);
       return;
     }
     UpdateBulk(model, 1, N);

@@ -1,6 +1,7 @@
 // Chemical diffusion in the interstitial liquid and in the gas.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "state/bounded_array.h"
@@ -8,22 +9,87 @@
 namespace zelvane {
 
 struct Model;
+struct ColumnState;
 struct TridiagonalSystem;
 
-// The largest k = D dt / dz^2 that the chemical diffusion of the liquid
-// oxides carries. Its implicit step holds at any k, but the corrections for
-// the gradients of liquid fraction and liquid density that follow it are
-// explicit: at a node they add k (a (c_u - c_l) + b (c'_u - c'_l)) / 2, where
-// c_u, c_l are the concentrations of its two neighbours and a, b the
-// contrasts (f_u - f_l) / (f_u + f_l) of the liquid fraction and density
-// between them, each at most 1 in size. With k <= 1 a correction stays
-// within the spread of the concentrations around the node; above it a
-// contrast of liquid fraction turns a smooth profile into one with new
-// extremes, which grow pass after pass until a liquid leaves the
-// composition space. It is also the k that
-// the run's own rule keeps when the step follows the diffusion (m dz^2 / Dmax,
-// m at most 1).
-inline constexpr double kLargestDiffusionNumber = 1.0;
+// What one step of the chemical diffusion of the liquid oxides carries.
+// Its implicit step holds at any k = D dt / dz^2; two parts of it are
+// explicit and bound k.
+//
+// The corrections for the gradients of liquid fraction and liquid density
+// add at a node k (a (c_u - c_l) + b (c'_u - c'_l)) / 2, c_u and c_l the
+// concentrations of its two neighbours, a and b the contrasts
+// (f_u - f_l) / (f_u + f_l) of liquid fraction and density between them:
+// an explicit drift of Courant number k (a + b). Above about 1.3 it turns a
+// smooth profile into one with new extremes that grow pass after pass until
+// a liquid leaves the composition space. kLargestContrastNumber bounds
+// k x the column's largest contrast (NeighbourContrast): measured on the
+// example column's liquids (contrast 0.036), with the diffusion repeated 50
+// times on the same liquid fractions, the MgO stayed within its range up to
+// k (a + b) = 1.27 and failed from 1.45; on a steeper profile (contrast
+// 0.12) up to 1.24, failing from 1.85; at a melt front (liquid fraction
+// 0.99 over 0.38, contrast 0.47) the overshoot, 0.1 to 0.9 % of the spread
+// up to k (a + b) = 0.58, grew to 2 % at 0.70, 11 % at 0.93 and 47 % at
+// 1.40, and the step failed at 2.34. In 20 whole passes at that front the
+// bound 0.5 (k = 1.07) kept the front's profile monotone, where 1 and the
+// rules' own step (k (a + b) = 1.58) left it zigzagging. At 0.5 a melt
+// front takes k of about 1, a smooth column about a third of the k at which
+// it failed.
+inline constexpr double kLargestContrastNumber = 0.5;
+
+// The Soret term is explicit too: it changes a concentration c by
+// k s c (T_u + T_l - 2 T) and then by k s c (T_u - T_l) (a + b + a_c) / 4,
+// a_c the contrast of c, at most 1. kLargestSoretNumber bounds k |s| x the
+// column's largest SoretSpread, so that no concentration changes by more than
+// half in one step. Measured on the example column (MgO at 1e-5 cm2/s, to
+// the same time at every k): with s = 0.01 1/K the profile at k |s| spread
+// 0.53 kept within 0.2 wt% of that of ten times shorter steps, and at 1.6
+// its top node turned against the profile; with s = 0.03 at 4.7 the bottom
+// node was 1.4 wt% off.
+inline constexpr double kLargestSoretNumber = 0.5;
+
+// The contrast a + b of liquid fraction and liquid density between the two
+// neighbours of node i in the moving range lo..NumNodes (mirrored at both
+// ends, so 0 at an end); a sum of 0 gives a contrast of 0.
+double NeighbourContrast(const ColumnState& c, int lo, int i);
+
+// The temperature spread of node i in lo..N that the Soret term works on:
+// |T_u + T_l - 2 T| + |T_u - T_l| (contrast + 1) / 4 (K), the neighbours
+// mirrored at both ends.
+double SoretSpread(const Array1<double>& T, int lo, int N, int i, double contrast);
+
+// The longest step (s) in which one oxide of diffusion coefficient D (cm2/s)
+// and Soret coefficient `soret` (1/K; 0 without the Soret term) stays within
+// what the step carries at node spacing dz, on a column whose largest
+// contrast is `contrast` and whose largest Soret spread is `spread`:
+// dz^2 / D times the smaller of kLargestContrastNumber / contrast and
+// kLargestSoretNumber / (|soret| spread). Infinity where neither bounds it
+// or D is not above 0.
+double LongestOxideStep(double D, double soret, double dz, double contrast, double spread);
+
+// The longest step (s) that oxides of coefficients MassD(k, k) (those above
+// 0, k not MBOxide) and SoretCoef(k) (when `soret`) carry on the column c
+// over the moving nodes lo..NumNodes: the shortest of their LongestOxideStep
+// at c's node spacing, largest contrast and largest Soret spread. Infinity
+// where nothing bounds it (no oxide diffused, fewer than three moving
+// nodes).
+double LongestStepOf(const ColumnState& c, int lo, const Array2<double>& MassD,
+                     const Array1<double>& SoretCoef, int MBOxide, bool soret);
+
+// The most parts one step of the liquid oxides is taken in (MassDiffusion).
+inline constexpr double kMostDiffusionParts = 10000.0;
+
+// The longest step (s) the chemical diffusion carries on the column as it
+// stands: the shortest LongestOxideStep of the oxides it diffuses
+// (MassD(k, k) above 0, k not MBOxide; the Soret coefficients while
+// SetupDiffusionForm.chkUseSoret is checked) at the column's node spacing,
+// largest contrast and largest Soret spread over BottomNode..NumNodes.
+// Infinity where nothing bounds it (no oxide diffused, fewer than three
+// moving nodes).
+double LongestDiffusionStep(const Model& m);
+
+// The oxide's name, or "oxide <k>" before the tables are built.
+std::string OxideText(const Model& m, int oxide);
 
 // One implicit step of chemical diffusion over the moving nodes
 // BottomNode..NumNodes: every liquid oxide with MassD(k, k) not 0 except
@@ -47,9 +113,16 @@ inline constexpr double kLargestDiffusionNumber = 1.0;
 // as it was before the call (its liquids, gas, densities, entropies and
 // pending thicknesses; the bulk is not rebuilt), so that no half-diffused
 // column is booked or regridded:
-// - an oxide with D dt / dz^2 above kLargestDiffusionNumber is not stepped
-//   at all, and the report names the oxide, its coefficient, the step and
-//   the spacing;
+// - an oxide with a negative coefficient is not stepped at all, and the
+//   report names the oxide and its coefficient (the run refuses such a
+//   coefficient before it starts);
+// - a time step beyond what the oxides carry on the liquids as they stand
+//   (LongestStepOf; the run chooses its step within it, but advection may
+//   have changed the liquid fractions since) is taken in equal parts, each
+//   within it: every part steps the oxides (Soret term, implicit step,
+//   gradient corrections) from the values the last part left; one that would
+//   need more than kMostDiffusionParts parts is not taken, and the report
+//   names the step and what the diffusion carries;
 // - a liquid that cannot be made into components is reported as "Liquid of
 //   node <i> not made into components error in subroutine MassDiffusion.",
 //   then "Problem making system components at step: <i> - Continue?" is
@@ -58,8 +131,10 @@ inline constexpr double kLargestDiffusionNumber = 1.0;
 //   node <i> error in subroutine MassDiffusion.", a run-time error (a zero
 //   neighbour mean in a gradient term, a liquid of no volume, a time step of
 //   0) as "<text> error in subroutine MassDiffusion.", a liquid the
-//   thermodynamics flagged as "Liquid of node <i> not evaluated error in
-//   subroutine MassDiffusion.".
+//   thermodynamics flagged (its standard states at the node's temperature,
+//   or its evaluation) as "Liquid of node <i> not evaluated error in
+//   subroutine MassDiffusion.", i the node that failed;
+// - a halt that sets ErrorFlag while the step yields puts the column back.
 // With TrapErrors clear a run-time error passes to the caller.
 void MassDiffusion(Model& model, int& BottomNode, const Array2<double>& MassD,
                    const Array1<double>& SoretCoef, double& CurrentT, double& CurrentP);

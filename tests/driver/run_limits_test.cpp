@@ -1,14 +1,17 @@
 // The limits a run keeps on the settings it steps with, on the example column
 // README points a new user to (20 nodes of 10 cm, flux 1e-7 cm/s, time-step
-// multiplier 0.1): the liquid diffusion coefficients that the chemical
-// diffusion can carry, the compaction parameters that give a time step, and
-// what a failed diffusion step leaves.
+// multiplier 0.1): the liquid diffusion coefficients it takes, the
+// compaction parameters that give a time step, and what a failed diffusion
+// step leaves.
 //
-// The bound on a liquid diffusion coefficient, by hand: the longest step
-// under infiltration is m 0.9 dz / FluxRate = 0.1 x 0.9 x 10 / 1e-7 = 9e6 s,
-// and D dt / dz^2 <= 1 gives D <= 100 / 9e6 = 1.111e-5 cm2/s.
+// The coefficients a run refuses, by hand: the longest step under
+// infiltration is m 0.9 dz / FluxRate = 0.1 x 0.9 x 10 / 1e-7 = 9e6 s; at a
+// melt front D dt / dz^2 stays within 0.5, so D asks for steps of
+// 0.5 x 100 / D s, which fall more than 1000 times below 9e6 s above
+// D = 1000 x 50 / 9e6 = 5.556e-3 cm2/s.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "driver/run_loop.h"
@@ -61,39 +64,53 @@ struct ColumnPicture {
   double NodeSpacing;
 };
 
-TEST(RunLimitsTest, StartRefusesALiquidDiffusionCoefficientOutsideWhatTheStepCarries) {
+TEST(RunLimitsTest, StartRefusesOnlyACoefficientWhoseStepWouldCrawl) {
   struct Case {
-    double D;
-    bool refused;
+    double D, soret;
+    const char* refusal;  // its start; empty: accepted
   };
-  // A hair either side of 1.111e-5 cm2/s, a coefficient far beyond it and a negative one.
-  const Case cases[] = {{1.11e-5, false}, {1.12e-5, true}, {1e10, true}, {-1e-9, true}};
+  // A hair either side of 5.556e-3 cm2/s, 1e10, a negative coefficient, and
+  // the Soret coefficient of 1e10 1/K beside MgO at 1e-6 cm2/s (the example's
+  // ends of its temperature profile 2.63 K from their neighbours, a spread of
+  // 5.26 K, so steps of 0.5 x 100 / (1e-6 x 5.26 s) s: refused above
+  // 1000 x 50 / (1e-6 x 5.26 x 9e6) = 1056 1/K).
+  const Case cases[] = {
+      {5.55e-3, 0.0, ""},
+      {5.57e-3, 0.0,
+       "Diffusion coefficient of MgO (Setup Diffusion Coefs) is 5.57E-03 cm2/s, accepted 0 to 5.56E-03"},
+      {1e10, 0.0,
+       "Diffusion coefficient of MgO (Setup Diffusion Coefs) is 1.00E+10 cm2/s, accepted 0 to 5.56E-03"},
+      {-1e-9, 0.0,
+       "Diffusion coefficient of MgO (Setup Diffusion Coefs) is -1.00E-09 cm2/s, accepted 0 or more"},
+      {1e-6, 1e10,
+       "Soret coefficient of MgO (Setup Diffusion Coefs) is 1.00E+10 1/K, accepted -1.06E+03 to 1.06E+03"},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.D);
     ExampleColumn x("limits-start");
     Model& m = x.model;
     m.settings.diffusion.MassD(kMgO, kMgO) = c.D;
+    if (c.soret != 0.0) {
+      m.settings.diffusion.SoretCoef(kMgO) = c.soret;
+      m.fields.SetupDiffusionForm.chkUseSoret = kChecked;
+    }
     const std::string setupBefore = testing::ReadFile(x.SetupFile());
     const FindInitialResult f = CmdFindInitial(m);
-    if (!c.refused) {
-      ASSERT_TRUE(f.Succeeded) << x.host.status;
-      // The first pass diffuses at D dt / dz^2 just below 1: no report.
-      x.host.haltPass = 2;
-      EXPECT_EQ(CmdStart(m).Outcome, RunOutcome::Halted);
-      EXPECT_EQ(m.run.Iteration, 2);
-      EXPECT_EQ(testing::EventLogErrorLines(x.host.eventLog), "");
+    if (*c.refusal == '\0') {
+      EXPECT_TRUE(f.Succeeded) << x.host.status;
       continue;
     }
     EXPECT_FALSE(f.Succeeded);
     EXPECT_EQ(f.Outcome, RunOutcome::InputRefused);
     ASSERT_FALSE(x.host.messages.empty());
     const std::string& text = x.host.messages[0].text;
-    EXPECT_EQ(text.rfind("Diffusion coefficient of MgO (Setup Diffusion Coefs) is " +
-                             FormatNumber(c.D, "scientific") + " cm2/s, accepted 0 to 1.11E-05 cm2/s",
-                         0),
-              0u)
-        << text;
-    EXPECT_NE(text.find("Correct it in Setup - Diffusion Coefs."), std::string::npos);
+    EXPECT_EQ(text.rfind(c.refusal, 0), 0u) << text;
+    // A crawling step names the settings that set the limit.
+    if (c.D > 0.0) {
+      EXPECT_NE(text.find("the flux rate (Setup Infiltrant) and the time-step multiplier (Setup Misc)"),
+                std::string::npos)
+          << text;
+    }
     // Start refuses the same way and leaves the setup file as it was.
     x.host.messages.clear();
     EXPECT_EQ(CmdStart(m).Outcome, RunOutcome::InputRefused);
@@ -101,6 +118,37 @@ TEST(RunLimitsTest, StartRefusesALiquidDiffusionCoefficientOutsideWhatTheStepCar
     EXPECT_EQ(x.host.messages[0].text, text);
     EXPECT_EQ(testing::ReadFile(x.SetupFile()), setupBefore);
     EXPECT_EQ(m.settings.diffusion.MassD(kMgO, kMgO), c.D);
+  }
+}
+
+// Ordinary melt coefficients of MgO run ten passes without a failed
+// diffusion step: at 1 cm nodes (a column of 20 cm), at the example's 10 cm,
+// and under compaction, where the first step (4.3e6 s, the ends' cooling
+// bound) turns the pile top's liquid fractions from 0.70 / 0.67 to
+// 0.37 / 0.99 before the diffusion runs.
+TEST(RunLimitsTest, OrdinaryCoefficientsRunClean) {
+  struct Case {
+    double length, D;
+    bool compaction;
+  };
+  const Case cases[] = {
+      {20.0, 3e-6, false},    {20.0, 1e-5, false}, {200.0, 1e-4, false},
+      {200.0, 3.61e-4, true}, {200.0, 1e-4, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.length) + " cm, " + std::to_string(c.D) +
+                 (c.compaction ? " compaction" : ""));
+    ExampleColumn x("limits-clean");
+    Model& m = x.model;
+    m.col.ColumnLengthV = c.length;
+    if (c.compaction) SetOption(m, RunConstraintOption::Compact, true);
+    m.settings.diffusion.MassD(kMgO, kMgO) = c.D;
+    ASSERT_TRUE(CmdFindInitial(m).Succeeded) << x.host.status;
+    ASSERT_EQ(m.col.NodeSpacing, c.length / 20);
+    x.host.haltPass = 11;
+    EXPECT_EQ(CmdStart(m).Outcome, RunOutcome::Halted);
+    EXPECT_EQ(m.run.Iteration, 11);
+    EXPECT_EQ(testing::EventLogErrorLines(x.host.eventLog), "");
   }
 }
 
@@ -119,37 +167,78 @@ TEST(RunLimitsTest, AFailedDiffusionStepLeavesTheColumnAsItWasAndTellsWhy) {
                   m.run.CurrentT, m.run.CurrentP);
   };
 
-  // A coefficient beyond what the step carries at this step and spacing:
-  // k = 1e10 x 8.8e6 / 100 = 8.8e14; nothing moves.
+  // A step far beyond what the diffusion carries on these liquids (MgO at
+  // 1e10 cm2/s: D dt / dz^2 = 8.8e14, where a contrast of the liquid
+  // fractions of 0.036 allows 14), which no number of parts could take:
+  // nothing moves.
   const ColumnPicture before(c);
   m.settings.diffusion.MassD(kMgO, kMgO) = 1e10;
   step();
   EXPECT_TRUE(m.flags.ErrorFlag);
   EXPECT_TRUE(before == ColumnPicture(c));
-  EXPECT_NE(x.host.eventLog.find("the diffusion coefficient of MgO (1.00E+10 cm2/s) gives D x time step / "
-                                 "node spacing^2 = 8.80E+14 at a time step of 8.80E+06 s and a node spacing "
-                                 "of 10.00 cm, outside 0 to 1"),
-            std::string::npos)
+  EXPECT_NE(
+      x.host.eventLog.find("Mass diffusion not taken: the step of 8.80E+06 s would take more than 10000 "
+                           "parts"),
+      std::string::npos)
       << x.host.eventLog;
 
-  // A step that fails after the oxides moved: the top node's liquid cannot
-  // be evaluated at 0 K. Every liquid, density, entropy and thickness goes
-  // back to what it was, and the report names the node.
+  // A step that fails after the oxides moved, at a node below the top: the
+  // liquid of node 5 cannot be evaluated at 0 K. Every liquid, density,
+  // entropy and thickness goes back to what it was, and the report names
+  // node 5.
   m.settings.diffusion.MassD(kMgO, kMgO) = 1e-5;
-  const double topT = c.Temperature(20);
-  c.Temperature(20) = 0.0;
+  const double T5 = c.Temperature(5);
+  c.Temperature(5) = 0.0;
   const ColumnPicture cold(c);
   step();
   EXPECT_TRUE(m.flags.ErrorFlag);
   EXPECT_TRUE(cold == ColumnPicture(c));
-  EXPECT_NE(x.host.eventLog.find("node 20"), std::string::npos) << x.host.eventLog;
+  EXPECT_NE(x.host.eventLog.find("Liquid of node 5 not evaluated error in subroutine MassDiffusion."),
+            std::string::npos)
+      << x.host.eventLog;
 
   // The same step with the node's own temperature moves MgO.
-  c.Temperature(20) = topT;
+  c.Temperature(5) = T5;
   step();
   EXPECT_FALSE(m.flags.ErrorFlag) << x.host.eventLog;
   EXPECT_FALSE(before == ColumnPicture(c));
   EXPECT_NE(c.LiqOxide(1, kMgO), before.LiqOxide(1, kMgO));
+}
+
+// A step beyond what the diffusion carries on the liquids as they stand is
+// taken in parts. At a melt front (nodes 1 to 10 at 1230 C with 99 %
+// liquid, nodes 11 to 20 at 1100 C with 38 %: a contrast of 0.47 between the
+// neighbours of nodes 10 and 11), MgO at 1e-4 cm2/s over 1e7 s is
+// D dt / dz^2 = 10, nine times what the gradient corrections carry there: in one
+// step they would raise the liquids' MgO from at most 7.83 to 14.2 wt%.
+// Every part is a diffusion within the range of the values before it, so
+// the step leaves no liquid outside the range it started from.
+TEST(RunLimitsTest, ALongStepAtAMeltFrontIsTakenInParts) {
+  ExampleColumn x("limits-parts");
+  Model& m = x.model;
+  ColumnState& c = m.col;
+  for (int n = 1; n <= c.NumNodes; ++n) c.InitialTemperature(n) = (n <= 10 ? 1230.0 : 1100.0) + kKelvin;
+  m.settings.diffusion.MassD(kMgO, kMgO) = 1e-4;
+  ASSERT_TRUE(CmdFindInitial(m).Succeeded) << x.host.status;
+  ASSERT_GT(c.FLiq(10), 0.9);
+  ASSERT_LT(c.FLiq(11), 0.5);
+  m.run.BottomNode = 1;
+  m.settings.boundary.TimeStep = 1e7;
+  double lo = 100.0, hi = 0.0;
+  for (int n = 1; n <= c.NumNodes; ++n) {
+    lo = std::min(lo, c.LiqOxide(n, kMgO));
+    hi = std::max(hi, c.LiqOxide(n, kMgO));
+  }
+  x.host.eventLog.clear();
+  MassDiffusion(m, m.run.BottomNode, m.settings.diffusion.MassD, m.settings.diffusion.SoretCoef,
+                m.run.CurrentT, m.run.CurrentP);
+  EXPECT_FALSE(m.flags.ErrorFlag) << x.host.eventLog;
+  for (int n = 1; n <= c.NumNodes; ++n) {
+    EXPECT_GE(c.LiqOxide(n, kMgO), lo - 1e-9 * (hi - lo)) << n;
+    EXPECT_LE(c.LiqOxide(n, kMgO), hi + 1e-9 * (hi - lo)) << n;
+  }
+  // The front moved: node 11's MgO rose towards the liquids below.
+  EXPECT_GT(c.LiqOxide(11, kMgO), lo + 0.05 * (hi - lo));
 }
 
 TEST(RunLimitsTest, FindInitialStartsFromTheColumnTheSetupDescribes) {

@@ -167,6 +167,76 @@ TEST_F(RunRulesTest, CompactionStepLetsNoEndMoveMoreThanFiveKelvin) {
   }
 }
 
+// The step taken keeps what the chemical diffusion of the liquid oxides
+// carries, under either constraint, after every other rule. Three nodes of
+// 10 cm with liquid fractions 1.0, 0.8 and 0.6 (density uniform): the
+// contrast of node 2's neighbours is 0.4 / 1.6 = 0.25 (0 at the mirrored
+// ends), so MgO at D cm2/s carries D dt / dz^2 up to 0.5 / 0.25 = 2, a step
+// of 2 x 100 / D s.
+TEST_F(RunRulesTest, TheStepKeepsWhatTheChemicalDiffusionCarries) {
+  Column(3, 10.0);
+  m.fields.MainForm.chkSkipTDiffusion = kChecked;
+  const double fliq[] = {1.0, 0.8, 0.6};
+  for (int i = 1; i <= 3; ++i) {
+    m.col.FLiq(i) = fliq[i - 1];
+    m.col.LiqDensity(i) = 2.7;
+  }
+  auto& d = m.settings.diffusion;
+  d.MBOxide = kSiO2;
+  d.MassD(kMgO, kMgO) = 1e-4;
+  m.settings.infiltration.FluxRate = 1e-7;
+  Multiplier("0.1");
+  // The fastest liquid's step, 0.1 x 0.9 x 10 / (1e-7 / 0.6) = 5.4e6 s, is
+  // cut to 2 x 100 / 1e-4 = 2e6 s.
+  ASSERT_EQ(ChooseTimeStep(m), StepChoice::Chosen);
+  EXPECT_NEAR(m.settings.boundary.TimeStep, 2e6, 1e-6);
+  m.fields.MainForm.chkSkipMassDiffusion = kChecked;
+  ASSERT_EQ(ChooseTimeStep(m), StepChoice::Chosen);
+  EXPECT_NEAR(m.settings.boundary.TimeStep, 5.4e6, 1e-6);
+  m.fields.MainForm.chkSkipMassDiffusion = kUnchecked;
+  // The set-up's provisional step too: 0.1 x 0.9 x 10 / (1e-7 / 1.0) = 9e6 s.
+  SetUpTimeStep(m);
+  EXPECT_NEAR(m.settings.boundary.TimeStep, 2e6, 1e-6);
+
+  // The Soret term at 0.1 1/K on temperatures of 1400, 1410 and 1430 K:
+  // its spread is largest at the mirrored top, |2 x 1410 - 2 x 1430| = 40 K
+  // (node 2: 10 + 30 x 1.25 / 4 = 19.375 K; node 1: 20 K), so D dt / dz^2 up
+  // to 0.5 / (0.1 x 40) = 0.125: 1.25e5 s.
+  m.col.Temperature(1) = 1400.0;
+  m.col.Temperature(2) = 1410.0;
+  m.col.Temperature(3) = 1430.0;
+  d.SoretCoef(kMgO) = 0.1;
+  ASSERT_EQ(ChooseTimeStep(m), StepChoice::Chosen);
+  EXPECT_NEAR(m.settings.boundary.TimeStep, 2e6, 1e-6);  // the Soret term is off
+  m.fields.SetupDiffusionForm.chkUseSoret = kChecked;
+  ASSERT_EQ(ChooseTimeStep(m), StepChoice::Chosen);
+  EXPECT_NEAR(m.settings.boundary.TimeStep, 1.25e5, 1e-6);
+  m.fields.SetupDiffusionForm.chkUseSoret = kUnchecked;
+  m.col.Temperature.Fill(1400.0);
+
+  // Under compaction, after the ends' bound: a pile without velocities steps
+  // m 0.9 tau dz / delta = 0.5 x 0.9 x 39.37 days x 10 / 0.1 (1.5e8 s), the
+  // bottom cooling at 1e-5 K/s cuts it to 0.5 x 5 / 1e-5 = 2.5e5 s, and MgO
+  // at 1e-3 cm2/s to 2 x 100 / 1e-3 = 2e5 s; at 1e-4 (2e6 s) the ends' bound
+  // stands.
+  Compaction();
+  m.col.TopNode = 2;
+  CompactionBoxes("1", "1e14", "1", "1", "0.3");
+  m.run.GrainRadius = 0.1;
+  m.settings.boundary.SolidViscosity = 10;
+  m.settings.boundary.LiqViscosityConst = 10;
+  m.run.PermeabilityK0 = 1;
+  m.settings.boundary.BottomCoolRate = -1e-5;
+  m.settings.boundary.TopCoolRate = 0.0;
+  Multiplier("0.5");
+  for (const auto& [D, expected] : {std::pair{1e-3, 2e5}, std::pair{1e-4, 2.5e5}}) {
+    d.MassD(kMgO, kMgO) = D;
+    for (int i = 1; i <= 3; ++i) m.col.FLiq(i) = fliq[i - 1];
+    ASSERT_EQ(ChooseTimeStep(m), StepChoice::Chosen);
+    EXPECT_NEAR(m.settings.boundary.TimeStep, expected, 1e-6) << D;
+  }
+}
+
 // Under either constraint no node of the column is moved by conduction by
 // more than the multiplier times 5 K in one step. Three nodes at 1400, 1500
 // and 1400 K, no farfield (nodes 1 and 3 held), dz 10 cm, kappa 0.01 cm2/s:

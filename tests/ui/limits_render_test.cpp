@@ -23,7 +23,7 @@ void Type(NumericField* box, const QString& text) {
 }
 
 TEST_F(LimitsRender, RefusalsAreSeenWhole) {
-  // The example column: its longest step sets the diffusion's bound.
+  // The example column: its rules' step sets where a coefficient would crawl.
   SetupFileNames names;
   ASSERT_TRUE(OpenSetupCommand(M(), names, std::filesystem::path(ZELVANE_EXAMPLES) / "basalt-column.zvd"));
   testing::Pictures pictures;

@@ -39,42 +39,62 @@ TEST(SetupDialogRules, MassBalanceOxideIsTheLowestZero) {
 }
 
 // The check of the diffusion dialog's boxes on the example column README
-// points to. Its bound on a liquid coefficient, by hand: the longest step
-// m 0.9 dz / FluxRate = 0.1 x 0.9 x 10 / 1e-7 = 9e6 s, and D dt / dz^2 <= 1
-// gives 100 / 9e6 = 1.111e-5 cm2/s.
-TEST(SetupDialogRules, DiffusionCheckRefusesACoefficientTheStepCannotCarry) {
+// points to. It refuses a liquid coefficient only where the run would crawl,
+// by hand: the longest step m 0.9 dz / FluxRate = 0.1 x 0.9 x 10 / 1e-7 =
+// 9e6 s; at a melt front D dt / dz^2 stays within 0.5, so D asks for steps of
+// 50 / D s, more than 1000 times below 9e6 s above 5.556e-3 cm2/s. A Soret
+// coefficient s beside MgO at 1e-5 cm2/s, on the example's temperatures (its
+// end nodes 2.63 K from their neighbours, a spread of 5.26 K), asks for
+// steps of 0.5 x 100 / (1e-5 x s x 5.26) s: refused above
+// 1000 x 50 / (1e-5 x 5.26 x 9e6) = 105.6 1/K, while the Soret term is on.
+TEST(SetupDialogRules, DiffusionCheckRefusesACoefficientTheRunWouldCrawlWith) {
   zelvane::testing::Program p;
   const zelvane::testing::ProgramFolder folder("diffusion-check");
   Model& m = p.model;
   StartUp(m, folder.path);
   SetupFileNames names;
   ASSERT_TRUE(OpenSetupCommand(m, names, std::filesystem::path(ZELVANE_EXAMPLES) / "basalt-column.zvd"));
-  const std::string bound =
-      "Diffusion coefficient of MgO (Setup Diffusion Coefs) is ";
+  const std::string mgo = "Diffusion coefficient of MgO (Setup Diffusion Coefs) is ";
+  const std::string soret = "Soret coefficient of MgO (Setup Diffusion Coefs) is ";
   struct Case {
     int box;
     const char* typed;
+    bool soretOn;
     bool accepted;
     const char* shown;
     std::string message;  // its start
   };
   const Case cases[] = {
-      {8, "1.11e-5", true, "1.11E-05", ""},
-      {8, "1.12e-5", false, "1.11E-05",
-       bound + "1.12E-05 cm2/s, accepted 0 to 1.11E-05 cm2/s: the chemical "
-               "diffusion carries D x time step / node spacing^2 up to 1, and "
-               "at the node spacing of 10.00 cm the time step reaches 9.00E+06 s."},
-      {8, "1e10", false, "1.11E-05", bound + "1.00E+10 cm2/s, accepted 0 to 1.11E-05 cm2/s"},
-      {8, "-1e-9", false, "1.11E-05", bound + "-1.00E-09 cm2/s, accepted 0 to 1.11E-05 cm2/s"},
-      {8, "abc", false, "1.11E-05", ""},
-      {8, "", true, "0.00E+00", ""},  // emptied: 0, MgO then closes the liquids
-      // The Soret coefficient and the trace elements' coefficient (whose
-      // step is in flux form, sound at any step) have no bound.
-      {23, "1e10", true, "1.00E+10", ""},
-      {31, "1e10", true, "1.00E+10", ""},
+      {8, "5.55e-3", false, true, "5.55E-03", ""},
+      {8, "5.57e-3", false, false, "5.55E-03",
+       mgo +
+           "5.57E-03 cm2/s, accepted 0 to 5.56E-03 cm2/s: at a melt front the chemical diffusion carries D x "
+           "time step / node spacing^2 up to 0.5, so at the node spacing of 10.00 cm its step would be "
+           "8.98E+03 s, more than 1000 times shorter than the 9.00E+06 s set by the flux rate (Setup "
+           "Infiltrant) and the time-step multiplier (Setup Misc): the run would crawl. A larger flux rate, "
+           "a "
+           "smaller time-step multiplier or coarser nodes (Setup Bulk) raise the limit."},
+      {8, "1e10", false, false, "5.55E-03", mgo + "1.00E+10 cm2/s, accepted 0 to 5.56E-03 cm2/s"},
+      {8, "-1e-9", false, false, "5.55E-03",
+       mgo + "-1.00E-09 cm2/s, accepted 0 or more: no step diffuses backwards in time."},
+      {8, "abc", false, false, "5.55E-03", ""},
+      {8, "1e-5", false, true, "1.00E-05", ""},
+      // The Soret coefficient while the Soret term is off takes any number.
+      {23, "1e10", false, true, "1.00E+10", ""},
+      {23, "1.05e2", true, true, "1.05E+02", ""},
+      {23, "1.07e2", true, false, "1.05E+02", soret + "1.07E+02 1/K, accepted -1.06E+02 to 1.06E+02 1/K"},
+      {23, "-1.07e2", true, false, "1.05E+02", soret + "-1.07E+02 1/K"},
+      // MgO's own coefficient with the stored Soret coefficient of 105 1/K:
+      // 1.06e-5 cm2/s makes it crawl.
+      {8, "1.06e-5", true, false, "1.00E-05", soret + "1.05E+02 1/K"},
+      {8, "", true, true, "0.00E+00", ""},  // emptied: 0, MgO then closes the liquids
+      // The trace elements' coefficient (whose step is in flux form, sound
+      // at any step) has no bound.
+      {31, "1e10", false, true, "1.00E+10", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.box) + " " + c.typed);
+    m.fields.SetupDiffusionForm.chkUseSoret = c.soretOn ? kChecked : kUnchecked;
     const double before = DiffusionStored(m, c.box);
     const NumericCheck r = DiffusionCheck(m, c.box, c.typed);
     EXPECT_EQ(r.accepted, c.accepted);
@@ -89,7 +109,8 @@ TEST(SetupDialogRules, DiffusionCheckRefusesACoefficientTheStepCannotCarry) {
   }
   EXPECT_EQ(m.settings.diffusion.MBOxide, kSiO2);  // SiO2 is 0 in the example: it closes again
   // When the step follows the diffusion itself (no advection), its k is the
-  // time-step multiplier at most: no upper bound.
+  // time-step multiplier at most: no coefficient crawls.
+  m.fields.SetupDiffusionForm.chkUseSoret = kUnchecked;
   m.fields.MainForm.chkSkipAdvection = kChecked;
   EXPECT_TRUE(DiffusionCheck(m, 8, "1e10").accepted);
 }
@@ -107,10 +128,8 @@ TEST(SetupDialogRules, CompactCheckRefusesParametersWithoutScales) {
     const char* message;
   };
   const Case cases[] = {
-      {4, "0", false, "11.00",
-       "Liquid viscosity (Pa s) (Setup Compaction) must be above 0."},
-      {5, "0", false, "0.0015",
-       "Permeability constant (Ko) (Setup Compaction) must be above 0."},
+      {4, "0", false, "11.00", "Liquid viscosity (Pa s) (Setup Compaction) must be above 0."},
+      {5, "0", false, "0.0015", "Permeability constant (Ko) (Setup Compaction) must be above 0."},
       {3, "1e308", false, "5.00e14",
        "The compaction length of Setup Compaction is not a finite number above 0 "
        "with "

@@ -63,8 +63,17 @@ NumericCheck DiffusionCheck(Model& m, int index, const std::string& typed) {
     r.text = FormatNumber(DiffusionStored(m, index), "scientific");
     return r;
   }
-  if (index >= 1 && index <= kNumOxides) {
-    if (const std::optional<std::string> why = DiffusionCoefficientProblem(m, index, *value)) {
+  // A liquid coefficient with its Soret coefficient (while the Soret term is
+  // on), or a Soret coefficient with its oxide's diffusion coefficient.
+  if (index >= 1 && index <= 2 * kNumOxides) {
+    const auto& d = m.settings.diffusion;
+    const bool soret = m.fields.SetupDiffusionForm.chkUseSoret == kChecked;
+    const int oxide = index > kNumOxides ? index - kNumOxides : index;
+    const double D = index > kNumOxides ? d.MassD(oxide, oxide) : *value;
+    const double s = !soret ? 0.0 : index > kNumOxides ? *value : d.SoretCoef(oxide);
+    const bool diffused = index <= kNumOxides || oxide != d.MBOxide;
+    if (const std::optional<std::string> why =
+            diffused ? DiffusionCoefficientProblem(m, oxide, D, s) : std::nullopt) {
       r.text = FormatNumber(DiffusionStored(m, index), "scientific");
       r.note = *why;
       return r;

@@ -40,11 +40,13 @@ void DiffusionStore(Model& m, int index, double value);
 
 // The check of box Index (1..32): an empty text counts as "0.00"; a text
 // that is not a finite number is refused with "Illegal value entered!"; a
-// liquid diffusion coefficient (boxes 1 to 15) outside the range the
-// chemical diffusion carries (DiffusionCoefficientRange) is refused with a
-// message that names the oxide, the range and why. A refused box shows its
-// stored value again; an accepted value is stored (DiffusionStore) and shown
-// in "scientific".
+// liquid diffusion coefficient (boxes 1 to 15), or a Soret coefficient
+// (boxes 16 to 30, while the Soret term is on, of an oxide that is
+// diffused), that a run cannot take (DiffusionCoefficientProblem: below 0,
+// or a step that would leave the run crawling) is refused with a message
+// that names the coefficient, its limit and the settings that set it. A
+// refused box shows its stored value again; an accepted value is stored
+// (DiffusionStore) and shown in "scientific".
 NumericCheck DiffusionCheck(Model& m, int index, const std::string& text);
 
 // The instruction label: six paragraphs separated by an empty line.
