@@ -136,11 +136,13 @@ bool CheckInputs(Model& m) {
       return false;
     }
   }
-  // A diffusion coefficient beyond what the chemical diffusion carries at
-  // the run's spacing and longest step.
+  // A diffusion or Soret coefficient whose steps, kept to what the chemical
+  // diffusion carries, would leave the run crawling.
   if (m.fields.MainForm.chkSkipMassDiffusion == kUnchecked) {
     if (const std::optional<std::string> why = StoredDiffusionProblem(m)) {
-      Refuse(m, *why + "\r\n  Correct it in Setup - Diffusion Coefs. \r\n     .....aborting execution");
+      Refuse(m, *why +
+                    "\r\n  Correct it in Setup - Diffusion Coefs, or change a setting named above. "
+                    "\r\n     .....aborting execution");
       return false;
     }
   }
