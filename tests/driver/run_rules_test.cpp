@@ -34,6 +34,18 @@ class RunRulesTest : public ::testing::Test {
   }
   void Multiplier(const char* text) { m.fields.MiscForm.tbInput(9).Set(text); }
   void Compaction() { SetOption(m, RunConstraintOption::Compact, true); }
+  // A compacting pile without velocities (its top node within one of the
+  // bottom): the boxes of a 39.37-day time scale, and the run's copies of
+  // them with the permeability `k0`.
+  void PileWithoutVelocities(double k0) {
+    Compaction();
+    m.col.TopNode = 2;
+    CompactionBoxes("1", "1e14", "1", "1", "0.3");
+    m.run.GrainRadius = 0.1;
+    m.settings.boundary.SolidViscosity = 10;
+    m.settings.boundary.LiqViscosityConst = 10;
+    m.run.PermeabilityK0 = k0;
+  }
   // Compaction boxes: grain radius (mm), viscosities (Pa s), K0, drho.
   void CompactionBoxes(const char* a, const char* zeta, const char* mu, const char* k0, const char* drho) {
     auto& box = m.fields.CompactForm.txtbxInput;
@@ -129,13 +141,7 @@ TEST_F(RunRulesTest, CompactionWithinOneNodeOfTheBottom) {
 // limit it cools towards sets no bound.
 TEST_F(RunRulesTest, CompactionStepLetsNoEndMoveMoreThanFiveKelvin) {
   Column(5, 10.0);
-  Compaction();
-  m.col.TopNode = 2;
-  CompactionBoxes("1", "1e14", "1", "1", "0.3");  // a time scale of 39.37 days
-  m.run.GrainRadius = 0.1;
-  m.settings.boundary.SolidViscosity = 10;
-  m.settings.boundary.LiqViscosityConst = 10;
-  m.run.PermeabilityK0 = 1e10;
+  PileWithoutVelocities(1e10);  // a time scale of 39.37 days
   auto& box = m.fields.MiscForm.tbInput;
   box(2).Set("1700");  // top between 500 and 1700 C
   box(4).Set("500");
@@ -219,13 +225,7 @@ TEST_F(RunRulesTest, TheStepKeepsWhatTheChemicalDiffusionCarries) {
   // bottom cooling at 1e-5 K/s cuts it to 0.5 x 5 / 1e-5 = 2.5e5 s, and MgO
   // at 1e-3 cm2/s to 2 x 100 / 1e-3 = 2e5 s; at 1e-4 (2e6 s) the ends' bound
   // stands.
-  Compaction();
-  m.col.TopNode = 2;
-  CompactionBoxes("1", "1e14", "1", "1", "0.3");
-  m.run.GrainRadius = 0.1;
-  m.settings.boundary.SolidViscosity = 10;
-  m.settings.boundary.LiqViscosityConst = 10;
-  m.run.PermeabilityK0 = 1;
+  PileWithoutVelocities(1);
   m.settings.boundary.BottomCoolRate = -1e-5;
   m.settings.boundary.TopCoolRate = 0.0;
   Multiplier("0.5");
@@ -261,13 +261,7 @@ TEST_F(RunRulesTest, ConductionMovesNoNodeMoreThanFiveKelvin) {
     Multiplier(k.multiplier);
     if (k.compaction) {
       // No velocities (top node within one of the bottom): m 0.9 tau dz / delta.
-      Compaction();
-      m.col.TopNode = 2;
-      CompactionBoxes("1", "1e14", "1", "1", "0.3");
-      m.run.GrainRadius = 0.1;
-      m.settings.boundary.SolidViscosity = 10;
-      m.settings.boundary.LiqViscosityConst = 10;
-      m.run.PermeabilityK0 = 1e10;
+      PileWithoutVelocities(1e10);
     } else {
       SetOption(m, RunConstraintOption::Infiltrate, true);
       for (int i = 1; i <= 3; ++i) m.col.FLiq(i) = 0.1;

@@ -59,6 +59,19 @@ class PassesHost : public zelvane::testing::ScriptedHost {
   }
 };
 
+// The program started in a folder of its own on a copy of the example (as
+// README says: copying it to the program folder does what File > Open does).
+struct StartedOnACopy {
+  explicit StartedOnACopy(const std::string& name) : folder(name) {
+    host.flags = &m.flags;
+    fs::copy_file(kExample, folder.path / "ZVsetup.zvd");
+    EXPECT_TRUE(StartUp(m, folder.path));
+  }
+  zelvane::testing::ProgramFolder folder;
+  zelvane::testing::ScriptedHost host;
+  Model m{host};
+};
+
 // The program started in an empty folder, then File > Open of the example.
 class ExampleColumn : public ::testing::Test {
  protected:
@@ -253,12 +266,8 @@ TEST_F(ExampleColumn, RunLabelsFollowTheOpenedColumn) {
   EXPECT_TRUE(f.lblFluxRateForeColor == kRed);
   EXPECT_EQ(f.lblVwater, "0.008640");
 
-  const zelvane::testing::ProgramFolder copied("kept-input-copied");
-  fs::copy_file(kExample, copied.path / "ZVsetup.zvd");
-  zelvane::testing::ScriptedHost host2;
-  Model started(host2);
-  host2.flags = &started.flags;
-  ASSERT_TRUE(StartUp(started, copied.path));
+  const StartedOnACopy copy("kept-input-copied");
+  const Model& started = copy.m;
   const MainFormFields& g = started.fields.MainForm;
   EXPECT_EQ(f.lblSteps, g.lblSteps);
   EXPECT_EQ(f.lblLength, g.lblLength);
@@ -306,12 +315,8 @@ TEST_F(ExampleColumn, RunLabelsAfterARunAndOpenAreAFreshColumns) {
   EXPECT_EQ(m.run.InitTop, 0.0);
 
   // As a start-up on a copy of the file shows them.
-  const zelvane::testing::ProgramFolder copied("kept-input-fresh");
-  fs::copy_file(kExample, copied.path / "ZVsetup.zvd");
-  zelvane::testing::ScriptedHost host2;
-  Model started(host2);
-  host2.flags = &started.flags;
-  ASSERT_TRUE(StartUp(started, copied.path));
+  const StartedOnACopy copy("kept-input-fresh");
+  const Model& started = copy.m;
   const MainFormFields& g = started.fields.MainForm;
   for (const auto& [opened, fresh] :
        {std::pair{f.lblTStepLabel, g.lblTStepLabel}, std::pair{f.lblTimeStep, g.lblTimeStep},
