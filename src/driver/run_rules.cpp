@@ -212,9 +212,11 @@ std::optional<RulesStep> RulesTimeStep(const Model& m, double dz) {
     const ProfileEnds e = EndsOfProfile(m);
     const auto& b = m.settings.boundary;
     double ends = std::numeric_limits<double>::infinity();
+    // The bound of an end as ChooseTimeStep sets it, before it reaches a limit.
+    constexpr double kNoLimit = std::numeric_limits<double>::infinity();
     for (const auto& [driven, rate] : {std::pair{e.bottomDriven, ValueOf(b.BottomCoolRate)},
                                        std::pair{e.topDriven, ValueOf(b.TopCoolRate)}})
-      if (driven && rate != 0.0) ends = std::min(ends, mult * kLargestStepChange / std::fabs(rate));
+      ends = std::min(ends, EndStepBound(driven, rate, 0.0, -kNoLimit, kNoLimit, mult));
     if (std::isfinite(ends)) {
       r.dt = ends;
       r.setBy = "the cooling rates of the ends and the time-step multiplier (Setup Misc)";
@@ -226,8 +228,7 @@ std::optional<RulesStep> RulesTimeStep(const Model& m, double dz) {
       r.setBy = "the compaction parameters (Setup Compaction) and the time-step multiplier (Setup Misc)";
       r.raisedBy =
           "A shorter compaction time scale, a smaller time-step multiplier or coarser nodes (Setup Bulk) "
-          "raise the "
-          "limit.";
+          "raise the limit.";
     }
   }
   if (!std::isfinite(r.dt) || !(r.dt > 0.0)) return std::nullopt;
