@@ -55,7 +55,29 @@ struct LoadBackup {
   MainFormFields labels;
 };
 
+std::string Nodes(int n) { return std::to_string(n) + (n == 1 ? " node" : " nodes"); }
+
 }  // namespace
+
+bool StoredRunBelongs(Model& m, const std::filesystem::path& folder) {
+  // A file whose node count cannot be read is left to the reader, which
+  // tells what is wrong with it.
+  const std::optional<int> stored = StoredNodeCount(folder);
+  if (!stored || *stored == m.col.NumNodes) return true;
+  m.host().ShowMessage(OtherColumnRefusal(*stored, m.col.NumNodes), MessageIcon::Exclamation);
+  return false;
+}
+
+std::string OtherColumnRefusal(int storedNodes, int columnNodes) {
+  return "The run stored in " + std::string(kOutputFileName) + " has " + Nodes(storedNodes) +
+         " and the column now has " + std::to_string(columnNodes) +
+         ": its iterations no longer belong to this column, and nothing was loaded.\r\n"
+         "  'Start' or 'Find Init. Eq.' runs the column of " +
+         Nodes(columnNodes) +
+         " as Setup - Bulk holds it. To replay or continue the stored run, open its setup file "
+         "(File - Open) or set the number of nodes back to " +
+         std::to_string(storedNodes) + ".";
+}
 
 void RefreshStoredLabels(Model& m) {
   auto& f = m.fields.MainForm;
@@ -95,6 +117,7 @@ std::optional<std::int32_t> IterationBoxValue(const std::string& text) {
 void ReplayOutputFile(Model& m, const std::filesystem::path& folder) {
   m.flags.ErrorFlag = false;
   m.flags.AbortRun = false;
+  if (!StoredRunBelongs(m, folder)) return;
   try {
     std::int32_t k = 0;
     m.col.TopNode = m.col.NumNodes;
@@ -179,6 +202,10 @@ LoadOutcome LoadStoredIteration(Model& m, const std::filesystem::path& folder, c
     return LoadOutcome::Failed;
   }
   std::int32_t n = *wanted;
+  if (!StoredRunBelongs(m, folder)) {
+    host.SetStatusText("Requested iteration not loaded.");
+    return LoadOutcome::OtherColumn;
+  }
 
   LoadBackup backup(m);
   try {

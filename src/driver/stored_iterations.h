@@ -29,25 +29,40 @@ bool IterationBoxAccepts(const std::string& text);
 // a value that needs more than 32 bits.
 std::optional<std::int32_t> IterationBoxValue(const std::string& text);
 
+// A stored run belongs to the column while they have one node count. A run
+// of another count (the node count changed in Setup - Bulk, or a setup file
+// of another column opened) is not loaded: its nodes would not be the
+// column's, and the set-up inputs, the labels and the setup file would go on
+// describing the column. The refusal names both counts and what to do.
+std::string OtherColumnRefusal(int storedNodes, int columnNodes);
+// Whether the run stored in the output file in `folder` belongs to the
+// column; false after the refusal was shown in a message box.
+bool StoredRunBelongs(Model& m, const std::filesystem::path& folder);
+
 // Show Movie without its window: every per-node array is sized afresh (the
 // present state is discarded and the initial state is needed again), then
 // every k from 0 up loads the first stored block numbered k or more, shows
 // the labels and graphs and yields, until the end of the file, a read failure
 // (one message, from the reader) or Halt (AbortRun). Clears ErrorFlag and
-// AbortRun first; on return AbortRun tells whether Halt ended it.
+// AbortRun first; on return AbortRun tells whether Halt ended it. A stored
+// run of another node count than the column is refused in a message box
+// (OtherColumnRefusal) before anything changes.
 void ReplayOutputFile(Model& m, const std::filesystem::path& folder);
 
 enum class LoadOutcome {
-  Loaded,    // the block is the current state, the file ends with it
-  NotFound,  // no such block: the box shows the last one stored
-  Declined,  // the user said No
-  Failed,    // the box text or the file failed; reported through the sink
+  Loaded,       // the block is the current state, the file ends with it
+  NotFound,     // no such block: the box shows the last one stored
+  Declined,     // the user said No
+  Failed,       // the box text or the file failed; reported through the sink
+  OtherColumn,  // the stored run has another node count than the column
 };
 
 // Load iteration without its window, for the iteration box text `box`. A
 // box without a number to look for is told what to type (IterationToType,
 // in a message box) and fails.
 // `confirm` asks the user whether to load iteration n and cut the file back.
+// A stored run of another node count than the column is refused in a message
+// box (OtherColumnRefusal) before anything is read or asked.
 // The model (column, iteration-0 profiles, run variables, labels) changes
 // only on Loaded; the output file changes only on Loaded. Status texts go to
 // the host; on Loaded the event-log text gets the "Loaded iteration: " lines.

@@ -700,6 +700,21 @@ void ReadOutputIteration(Model& m, const fs::path& folder, const FarfieldFields&
   }
 }
 
+std::optional<int> StoredNodeCount(const fs::path& folder) {
+  try {
+    OutputLines lines(folder / kOutputFileName);
+    while (lines.Has() && !IsHeading(lines.Current())) lines.Advance();
+    if (!lines.Has()) return std::nullopt;
+    BlockReader r(lines, HeadingNumber(lines.Current()));
+    lines.Advance();
+    r.Values(1);  // the top pressure
+    const int line = r.FileLine();
+    return r.Whole(r.Values(3)[0], 1, kMaxNodes, "a node count", line);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
 void CutBackOutputFile(const fs::path& folder, std::int32_t n) {
   const fs::path path = folder / kOutputFileName;
   LineReader lines(path);

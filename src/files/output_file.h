@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "state/column_arrays.h"
@@ -70,6 +71,12 @@ void WriteOutput(Model& m, const std::filesystem::path& folder, OutputStart star
 void ReadOutputIteration(Model& m, const std::filesystem::path& folder, const FarfieldFields& farfield,
                          std::int32_t& LastIterationSeen, double& CurrentT, double& CurrentP,
                          std::int32_t& RequestedIteration);
+
+// The node count of the first block of the output file in `folder`, the
+// column every block of the stored run shares; nothing when the file cannot
+// be read or holds no block whose count can be read (the reader then tells
+// why).
+std::optional<int> StoredNodeCount(const std::filesystem::path& folder);
 
 // Cuts the output file in `folder` back after iteration n: every line before
 // the first block heading whose number is greater than n is kept, the rest is

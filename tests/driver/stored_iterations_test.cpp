@@ -9,6 +9,7 @@
 #include "files/output_file.h"
 #include "files/setup_file.h"
 #include "files/text_file.h"
+#include "state/field_rules.h"
 
 namespace zelvane {
 namespace {
@@ -184,7 +185,7 @@ TEST_F(StoredIterations, ReloadCutsTheFileBackToTheChosenBlock) {
 TEST_F(StoredIterations, NoNotFoundAndFailuresLeaveColumnAndFileAsTheyWere) {
   WriteRun();
   const std::string file = ReadBytes(dir / kOutputFileName);
-  FillColumn(m, 4, 1, 99);
+  FillColumn(m, 3, 1, 99);
   m.run.NeedInitial = false;
   m.fields.MainForm.lblIteration = "99";
   const std::string before = IterationBlockText(m);
@@ -218,6 +219,56 @@ TEST_F(StoredIterations, NoNotFoundAndFailuresLeaveColumnAndFileAsTheyWere) {
   EXPECT_EQ(m.fields.MainForm.lblIteration, "99");
   EXPECT_EQ(ReadBytes(dir / kOutputFileName), file);
   EXPECT_EQ(host.questions.size(), 1u);
+}
+
+// A stored run of another node count than the column, fewer or more nodes
+// (the count changed in the bulk dialog): neither the replay nor the reload
+// loads it. The column, its run state and the output file stay as they were,
+// no question is asked, and the message names both counts. A column sized to
+// another count and back to the stored one takes the stored run as before.
+TEST_F(StoredIterations, AStoredRunOfAnotherNodeCountIsNotLoaded) {
+  WriteRun(3);
+  const std::string file = ReadBytes(dir / kOutputFileName);
+  const auto yes = [&](std::int32_t n) { return host.AskYesNo(LoadIterationQuestion(n), MessageIcon::None); };
+  for (int N : {2, 5}) {
+    SCOPED_TRACE(N);
+    FillColumn(m, N, 1, 99);
+    const std::string column = IterationBlockText(m);
+    host.messages.clear();
+    host.shown.clear();
+    ReplayOutputFile(m, dir);
+    EXPECT_TRUE(host.shown.empty());
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(
+        host.messages[0].text.rfind(
+            "The run stored in ZVoutput.txt has 3 nodes and the column now has " + std::to_string(N) + ": ",
+            0),
+        0u)
+        << host.messages[0].text;
+    EXPECT_FALSE(HoldsComputedState(m));
+
+    EXPECT_EQ(LoadStoredIteration(m, dir, "3", yes), LoadOutcome::OtherColumn);
+    ASSERT_EQ(host.messages.size(), 2u);
+    EXPECT_EQ(host.messages[1].text, host.messages[0].text);
+    EXPECT_TRUE(host.questions.empty());
+    EXPECT_EQ(m.col.NumNodes, N);
+    EXPECT_EQ(IterationBlockText(m), column);
+    EXPECT_TRUE(m.run.NeedInitial);
+    EXPECT_EQ(ReadBytes(dir / kOutputFileName), file);
+  }
+
+  m.col.NumNodes = 3;
+  DimensionArrays(m);
+  host.messages.clear();
+  host.shown.clear();
+  ReplayOutputFile(m, dir);
+  EXPECT_EQ(host.shown.size(), 21u);
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0].text, "Iteration not found!\r\nLast iteration is: 20");
+  host.answers = {true};
+  EXPECT_EQ(LoadStoredIteration(m, dir, "3", yes), LoadOutcome::Loaded);
+  EXPECT_EQ(m.run.Iteration, 3);
+  EXPECT_EQ(StoredBlocks(), (std::vector<int>{0, 1, 2, 3}));
 }
 
 TEST_F(StoredIterations, CurrentStateBecomesTheInitialState) {

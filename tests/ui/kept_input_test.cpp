@@ -3,8 +3,9 @@
 // Initial needs a state, a Find Init. Eq. that does not succeed keeps the
 // earlier run's log (one that fails adds its reports after it), the run
 // labels follow File > Open and show a fresh column, the infiltrant's OK
-// saves only a liquid whose properties are its own, and Normalize scales
-// overflowing totals.
+// saves only a liquid whose properties are its own, Normalize scales
+// overflowing totals, and a stored run of another node count is not loaded
+// over the column.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -442,6 +443,88 @@ TEST_F(ExampleColumn, LoadIterationWithNoNumberSaysWhatToType) {
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0].text, "No iteration entered. Type the number of a stored iteration: 0 to 2.");
   }
+}
+
+// The node count and the total time (s) of block `iteration` of an output
+// file's text: the first and the third value of the block's third line.
+std::pair<int, double> BlockNodesAndTime(const std::string& output, int iteration) {
+  const std::string heading = "Iteration: " + std::to_string(iteration) + "\r\n";
+  std::size_t at = output.find(heading);
+  if (at == std::string::npos) return {0, -1.0};
+  at = output.find("\r\n", at + heading.size()) + 2;  // past the top pressure
+  const std::string line = output.substr(at, output.find("\r\n", at) - at);
+  return {std::stoi(line), std::stod(line.substr(line.rfind(',') + 1))};
+}
+
+// After a run of the example's 20 nodes and the node count set to 10 in
+// Setup - Bulk, neither Show Movie nor Load iteration 3 loads the stored run
+// over the 10-node column: each says why, and column, labels, setup file and
+// output file stay (loaded, the 20 nodes ran from node 10's temperature
+// padded up the column, with first steps of 2,732 s, and Start wrote them
+// into the setup file). Set Current State as Initial then has no state to
+// take. Find Init. Eq. and Start run and save the 10-node column of the bulk
+// dialog as a fresh start on its setup file does: 20 cm nodes whose first
+// step is the same 1.56e7 s.
+TEST_F(ExampleColumn, AStoredRunOfAnotherNodeCountIsNotLoaded) {
+  ASSERT_TRUE(CmdFindInitial(m).Succeeded) << Told();
+  host.passes = 3;
+  ASSERT_EQ(CmdStart(m).Outcome, RunOutcome::Halted);
+  host.passes = 0;
+
+  SetupBulkModel(m);
+  BulkStoreInput(m, 1, 10);
+  std::string status;
+  ASSERT_TRUE(BulkOK(m, folder, status)) << status;
+  ASSERT_EQ(m.fields.MainForm.lblSteps, "10");
+  const std::string setup = Setup(), output = ReadFile(folder / "ZVoutput.txt");
+  ASSERT_EQ(BlockNodesAndTime(output, 3).first, 20);
+  host.messages.clear();
+
+  const std::string refusal =
+      "The run stored in ZVoutput.txt has 20 nodes and the column now has 10: its iterations no longer "
+      "belong to this column, and nothing was loaded.\r\n  'Start' or 'Find Init. Eq.' runs the column of "
+      "10 nodes as Setup - Bulk holds it. To replay or continue the stored run, open its setup file (File - "
+      "Open) or set the number of nodes back to 20.";
+  ReplayOutputFile(m, folder);
+  EXPECT_EQ(m.col.NumNodes, 10);
+  EXPECT_EQ(LoadStoredIteration(m, folder, "3", [](std::int32_t) { return true; }), LoadOutcome::OtherColumn);
+  EXPECT_EQ(m.col.NumNodes, 10);
+  std::vector<std::string> told;
+  for (const auto& b : host.messages) told.push_back(b.text);
+  EXPECT_EQ(told, (std::vector<std::string>{refusal, refusal}));
+  EXPECT_FALSE(MakeCurrentInitial(m, folder));
+  EXPECT_EQ(m.fields.MainForm.lblSteps, "10");
+  EXPECT_EQ(Setup(), setup);
+  EXPECT_EQ(ReadFile(folder / "ZVoutput.txt"), output);
+
+  const FindInitialResult found = CmdFindInitial(m);
+  ASSERT_TRUE(found.Succeeded) << Told();
+  EXPECT_EQ(BlockNodesAndTime(ReadFile(folder / "ZVoutput.txt"), 0), std::make_pair(10, 0.0));
+  host.passes = 1;
+  ASSERT_EQ(CmdStart(m).Outcome, RunOutcome::Halted) << Told() << host.status;
+  EXPECT_EQ(m.col.NumNodes, 10);
+  EXPECT_EQ(m.fields.MainForm.lblSteps, "10");
+  EXPECT_EQ(Setup(), setup);
+  const auto [nodes, firstStep] = BlockNodesAndTime(ReadFile(folder / "ZVoutput.txt"), 1);
+  EXPECT_EQ(nodes, 10);
+
+  // A fresh start on a copy of the setup file the bulk dialog saved.
+  zelvane::testing::ProgramFolder fresh("kept-input-fresh");
+  PassesHost freshHost;
+  Model f(freshHost);
+  freshHost.flags = &f.flags;
+  freshHost.model = &f;
+  freshHost.passes = 1;
+  std::ofstream(fresh.path / "ZVsetup.zvd", std::ios::binary) << setup;
+  ASSERT_TRUE(StartUp(f, fresh.path));
+  ASSERT_EQ(CmdStart(f).Outcome, RunOutcome::Halted);
+  f.log.Close();
+  const auto [freshNodes, freshStep] = BlockNodesAndTime(ReadFile(fresh.path / "ZVoutput.txt"), 1);
+  EXPECT_EQ(freshNodes, 10);
+  EXPECT_NEAR(firstStep, freshStep, 1e-6 * freshStep);
+  // The multiplier 0.1 times 0.9 of 20 cm over the top node's liquid
+  // velocity, 1e-7 cm/s over its liquid fraction of 0.868.
+  EXPECT_NEAR(firstStep, 1.56e7, 0.01e7);
 }
 
 }  // namespace

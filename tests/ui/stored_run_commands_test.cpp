@@ -17,7 +17,9 @@
 #include "files/column_fixture.h"
 #include "files/output_file.h"
 #include "files/setup_file.h"
+#include "pictures.h"
 #include "recording_prompts.h"
+#include "state/field_rules.h"
 #include "ui/mainwindow/program.h"
 
 namespace zelvane::ui {
@@ -143,6 +145,49 @@ TEST_F(StoredRunWindow, HaltStopsTheReplayAndLeavesStartDisabled) {
   EXPECT_TRUE(Button("cmdFindInitial")->isEnabled());
   EXPECT_TRUE(Button("cmdShowMovie")->isEnabled());
   EXPECT_FALSE(M().flags.AbortRun);
+}
+
+// A stored run of 3 nodes after the column was sized for 4: Show Movie and
+// Load iteration each show the refusal over the main window, and leave the
+// window unlocked and the column, its labels and the output file as they were.
+TEST_F(StoredRunWindow, AStoredRunOfAnotherNodeCountIsRefused) {
+  WriteRun();
+  M().col.NumNodes = 4;
+  DimensionArrays(M());
+  M().fields.MainForm.lblSteps = "4";
+  Main().RefreshRunLabels();
+  const std::string file = ReadBytes(folder_ / kOutputFileName);
+  testing::Pictures pictures;
+  prompts.onBox = [&](const RecordingPrompts::Box& b) {
+    pictures.ExpectBoxSeen(b, &Main(),
+                           QStringLiteral("stored-run-of-another-column-%1").arg(prompts.boxes.size()));
+  };
+  const QString refusal = QStringLiteral(
+      "The run stored in ZVoutput.txt has 3 nodes and the column now has 4: its iterations no longer belong "
+      "to this column, and nothing was loaded.\n  'Start' or 'Find Init. Eq.' runs the column of 4 nodes as "
+      "Setup - Bulk holds it. To replay or continue the stored run, open its setup file (File - Open) or set "
+      "the number of nodes back to 3.");
+
+  QTest::mouseClick(Button("cmdShowMovie"), Qt::LeftButton);
+  ASSERT_EQ(prompts.boxes.size(), 1u);
+  EXPECT_EQ(prompts.boxes[0].text, refusal);
+  EXPECT_EQ(prompts.boxes[0].icon, MessageIcon::Exclamation);
+  EXPECT_TRUE(Button("CmdStart")->isEnabled());
+  EXPECT_TRUE(Button("cmdShowMovie")->isEnabled());
+  EXPECT_FALSE(Button("cmdHalt")->isEnabled());
+  EXPECT_FALSE(Find<QGroupBox>("Frame1")->isHidden());
+
+  Box()->setFocus();
+  Box()->setText(QStringLiteral("3"));
+  prompts.answers = {true};
+  QTest::keyClick(Box(), Qt::Key_Return);
+  ASSERT_EQ(prompts.boxes.size(), 2u);
+  EXPECT_EQ(prompts.boxes[1].text, refusal);
+  EXPECT_EQ(Find<QLineEdit>("txtbxStatus")->text(), QStringLiteral("Requested iteration not loaded."));
+  EXPECT_EQ(M().col.NumNodes, 4);
+  EXPECT_EQ(Label("lblSteps"), QStringLiteral("4"));
+  EXPECT_EQ(ReadBytes(folder_ / kOutputFileName), file);
+  prompts.onBox = nullptr;
 }
 
 TEST_F(StoredRunWindow, ReloadThroughTheIterationBox) {

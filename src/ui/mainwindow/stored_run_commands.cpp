@@ -72,6 +72,8 @@ bool StoredRunCommands::CheckIterationBox() {
 }
 
 void StoredRunCommands::cmdShowMovie_Click() {
+  // A stored run of another column is refused before the window is locked.
+  if (busy_.Busy() || !StoredRunBelongs(m_, Folder())) return;
   bool halted = false;
   {
     BusyScope scope(busy_, Calculation::Replay);
