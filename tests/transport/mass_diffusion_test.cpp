@@ -13,6 +13,7 @@
 #include "files/text_forms.h"
 #include "phasemodels/liquid_composition.h"
 #include "phasemodels/liquid_model.h"
+#include "support/gas_books.h"
 #include "support/liquid_fixture.h"
 #include "transport/bulk_properties.h"
 #include "transport/column_budget.h"
@@ -533,6 +534,73 @@ TEST(MassDiffusion, GasRunsAnyNumberAndTooShortRuns) {
   s.Run();
   EXPECT_EQ(s.model.col.GasCompMass(4, 1), 100.0);
   EXPECT_EQ(s.model.col.GasCompMass(5, 2), 100.0);
+}
+
+// A run of six gas-bearing nodes (2..7) whose gas fraction steps tenfold and
+// whose gas density rises from 3 to 4 halfway up, with gradients of H2O
+// against CO2 and H2S and a spike of every trace element in node 3, under a
+// liquid column. The gas of node i weighs with its mass per unit area,
+// MassGas x MassPerAreaPerGram: at D dt / dz^2 = 1 and 10 each gas species'
+// mass and each trace element's inventory over the column stay to rounding,
+// and no end-member leaves the range it held across the run (the explicit
+// gas-fraction and density corrections took them below 0 and above 100 and
+// made or lost the column's gas); at 1e17, and at a coefficient of 1e308
+// cm2/s whose D dt overflows, the run is mixed to its means by gas mass.
+// Nodes 1 and 8 hold no gas and stay empty.
+TEST(MassDiffusion, GasDiffusesWithinItsRangeAndKeepsTheColumnsGasAtAnyStep) {
+  for (const double D : {1e-5, 1e-4, 1e12, 1e308}) {
+    const double k = D * 1e7 / 100.0;  // dt 1e7 s, dz 10 cm
+    SCOPED_TRACE(k);
+    DiffusionColumn c(8);
+    Model& m = c.model;
+    ColumnState& col = m.col;
+    for (int i = 2; i <= 7; ++i) {
+      col.MassGas(i) = i <= 4 ? 0.2 : 2.0;
+      col.MassLiq(i) = 100.0 - col.MassGas(i);
+      col.RhoGas(i) = i <= 4 ? 3.0 : 4.0;
+      col.GasCompMass(i, 1) = 90.0 - 10.0 * (i - 2);
+      col.GasCompMass(i, 3) = i == 2 ? 2.0 : 0.0;
+      col.GasCompMass(i, 2) = 100.0 - col.GasCompMass(i, 1) - col.GasCompMass(i, 3);
+      for (int e = 1; e <= 40; ++e) col.TraceGas(i, e) = e + (i == 3 ? 50.0 : 0.0);
+    }
+    const int G = col.GasCompMass.Upper(2);
+    std::vector<double> weight(9, 0.0);
+    for (int i = 2; i <= 7; ++i) weight[i] = col.MassGas(i) * MassPerAreaPerGram(col, i);
+    std::vector<double> lowest(G + 1), highest(G + 1), mean(G + 1, 0.0);
+    double gas = 0.0;
+    for (int i = 2; i <= 7; ++i) gas += weight[i];
+    for (int j = 1; j <= G; ++j) {
+      lowest[j] = highest[j] = col.GasCompMass(2, j);
+      for (int i = 2; i <= 7; ++i) {
+        lowest[j] = std::min(lowest[j], col.GasCompMass(i, j));
+        highest[j] = std::max(highest[j], col.GasCompMass(i, j));
+        mean[j] += weight[i] * col.GasCompMass(i, j) / gas;
+      }
+    }
+    const double h2o2 = col.GasCompMass(2, 1), h2o7 = col.GasCompMass(7, 1);
+    const testing::GasInventory before = testing::TakeGasInventory(col);
+    m.fields.SetupDiffusionForm.txtbxOxide(32) = FieldText(GeneralText(D));
+    c.Run();
+    ASSERT_FALSE(m.flags.ErrorFlag) << c.host.eventLog;
+    EXPECT_LT(testing::LargestGasMiss(before, testing::TakeGasInventory(col)), 1e-14);
+    for (int i = 2; i <= 7; ++i) {
+      double sum = 0.0;
+      for (int j = 1; j <= G; ++j) {
+        const double v = col.GasCompMass(i, j);
+        sum += v;
+        EXPECT_GE(v, lowest[j] - 1e-12) << i << " " << j;
+        EXPECT_LE(v, highest[j] + 1e-12) << i << " " << j;
+        if (k > 1e16) {
+          EXPECT_NEAR(v, mean[j], 1e-10) << i << " " << j;
+        }
+      }
+      EXPECT_NEAR(sum, 100.0, 1e-12) << i;
+    }
+    EXPECT_LT(col.GasCompMass(2, 1), h2o2);  // the gradient relaxes
+    EXPECT_GT(col.GasCompMass(7, 1), h2o7);
+    for (int i : {1, 8})
+      for (int j = 1; j <= G; ++j) EXPECT_EQ(col.GasCompMass(i, j), 0.0) << i;
+  }
 }
 
 TEST(MassDiffusion, FailuresAskOrReport) {
