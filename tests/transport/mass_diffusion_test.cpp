@@ -603,6 +603,60 @@ TEST(MassDiffusion, GasDiffusesWithinItsRangeAndKeepsTheColumnsGasAtAnyStep) {
   }
 }
 
+// A step that fails after the liquids and the gas moved puts the column
+// back as it was, says so, and leaves the bulk alone: the liquid of node 3
+// flagged by the liquid model after the standard states at the node's
+// temperature came out without a flag (one of them not a number), which the
+// step names (the conversion at node 4 clears the flag: unchecked at node 3
+// the step went on and booked the column); and a halt that sets the error
+// flag while the step yields, as a dialog's Halt does.
+TEST(MassDiffusion, AFailureAfterTheMatterMovedPutsTheColumnBack) {
+  for (const bool halt : {false, true}) {
+    SCOPED_TRACE(halt ? "halt at the yield" : "liquid of node 3 not evaluated");
+    DiffusionColumn c(6);
+    Model& m = c.model;
+    ColumnState& col = m.col;
+    m.fields.SetupDiffusionForm.txtbxOxide(31) = FieldText("1e-7");
+    m.fields.SetupDiffusionForm.txtbxOxide(32) = FieldText("1e-4");
+    for (int i = 2; i <= 5; ++i) {
+      col.MassGas(i) = 0.5;
+      col.RhoGas(i) = 3.0;
+      col.GasCompMass(i, 1) = 50.0 + 10.0 * i;
+      col.GasCompMass(i, 2) = 50.0 - 10.0 * i;
+      col.TraceGas(i, 1) = i == 2 ? 8.0 : 0.0;
+    }
+    if (halt) {
+      c.host.haltAtYield = 1;
+      c.host.haltByErrorFlag = true;
+    } else {
+      col.Temperature(3) = 1470.0;
+      m.ws.gibbs = [gibbs = m.ws.gibbs](Workspace& ws, double T, double P, double Ps) {
+        gibbs(ws, T, P, Ps);
+        if (T == 1470.0) ws.ss.LiqG0(kSiO2) = std::numeric_limits<double>::quiet_NaN();
+      };
+    }
+    const ColumnState before = col;
+    c.Run();
+    EXPECT_TRUE(m.flags.ErrorFlag);
+    if (halt) {
+      EXPECT_EQ(c.host.yields, 1);
+    } else {
+      EXPECT_NE(c.host.eventLog.find("\r\nLiquid of node 3 not evaluated error in subroutine MassDiffusion."),
+                std::string::npos)
+          << c.host.eventLog;
+    }
+    EXPECT_EQ(col.LiqOxide, before.LiqOxide);
+    EXPECT_EQ(col.TraceLiq, before.TraceLiq);
+    EXPECT_EQ(col.GasCompMass, before.GasCompMass);
+    EXPECT_EQ(col.TraceGas, before.TraceGas);
+    EXPECT_EQ(col.LiqDensity, before.LiqDensity);
+    EXPECT_EQ(col.SLiq, before.SLiq);
+    EXPECT_EQ(col.PendingThickness, before.PendingThickness);
+    EXPECT_EQ(col.BulkOxide, before.BulkOxide);
+    EXPECT_EQ(col.MassGas, before.MassGas);
+  }
+}
+
 TEST(MassDiffusion, FailuresAskOrReport) {
   {  // a liquid without silica cannot be made into components
     DiffusionColumn c(5);
