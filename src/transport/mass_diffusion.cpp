@@ -81,11 +81,12 @@ struct DiffusionWork {
   explicit DiffusionWork(int N)
       : y(static_cast<std::size_t>(N) + 1),
         cold(y.size()),
-        fgas(y.size()),
         liquidMass(y.size()),
+        gasMass(y.size()),
         oxideBefore(y.size() * (kNumOxides + 1)) {}
-  std::vector<double> y, cold, fgas;
+  std::vector<double> y, cold;
   std::vector<double> liquidMass;   // g/cm2 of each node's liquid
+  std::vector<double> gasMass;      // g/cm2 of each node's gas
   std::vector<double> oxideBefore;  // each node's liquid oxides before the step, node-major
   double& Before(int i, int k) { return oxideBefore[static_cast<std::size_t>(i * (kNumOxides + 1) + k)]; }
   TridiagonalSystem rows;
@@ -364,7 +365,17 @@ void MassDiffusion(Model& model, int& BottomNode, const Array2<double>& MassD,
       }
     }
 
-    // The gas, within runs of at least four consecutive gas-bearing nodes.
+    // The gas, within runs of at least four consecutive gas-bearing nodes,
+    // in flux form as the liquid's trace elements: each node weighs with its
+    // gas mass per unit area (its pending thickness included), so the
+    // gradients of gas fraction and gas density enter through the faces'
+    // weights. Each gas species' mass and each gas trace element's
+    // inventory over the column is held to rounding and no value leaves the
+    // range of the old ones, whatever D dt / dz^2; as explicit corrections
+    // (the gas-fraction term over the node's own gas fraction) they drove
+    // gas end-members far outside 0..100 and made or lost the column's gas.
+    // Every species takes the same step, so a gas whose species sum to 100
+    // keeps that sum but for rounding, which the renormalisation takes up.
     if (gasD > 0.0) {
       std::vector<std::pair<int, int>> runs;
       for (int i = 1; i <= N;) {
@@ -384,29 +395,20 @@ void MassDiffusion(Model& model, int& BottomNode, const Array2<double>& MassD,
           if (col.RhoGas(i) <= 0.0001) col.RhoGas(i) = 1.0;
           if (col.SolidDensity(i) <= 0.0001) col.SolidDensity(i) = 1.0;
           if (col.LiqDensity(i) <= 0.0001) col.LiqDensity(i) = 1.0;
-          const double vg = col.MassGas(i) / col.RhoGas(i);
-          const double V = col.MassSolid(i) / col.SolidDensity(i) + vg + col.MassLiq(i) / col.LiqDensity(i);
-          w.fgas[i] = col.MassGas(i) > 0.0 ? Div(vg, V) : 0.0;
+          w.gasMass[static_cast<std::size_t>(i)] =
+              col.MassGas(i) > 0.0 ? col.MassGas(i) * MassPerAreaPerGram(col, i) : 0.0;
         }
         const int G = NumEndMembers(ws, 29);
-        const double q = Div(dz * dz, dt * gasD);
-        auto fg = [&](int j) { return w.fgas[static_cast<std::size_t>(j)]; };
-        auto rg = [&](int j) { return col.RhoGas(j); };
+        // A coefficient whose D dt overflows steps with k infinite, which
+        // mixes each run to its mean.
+        const double k = gasD * dt * Div(1.0, dz * dz);
+        auto& gc = col.GasCompMass;
+        auto& tg = col.TraceGas;
         for (const auto& [S, E] : runs) {
-          const Neighbours gnb{S, E};
-          auto& gc = col.GasCompMass;
           for (int j = 1; j <= G; ++j) {
-            for (int i = 1; i <= N; ++i) w.cold[i] = gc(i, j);
             for (int i = S; i <= E; ++i) w.y[i] = gc(i, j);
-            ImplicitStep(w, q, S, E);
+            TraceDiffusionStep(k, w.gasMass, w.y, S, E, w.rows);
             for (int i = S; i <= E; ++i) gc(i, j) = w.y[i];
-            auto cur = [&](int n) { return gc(n, j); };
-            for (int i = S; i <= E; ++i) {
-              if (!(col.MassGas(i) > 0.0)) continue;
-              const double g = Div(Grad(gnb, i, dz, fg) * Grad(gnb, i, dz, cold), w.fgas[i]) +
-                               OverMean(Grad(gnb, i, dz, rg) * Grad(gnb, i, dz, cur), Mean(gnb, i, rg));
-              gc(i, j) = Finite(gc(i, j) + gasD * dt * g);
-            }
           }
           for (int i = S; i <= E; ++i) {
             double sum = 0.0;
@@ -414,10 +416,9 @@ void MassDiffusion(Model& model, int& BottomNode, const Array2<double>& MassD,
             if (sum > 0.0)
               for (int j = 1; j <= G; ++j) gc(i, j) *= 100.0 / sum;
           }
-          auto& tg = col.TraceGas;
           for (int e = 1; e <= kNumTrace; ++e) {
             for (int i = S; i <= E; ++i) w.y[i] = tg(i, e);
-            ImplicitStep(w, q, S, E);
+            TraceDiffusionStep(k, w.gasMass, w.y, S, E, w.rows);
             for (int i = S; i <= E; ++i) tg(i, e) = w.y[i];
           }
         }

@@ -100,11 +100,11 @@ std::string OxideText(const Model& m, int oxide);
 // txtbxOxide(31), in flux form (TraceDiffusionStep), each liquid weighed by
 // its mass per unit area (its node's pending thickness included); the gas
 // species and gas trace elements within every run of four or more consecutive
-// gas-bearing nodes with that of txtbxOxide(32) (a diffusivity of 0 or less
-// skips that part). For the oxides and the gas, porosity and density
-// gradients enter as explicit corrections. Then the liquid of every moving
-// node is re-evaluated (density, entropy, trace concentrations), and the bulk
-// of the column rebuilt.
+// gas-bearing nodes with that of txtbxOxide(32), in flux form too, each gas
+// weighed by its mass per unit area (a diffusivity of 0 or less skips that
+// part). For the oxides, porosity and density gradients enter as explicit
+// corrections. Then the liquid of every moving node is re-evaluated (density,
+// entropy, trace concentrations), and the bulk of the column rebuilt.
 //
 // CurrentT and CurrentP receive the temperature and pressure of each node
 // re-evaluated.
@@ -146,15 +146,16 @@ void MassDiffusion(Model& model, int& BottomNode, const Array2<double>& MassD,
 // 2 x(hi-1) + b x(hi) = r(hi), with b = -2 - q and r = -q y. Row 0 is lo.
 void ChemicalRows(double q, const std::vector<double>& y, int lo, int hi, TridiagonalSystem& rows);
 
-// One implicit step of trace-element diffusion in the liquid, in flux form,
-// over the nodes lo..hi (1-based vectors, index i for node i); y holds the
-// concentrations before the step and receives them after it. Node i holds
-// w(i) y(i) of the element, w being its liquid mass (per unit area, as
-// MassDiffusion passes it; any common unit, which drops out of the step).
+// One implicit step of diffusion in flux form (the trace elements of the
+// liquid; the species and trace elements of a run of gas) over the nodes
+// lo..hi (1-based vectors, index i for node i); y holds the concentrations
+// before the step and receives them after it. Node i holds w(i) y(i) of the
+// element, w being the mass of its liquid (or gas) per unit area, as
+// MassDiffusion passes it (any common unit, which drops out of the step).
 // The face between nodes i and i + 1 passes
 //   F = k W (x(i) - x(i+1)),  k = D dt / dz^2,
 // W the harmonic mean of w(i) and w(i+1); nothing passes the outer faces of
-// lo and hi, and a node without liquid (w of 0 or less) passes nothing and
+// lo and hi, and a node without any (w of 0 or less) passes nothing and
 // keeps its value. The new values are x(i) = y(i) + (F(i-1/2) - F(i+1/2)) /
 // w(i), backward Euler, so the step is that of the matrix W + k L (an
 // M-matrix): no value leaves the range of the old ones, at any k.

@@ -13,6 +13,7 @@
 #include "files/text_forms.h"
 #include "phasemodels/liquid_composition.h"
 #include "phasemodels/liquid_model.h"
+#include "support/gas_books.h"
 #include "support/liquid_fixture.h"
 #include "transport/bulk_properties.h"
 #include "transport/column_budget.h"
@@ -533,6 +534,127 @@ TEST(MassDiffusion, GasRunsAnyNumberAndTooShortRuns) {
   s.Run();
   EXPECT_EQ(s.model.col.GasCompMass(4, 1), 100.0);
   EXPECT_EQ(s.model.col.GasCompMass(5, 2), 100.0);
+}
+
+// A run of six gas-bearing nodes (2..7) whose gas fraction steps tenfold and
+// whose gas density rises from 3 to 4 halfway up, with gradients of H2O
+// against CO2 and H2S and a spike of every trace element in node 3, under a
+// liquid column. The gas of node i weighs with its mass per unit area,
+// MassGas x MassPerAreaPerGram: at D dt / dz^2 = 1 and 10 each gas species'
+// mass and each trace element's inventory over the column stay to rounding,
+// and no end-member leaves the range it held across the run (the explicit
+// gas-fraction and density corrections took them below 0 and above 100 and
+// made or lost the column's gas); at 1e17, and at a coefficient of 1e308
+// cm2/s whose D dt overflows, the run is mixed to its means by gas mass.
+// Nodes 1 and 8 hold no gas and stay empty.
+TEST(MassDiffusion, GasDiffusesWithinItsRangeAndKeepsTheColumnsGasAtAnyStep) {
+  for (const double D : {1e-5, 1e-4, 1e12, 1e308}) {
+    const double k = D * 1e7 / 100.0;  // dt 1e7 s, dz 10 cm
+    SCOPED_TRACE(k);
+    DiffusionColumn c(8);
+    Model& m = c.model;
+    ColumnState& col = m.col;
+    for (int i = 2; i <= 7; ++i) {
+      col.MassGas(i) = i <= 4 ? 0.2 : 2.0;
+      col.MassLiq(i) = 100.0 - col.MassGas(i);
+      col.RhoGas(i) = i <= 4 ? 3.0 : 4.0;
+      col.GasCompMass(i, 1) = 90.0 - 10.0 * (i - 2);
+      col.GasCompMass(i, 3) = i == 2 ? 2.0 : 0.0;
+      col.GasCompMass(i, 2) = 100.0 - col.GasCompMass(i, 1) - col.GasCompMass(i, 3);
+      for (int e = 1; e <= 40; ++e) col.TraceGas(i, e) = e + (i == 3 ? 50.0 : 0.0);
+    }
+    const int G = col.GasCompMass.Upper(2);
+    std::vector<double> weight(9, 0.0);
+    for (int i = 2; i <= 7; ++i) weight[i] = col.MassGas(i) * MassPerAreaPerGram(col, i);
+    std::vector<double> lowest(G + 1), highest(G + 1), mean(G + 1, 0.0);
+    double gas = 0.0;
+    for (int i = 2; i <= 7; ++i) gas += weight[i];
+    for (int j = 1; j <= G; ++j) {
+      lowest[j] = highest[j] = col.GasCompMass(2, j);
+      for (int i = 2; i <= 7; ++i) {
+        lowest[j] = std::min(lowest[j], col.GasCompMass(i, j));
+        highest[j] = std::max(highest[j], col.GasCompMass(i, j));
+        mean[j] += weight[i] * col.GasCompMass(i, j) / gas;
+      }
+    }
+    const double h2o2 = col.GasCompMass(2, 1), h2o7 = col.GasCompMass(7, 1);
+    const testing::GasInventory before = testing::TakeGasInventory(col);
+    m.fields.SetupDiffusionForm.txtbxOxide(32) = FieldText(GeneralText(D));
+    c.Run();
+    ASSERT_FALSE(m.flags.ErrorFlag) << c.host.eventLog;
+    EXPECT_LT(testing::LargestGasMiss(before, testing::TakeGasInventory(col)), 1e-14);
+    for (int i = 2; i <= 7; ++i) {
+      double sum = 0.0;
+      for (int j = 1; j <= G; ++j) {
+        const double v = col.GasCompMass(i, j);
+        sum += v;
+        EXPECT_GE(v, lowest[j] - 1e-12) << i << " " << j;
+        EXPECT_LE(v, highest[j] + 1e-12) << i << " " << j;
+        if (k > 1e16) {
+          EXPECT_NEAR(v, mean[j], 1e-10) << i << " " << j;
+        }
+      }
+      EXPECT_NEAR(sum, 100.0, 1e-12) << i;
+    }
+    EXPECT_LT(col.GasCompMass(2, 1), h2o2);  // the gradient relaxes
+    EXPECT_GT(col.GasCompMass(7, 1), h2o7);
+    for (int i : {1, 8})
+      for (int j = 1; j <= G; ++j) EXPECT_EQ(col.GasCompMass(i, j), 0.0) << i;
+  }
+}
+
+// A step that fails after the liquids and the gas moved puts the column
+// back as it was, says so, and leaves the bulk alone: the liquid of node 3
+// flagged by the liquid model after the standard states at the node's
+// temperature came out without a flag (one of them not a number), which the
+// step names (the conversion at node 4 clears the flag: unchecked at node 3
+// the step went on and booked the column); and a halt that sets the error
+// flag while the step yields, as a dialog's Halt does.
+TEST(MassDiffusion, AFailureAfterTheMatterMovedPutsTheColumnBack) {
+  for (const bool halt : {false, true}) {
+    SCOPED_TRACE(halt ? "halt at the yield" : "liquid of node 3 not evaluated");
+    DiffusionColumn c(6);
+    Model& m = c.model;
+    ColumnState& col = m.col;
+    m.fields.SetupDiffusionForm.txtbxOxide(31) = FieldText("1e-7");
+    m.fields.SetupDiffusionForm.txtbxOxide(32) = FieldText("1e-4");
+    for (int i = 2; i <= 5; ++i) {
+      col.MassGas(i) = 0.5;
+      col.RhoGas(i) = 3.0;
+      col.GasCompMass(i, 1) = 50.0 + 10.0 * i;
+      col.GasCompMass(i, 2) = 50.0 - 10.0 * i;
+      col.TraceGas(i, 1) = i == 2 ? 8.0 : 0.0;
+    }
+    if (halt) {
+      c.host.haltAtYield = 1;
+      c.host.haltByErrorFlag = true;
+    } else {
+      col.Temperature(3) = 1470.0;
+      m.ws.gibbs = [gibbs = m.ws.gibbs](Workspace& ws, double T, double P, double Ps) {
+        gibbs(ws, T, P, Ps);
+        if (T == 1470.0) ws.ss.LiqG0(kSiO2) = std::numeric_limits<double>::quiet_NaN();
+      };
+    }
+    const ColumnState before = col;
+    c.Run();
+    EXPECT_TRUE(m.flags.ErrorFlag);
+    if (halt) {
+      EXPECT_EQ(c.host.yields, 1);
+    } else {
+      EXPECT_NE(c.host.eventLog.find("\r\nLiquid of node 3 not evaluated error in subroutine MassDiffusion."),
+                std::string::npos)
+          << c.host.eventLog;
+    }
+    EXPECT_EQ(col.LiqOxide, before.LiqOxide);
+    EXPECT_EQ(col.TraceLiq, before.TraceLiq);
+    EXPECT_EQ(col.GasCompMass, before.GasCompMass);
+    EXPECT_EQ(col.TraceGas, before.TraceGas);
+    EXPECT_EQ(col.LiqDensity, before.LiqDensity);
+    EXPECT_EQ(col.SLiq, before.SLiq);
+    EXPECT_EQ(col.PendingThickness, before.PendingThickness);
+    EXPECT_EQ(col.BulkOxide, before.BulkOxide);
+    EXPECT_EQ(col.MassGas, before.MassGas);
+  }
 }
 
 TEST(MassDiffusion, FailuresAskOrReport) {
