@@ -99,14 +99,14 @@ bool AllLiquidNode(Model& m, int n) {
   const double P = m.run.CurrentP;
   m.flags.ErrorFlag = false;
 
-  NormalizeOxides(ws, liq.OxideWt);
+  // The entered composition as typed: a component below zero only by the
+  // rounding of its oxides is taken at zero.
+  TypedComponents(ws, liq.OxideWt, true, liq.OxMoles, liq.LiqMoles);
   // The node holds 100 g: its bulk and liquid are the entered composition
   // scaled to 100 wt%, as the liquid evaluated here is (a composition
   // entered with a sum of 98.67 would otherwise be reported as a bulk mass
   // error at every bulk update of the node).
   for (int k = 1; k <= kNumOxides; ++k) c.BulkOxide(n, k) = c.LiqOxide(n, k) = liq.OxideWt(k);
-  OxideMoles(ws, liq.OxideWt, liq.OxMoles);
-  MolesComponents(ws, liq.OxMoles, liq.LiqMoles);
   // A negative component (the bulk cannot be written as a liquid): the
   // start ends, saying which node and which component.
   if (const int k = NegativeComponent(liq.LiqMoles); m.flags.ErrorFlag || k > 0) {
@@ -410,8 +410,7 @@ void FindInitial(Model& m, const PileTopProcesses& p) {
       m.flags.ErrorFlag = false;
 
       for (int k = 1; k <= kNumOxides; ++k) ws.liq.OxideWt(k) = c.InputBulkOxide(n, k);
-      OxideMoles(ws, ws.liq.OxideWt, ws.liq.OxMoles);
-      MolesComponents(ws, ws.liq.OxMoles, ws.liq.LiqMoles);
+      TypedComponents(ws, ws.liq.OxideWt, ws.liq.OxMoles, ws.liq.LiqMoles);
       if (const int k = NegativeComponent(ws.liq.LiqMoles); m.flags.ErrorFlag || k > 0) {
         MinimisationFailure(
             m, n,

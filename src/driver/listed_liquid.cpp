@@ -47,9 +47,7 @@ std::string RefusedLiquid(Model& m, Array1<double>& oxides, bool normalise) {
   m.flags.ErrorFlag = false;
   liq.LiqMoles.Fill(0.0);  // no component of an earlier conversion is named
   try {
-    if (normalise) NormalizeOxides(ws, oxides);
-    OxideMoles(ws, oxides, liq.OxMoles);
-    MolesComponents(ws, liq.OxMoles, liq.LiqMoles);
+    TypedComponents(ws, oxides, normalise, liq.OxMoles, liq.LiqMoles);
   } catch (const SysError& e) {
     m.flags.ErrorFlag = true;
     return ErrorText(e) + " in the conversion of the oxides to system components.";

@@ -14,13 +14,14 @@ namespace zelvane {
 
 struct Model;
 
-// What keeps `oxides` (wt%, 1..15) from making a liquid: the first liquid
-// component they make below zero, "Oxide concentration too low to make
-// system components: <species>, (<formula>) at <mol> mol.", or a value the
-// conversion cannot take; empty when they make every component. With
-// `normalise` the oxides are first scaled to 100 wt% in place (pass
-// ws.liq.OxideWt to keep the caller's). The conversion (OxideMoles,
-// MolesComponents into ws.liq) is made without its own report, so that the
+// What keeps `oxides` (wt%, 1..15, as typed) from making a liquid: the
+// first liquid component they make below zero, "Oxide concentration too low
+// to make system components: <species>, (<formula>) at <mol> mol.", or a
+// value the conversion cannot take; empty when they make every component.
+// With `normalise` the oxides are first scaled to 100 wt% in place (pass
+// ws.liq.OxideWt to keep the caller's). The conversion (TypedComponents
+// into ws.liq: a component below zero only by the rounding of the typed
+// oxides is taken at zero) is made without its own report, so that the
 // caller tells the refusal once; ErrorFlag is cleared, and set when refused.
 std::string RefusedLiquid(Model& m, Array1<double>& oxides, bool normalise);
 

@@ -90,7 +90,9 @@ bool ModelAffinities::SetLiquid(const Array1<double>& oxides, double T, double P
   OxideMoles(ws, oxides, ws.liq.OxMoles);
   if (ws.liq.OxMoles(1) == 0.0) return false;
   ws.liq.LiqMoles.Fill(0.0);  // no component of an earlier conversion is named
-  MolesComponents(ws, ws.liq.OxMoles, ws.liq.LiqMoles);
+  // The oxides as typed: a component below zero only by their rounding is
+  // taken at zero (an end-member typed to five decimals).
+  TypedComponents(ws, oxides, ws.liq.OxMoles, ws.liq.LiqMoles);
   if (ws.flags.ErrorFlag) {
     // The first of the components the conversion tests (0 when it failed
     // on a value that is not a number).

@@ -224,6 +224,37 @@ TEST_P(EndToEndTest, OneNodeColumnKeepsItsTemperature) {
   EXPECT_NEAR(reader.model.col.MassSolid(1), spinel, 0.01 * spinel);
 }
 
+// A column of fayalite typed to four decimals (SiO2 29.4853, FeO 70.5147
+// wt%: its SiO2 component 29.4853 / 60.0843 - 70.5147 / (2 x 71.8464) =
+// -1.24e-7 mol, the rounding of the typed weights), 4 nodes at 1500 K and
+// 1 bar, above its melting point: Find Init. Eq. takes the component at
+// zero and books each node's bulk from its solve, SiO2 (29.4853 + 1.24e-7
+// x 60.0843) / 100.0000075 x 100 = 29.4853053 wt%; four passes follow
+// with nothing told but the passes and their saves.
+TEST(EndToEnd, AColumnOfAnEndMemberAsTypedStartsAndRuns) {
+  const fs::path folder = fs::temp_directory_path() / ("zelvane-e2e-fayalite-" + std::to_string(::getpid()));
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  {
+    Program p;
+    Model& m = p.model;
+    ASSERT_TRUE(StartUp(m, folder));
+    const double fayalite[15] = {29.4853, 0, 0, 0, 0, 70.5147, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    testing::SetUpBasaltColumn(m, 4, false, 1500.0, 1500.0, fayalite);
+    m.settings.boundary.PressureTop = 1.0;
+    const FindInitialResult f = CmdFindInitial(m);
+    ASSERT_TRUE(f.Succeeded) << f.Message << "\n" << p.host.eventLog;
+    for (int n = 1; n <= 4; ++n) EXPECT_NEAR(m.col.BulkOxide(n, kSiO2), 29.4853052674, 1e-9) << n;
+    p.host.eventLog.clear();
+    m.fields.MiscForm.tbInput(11).Set(GeneralText(3.5 / 1000.0));  // the run ends at iteration 4
+    EXPECT_EQ(ZVControl(m), RunOutcome::IterationLimit);
+    EXPECT_EQ(m.run.Iteration, 4);
+    EXPECT_EQ(testing::EventLogErrorLines(p.host.eventLog), "");
+    m.log.Close();
+  }
+  fs::remove_all(folder);
+}
+
 INSTANTIATE_TEST_SUITE_P(Constraints, EndToEndTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& i) {
                            return i.param ? std::string("Compaction") : std::string("Infiltration");

@@ -233,6 +233,47 @@ TEST_F(InitialStateTest, AnAllLiquidColumn) {
   EXPECT_EQ(tm.host.eventLog.find("Bulk mass error"), std::string::npos) << tm.host.eventLog;
 }
 
+// Forsterite typed to five decimals in node 2 (SiO2 42.70593, MgO 57.29407
+// wt%: its SiO2 component 42.70593 / 60.0843 - 57.29407 / (2 x 40.3044) =
+// -6.6e-8 mol, the rounding of the typed weights) is taken by both passes:
+// the minimiser gets the olivine's own components, 0.710767 mol of Mg2SiO4
+// and no SiO2, and the node books what its solve holds, the 6.6e-8 mol of
+// SiO2 (3.97e-6 g) among it: SiO2 (42.70593 + 3.97e-6) / 100.00000397 x 100
+// = 42.7059322739 wt%, 2.27e-6 above the typed value. SiO2 1 and CaO 99 wt%
+// (an SiO2 component of 1/60.0843 - 99/56.0794 = -1.75 mol) still ends the
+// start at the all-liquid pass, naming the node and the component.
+TEST_F(InitialStateTest, AnEndMemberAsTypedIsTakenAndALackingComponentRefused) {
+  ScriptLiquid();
+  Column(3, {1500.0, 1500.0, 1500.0});
+  const double forsterite[15] = {42.70593, 0, 0, 0, 0, 0, 0, 57.29407, 0, 0, 0, 0, 0, 0, 0};
+  for (int k = 1; k <= kNumOxides; ++k) c.InputBulkOxide(2, k) = forsterite[k - 1];
+  double silica = -1.0, olivine = 0.0;
+  const auto scripted = m.ws.stablePhases;
+  m.ws.stablePhases = [&](Workspace& ws, double& T, double P, bool f) {
+    if (eq.CurrentNode == 2) {
+      silica = eq.BulkMoles(liq::SiO2);
+      olivine = eq.BulkMoles(liq::Mg2SiO4);
+    }
+    scripted(ws, T, P, f);
+  };
+  FindInitial(m);
+  ASSERT_FALSE(m.flags.ErrorFlag) << Message(0);
+  EXPECT_EQ(calls, (std::vector<int>{3, 2, 1}));
+  EXPECT_EQ(silica, 0.0);
+  EXPECT_NEAR(olivine, 57.29407 / (2 * 40.3044), 1e-12);
+  EXPECT_NEAR(c.BulkOxide(2, kSiO2), 42.7059322739, 1e-9);
+  EXPECT_NEAR(c.BulkOxide(2, kMgO), 57.2940677261, 1e-9);
+  EXPECT_NEAR(c.MassLiq(2), 100.0, 1e-12);
+
+  const double lime[15] = {1, 0, 0, 0, 0, 0, 0, 0, 99, 0, 0, 0, 0, 0, 0};
+  for (int k = 1; k <= kNumOxides; ++k) c.InputBulkOxide(2, k) = lime[k - 1];
+  calls.clear();
+  FindInitial(m);
+  EXPECT_TRUE(m.flags.ErrorFlag);
+  EXPECT_TRUE(calls.empty());
+  EXPECT_EQ(m.run.InitialFailure, "Node: 2, Problem making system components: SiO2 at -1.75E+00 mol");
+}
+
 // A bulk without FeO and MgO has Mg numbers of 0 in the iteration-0 copies.
 TEST_F(InitialStateTest, MgNumbersWithoutIronAndMagnesium) {
   ScriptLiquid();

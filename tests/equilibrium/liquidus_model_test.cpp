@@ -119,38 +119,82 @@ TEST_F(LiquidusModelTest, PureEndMembersMeltAtTheirMeltingPoints) {
   }
 }
 
-// The olivines typed to five decimals: fayalite (29.48531 + 70.51469 wt%)
-// keeps a SiO2 component of +1.1e-7 mol and melts at 1490 K as the exact
-// formula does.
-TEST_F(LiquidusModelTest, FayaliteTypedToFiveDecimals) {
+// The olivines as typed, to four, five or six decimals, melt where their
+// formulas do (forsterite 2163.00 K, fayalite 1490.00 K), the sulfide liquid
+// and the second liquid excluded: forsterite typed to five decimals and
+// fayalite to six and to four leave their SiO2 component at -6.6e-8,
+// -6.3e-9 and -1.2e-7 mol, within the rounding of the typed weights, and
+// take it at zero; fayalite to five decimals keeps +1.1e-7 mol. A hair
+// inside the bound of that rounding (forsterite's SiO2 component at 0.999999
+// times 5e-5 x (1/60.0843 + 0.5/40.3044) mol below zero) is taken the same;
+// a hair outside it is refused, the message naming the component. Nothing
+// is reported with "Show All Errors" set.
+TEST_F(LiquidusModelTest, EndMembersAsTypedMeltAtTheirMeltingPoints) {
+  m.settings.thermo.Excluded(33) = true;
   m.settings.thermo.Excluded(38) = true;
-  const testing::OxideList fayalite = {29.48531, 0, 0, 0, 0, 70.51469, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-  LiquidusWindow window;
-  InstantClock clock;
-  const LiquidusResult r = FindLiquidus(ws, testing::Arr15(fayalite), 1473.15, 1.0, window, clock);
-  ASSERT_EQ(r.outcome, LiquidusOutcome::Found) << OutcomeName(r.outcome);
-  EXPECT_EQ(r.phase, 1);
-  EXPECT_NEAR(r.T, 1490.00, 0.05);
+  m.flags.PauseOnError = true;
+  const double bound = 5e-5 * (1 / 60.0843 + 0.5 / 40.3044);
+  // Forsterite with MgO 57.29407 wt% and its SiO2 component at c mol.
+  auto forsterite = [](double c) {
+    testing::OxideList wt{};
+    wt[kMgO - 1] = 57.29407;
+    wt[kSiO2 - 1] = 60.0843 * (0.5 * 57.29407 / 40.3044 + c);
+    return wt;
+  };
+  struct Case {
+    const char* name;
+    testing::OxideList oxides;
+    double T;  // K; 0 where refused
+  };
+  const Case cases[] = {
+      {"forsterite to five decimals", {42.70593, 0, 0, 0, 0, 0, 0, 57.29407, 0, 0, 0, 0, 0, 0, 0}, 2163.00},
+      {"fayalite to six decimals", {29.485305, 0, 0, 0, 0, 70.514695, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1490.00},
+      {"fayalite to four decimals", {29.4853, 0, 0, 0, 0, 70.5147, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1490.00},
+      {"fayalite to five decimals", {29.48531, 0, 0, 0, 0, 70.51469, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1490.00},
+      {"forsterite a hair inside the bound", forsterite(-bound * (1 - 1e-6)), 2163.00},
+      {"forsterite a hair outside the bound", forsterite(-bound * (1 + 1e-6)), 0.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tm.host.messages.clear();
+    tm.host.eventLog.clear();
+    LiquidusWindow window;
+    InstantClock clock;
+    const LiquidusResult r = FindLiquidus(ws, testing::Arr15(c.oxides), 1473.15, 1.0, window, clock);
+    if (c.T == 0.0) {
+      EXPECT_EQ(r.outcome, LiquidusOutcome::Refused) << OutcomeName(r.outcome);
+      ASSERT_EQ(tm.host.messages.size(), 1u);
+      EXPECT_EQ(tm.host.messages[0].text,
+                "Oxide concentration too low to make system components: Amorph Silica, (SiO2).\r\n"
+                "            Check all oxide input values!");
+      continue;
+    }
+    ASSERT_EQ(r.outcome, LiquidusOutcome::Found) << OutcomeName(r.outcome) << ": " << Log();
+    EXPECT_EQ(r.phase, 1);
+    EXPECT_NEAR(r.T, c.T, 0.005);
+    EXPECT_TRUE(tm.host.messages.empty());
+    EXPECT_EQ(Log(), "");
+  }
 }
 
-// Liquids whose liquid components cannot be formed: forsterite typed to
-// five decimals (42.70593 + 57.29407 wt%) leaves its SiO2 component at
-// -6.6e-8 mol, and a basalt with more K2O than Al2O3 in moles (11 against
-// 9 wt%: 0.117 against 0.088 mol) a negative Al2O3 component. The search is
-// refused and the user told why in one message box naming the component,
-// whether "Show All Errors" is checked or not; checked, the conversion's
-// report (which reaches only the event log and the main window's status
-// box, behind the dialog) is in the log as well.
+// Liquids whose liquid components cannot be formed: SiO2 1 and CaO 99 wt%
+// leave the SiO2 component at 1/60.0843 - 99/56.0794 = -1.75 mol, and a
+// basalt with more K2O than Al2O3 in moles (11 against 9 wt%: 0.117 against
+// 0.088 mol) a negative Al2O3 component. The search is refused and the user
+// told why in one message box naming the component, whether "Show All
+// Errors" is checked or not; checked, the conversion's report (which
+// reaches only the event log and the main window's status box, behind the
+// dialog) is in the log as well.
 TEST_F(LiquidusModelTest, ARefusedConversionIsToldOnce) {
   m.settings.thermo.Excluded(38) = true;
-  const testing::OxideList forsterite = {42.70593, 0, 0, 0, 0, 0, 0, 57.29407, 0, 0, 0, 0, 0, 0, 0};
+  const testing::OxideList noSilica = {1, 0, 0, 0, 0, 0, 0, 0, 99, 0, 0, 0, 0, 0, 0};
   const testing::OxideList potassic = {52, 1, 9, 1, 0, 5, 0.1, 8, 6, 1.5, 11, 1, 0, 0, 0};
   struct Case {
     const char* name;
     testing::OxideList oxides;
     const char* component;  // the standard state and formula the message names
   };
-  for (const Case& c : {Case{"forsterite", forsterite, "Amorph Silica, (SiO2)"},
+  for (const Case& c : {Case{"SiO2 1, CaO 99", noSilica, "Amorph Silica, (SiO2)"},
                         Case{"potassic", potassic, "Corundum, (Al2O3)"}}) {
     for (const bool showAll : {false, true}) {
       SCOPED_TRACE(::testing::Message() << c.name << (showAll ? ", Show All Errors" : ""));

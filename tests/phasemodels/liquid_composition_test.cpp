@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <utility>
 
 #include "state/workspace.h"
 #include "support/liquid_fixture.h"
@@ -189,6 +191,128 @@ TEST_F(Conversions, NotANumberIsARunTimeError) {
   ws.flags.TrapErrors = false;
   ws.liq.OxMoles(kMgO) = std::numeric_limits<double>::quiet_NaN();
   EXPECT_THROW(MolesComponents(ws, ws.liq.OxMoles, ws.liq.LiqMoles), SysError);
+}
+
+// --- oxides as typed -----------------------------------------------------------------
+
+// Forsterite's SiO2 component from typed weights: 1/60.0843 mol per wt% of
+// SiO2, -0.5/40.3044 per wt% of MgO. Half a unit of the fourth decimal of
+// each (5e-5 wt%) moves it by at most 5e-5 x 0.0290489 = 1.45244e-6 mol.
+constexpr double kForsteriteBound = 5e-5 * (1 / 60.0843 + 0.5 / 40.3044);
+
+// Forsterite with MgO typed 57.29407 wt% and as much SiO2 as leaves its
+// SiO2 component at `c` mol, all multiplied by `scale`.
+OxideList Forsterite(double c, double scale = 1.0) {
+  const double MgO = 57.29407;
+  OxideList wt{};
+  wt[kSiO2 - 1] = scale * 60.0843 * (0.5 * MgO / 40.3044 + c);
+  wt[kMgO - 1] = scale * MgO;
+  return wt;
+}
+
+// Each composition converted as typed beside the plain conversion of the
+// same weights, "Show All Errors" set: a component below zero only by the
+// rounding of the typed weights is taken at zero, with no flag and no
+// report, every other component and the oxide moles as the plain conversion
+// gives them; a component beyond that bound is refused with the plain
+// conversion's flag, report and components; one at or above zero is the
+// plain conversion's. The leucite's Al2O3 component (K2O 21.58012, Al2O3
+// 23.35911 wt%: -2.1e-8 mol) is one the plain conversion does not test.
+// Typed to a total of 50 and scaled to 100 wt%, each rounding counts
+// twice: 1.5 bounds of the SiO2 component (in 100 g) are taken, 2.1 are not.
+TEST_F(Conversions, ComponentsAsTyped) {
+  struct Case {
+    const char* name;
+    OxideList wt;
+    bool normalise;
+    int taken;    // the component taken at zero, 0 for none
+    int refused;  // the component refused, 0 for none
+  };
+  const double B = kForsteriteBound;
+  const Case cases[] = {
+      {"forsterite to five decimals",
+       {42.70593, 0, 0, 0, 0, 0, 0, 57.29407, 0, 0, 0, 0, 0, 0, 0},
+       false,
+       1,
+       0},
+      {"the same, scaled", {42.70593, 0, 0, 0, 0, 0, 0, 57.29407, 0, 0, 0, 0, 0, 0, 0}, true, 1, 0},
+      {"fayalite to six decimals",
+       {29.485305, 0, 0, 0, 0, 70.514695, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+       false,
+       1,
+       0},
+      {"fayalite to four decimals, scaled",
+       {29.4853, 0, 0, 0, 0, 70.5147, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+       true,
+       1,
+       0},
+      {"fayalite to five decimals, SiO2 above zero",
+       {29.48531, 0, 0, 0, 0, 70.51469, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+       false,
+       0,
+       0},
+      {"leucite to five decimals",
+       {55.06077, 0, 23.35911, 0, 0, 0, 0, 0, 0, 0, 21.58012, 0, 0, 0, 0},
+       false,
+       liq::Al2O3,
+       0},
+      {"a hair inside the bound", Forsterite(-B * (1 - 1e-6)), false, 1, 0},
+      {"a hair outside the bound", Forsterite(-B * (1 + 1e-6)), false, 0, 1},
+      {"typed to 50 wt%, 1.5 bounds below", Forsterite(-1.5 * B, 0.5), true, 1, 0},
+      {"typed to 50 wt%, 2.1 bounds below", Forsterite(-2.1 * B, 0.5), true, 0, 1},
+      {"SiO2 1, CaO 99", {1, 0, 0, 0, 0, 0, 0, 0, 99, 0, 0, 0, 0, 0, 0}, false, 0, 1},
+      {"forsterite at its formula", Forsterite(0.0), false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ws.flags.PauseOnError = true;
+    // The plain conversion.
+    Array1<double> plainWt = Arr15(c.wt), plainMoles(Bounds(1, 15)), plain(Bounds(1, 15));
+    if (c.normalise) NormalizeOxides(ws, plainWt);
+    OxideMoles(ws, plainWt, plainMoles);
+    tm.host.eventLog.clear();
+    ws.flags.ErrorFlag = false;
+    MolesComponents(ws, plainMoles, plain);
+    const bool plainFlag = ws.flags.ErrorFlag;
+    const std::string plainLog = Log();
+    // As typed.
+    Array1<double> wt = Arr15(c.wt);
+    tm.host.eventLog.clear();
+    ws.flags.ErrorFlag = false;
+    MarkComponents();
+    const int taken = c.normalise ? TypedComponents(ws, wt, true, ws.liq.OxMoles, ws.liq.LiqMoles)
+                                  : TypedComponents(ws, std::as_const(wt), ws.liq.OxMoles, ws.liq.LiqMoles);
+    for (int i = 1; i <= 15; ++i) {
+      EXPECT_EQ(wt(i), plainWt(i)) << i;
+      EXPECT_EQ(ws.liq.OxMoles(i), plainMoles(i)) << i;
+    }
+    for (int k = 1; k <= 15; ++k) {
+      if (k == c.taken) continue;
+      EXPECT_EQ(ws.liq.LiqMoles(k), plain(k)) << k;
+    }
+    if (c.taken) {
+      EXPECT_EQ(taken, 1);
+      EXPECT_LT(plain(c.taken), 0.0);
+      EXPECT_EQ(ws.liq.LiqMoles(c.taken), 0.0);
+      EXPECT_FALSE(ws.flags.ErrorFlag);
+      EXPECT_EQ(Log(), "");
+    } else {
+      EXPECT_EQ(taken, 0);
+      EXPECT_EQ(ws.flags.ErrorFlag, plainFlag);
+      EXPECT_EQ(Log(), plainLog);
+    }
+    if (c.refused) {
+      EXPECT_LT(ws.liq.LiqMoles(c.refused), 0.0);
+      EXPECT_TRUE(ws.flags.ErrorFlag);
+      EXPECT_EQ(Log(), std::string("\r\n error in subroutine MolesComponents.\r\n"
+                                   "Oxide concentration too low to make system components: Amorph Silica, "
+                                   "(SiO2)."));
+    }
+  }
+  // At its formula, forsterite's SiO2 component is exactly 0.
+  const Array1<double> formula = Arr15(Forsterite(0.0));
+  TypedComponents(ws, formula, ws.liq.OxMoles, ws.liq.LiqMoles);
+  EXPECT_EQ(ws.liq.LiqMoles(liq::SiO2), 0.0);
 }
 
 TEST_F(Conversions, MoleFractions) {

@@ -45,6 +45,8 @@ constexpr Oxides kLamproite = {52, 1, 9, 1, 0, 5, 0.1, 8, 6, 1.5, 11, 1, 0, 0, 0
 // Forsterite typed to five decimals: SiO2 0.7107669 mol, MgO 1.4215339 mol,
 // the SiO2 component 0.7107669 - 1.4215339 / 2 = -6.6e-8 mol.
 constexpr Oxides kForsterite5 = {42.70593, 0, 0, 0, 0, 0, 0, 57.29407, 0, 0, 0, 0, 0, 0, 0};
+// A bulk that lacks silica for its lime: SiO2 1 and CaO 99 wt%.
+constexpr Oxides kNoSilica = {1, 0, 0, 0, 0, 0, 0, 0, 99, 0, 0, 0, 0, 0, 0};
 
 // The column tests' basalt, dry.
 Oxides DryBasalt() {
@@ -403,31 +405,138 @@ TEST_F(DialogFailuresTest, RefusedCompositionIsToldOnceInEachDialog) {
   }
 }
 
-// Forsterite typed to five decimals is refused by the bulk dialog's OK,
-// naming the node and the SiO2 component 6.6e-8 mol below zero; the
-// forsterite of the formula itself is taken.
-TEST_F(DialogFailuresTest, BulkOkNamesTheNodeOfATypedFormulaOffByRounding) {
+// A node that truly lacks a component (SiO2 1 and CaO 99 wt%: its SiO2
+// component 1/60.0843 - 99/56.0794 = -1.75 mol in 100 g) is refused by the
+// bulk dialog's OK, naming the node and the component; forsterite typed to
+// five decimals, whose SiO2 component is 6.6e-8 mol below zero only by the
+// rounding of the typed weights, is taken and saved.
+TEST_F(DialogFailuresTest, BulkOkNamesTheNodeThatLacksAComponentAndTakesAnEndMemberAsTyped) {
   Column(kLamproite, 1473.15, 1000.0);
   const Oxides basalt = DryBasalt();
   for (int j = 1; j <= kNumOxides; ++j) {
     M().col.InputBulkOxide(1, j) = M().col.InputBulkOxide(3, j) = basalt[j - 1];
-    M().col.InputBulkOxide(2, j) = kForsterite5[j - 1];
+    M().col.InputBulkOxide(2, j) = kNoSilica[j - 1];
   }
   Open(Bulk(), [&] { Bulk().ShowDialog(); });
   QTest::mouseClick(Bulk().Button("cmdOK"), Qt::LeftButton);
   ASSERT_EQ(prompts.boxes.size(), 1u);
   EXPECT_EQ(prompts.boxes[0].text,
             QStringLiteral("Bulk oxides refused at node: 2\nOxide concentration too low to make system "
-                           "components: Amorph Silica, (SiO2) at -6.61E-08 mol.\nNothing was saved."));
+                           "components: Amorph Silica, (SiO2) at -1.75E+00 mol.\nNothing was saved."));
   EXPECT_EQ(Bulk().Status()->Text(), QStringLiteral("Bulk oxides refused at node:  2 "));
   EXPECT_FALSE(std::filesystem::exists(folder_ / "ZVsetup.zvd"));
   prompts.boxes.clear();
-  const Oxides forsterite = Olivine(1.0, 0.0);
-  for (int j = 1; j <= kNumOxides; ++j) M().col.InputBulkOxide(2, j) = forsterite[j - 1];
+  for (int j = 1; j <= kNumOxides; ++j) M().col.InputBulkOxide(2, j) = kForsterite5[j - 1];
   QTest::mouseClick(Bulk().Button("cmdOK"), Qt::LeftButton);
   EXPECT_TRUE(prompts.boxes.empty()) << prompts.boxes[0].text.toStdString();
   EXPECT_EQ(Bulk().Status()->Text(), QString(kBulkDataSaved));
   EXPECT_TRUE(std::filesystem::exists(folder_ / "ZVsetup.zvd"));
+}
+
+// Forsterite typed to five decimals and fayalite to four (SiO2 42.70593 and
+// MgO 57.29407; SiO2 29.4853 and FeO 70.5147 wt%) are taken by the commands
+// that convert a typed composition, as the olivines' formulas are: each
+// SiO2 component lies below zero only by the rounding of the typed weights
+// (6.6e-8 and 1.2e-7 mol). At 1 bar, the sulfide liquid and the second liquid
+// excluded, the bulk dialog's Find Liquidus T offers their melting points
+// (2163.00 K and 1490.00 K: 1889.85 and 1216.85 C), the infiltrant's takes
+// them, and Find Infiltrant Properties finds at 1400 K the entropy and
+// density it finds for the formula. SiO2 1 and CaO 99 wt% is refused by each
+// with the message it always had. Each box stands whole over its dialog
+// (pictures.h; ZELVANE_RENDER_DIR keeps the pictures).
+TEST_F(DialogFailuresTest, FindCommandsTakeEndMembersAsTypedAndRefuseALackingComponent) {
+  StepClock clock;
+  Liquidus().SetClock(&clock);
+  testing::Pictures pictures;
+  QString name;
+  QWidget* dialog = nullptr;
+  prompts.onBox = [&](const testing::RecordingPrompts::Box& b) { pictures.ExpectBoxSeen(b, dialog, name); };
+  M().settings.thermo.Excluded(33) = true;
+  M().settings.thermo.Excluded(38) = true;
+  // The olivines' formulas (g per formula unit over its mass).
+  const Oxides forsterite = Olivine(1.0, 0.0), fayalite = Olivine(0.0, 0.0);
+  const QString lacking =
+      QStringLiteral("Oxide concentration too low to make system components: Amorph Silica, (SiO2)");
+  struct Case {
+    const char* name;
+    Oxides typed, formula;
+    double T;  // K, the melting point; 0 when refused
+    QString offered;
+  };
+  const Case cases[] = {
+      {"forsterite to five decimals", kForsterite5, forsterite, 2163.00, "1889.85"},
+      {"fayalite to four decimals",
+       {29.4853, 0, 0, 0, 0, 70.5147, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+       fayalite,
+       1490.00,
+       "1216.85"},
+      {"SiO2 1, CaO 99", kNoSilica, kNoSilica, 0.0, ""},
+  };
+  MainWindow& main = Main();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The entropy and density Find Infiltrant Properties gives the formula.
+    Column(c.formula, 1473.15, 1.0);
+    double S = 0, rho = 0;
+    if (c.T > 0) {
+      ASSERT_TRUE(InfiltrantFindProperties(M(), {}));
+      S = M().settings.infiltration.InfilEntropy;
+      rho = M().settings.infiltration.RhoInfiltrant;
+    }
+    Column(c.typed, 1473.15, 1.0);
+    InfiltrationSettings& r = M().settings.infiltration;
+
+    Open(Bulk(), [&] { Bulk().ShowDialog(); });
+    prompts.answers = {false};
+    name = QStringLiteral("typed-bulk-liquidus-") + QString::fromUtf8(c.name);
+    dialog = &Bulk();
+    QTest::mouseClick(Bulk().Button("Liquidus"), Qt::LeftButton);
+    ASSERT_EQ(prompts.boxes.size(), 1u);
+    if (c.T > 0) {
+      EXPECT_EQ(prompts.boxes[0].text, QString::fromUtf8("The liquidus temperature for selected node is ") +
+                                           c.offered +
+                                           QString::fromUtf8(" \u00B0C.\nUse this value for top node?"));
+    } else {
+      EXPECT_EQ(prompts.boxes[0].text, lacking + ".\n            Check all oxide input values!");
+      EXPECT_EQ(Bulk().Status()->Text(), QStringLiteral(" Calculating liquidus T...no liquidus found!"));
+    }
+    prompts.boxes.clear();
+
+    Open(Inf(), [&] { main.hooks.setupInfiltrant(); });
+    name = QStringLiteral("typed-infiltrant-liquidus-") + QString::fromUtf8(c.name);
+    dialog = &Inf();
+    QTest::mouseClick(Inf().Button("cmdFindLiquidusT"), Qt::LeftButton);
+    if (c.T > 0) {
+      EXPECT_TRUE(prompts.boxes.empty()) << prompts.boxes[0].text.toStdString();
+      EXPECT_NEAR(r.TInfiltrant, c.T, 0.005);
+      EXPECT_EQ(Inf().Status()->Text(), QStringLiteral(" Calculating liquid properties... Done!"));
+    } else {
+      ASSERT_EQ(prompts.boxes.size(), 1u);
+      EXPECT_EQ(prompts.boxes[0].text, lacking + ".\n            Check all oxide input values!");
+      EXPECT_EQ(r.TInfiltrant, 1400.0);
+    }
+    prompts.boxes.clear();
+
+    r.TInfiltrant = 1400.0;
+    name = QStringLiteral("typed-infiltrant-properties-") + QString::fromUtf8(c.name);
+    QTest::mouseClick(Inf().Button("cmdFindProperties"), Qt::LeftButton);
+    QApplication::processEvents();
+    pictures.Save(name + QStringLiteral("-after"), Inf());
+    if (c.T > 0) {
+      EXPECT_TRUE(prompts.boxes.empty()) << prompts.boxes[0].text.toStdString();
+      EXPECT_EQ(Inf().Status()->Text(), QStringLiteral(" Calculating liquid properties... Done!"));
+      EXPECT_NEAR(r.InfilEntropy, S, 1e-6 * S);
+      EXPECT_NEAR(r.RhoInfiltrant, rho, 1e-6 * rho);
+    } else {
+      ASSERT_EQ(prompts.boxes.size(), 1u);
+      EXPECT_EQ(prompts.boxes[0].text, lacking + " at -1.75E+00 mol.\nCheck all oxide input values!");
+      EXPECT_EQ(Inf().Status()->Text(), QStringLiteral(" Calculating liquid properties... failed!"));
+      EXPECT_EQ(r.InfilEntropy, 2.5);
+    }
+    prompts.boxes.clear();
+  }
+  Liquidus().SetClock(nullptr);
+  prompts.onBox = nullptr;
 }
 
 // --- the basalt as before --------------------------------------------------------------
@@ -466,12 +575,15 @@ TEST_F(DialogFailuresTest, BasaltLiquidusAndOkAsBefore) {
 
 // With the real minimiser, in every state of "Show All Errors": each olivine
 // is either taken at an equilibrium the column would book, or refused with
-// one box saying why (the conversion's component, or the phase and its
-// affinity) and the infiltrant and node 1 left as they were. Fayalite at its
-// formula makes its SiO2 component -6.3e-9 mol; with 1.01e-8 mol of SiO2
-// beyond the formula, fayalite at 1470 K and Fo90 at 1800 K reach the
-// minimiser, which fails both below their solidus (olivine left out 1.2
-// and 16.9 kJ/mol supersaturated): the box then gives its report.
+// one box saying why (the minimiser's report: a negative liquid component,
+// or the phase and its affinity) and the infiltrant and node 1 left as they
+// were. Fayalite at its formula typed to six decimals makes its SiO2
+// component -6.3e-9 mol, the rounding of the typed weights, taken at zero;
+// it and, with 1.01e-8 mol of SiO2 beyond the formula, fayalite at 1470 K
+// and Fo90 at 1800 K reach the minimiser, which fails all three below
+// their solidus (the typed fayalite's liquid SiO2 driven below zero,
+// olivine left out 1.2 and 16.9 kJ/mol supersaturated): the box then gives
+// its report.
 TEST_F(DialogFailuresTest, FirstNodeLiquidTakesOnlyAResultTheColumnWouldBook) {
   struct Case {
     const char* name;
@@ -485,9 +597,9 @@ TEST_F(DialogFailuresTest, FirstNodeLiquidTakesOnlyAResultTheColumnWouldBook) {
   };
   const QRegularExpression why(QStringLiteral(
       "^No equilibrium found for node 1; the infiltrant was not changed.\\n"
-      "(Oxide concentration too low to make system components: Amorph Silica, \\(SiO2\\) at -6.31E-09 mol\\."
-      "|Phase \\S.* (present at|left out at) -?[0-9]+\\.[0-9] J/mol( from equilibrium)? in computation!"
-      "(\\nAt exit of subroutine MimimizeG\\.)?)$"));
+      "(Negative liquid component found in computation: SiO2 at -[0-9]\\.[0-9]{2}E-[0-9]{2} mol!"
+      "|Phase \\S.* (present at|left out at) -?[0-9]+\\.[0-9] J/mol( from equilibrium)? in computation!)"
+      "(\\nAt exit of subroutine MimimizeG\\.)?$"));
   for (const Case& c : cases) {
     for (ShowAll state : kShowAllStates) {
       SCOPED_TRACE(std::string(c.name) + ", " + Name(state));

@@ -34,7 +34,8 @@ using zelvane::testing::ReadFile;
 
 const fs::path kExample = fs::path(ZELVANE_EXAMPLES) / "basalt-column.zvd";
 using Oxides = std::array<double, kNumOxides>;
-const Oxides kForsterite = {42.70593, 0, 0, 0, 0, 0, 0, 57.29407, 0, 0, 0, 0, 0, 0, 0};
+// Too little silica for the lime to make a liquid (its SiO2 component -1.75 mol).
+const Oxides kNoSilica = {1, 0, 0, 0, 0, 0, 0, 0, 99, 0, 0, 0, 0, 0, 0};
 
 // A program started in `folder` (on its "ZVsetup.zvd" if there is one).
 struct Program {
@@ -120,16 +121,16 @@ TEST_F(InfiltrantRoutes, ARunInjectsTheEntropyAndDensityOfItsOwnOxides) {
        [](Program& p) { p.Type(InfiltrantOxideSpec(p.m), 1, 60.0); }, false, true, 2.693, 26.35},
       {"the temperature typed 1300 C after the properties were found at 1200 C",
        [](Program& p) { p.Type(InfiltrantTemperatureSpec(p.m), 0, 1300.0); }, false, true, 2.800, 0.0},
-      {"forsterite refused by OK, then another dialog's OK",
+      {"SiO2 1 and CaO 99 refused by OK, then another dialog's OK",
        [](Program& p) {
-         p.TypeOxides(kForsterite);
+         p.TypeOxides(kNoSilica);
          EXPECT_FALSE(InfiltrantOK(p.m, p.m.program.AppPath));
          UpdateSetupFile(p.m, p.m.program.AppPath);
        },
        true, false, 0.0, 0.0},
-      {"stale forsterite listed, the bottom node's liquid the source",
+      {"stale SiO2 1 and CaO 99 listed, the bottom node's liquid the source",
        [](Program& p) {
-         p.TypeOxides(kForsterite);
+         p.TypeOxides(kNoSilica);
          SetOption(p.m, InfiltrantSourceOption::UseFirstLiq, true);
          UpdateSetupFile(p.m, p.m.program.AppPath);
        },

@@ -330,8 +330,8 @@ TEST_F(ExampleColumn, RunLabelsAfterARunAndOpenAreAFreshColumns) {
 // The infiltrant's OK refuses a composition whose liquid properties cannot be
 // found, as Find Infiltrant Properties does, tells why and writes nothing:
 // the lamproite-like bulk (more K2O than Al2O3 leaves the Al2O3 component
-// below zero) and forsterite typed to five decimals (its SiO2 component
-// -6.6e-8 mol). Oxides changed since the properties were found are found
+// below zero) and SiO2 1 with CaO 99 wt% (its SiO2 component -1.75 mol).
+// Oxides changed since the properties were found are found
 // again: with 3 wt% H2O the saved entropy and density are the wet liquid's,
 // not the example basalt's 2.70 J/K/g and 2.68 g/cm3.
 TEST_F(ExampleColumn, InfiltrantOkSavesOnlyALiquidWithItsOwnProperties) {
@@ -341,10 +341,9 @@ TEST_F(ExampleColumn, InfiltrantOkSavesOnlyALiquidWithItsOwnProperties) {
       ASSERT_TRUE(CheckNumericText(box, i, GeneralText(wt[i - 1])).accepted);
   };
   const std::array<double, kNumOxides> lamproite = {52, 1, 9, 1, 0, 5, 0.1, 8, 6, 1.5, 11, 1, 0, 0, 0};
-  const std::array<double, kNumOxides> forsterite = {42.70593, 0, 0, 0, 0, 0, 0, 57.29407,
-                                                     0,        0, 0, 0, 0, 0, 0};
+  const std::array<double, kNumOxides> noSilica = {1, 0, 0, 0, 0, 0, 0, 0, 99, 0, 0, 0, 0, 0, 0};
   const std::string setup = Setup();
-  for (const auto& [name, wt] : {std::pair{"lamproite", lamproite}, std::pair{"forsterite", forsterite}}) {
+  for (const auto& [name, wt] : {std::pair{"lamproite", lamproite}, std::pair{"SiO2 1, CaO 99", noSilica}}) {
     SCOPED_TRACE(name);
     type(wt);
     const InfiltrationSettings typed = m.settings.infiltration;

@@ -319,9 +319,7 @@ bool BulkOK(Model& m, const std::filesystem::path& folder, std::string& status) 
       const double T = c.Temperature(node);
       const double P = c.Pressure(node);
       for (int j = 1; j <= kNumOxides; ++j) ws.liq.OxideWt(j) = c.InputBulkOxide(node, j);
-      NormalizeOxides(ws, ws.liq.OxideWt);
-      OxideMoles(ws, ws.liq.OxideWt, ws.liq.OxMoles);
-      MolesComponents(ws, ws.liq.OxMoles, ws.liq.LiqMoles);
+      TypedComponents(ws, ws.liq.OxideWt, true, ws.liq.OxMoles, ws.liq.LiqMoles);
       MoleFractions(ws, ws.liq.LiqMoles, ws.liq.XLiq, 15);
       if (m.flags.ErrorFlag) return failed(ReportSince(m, reportsBefore));
       if (!Gibbs(ws, T, P, P)) return failed(ReportSince(m, reportsBefore));
