@@ -110,6 +110,12 @@ InfiltrantProperties FindInfiltrantProperties(Model& m, const Array1<double>& ox
     return kLiquidNotEvaluated + (cause.empty() ? std::string() : "\r\n" + cause);
   };
 
+  // Below it the standard states give no entropy a liquid could carry
+  // (the basalt's falls below 0 near 100 K, pure water's rises with cooling).
+  if (!(T >= kLowestInfiltrantT)) {
+    res.why = kInfiltrantTooCold;
+    return res;
+  }
   // Pure water: the standard state of the H2O component.
   if (ListedWater(oxides)) {
     res.water = true;

@@ -41,10 +41,15 @@ struct InfiltrantProperties {
   std::string why;         // why none was found
 };
 
+// The lowest temperature (K) at which Find Infiltrant Properties finds an
+// infiltrant's properties.
+inline constexpr double kLowestInfiltrantT = 600.0;
+
 // The liquid model's entropy and density of `oxides` at T (K) and P (bar),
-// as Find Infiltrant Properties finds them: oxides without SiO2 but with H2O
-// are pure water (the H2O component's standard state, at any T and P);
-// otherwise a P above 100000 bar or a T above 3273.15 K (kNoValidTP),
+// as Find Infiltrant Properties finds them: nothing below kLowestInfiltrantT
+// (kInfiltrantTooCold); oxides without SiO2 but with H2O are pure water (the
+// H2O component's standard state, at any higher T and any P); otherwise a P
+// above 100000 bar or a T above 3273.15 K (kNoValidTP),
 // oxides with neither SiO2 nor H2O (kNoSilicaOrWater), oxides that make a
 // liquid component below zero (RefusedLiquid, then kCheckOxides), a liquid
 // the model cannot evaluate (kLiquidNotEvaluated and the first report of
@@ -157,6 +162,8 @@ bool BringMagmaUpToDate(Model& m, std::string& note, std::string& refusal);
 
 // Texts of the infiltrant's properties.
 inline constexpr const char* kNoValidTP = "No valid T and/or P specified!";
+inline constexpr const char* kInfiltrantTooCold =
+    "its temperature is below 326.85 C, the lowest Find Infiltrant Properties takes.";
 inline constexpr const char* kNoSilicaOrWater =
     "No silica or water entered...\r\n            Check all oxide input values!";
 inline constexpr const char* kEmptyLiquid =

@@ -22,7 +22,6 @@ namespace zelvane::ui {
 namespace {
 
 constexpr double kKelvin = 273.15;
-constexpr double kLowestT = 600.0;         // K
 constexpr double kLiquidusStart = 1500.0;  // K
 
 InfiltrationSettings& Record(Model& m) { return m.settings.infiltration; }
@@ -35,7 +34,7 @@ void Show(const InfiltrantStatusFn& status, const std::string& text) {
 // an entered bulk composition; otherwise the bottom-node source is cleared.
 bool Node1Ready(Model& m, bool requireBulk) {
   const ColumnState& c = m.col;
-  const bool ok = c.Pressure(1) >= 1.0 && Record(m).TInfiltrant >= kLowestT &&
+  const bool ok = c.Pressure(1) >= 1.0 && Record(m).TInfiltrant >= kLowestInfiltrantT &&
                   !(requireBulk && c.InputBulkOxide(1, 1) < 1.0);
   if (!ok) {
     m.host().ShowMessage(kNode1NotSet, MessageIcon::Exclamation);
