@@ -46,6 +46,55 @@ struct QuietReports {
   bool pause;
 };
 
+// The thermodynamic working sets as a check found them: what a column's
+// next minimisation starts from (the last node's saturation state, the
+// searches', the models' caches) is put back after the check's own, so
+// that the column runs as it would have run without it.
+struct WorkingSets {
+  explicit WorkingSets(const Workspace& ws)
+      : ss(ws.ss),
+        liq(ws.liq),
+        phase(ws.phase),
+        phaseSet(ws.phaseSet),
+        satWork(ws.satWork),
+        gmin(ws.gmin),
+        retry(ws.retry),
+        eq(ws.eq),
+        search(ws.search),
+        varMet(ws.varMet),
+        albite(ws.albite),
+        pyroxene(ws.pyroxene),
+        spinel(ws.spinel) {}
+  void Restore(Workspace& ws) const {
+    ws.ss = ss;
+    ws.liq = liq;
+    ws.phase = phase;
+    ws.phaseSet = phaseSet;
+    ws.satWork = satWork;
+    ws.gmin = gmin;
+    ws.retry = retry;
+    ws.eq = eq;
+    ws.search = search;
+    ws.varMet = varMet;
+    ws.albite = albite;
+    ws.pyroxene = pyroxene;
+    ws.spinel = spinel;
+  }
+  StandardStateTables ss;
+  LiquidState liq;
+  PhaseState phase;
+  ActivePhaseSet phaseSet;
+  SaturationWork satWork;
+  MinimiserWork gmin;
+  MinimiserRetry retry;
+  EquilibriumState eq;
+  SearchStates search;
+  VarMetWork varMet;
+  AlbiteOrderState albite;
+  PyroxeneTPCache pyroxene;
+  SpinelCache spinel;
+};
+
 std::string TemperatureText(double T) { return " at " + FormatNumber(T - kKelvin, "fixed") + " C"; }
 
 // "<what> entropy and density found again for its oxides at 1300.00 C: 2.80
@@ -350,8 +399,10 @@ MagmaProperties MagmaToInject(Model& m) {
   const double T = r.TInflate;
   MagmaProperties found;
   {
+    const WorkingSets before(m.ws);
     const QuietReports quiet(m.flags);
     found = FindMagmaProperties(m, r.InflationOxide, T, MagmaPressure(m), MagmaNode(m));
+    before.Restore(m.ws);
   }
   if (!found.found && !found.halted)
     found.why = "The inflation magma's entropy and density cannot be found for its oxides" +

@@ -793,6 +793,13 @@ TEST_F(DialogFailuresTest, FailuresAreSeenWhole) {
   run(
       "infiltrant-ok-refused", Inf(), [&] { main.hooks.setupInfiltrant(); },
       [&] { QTest::mouseClick(Inf().Button("cmdOK"), Qt::LeftButton); });
+  // The lamproite as the magma of an active inflation: OK saves nothing the
+  // run would refuse, and says why in the run's words.
+  SetInflateCheck(M(), kChecked);
+  run(
+      "inflation-ok-refused", Infl(), [&] { main.hooks.setupInflation(); },
+      [&] { QTest::mouseClick(Infl().Button("cmdOK"), Qt::LeftButton); });
+  SetInflateCheck(M(), kUnchecked);
   Bulk().hide();
   Inf().hide();
   Infl().hide();

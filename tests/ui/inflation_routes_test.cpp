@@ -273,7 +273,9 @@ TEST_F(InflationRoutes, TheMagmaLaidInIsAtItsTemperatureAfterPassOne) {
         length,
         [](Program& p) {
           p.MagmaFoundAt1200TypedTo1300();
-          ASSERT_TRUE(InflationOK(p.m, p.m.program.AppPath));
+          std::string status;
+          ASSERT_TRUE(InflationOK(p.m, p.m.program.AppPath, [&](const std::string& s) { status = s; }));
+          EXPECT_EQ(status, " Calculating liquid properties... Done!");
           EXPECT_NEAR(p.m.settings.inflation.HInflate, kS1300, 0.0055);
         },
         false);

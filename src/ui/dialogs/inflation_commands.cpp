@@ -239,8 +239,10 @@ bool InflationOK(Model& m, const std::filesystem::path& folder, const InflationS
     const MagmaProperties found = MagmaToInject(m);
     if (!found.found) {
       r = before;
-      Show(status, found.halted ? " Calculating bulk assembalge... halted!"
-                                : " Calculating liquid properties... failed!");
+      // The status line Find Properties would end on.
+      Show(status, found.halted            ? " Calculating bulk assembalge... halted!"
+                   : !found.status.empty() ? found.status
+                                           : " Calculating bulk assembalge... failed!");
       if (!found.halted)
         m.host().ShowMessage(std::string(kMagmaNotSaved) + "\r\n" + found.why, MessageIcon::Exclamation);
       return false;
