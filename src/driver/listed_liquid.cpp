@@ -5,12 +5,16 @@
 #include <cstdint>
 
 #include "database/database.h"
+#include "equilibrium/minimiser.h"
 #include "files/text_forms.h"
 #include "phasemodels/liquid_composition.h"
 #include "phasemodels/liquid_model.h"
 #include "phasemodels/standard_state.h"
+#include "state/active_phase_set.h"
+#include "state/field_rules.h"
 #include "state/model.h"
 #include "state/sys_error.h"
+#include "transport/column_growth.h"
 
 namespace zelvane {
 
@@ -23,15 +27,94 @@ constexpr double kHighestP = 100000.0;  // bar
 // g) and of the density (g/cm3), and a tenth of that again.
 constexpr double kBelongs = 0.0055;
 
+// The range of T (K) and P (bar) in which the inflation magma's assemblage
+// is sought.
+constexpr double kMagmaLowestT = 573.15, kMagmaHighestT = 3273.15;
+constexpr double kMagmaLowestP = 1.0, kMagmaHighestP = 30000.0;
+
+// "Show All Errors" off while a check of the run evaluates a liquid: the
+// evaluation's reports are told with the run's refusal, not asked.
+struct QuietReports {
+  explicit QuietReports(ErrorFlags& f) : flags(f), pause(f.PauseOnError) { flags.PauseOnError = false; }
+  ~QuietReports() {
+    flags.PauseOnError = pause;
+    flags.ErrorFlag = false;
+  }
+  QuietReports(const QuietReports&) = delete;
+  QuietReports& operator=(const QuietReports&) = delete;
+  ErrorFlags& flags;
+  bool pause;
+};
+
+// The thermodynamic working sets as a check found them: what a column's
+// next minimisation starts from (the last node's saturation state, the
+// searches', the models' caches) is put back after the check's own, so
+// that the column runs as it would have run without it.
+struct WorkingSets {
+  explicit WorkingSets(const Workspace& ws)
+      : ss(ws.ss),
+        liq(ws.liq),
+        phase(ws.phase),
+        phaseSet(ws.phaseSet),
+        satWork(ws.satWork),
+        gmin(ws.gmin),
+        retry(ws.retry),
+        eq(ws.eq),
+        search(ws.search),
+        varMet(ws.varMet),
+        albite(ws.albite),
+        pyroxene(ws.pyroxene),
+        spinel(ws.spinel) {}
+  void Restore(Workspace& ws) const {
+    ws.ss = ss;
+    ws.liq = liq;
+    ws.phase = phase;
+    ws.phaseSet = phaseSet;
+    ws.satWork = satWork;
+    ws.gmin = gmin;
+    ws.retry = retry;
+    ws.eq = eq;
+    ws.search = search;
+    ws.varMet = varMet;
+    ws.albite = albite;
+    ws.pyroxene = pyroxene;
+    ws.spinel = spinel;
+  }
+  StandardStateTables ss;
+  LiquidState liq;
+  PhaseState phase;
+  ActivePhaseSet phaseSet;
+  SaturationWork satWork;
+  MinimiserWork gmin;
+  MinimiserRetry retry;
+  EquilibriumState eq;
+  SearchStates search;
+  VarMetWork varMet;
+  AlbiteOrderState albite;
+  PyroxeneTPCache pyroxene;
+  SpinelCache spinel;
+};
+
+std::string TemperatureText(double T) { return " at " + FormatNumber(T - kKelvin, "fixed") + " C"; }
+
+// "<what> entropy and density found again for its oxides at 1300.00 C: 2.80
+// J/K g and 2.66 g/cm3 (were 2.69 and 2.68)."
+std::string FoundAgainNote(const std::string& what, double T, double S, double rho, double wasS,
+                           double wasRho) {
+  return what + " entropy and density found again for its oxides" + TemperatureText(T) + ": " +
+         FormatNumber(S, "fixed") + " J/K g and " + FormatNumber(rho / 10.0, "fixed") + " g/cm3 (were " +
+         FormatNumber(wasS, "fixed") + " and " + FormatNumber(wasRho / 10.0, "fixed") + ").";
+}
+
+}  // namespace
+
 double ComponentMass(const Model& m, const Array1<double>& moles) {
   double mass = 0.0;
   for (int i = 1; i <= kNumOxides; ++i) mass += moles(i) * m.db.species.SpeciesMW(i);
   return mass;
 }
 
-bool ListedWater(const Array1<double>& oxides) { return oxides(1) == 0 && oxides(kH2O) > 0; }
-
-}  // namespace
+bool ListedWater(const Array1<double>& oxides) { return oxides(kSiO2) == 0 && oxides(kH2O) > 0; }
 
 std::string RefusedLiquid(Model& m, Array1<double>& oxides, bool normalise) {
   Workspace& ws = m.ws;
@@ -74,6 +157,12 @@ InfiltrantProperties FindInfiltrantProperties(Model& m, const Array1<double>& ox
     return kLiquidNotEvaluated + (cause.empty() ? std::string() : "\r\n" + cause);
   };
 
+  // Below it the standard states give no entropy a liquid could carry
+  // (the basalt's falls below 0 near 100 K, pure water's rises with cooling).
+  if (!(T >= kLowestInfiltrantT)) {
+    res.why = kInfiltrantTooCold;
+    return res;
+  }
   // Pure water: the standard state of the H2O component.
   if (ListedWater(oxides)) {
     res.water = true;
@@ -142,9 +231,9 @@ double DensityAsShown(double density) {
   return ParseNumber(FormatNumber(density / 10.0, "fixed") + "E+01").value_or(0.0);
 }
 
-bool PropertiesBelong(double entropy, double density, const InfiltrantProperties& found) {
-  return found.found && std::fabs(entropy - found.entropy) <= kBelongs &&
-         std::fabs(density - found.density) / 10.0 <= kBelongs;
+bool PropertiesBelong(double entropy, double density, double foundEntropy, double foundDensity) {
+  return std::fabs(entropy - foundEntropy) <= kBelongs &&
+         std::fabs(density - foundDensity) / 10.0 <= kBelongs;
 }
 
 double InfiltrantPressure(const Model& m) {
@@ -153,51 +242,188 @@ double InfiltrantPressure(const Model& m) {
   return std::max(m.settings.boundary.PressureTop, 1.0);
 }
 
+InfiltrantProperties InfiltrantToInject(Model& m) {
+  const InfiltrationSettings& r = m.settings.infiltration;
+  const double T = r.TInfiltrant;
+  InfiltrantProperties found;
+  {
+    const QuietReports quiet(m.flags);
+    m.flags.ErrorFlag = false;
+    found = FindInfiltrantProperties(m, r.InfiltrantOxide, T, InfiltrantPressure(m));
+  }
+  if (!found.found) {
+    found.why = "The infiltrant's entropy and density cannot be found for its oxides" + TemperatureText(T) +
+                ": " + found.why;
+    return found;
+  }
+  if (found.water) {
+    for (int i = kSiO2 + 1; i <= kNumOxides; ++i) {
+      if (i == kH2O || r.InfiltrantOxide(i) == 0.0) continue;
+      found.found = false;
+      found.why =
+          "The infiltrant holds no SiO2: its entropy and density are those of pure water, but it lists " +
+          UnpaddedText(m.db.species.OxideName(i)) +
+          " too.\r\n  Find Infiltrant Properties makes it pure water.";
+      return found;
+    }
+  }
+  return found;
+}
+
 bool BringInfiltrantUpToDate(Model& m, std::string& note, std::string& refusal) {
   note.clear();
   refusal.clear();
   InfiltrationSettings& r = m.settings.infiltration;
   if (!m.fields.MainForm.optionInfiltrate || m.fields.InfiltrantForm.optionUseFirstLiq) return true;
   // Not set at all: the run refuses it as such.
-  if ((r.InfiltrantOxide(1) == 0.0 && r.InfiltrantOxide(kH2O) == 0.0) || r.InfilEntropy == 0.0 ||
+  if ((r.InfiltrantOxide(kSiO2) == 0.0 && r.InfiltrantOxide(kH2O) == 0.0) || r.InfilEntropy == 0.0 ||
       r.RhoInfiltrant == 0.0)
     return true;
 
-  const double T = r.TInfiltrant, P = InfiltrantPressure(m);
-  const std::string at = " at " + FormatNumber(T - kKelvin, "fixed") + " C";
-  // The evaluation's own reports are not the run's: the refusal tells them.
-  const bool pause = m.flags.PauseOnError;
-  m.flags.PauseOnError = false;
-  m.flags.ErrorFlag = false;
-  const InfiltrantProperties found = FindInfiltrantProperties(m, r.InfiltrantOxide, T, P);
-  m.flags.PauseOnError = pause;
-  m.flags.ErrorFlag = false;
-
-  const std::string check = "\r\n            Check 'Setup - Infiltrant' window!";
+  const InfiltrantProperties found = InfiltrantToInject(m);
   if (!found.found) {
-    refusal =
-        "The infiltrant's entropy and density cannot be found for its oxides" + at + ": " + found.why + check;
+    refusal = found.why + "\r\n            Check 'Setup - Infiltrant' window!";
     return false;
   }
-  if (found.water) {
-    for (int i = 2; i <= kNumOxides; ++i) {
-      if (i == kH2O || r.InfiltrantOxide(i) == 0.0) continue;
-      refusal =
-          "The infiltrant holds no SiO2: its entropy and density are those of pure water, but it lists " +
-          UnpaddedText(m.db.species.OxideName(i)) +
-          " too.\r\n  Find Infiltrant Properties makes it pure water." + check;
-      return false;
-    }
-  }
-  if (PropertiesBelong(r.InfilEntropy, r.RhoInfiltrant, found)) return true;
+  if (PropertiesBelong(r.InfilEntropy, r.RhoInfiltrant, found.entropy, found.density)) return true;
 
   const double S = EntropyAsShown(found.entropy), rho = DensityAsShown(found.density);
-  note = "Infiltrant entropy and density found again for its oxides" + at + ": " + FormatNumber(S, "fixed") +
-         " J/K g and " + FormatNumber(rho / 10.0, "fixed") + " g/cm3 (were " +
-         FormatNumber(r.InfilEntropy, "fixed") + " and " + FormatNumber(r.RhoInfiltrant / 10.0, "fixed") +
-         ").";
+  note = FoundAgainNote("Infiltrant", r.TInfiltrant, S, rho, r.InfilEntropy, r.RhoInfiltrant);
   r.InfilEntropy = S;
   r.RhoInfiltrant = rho;
+  return true;
+}
+
+std::string MagmaNotReady(const Array1<double>& oxides, double T, double P) {
+  if (oxides(kSiO2) < 1.0) return kMagmaNotSet;
+  if (P > kMagmaHighestP || P < kMagmaLowestP || T < kMagmaLowestT || T > kMagmaHighestT) return kNoValidTP;
+  return {};
+}
+
+MagmaProperties FindMagmaProperties(Model& m, const Array1<double>& oxides, double T, double P, int node,
+                                    const std::function<void(const std::string&)>& status) {
+  Workspace& ws = m.ws;
+  EquilibriumState& eq = ws.eq;
+  MagmaProperties res;
+  m.flags.ErrorFlag = false;
+  if (const std::string notReady = MagmaNotReady(oxides, T, P); !notReady.empty()) {
+    res.message = notReady;
+    res.why = notReady == kMagmaNotSet ? "it holds less than 1 wt% SiO2." : notReady;
+    return res;
+  }
+  if (status) status(" Calculating bulk assembalge...");
+
+  LiquidState& liq = ws.liq;
+  double mass = 0.0;
+  for (int i = 1; i <= kNumOxides; ++i) {
+    liq.OxideWt(i) = oxides(i);
+    mass += oxides(i);
+  }
+  eq.SysMass = mass;
+  // The magma must make the liquid components the minimisation starts from.
+  if (const std::string refused = RefusedLiquid(m, liq.OxideWt, false); !refused.empty()) {
+    res.status = " Calculating bulk assembalge... refused!";
+    res.message = refused + kCheckOxides;
+    res.why = refused;
+    return res;
+  }
+  for (int i = 1; i <= kNumOxides; ++i) eq.BulkMoles(i) = liq.LiqMoles(i);
+  eq.NumStable = 0;
+  eq.Nsave.Fill(0.0);
+  for (int i = 1; i <= kNumOxides; ++i) eq.Nsave(i) = liq.LiqMoles(i);
+  // T and P held, whatever fixed-state mode a run left set.
+  eq.TargetH = eq.TargetS = eq.TargetV = 0.0;
+  eq.HoldTP = true;
+  eq.FixedSMode = eq.FixedHMode = eq.FixedVMode = false;
+  eq.CurrentNode = node;
+  const std::uint64_t reportsBefore = m.sink.MarkReports();
+  double heldT = T;
+  ws.stablePhases(ws, heldT, P, true);
+  m.host().Yield();
+
+  // Each failure has its status line and one box whose last line is its
+  // cause: the minimiser's report, or the phase and its affinity.
+  const auto fail = [&](const std::string& text, const std::string& cause) {
+    res.status = text;
+    res.message = std::string(kMinimisationFailed) + (cause.empty() ? "" : "\r\n" + cause);
+    res.minimiser = true;
+    res.why = text.substr(text.find_first_not_of(' ')) + (cause.empty() ? "." : ":\r\n" + cause);
+    return res;
+  };
+  if (m.flags.AbortRun) {
+    res.halted = true;
+    return fail("Phase not equilibrated", {});
+  }
+  if (m.flags.ErrorFlag) return fail("Phase not equilibrated", m.sink.FirstReportSince(reportsBefore));
+  for (int j = 1; j <= eq.NumStable; ++j) {
+    const int p = eq.StablePhase(j);
+    if (std::fabs(ws.phase.PhaseAffinity(p)) >= 100)
+      return fail("  Phase not equilibrated", OffThresholdReport(ws, p));
+  }
+  // Stricter than the column's test: a phase saturated beyond -20 J/mol
+  // without moles of its own. One failure, one box: the status line names
+  // the first such phase and the box every one.
+  std::string missing, reports;
+  for (int p = 1; p <= kNumPhases; ++p) {
+    if (m.settings.thermo.Excluded(p) || !(ws.phase.PhaseAffinity(p) < -20)) continue;
+    double moles = 0.0;
+    for (int e = 1; e <= NumEndMembers(ws, p); ++e) moles += eq.PhaseMoles(p, e);
+    if (moles < 1e-5) {
+      if (missing.empty()) missing = "Not equilibrated with saturated phase " + m.db.phases.PhaseName(p);
+      reports += (reports.empty() ? "" : "\r\n") + OffThresholdReport(ws, p);
+    }
+  }
+  if (!missing.empty()) return fail(missing, reports);
+  // And the column's own test of a result it would book.
+  if (const int p = RefusedPhase(ws)) return fail("  Phase not equilibrated", OffThresholdReport(ws, p));
+  if (!(eq.SysMass > 0) || !(eq.TargetV > 0)) return fail("Phase not equilibrated", {});
+
+  // The whole result: its entropy per gram and its mass over its volume.
+  res.entropy = eq.TargetS / eq.SysMass;
+  res.density = eq.SysMass / eq.TargetV;
+  res.found = true;
+  return res;
+}
+
+int MagmaNode(const Model& m) { return std::max(1, InflationFillNode(m)); }
+
+double MagmaPressure(const Model& m) {
+  if (m.col.Pressure(1) >= 1.0) return m.col.Pressure(MagmaNode(m));
+  return std::max(m.settings.boundary.PressureTop, 1.0);
+}
+
+MagmaProperties MagmaToInject(Model& m) {
+  const InflationSettings& r = m.settings.inflation;
+  const double T = r.TInflate;
+  MagmaProperties found;
+  {
+    const WorkingSets before(m.ws);
+    const QuietReports quiet(m.flags);
+    found = FindMagmaProperties(m, r.InflationOxide, T, MagmaPressure(m), MagmaNode(m));
+    before.Restore(m.ws);
+  }
+  if (!found.found && !found.halted)
+    found.why = "The inflation magma's entropy and density cannot be found for its oxides" +
+                TemperatureText(T) + ": " + found.why;
+  return found;
+}
+
+bool BringMagmaUpToDate(Model& m, std::string& note, std::string& refusal) {
+  note.clear();
+  refusal.clear();
+  if (m.fields.InflationForm.chkInflate != kChecked) return true;
+  InflationSettings& r = m.settings.inflation;
+  const MagmaProperties found = MagmaToInject(m);
+  if (found.halted) return false;
+  if (!found.found) {
+    refusal = found.why + "\r\n            Check 'Setup - Inflation' window!";
+    return false;
+  }
+  if (PropertiesBelong(r.HInflate, r.RhoInflate, found.entropy, found.density)) return true;
+  note =
+      FoundAgainNote("Inflation magma", r.TInflate, found.entropy, found.density, r.HInflate, r.RhoInflate);
+  r.HInflate = found.entropy;
+  r.RhoInflate = found.density;
   return true;
 }
 

@@ -51,6 +51,7 @@ struct RunState {
   Array1<double> TempOld;
   Array1<double> LiqComp{Bounds(1, kNumOxides)};
   std::string InfiltrantNote;  // the infiltrant's properties found again, for the log
+  std::string MagmaNote;       // the inflation magma's, likewise
 };
 
 double MiscValue(const Model& m, int box) { return TextValue(m.fields.MiscForm.tbInput(box).Text()); }
@@ -208,10 +209,11 @@ void ShowPileTop(Model& m) {
   m.host().RefreshRunLabels();
 }
 
-// The note of an infiltrant whose properties were found again, once the log
-// takes it.
+// The notes of an infiltrant and a magma whose properties were found again,
+// once the log takes them.
 void LogInfiltrantNote(const RunState& r) {
   if (!r.InfiltrantNote.empty()) r.m.sink.ErrorReport(r.InfiltrantNote, false);
+  if (!r.MagmaNote.empty()) r.m.sink.ErrorReport(r.MagmaNote, false);
 }
 
 // The initial state of the run, or the stored one. Returns the outcome that
@@ -446,12 +448,17 @@ RunOutcome Run(Model& m, const RunServices& s) {
   ColumnState& c = m.col;
   m.flags.PauseOnError = PauseOnErrorBox(m);
   if (!CheckInputs(m)) return RunOutcome::InputRefused;
-  // The listed infiltrant enters with the entropy and density of its oxides
-  // at its temperature: found again where those stored are not theirs, the
-  // run refused where they cannot be found. Before the setup file is written,
-  // so that it holds what the run injects.
+  // The listed infiltrant and the inflation magma enter with the entropy and
+  // density of their oxides at their temperatures: found again where those
+  // stored are not theirs, the run refused where they cannot be found (or
+  // halted during the magma's minimisation). Before the setup file is
+  // written, so that it holds what the run injects. A stop left from before
+  // does not halt the magma's minimisation: the set-up clears it anyway.
   std::string refusal;
-  if (!BringInfiltrantUpToDate(m, r.InfiltrantNote, refusal)) {
+  m.flags.AbortRun = false;
+  if (!BringInfiltrantUpToDate(m, r.InfiltrantNote, refusal) ||
+      !BringMagmaUpToDate(m, r.MagmaNote, refusal)) {
+    if (refusal.empty()) return RunOutcome::Halted;
     Refuse(m, refusal);
     return RunOutcome::InputRefused;
   }

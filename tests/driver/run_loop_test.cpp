@@ -382,6 +382,21 @@ TEST_F(RunLoopTest, EquilibrationIntervalCountsSkippedPasses) {
 
 TEST_F(RunLoopTest, GrowthAndMixing) {
   SetInflateCheck(m, kChecked);
+  // A magma whose properties the run's check finds as stored: its
+  // assemblage a stand-in's, all liquid, 270 J/K and 37 J/bar for 100 g.
+  InflationSettings& infl = m.settings.inflation;
+  const double magma[kNumOxides] = {50, 0, 15, 0, 0, 10, 0, 10, 10, 5, 0, 0, 0, 0, 0};
+  for (int k = 1; k <= kNumOxides; ++k) infl.InflationOxide(k) = magma[k - 1];
+  infl.TInflate = 1473.15;
+  infl.HInflate = 2.70;
+  infl.RhoInflate = 100.0 / 37.0;
+  m.ws.stablePhases = [](Workspace& ws, double&, double, bool) {
+    ws.phase.PhaseAffinity.Fill(kFarFromSaturation);
+    ws.eq.NumStable = 0;
+    ws.eq.PhaseMoles.Fill(0.0);
+    ws.eq.TargetS = 270.0;
+    ws.eq.TargetV = 37.0;
+  };
   m.settings.inflation.InflTime = 1e6;  // towards a height of 0: no limit on the step
   s.InflateColumn = [](Model&, double, double oldSpacing, double& newSpacing) {
     newSpacing = 1.2 * oldSpacing;

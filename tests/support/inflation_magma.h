@@ -4,43 +4,21 @@
 
 #include <gtest/gtest.h>
 
-#include "equilibrium/minimiser.h"
-#include "phasemodels/liquid_composition.h"
+#include "driver/listed_liquid.h"
 #include "state/field_rules.h"
 #include "state/model.h"
 
 namespace zelvane::testing {
 
-// The magma's entropy per gram and density at TInflate and the fill node's
-// pressure, T and P held, as the inflation dialog finds them.
+// The magma's entropy per gram and density at TInflate and the pressure of
+// node `fillNode`, as the inflation dialog's Find Properties finds them.
 inline void FindMagmaProperties(Model& m, int fillNode) {
-  Workspace& ws = m.ws;
-  EquilibriumState& eq = ws.eq;
   InflationSettings& r = m.settings.inflation;
-  LiquidState& liq = ws.liq;
-  double mass = 0.0;
-  for (int i = 1; i <= kNumOxides; ++i) {
-    liq.OxideWt(i) = r.InflationOxide(i);
-    mass += r.InflationOxide(i);
-  }
-  eq.SysMass = mass;
-  OxideMoles(ws, liq.OxideWt, liq.OxMoles);
-  MolesComponents(ws, liq.OxMoles, liq.LiqMoles);
-  for (int i = 1; i <= kNumOxides; ++i) eq.BulkMoles(i) = liq.LiqMoles(i);
-  eq.NumStable = 0;
-  eq.Nsave.Fill(0.0);
-  for (int i = 1; i <= kNumOxides; ++i) eq.Nsave(i) = liq.LiqMoles(i);
-  eq.TargetH = eq.TargetS = eq.TargetV = 0.0;
-  eq.HoldTP = true;
-  eq.FixedSMode = eq.FixedHMode = eq.FixedVMode = false;
-  eq.CurrentNode = fillNode;
-  double T = r.TInflate;
-  m.flags.ErrorFlag = false;
-  ws.stablePhases(ws, T, m.col.Pressure(fillNode), true);
-  ASSERT_FALSE(m.flags.ErrorFlag);
-  ASSERT_GT(eq.TargetV, 0.0);
-  r.HInflate = eq.TargetS / eq.SysMass;
-  r.RhoInflate = eq.SysMass / eq.TargetV;
+  const MagmaProperties found =
+      zelvane::FindMagmaProperties(m, r.InflationOxide, r.TInflate, m.col.Pressure(fillNode), fillNode);
+  ASSERT_TRUE(found.found) << found.why;
+  r.HInflate = found.entropy;
+  r.RhoInflate = found.density;
 }
 
 // Growth of the column to 400 cm over `inflTime` s with a more primitive

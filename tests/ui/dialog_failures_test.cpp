@@ -905,6 +905,23 @@ TEST_F(DialogFailuresTest, FailuresAreSeenWhole) {
   run(
       "infiltrant-ok-refused", Inf(), [&] { main.hooks.setupInfiltrant(); },
       [&] { QTest::mouseClick(Inf().Button("cmdOK"), Qt::LeftButton); });
+  // Pure water's properties beside MgO typed 5: the run's reason.
+  {
+    InfiltrationSettings& r = M().settings.infiltration;
+    for (int j = 1; j <= kNumOxides; ++j) r.InfiltrantOxide(j) = j == kH2O ? 100.0 : j == kMgO ? 5.0 : 0.0;
+    r.InfilEntropy = 10.55;
+    r.RhoInfiltrant = 14.7;
+  }
+  run(
+      "infiltrant-ok-refused-water", Inf(), [&] { main.hooks.setupInfiltrant(); },
+      [&] { QTest::mouseClick(Inf().Button("cmdOK"), Qt::LeftButton); });
+  // The lamproite as the magma of an active inflation: OK saves nothing the
+  // run would refuse, and says why in the run's words.
+  SetInflateCheck(M(), kChecked);
+  run(
+      "inflation-ok-refused", Infl(), [&] { main.hooks.setupInflation(); },
+      [&] { QTest::mouseClick(Infl().Button("cmdOK"), Qt::LeftButton); });
+  SetInflateCheck(M(), kUnchecked);
   Bulk().hide();
   Inf().hide();
   Infl().hide();

@@ -279,8 +279,22 @@ TEST_F(MagmaDialogsTest, InflationOkAndSwitch) {
   EXPECT_TRUE(Infl().isVisible());
   Infl().Inflate()->click();
   EXPECT_EQ(M().fields.MainForm.lblInflation, "Active");
+  // Active without a magma: nothing a run could lay in, so OK saves nothing
+  // and says why; the dialog stays open.
+  prompts.boxes.clear();
+  Infl().cmdOK_Click();
+  EXPECT_TRUE(Infl().isVisible());
+  ASSERT_EQ(prompts.boxes.size(), 1u);
+  EXPECT_EQ(prompts.boxes[0].text.toStdString(),
+            std::string(kMagmaNotSaved) +
+                "\nThe inflation magma's entropy and density cannot be found for its oxides at " +
+                FormatNumber(M().settings.inflation.TInflate - 273.15, "fixed") +
+                " C: it holds less than 1 wt% SiO2.");
+  // With node 3's bulk as the magma OK finds its properties and saves them.
+  Infl().Button("cmdGetBulkNode")->click();
   Infl().cmdOK_Click();
   EXPECT_FALSE(Infl().isVisible());
+  EXPECT_GT(M().settings.inflation.HInflate, 0.0);
   EXPECT_EQ(M().fields.MainForm.lblInflation, "Active");
   SetInflateCheck(M(), kUnchecked);
   EXPECT_TRUE(InflationOK(M(), folder_));

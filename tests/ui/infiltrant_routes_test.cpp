@@ -213,3 +213,75 @@ TEST_F(InfiltrantRoutes, OkSavesThePropertiesOfTheTemperatureShown) {
 
 }  // namespace
 }  // namespace zelvane::ui
+
+namespace zelvane::ui {
+namespace {
+
+// The infiltrant's OK saves nothing the run would refuse, and says why in the
+// run's own words; Find Init. Eq. then refuses the same for the same reason.
+// Pure water found (10.55 J/K g), then MgO typed 5: the entropy and density
+// are water's alone. A temperature below 326.85 C, the lowest at which Find
+// Infiltrant Properties finds properties (-300 C, and a hair below): the
+// liquid model gives no entropy a liquid could carry there. 326.85 C itself,
+// and pure water alone, are saved and run.
+TEST_F(InfiltrantRoutes, OkRefusesWhatTheRunWouldRefuse) {
+  struct Case {
+    const char* name;
+    std::function<void(Program&)> edit;
+    std::string reason;  // the run's, empty where OK saves
+  };
+  const auto water = [](Program& p) {
+    Oxides wt{};
+    wt[kH2O - 1] = 100.0;
+    p.TypeOxides(wt);
+    ASSERT_TRUE(InfiltrantFindProperties(p.m, {}));
+    EXPECT_NEAR(p.m.settings.infiltration.InfilEntropy, 10.55, 0.005);
+  };
+  const auto typeT = [](double celsius) {
+    return [celsius](Program& p) { p.Type(InfiltrantTemperatureSpec(p.m), 0, celsius); };
+  };
+  const std::string tooCold =
+      " C: its temperature is below 326.85 C, the lowest Find Infiltrant Properties takes.";
+  const std::vector<Case> cases = {
+      {"pure water found, then MgO typed 5",
+       [&](Program& p) {
+         water(p);
+         p.Type(InfiltrantOxideSpec(p.m), kMgO, 5.0);
+       },
+       "The infiltrant holds no SiO2: its entropy and density are those of pure water, but it lists MgO "
+       "too.\r\n  Find Infiltrant Properties makes it pure water."},
+      {"pure water found", water, ""},
+      {"-300 C", typeT(-300.0),
+       "The infiltrant's entropy and density cannot be found for its oxides at -300.00" + tooCold},
+      {"326.84 C", typeT(326.84),
+       "The infiltrant's entropy and density cannot be found for its oxides at 326.84" + tooCold},
+      {"326.85 C", typeT(326.85), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::copy_file(kExample, folder / "ZVsetup.zvd", fs::copy_options::overwrite_existing);
+    Program p(folder);
+    c.edit(p);
+    const std::string before = Setup();
+    p.host.messages.clear();
+    const bool saved = InfiltrantOK(p.m, folder);
+    EXPECT_EQ(saved, c.reason.empty());
+    if (saved) {
+      EXPECT_TRUE(p.host.messages.empty()) << p.host.messages[0].text;
+      EXPECT_EQ(p.StartToInitialState(), RunOutcome::InitialHalted)
+          << (p.host.messages.empty() ? "" : p.host.messages[0].text);
+      continue;
+    }
+    ASSERT_EQ(p.host.messages.size(), 1u);
+    EXPECT_EQ(p.host.messages[0].text, std::string(kInfiltrantNotSaved) + "\r\n" + c.reason);
+    EXPECT_EQ(Setup(), before);
+    p.host.messages.clear();
+    EXPECT_FALSE(CmdFindInitial(p.m).Succeeded);
+    ASSERT_FALSE(p.host.messages.empty());
+    EXPECT_EQ(p.host.messages[0].text, c.reason + "\r\n            Check 'Setup - Infiltrant' window!");
+    EXPECT_EQ(Setup(), before);
+  }
+}
+
+}  // namespace
+}  // namespace zelvane::ui

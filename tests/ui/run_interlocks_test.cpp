@@ -246,6 +246,20 @@ TEST_F(RunInterlocksTest, InflationFindCommandsAreDisabledAndRefusedDuringARun) 
   DuringRun([&] {
     for (const char* name : {"cmdFindProperties", "cmdFindLiquidusT", "cmdOK"})
       EXPECT_FALSE(Button(&inf, name)->isEnabled()) << name;
+    // The run lays in the magma with the entropy and density found for its
+    // oxides at its temperature, while inflation was active at its start:
+    // neither they nor the switch change under it. The fill, the height, the
+    // time and the trace elements stay live.
+    std::vector<QString> fixed = {"chkInflate", "tbInput(2)"};
+    for (int i = 1; i <= kNumOxides; ++i) fixed.push_back(QStringLiteral("tbOxide(%1)").arg(i));
+    for (const QString& name : fixed) {
+      QWidget* w = inf.findChild<QWidget*>(name);
+      ASSERT_NE(w, nullptr) << name.toStdString();
+      EXPECT_FALSE(w->isEnabled()) << name.toStdString();
+    }
+    for (const QString& name : {QStringLiteral("optFillTop"), QStringLiteral("tbInput(0)"),
+                                QStringLiteral("tbInput(1)"), QStringLiteral("tbTrace(1)")})
+      EXPECT_TRUE(inf.findChild<QWidget*>(name)->isEnabled()) << name.toStdString();
     inf.cmdFindProperties_Click();
     inf.cmdFindLiquidusT_Click();
     EXPECT_FALSE(program_->bulkDialogs().Liquidus().isVisible());

@@ -22,9 +22,7 @@ namespace zelvane::ui {
 namespace {
 
 constexpr double kKelvin = 273.15;
-constexpr double kLowestT = 600.0;         // K
 constexpr double kLiquidusStart = 1500.0;  // K
-constexpr int kH2O = 13;                   // the water component and its species
 
 InfiltrationSettings& Record(Model& m) { return m.settings.infiltration; }
 
@@ -36,7 +34,7 @@ void Show(const InfiltrantStatusFn& status, const std::string& text) {
 // an entered bulk composition; otherwise the bottom-node source is cleared.
 bool Node1Ready(Model& m, bool requireBulk) {
   const ColumnState& c = m.col;
-  const bool ok = c.Pressure(1) >= 1.0 && Record(m).TInfiltrant >= kLowestT &&
+  const bool ok = c.Pressure(1) >= 1.0 && Record(m).TInfiltrant >= kLowestInfiltrantT &&
                   !(requireBulk && c.InputBulkOxide(1, 1) < 1.0);
   if (!ok) {
     m.host().ShowMessage(kNode1NotSet, MessageIcon::Exclamation);
@@ -47,12 +45,6 @@ bool Node1Ready(Model& m, bool requireBulk) {
 
 // An oxide as its box shows it.
 double OxideAsShown(double v) { return ParseNumber(FormatNumber(v, "fixed")).value_or(0.0); }
-
-double ComponentMass(const Model& m, const Array1<double>& moles) {
-  double mass = 0.0;
-  for (int i = 1; i <= kNumOxides; ++i) mass += moles(i) * m.db.species.SpeciesMW(i);
-  return mass;
-}
 
 }  // namespace
 
@@ -279,17 +271,18 @@ namespace {
 
 // Why OK cannot take the listed liquid, if it cannot. A composition set
 // (SiO2 or H2O above 0) must make a liquid as it stands, as Find Infiltrant
-// Properties requires. Its oxides as shown are then evaluated at TInfiltrant
-// and the bottom node's pressure: an entropy and density that are not
-// theirs (oxides or temperature edited since they were found) are replaced
-// by the found ones, and a composition whose properties cannot be found is
-// refused. With no pressure profile or a temperature below what Find
-// Infiltrant Properties takes, the run's own check finds them at its start.
-// A composition not set is left to the run's start check.
+// Properties requires. Its oxides as shown then get what the run would inject
+// (InfiltrantToInject, at TInfiltrant and the entering pressure, the pressure
+// profile computed first when there is none): an entropy and density that
+// are not theirs (oxides or temperature edited since they were found) are
+// replaced by the found ones, and a liquid the run would refuse (properties
+// that cannot be found, at a temperature the liquid cannot be evaluated at
+// too; pure water listed beside other oxides) is refused with the run's
+// reason. A composition not set is left to the run's start check.
 std::optional<std::string> OkRefusal(Model& m, const InfiltrantStatusFn& status) {
   InfiltrationSettings& r = Record(m);
-  const bool water = r.InfiltrantOxide(1) == 0 && r.InfiltrantOxide(kH2O) > 0;
-  if (!(r.InfiltrantOxide(1) > 0) && !water) return std::nullopt;
+  const bool water = ListedWater(r.InfiltrantOxide);
+  if (!(r.InfiltrantOxide(kSiO2) > 0) && !water) return std::nullopt;
   if (!water) {
     Array1<double>& asTyped = m.ws.liq.OxideWt;
     for (int i = 1; i <= kNumOxides; ++i) asTyped(i) = r.InfiltrantOxide(i);
@@ -298,12 +291,9 @@ std::optional<std::string> OkRefusal(Model& m, const InfiltrantStatusFn& status)
   }
   for (int i = 1; i <= kNumOxides; ++i) r.InfiltrantOxide(i) = OxideAsShown(r.InfiltrantOxide(i));
   if (m.col.Pressure(1) < 1.0) PGradient(m);
-  if (m.col.Pressure(1) < 1.0 || r.TInfiltrant < kLowestT) return std::nullopt;
-  m.flags.ErrorFlag = false;
-  const InfiltrantProperties found =
-      FindInfiltrantProperties(m, r.InfiltrantOxide, r.TInfiltrant, m.col.Pressure(1));
+  const InfiltrantProperties found = InfiltrantToInject(m);
   if (!found.found) return found.why;
-  if (PropertiesBelong(r.InfilEntropy, r.RhoInfiltrant, found)) return std::nullopt;
+  if (PropertiesBelong(r.InfilEntropy, r.RhoInfiltrant, found.entropy, found.density)) return std::nullopt;
   TakeProperties(m, found);
   Show(status, " Calculating liquid properties... Done!");
   return std::nullopt;

@@ -1,15 +1,10 @@
 #include "ui/dialogs/inflation_commands.h"
 
-#include <algorithm>
 #include <cmath>
-#include <cstdint>
 
 #include "driver/column_profile.h"
-#include "equilibrium/minimiser.h"
 #include "files/setup_file.h"
 #include "files/text_forms.h"
-#include "phasemodels/liquid_composition.h"
-#include "state/active_phase_set.h"
 #include "state/field_rules.h"
 #include "state/setting_ranges.h"
 #include "state/sys_error.h"
@@ -39,27 +34,25 @@ void Show(const InflationStatusFn& status, const std::string& text) {
   if (status) status(text);
 }
 
-// The checks Find Properties and Find Liquidus T share: a pressure profile,
-// a magma with silica, a temperature and pressure the models cover.
+// The checks Find Properties and Find Liquidus T share: a magma with
+// silica, a temperature and pressure the models cover.
 bool MagmaReady(Model& m, double T, double P) {
-  if (Record(m).InflationOxide(1) < 1.0) {
-    m.host().ShowMessage(kMagmaNotSet, MessageIcon::Exclamation);
-    return false;
-  }
-  if (P > 30000.0 || P < 1.0 || T < 573.15 || T > 3273.15) {
-    m.host().ShowMessage("No valid T and/or P specified!", MessageIcon::Exclamation);
-    return false;
-  }
-  return true;
+  const std::string notReady = MagmaNotReady(Record(m).InflationOxide, T, P);
+  if (!notReady.empty()) m.host().ShowMessage(notReady, MessageIcon::Exclamation);
+  return notReady.empty();
+}
+
+// Tells why the magma's properties were not found: its status line and
+// its box.
+void TellNotFound(Model& m, const MagmaProperties& res, const InflationStatusFn& status) {
+  if (!res.status.empty()) Show(status, res.status);
+  if (!res.message.empty())
+    m.host().ShowMessage(res.message, res.minimiser ? MessageIcon::None : MessageIcon::Exclamation);
 }
 
 }  // namespace
 
-int InflationFillNode(const Model& m) {
-  const int n = m.col.NumNodes;
-  if (m.fields.InflationForm.optFillTop) return n;
-  return std::max(1, static_cast<int>(std::nearbyint(n / 2.0)));
-}
+int InflationFillNode(const Model& m) { return MagmaNode(m); }
 
 void UpdateInflation(Model& m) {
   InflationSettings& r = Record(m);
@@ -179,77 +172,15 @@ NumericFieldSpec InflationTraceSpec(Model& m) {
 
 bool InflationFindProperties(Model& m, const InflationStatusFn& status) {
   InflationSettings& r = Record(m);
-  Workspace& ws = m.ws;
-  EquilibriumState& eq = ws.eq;
   if (m.col.Pressure(1) < 1.0) PGradient(m);
-  double T = r.TInflate;
-  const double P = m.col.Pressure(InflationFillNode(m));
-  m.flags.ErrorFlag = false;
-  if (!MagmaReady(m, T, P)) return false;
-  Show(status, " Calculating bulk assembalge...");
-
-  LiquidState& liq = ws.liq;
-  double mass = 0.0;
-  for (int i = 1; i <= kNumOxides; ++i) {
-    liq.OxideWt(i) = r.InflationOxide(i);
-    mass += r.InflationOxide(i);
-  }
-  eq.SysMass = mass;
-  // The magma must make the liquid components the minimisation starts from.
-  if (const std::string refused = RefusedLiquid(m, liq.OxideWt, false); !refused.empty()) {
-    Show(status, " Calculating bulk assembalge... refused!");
-    m.host().ShowMessage(refused + "\r\nCheck all oxide input values!", MessageIcon::Exclamation);
+  const MagmaProperties res =
+      FindMagmaProperties(m, r.InflationOxide, r.TInflate, MagmaPressure(m), MagmaNode(m), status);
+  if (!res.found) {
+    TellNotFound(m, res, status);
     return false;
   }
-  for (int i = 1; i <= kNumOxides; ++i) eq.BulkMoles(i) = liq.LiqMoles(i);
-  eq.NumStable = 0;
-  eq.Nsave.Fill(0.0);
-  for (int i = 1; i <= kNumOxides; ++i) eq.Nsave(i) = liq.LiqMoles(i);
-  // T and P held, whatever fixed-state mode a run left set.
-  eq.TargetH = eq.TargetS = eq.TargetV = 0.0;
-  eq.HoldTP = true;
-  eq.FixedSMode = eq.FixedHMode = eq.FixedVMode = false;
-  eq.CurrentNode = InflationFillNode(m);
-  const std::uint64_t reportsBefore = m.sink.MarkReports();
-  ws.stablePhases(ws, T, P, true);
-  m.host().Yield();
-
-  // Each failure is told in the status line and in one box whose last line
-  // is its cause: the minimiser's report, or the phase and its affinity.
-  const auto fail = [&](const std::string& text, const std::string& cause) {
-    Show(status, text);
-    m.host().ShowMessage(std::string(kMinimisationFailed) + (cause.empty() ? "" : "\r\n" + cause),
-                         MessageIcon::None);
-    return false;
-  };
-  if (m.flags.AbortRun) return fail("Phase not equilibrated", {});
-  if (m.flags.ErrorFlag) return fail("Phase not equilibrated", ReportSince(m, reportsBefore));
-  for (int j = 1; j <= eq.NumStable; ++j) {
-    const int p = eq.StablePhase(j);
-    if (std::fabs(ws.phase.PhaseAffinity(p)) >= 100)
-      return fail("  Phase not equilibrated", OffThresholdReport(ws, p));
-  }
-  // Stricter than the column's test: a phase saturated beyond -20 J/mol
-  // without moles of its own. One failure, one box: the status line names
-  // the first such phase and the box every one.
-  std::string missing, reports;
-  for (int p = 1; p <= kNumPhases; ++p) {
-    if (m.settings.thermo.Excluded(p) || !(ws.phase.PhaseAffinity(p) < -20)) continue;
-    double moles = 0.0;
-    for (int e = 1; e <= NumEndMembers(ws, p); ++e) moles += eq.PhaseMoles(p, e);
-    if (moles < 1e-5) {
-      if (missing.empty()) missing = "Not equilibrated with saturated phase " + m.db.phases.PhaseName(p);
-      reports += (reports.empty() ? "" : "\r\n") + OffThresholdReport(ws, p);
-    }
-  }
-  if (!missing.empty()) return fail(missing, reports);
-  // And the column's own test of a result it would book.
-  if (const int p = RefusedPhase(ws)) return fail("  Phase not equilibrated", OffThresholdReport(ws, p));
-  if (!(eq.SysMass > 0) || !(eq.TargetV > 0)) return fail("Phase not equilibrated", {});
-
-  // The whole result: its entropy per gram and its mass over its volume.
-  r.HInflate = eq.TargetS / eq.SysMass;
-  r.RhoInflate = eq.SysMass / eq.TargetV;
+  r.HInflate = res.entropy;
+  r.RhoInflate = res.density;
   Show(status, " Calculating liquid properties... Done!");
   return true;
 }
@@ -257,7 +188,7 @@ bool InflationFindProperties(Model& m, const InflationStatusFn& status) {
 bool InflationFindLiquidus(Model& m, const InflationSearchFn& search, const InflationStatusFn& status) {
   InflationSettings& r = Record(m);
   if (m.col.Pressure(1) < 1.0) PGradient(m);
-  const double P = m.col.Pressure(InflationFillNode(m));
+  const double P = MagmaPressure(m);
   m.flags.ErrorFlag = false;
   if (!MagmaReady(m, r.TInflate, P)) return false;
   const std::string head = " Calculating liquidus temperature... ";
@@ -296,10 +227,32 @@ void InflationNormalize(Model& m) {
   if (NormalizeOrTell(m, Record(m).InflationOxide)) UpdateInflation(m);
 }
 
-bool InflationOK(Model& m, const std::filesystem::path& folder) {
+bool InflationOK(Model& m, const std::filesystem::path& folder, const InflationStatusFn& status) {
   InflationSettings& r = Record(m);
+  const InflationSettings before = r;
   for (int i = 1; i <= kNumOxides; ++i)
     r.InflationOxide(i) = ParseNumber(Fields(m).tbOxide(i)).value_or(r.InflationOxide(i));
+  // The run lays in the magma with the properties found for its oxides at
+  // its temperature: OK saves those, or nothing.
+  if (Fields(m).chkInflate == kChecked) {
+    if (m.col.Pressure(1) < 1.0) PGradient(m);
+    const MagmaProperties found = MagmaToInject(m);
+    if (!found.found) {
+      r = before;
+      // The status line Find Properties would end on.
+      Show(status, found.halted            ? " Calculating bulk assembalge... halted!"
+                   : !found.status.empty() ? found.status
+                                           : " Calculating bulk assembalge... failed!");
+      if (!found.halted)
+        m.host().ShowMessage(std::string(kMagmaNotSaved) + "\r\n" + found.why, MessageIcon::Exclamation);
+      return false;
+    }
+    if (!PropertiesBelong(r.HInflate, r.RhoInflate, found.entropy, found.density)) {
+      r.HInflate = found.entropy;
+      r.RhoInflate = found.density;
+      Show(status, " Calculating liquid properties... Done!");
+    }
+  }
   if (!WriteSetupFileOrTell(m, folder)) return false;
   m.fields.MainForm.lblInflation = Fields(m).chkInflate == kChecked ? "Active" : "Inactive";
   m.host().RefreshRunLabels();

@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 
+#include "driver/listed_liquid.h"
 #include "equilibrium/liquidus_search.h"
 #include "state/model.h"
 #include "ui/common/numeric_spec.h"
@@ -47,15 +48,13 @@ NumericFieldSpec InflationInputSpec(Model& m);
 NumericFieldSpec InflationOxideSpec(Model& m);
 NumericFieldSpec InflationTraceSpec(Model& m);
 
-// Find Properties: the stable assemblage of the magma at TInflate and the
-// fill node's pressure (T and P held); HInflate is the result's entropy per
-// gram, RhoInflate its mass over its whole volume. A magma that makes a
-// liquid component below zero (named), a failed or halted minimisation, a
-// phase of the assemblage 100 J/mol or more from equilibrium, a saturated
-// phase (below -20 J/mol) without moles, or any other result the column
-// would refuse (RefusedPhase) ends the command with its message (the
-// minimiser's report, or the phase and its affinity, on its last line) and
-// stores nothing.
+// Find Properties: FindMagmaProperties (driver/listed_liquid.h, which the
+// run's check calls too) at TInflate and the fill node's pressure (the
+// pressure profile computed first when there is none); HInflate is the
+// result's entropy per gram, RhoInflate its mass over its whole volume. A
+// magma whose properties are not found ends the command with its status
+// line and message (the minimiser's report, or the phase and its affinity,
+// on its last line) and stores nothing.
 bool InflationFindProperties(Model& m, const InflationStatusFn& status);
 
 // Find Liquidus T: searches from 1500 K at the fill node's pressure;
@@ -72,13 +71,17 @@ bool InflationLoadBulkNode(Model& m);
 void InflationNormalize(Model& m);
 
 // OK: the oxides at the precision the boxes show, the working setup file
-// written into `folder`, "Active"/"Inactive" in the main window.
-bool InflationOK(Model& m, const std::filesystem::path& folder);
+// written into `folder`, "Active"/"Inactive" in the main window. While
+// inflation is active the magma is first found as the run finds it
+// (MagmaToInject, the pressure profile computed first when there is none):
+// an entropy and density that part from the found ones (the oxides or the
+// temperature edited since they were found) are replaced by them
+// (" Calculating liquid properties... Done!"); a magma whose properties
+// cannot be found is refused with the run's reason (kMagmaNotSaved and why,
+// in a message box; the record as it was, nothing written).
+bool InflationOK(Model& m, const std::filesystem::path& folder, const InflationStatusFn& status = {});
 
-inline constexpr const char* kMagmaNotSet =
-    "T, P or bulk composition of infilling magma must be set!\r\nRun 'Find Init. Eq.' to set P gradient!";
-inline constexpr const char* kMinimisationFailed =
-    "Error in minimization, aborting...\r\nModify input values";
+inline constexpr const char* kMagmaNotSaved = "The inflation setup was not saved.";
 inline constexpr const char* kIllegalNode = "Illegal node entered";
 inline constexpr const char* kHeightTooSmall =
     "Illegal value entered!\r\n Value must be larger that inital column height.";

@@ -1,15 +1,17 @@
 #include "ui/dialogs/inflation_form.h"
 
+#include <QApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QVBoxLayout>
 #include <vector>
 
 #include "state/field_rules.h"
+#include "ui/common/width_give_back.h"
 #include "ui/dialogs/composition_grid.h"
 #include "ui/dialogs/inflation_commands.h"
-#include "ui/common/width_give_back.h"
 
 namespace zelvane::ui {
 
@@ -185,6 +187,14 @@ void InflationForm::Guarded(const std::function<void()>& command) { RunOrTell(pr
 void InflationForm::ApplyBusy() {
   const bool idle = !busy_.Busy();
   for (QPushButton* b : {cmdFindProperties_, cmdFindLiquidusT_, cmdGetBulkNode_, cmdOK_}) b->setEnabled(idle);
+  // A run lays in the magma with the entropy and density found for its
+  // oxides at its temperature, and only while inflation was active when it
+  // started; while it goes on they cannot be found again, so neither they
+  // nor the switch may change under it.
+  chkInflate_->setEnabled(idle);
+  if (NumericField* box = tbInput_->Box(2)) box->setEnabled(idle);
+  for (int i = 1; i <= kNumOxides; ++i)
+    if (NumericField* box = tbOxide_->Box(i)) box->setEnabled(idle);
 }
 
 void InflationForm::cmdFindProperties_Click() {
@@ -236,10 +246,22 @@ void InflationForm::Normalize_Click() {
 }
 
 void InflationForm::cmdOK_Click() {
-  if (busy_.Busy()) return;
+  QPointer<QWidget> focused = QApplication::focusWidget();
   bool saved = false;
-  Guarded([&] { saved = InflationOK(m_, m_.program.AppPath); });
-  if (saved) hide();
+  {
+    // OK may find the magma's properties: a minimisation, as Find Properties.
+    BusyScope scope(busy_, Calculation::Dialog);
+    if (!scope.Active()) return;
+    Guarded([&] {
+      saved = InflationOK(m_, m_.program.AppPath, [this](const std::string& s) { ShowStatus(s); });
+    });
+  }
+  lblHinflate_->setText(QString::fromStdString(InflationEntropyText(m_)));
+  lblRhoInflate_->setText(QString::fromStdString(InflationDensityText(m_)));
+  if (saved)
+    hide();
+  else if (focused)
+    focused->setFocus();  // the box the busy state took it from
 }
 
 }  // namespace zelvane::ui
