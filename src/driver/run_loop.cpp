@@ -512,9 +512,10 @@ RunOutcome Run(Model& m, const RunServices& s) {
   m.run.BottomNode = 1;
   // The diffusion coefficients of a column whose initial state was found just
   // now are judged on that state, before the first pass moves anything; a
-  // refusal keeps the state as Find Init. Eq. would.
+  // refusal keeps the state as Find Init. Eq. would, and the graphs show it.
   if (fresh && !DiffusionCoefficientsTaken(m, true)) {
     m.run.InitNodeCount = c.NumNodes;
+    m.host().RedrawGraphs();
     return RunOutcome::InputRefused;
   }
   const long next = static_cast<long>(m.run.Iteration) + SaveInterval(m);
