@@ -61,6 +61,10 @@ std::string FixedText(std::string_view text, std::size_t width);
 // A fixed-length text without its padding: the blanks on its right removed.
 std::string UnpaddedText(std::string_view text);
 
+// An oxide's name for messages (its OxideName without the padding), or
+// "oxide <k>" before the tables are built.
+std::string OxideText(const SpeciesTable& species, int oxide);
+
 // Oxide names and molar masses, the 76 database species, the 15 liquid
 // components and the constants of the fluid equation of state.
 void SetThermoConstants(SpeciesTable& t);

@@ -13,4 +13,9 @@ std::string UnpaddedText(std::string_view text) {
   return end == std::string_view::npos ? std::string() : std::string(text.substr(0, end + 1));
 }
 
+std::string OxideText(const SpeciesTable& species, int oxide) {
+  return species.OxideName.Empty() ? "oxide " + std::to_string(oxide)
+                                   : UnpaddedText(species.OxideName(oxide));
+}
+
 }  // namespace zelvane

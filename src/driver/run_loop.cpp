@@ -63,6 +63,30 @@ void Refuse(Model& m, const std::string& message) {
   m.flags.ErrorFlag = true;
 }
 
+// Whether the run takes the liquid diffusion coefficients while the chemical
+// diffusion runs (DiffusionProblem; the step measured where `measured`);
+// refused with a message otherwise.
+bool DiffusionCoefficientsTaken(Model& m, bool measured) {
+  if (m.fields.MainForm.chkSkipMassDiffusion != kUnchecked) return true;
+  const std::optional<CoefficientProblem> why = DiffusionProblem(m, StartStepSettings(m), measured);
+  if (!why) return true;
+  Refuse(m, why->text +
+                "\r\n  Correct it in Setup - Diffusion Coefs, or change a setting named above. "
+                "\r\n     .....aborting execution");
+  return false;
+}
+
+// Whether the provisional step of a compacting run started now, at node
+// spacing dz, is a finite number.
+bool FiniteSetUpStep(const Model& m, double dz) {
+  try {
+    const std::optional<double> dt = SetUpStep(m, StartStepSettings(m), dz);
+    return !dt || std::isfinite(*dt);
+  } catch (const SysError&) {
+    return false;
+  }
+}
+
 // The input checks of the run; false when one refused.
 bool CheckInputs(Model& m) {
   // A setup file read in part: the settings after the place it stopped are
@@ -107,7 +131,7 @@ bool CheckInputs(Model& m) {
     Refuse(m, "Column length of the bulk composition form must be > 0.0! \r\n     .....aborting execution");
     return false;
   }
-  if (m.fields.MainForm.optionInfiltrate && !(LargestDiffusionCoefficient(m) > 0.0)) {
+  if (m.fields.MainForm.optionInfiltrate && !(LargestDiffusionCoefficient(m.settings.diffusion) > 0.0)) {
     const char* what = nullptr;
     if (m.fields.MainForm.chkSkipAdvection == kChecked)
       what = "With 'Skip All Mass Advection' checked";
@@ -129,7 +153,7 @@ bool CheckInputs(Model& m) {
       return false;
     }
     const double dz = StartNodeSpacing(m);
-    if (!std::isfinite(CompactionStepWithoutVelocities(m, dz))) {
+    if (!FiniteSetUpStep(m, dz)) {
       Refuse(m, "The compaction time step overflows at the node spacing of " + FormatNumber(dz, "fixed") +
                     " cm with the compaction parameters of Setup Compaction (" +
                     CompactScaleBoxesText(m.fields.CompactForm) +
@@ -137,16 +161,11 @@ bool CheckInputs(Model& m) {
       return false;
     }
   }
-  // A diffusion or Soret coefficient whose steps, kept to what the chemical
-  // diffusion carries, would leave the run crawling.
-  if (m.fields.MainForm.chkSkipMassDiffusion == kUnchecked) {
-    if (const std::optional<std::string> why = StoredDiffusionProblem(m)) {
-      Refuse(m, *why +
-                    "\r\n  Correct it in Setup - Diffusion Coefs, or change a setting named above. "
-                    "\r\n     .....aborting execution");
-      return false;
-    }
-  }
+  // A liquid diffusion coefficient below 0, or one the run would crawl with
+  // on the column as it stands. A column whose initial state is due is
+  // judged on that state once it is found (Run). Find Init. Eq. runs no pass
+  // and does not judge them.
+  if (!m.run.FindInitialOnly && !DiffusionCoefficientsTaken(m, !NewInitialStateDue(m))) return false;
   // The initial state starts every node at its set-up temperature, which the
   // equilibrium calculation can only take within its own range.
   if (m.run.NeedInitial || m.run.InitNodeCount != m.col.NumNodes) {
@@ -489,6 +508,7 @@ RunOutcome Run(Model& m, const RunServices& s) {
   m.flags.AbortRun = false;
   m.host().SetStatusText("Running calculation...");
 
+  const bool fresh = NewInitialStateDue(m);
   if (auto end = PrepareInitialState(r, s)) return *end;
 
   m.run.NeedInitial = false;
@@ -497,6 +517,14 @@ RunOutcome Run(Model& m, const RunServices& s) {
     c.VSolid(i) = 0.0;
   }
   m.run.BottomNode = 1;
+  // The diffusion coefficients of a column whose initial state was found just
+  // now are judged on that state, before the first pass moves anything; a
+  // refusal keeps the state as Find Init. Eq. would, and the graphs show it.
+  if (fresh && !DiffusionCoefficientsTaken(m, true)) {
+    m.run.InitNodeCount = c.NumNodes;
+    m.host().RedrawGraphs();
+    return RunOutcome::InputRefused;
+  }
   const long next = static_cast<long>(m.run.Iteration) + SaveInterval(m);
   if (next > std::numeric_limits<std::int32_t>::max()) ThrowSysError(SysErrorKind::Overflow);
   r.NextSave = static_cast<std::int32_t>(next);

@@ -36,14 +36,15 @@ int FloorIndex(double x) {
 // that holds no number.
 double AsShown(double v, const char* pattern) { return ParseNumber(FormatNumber(v, pattern)).value_or(0.0); }
 
-// The compaction length (cm) from the values set at the run's start.
-double CompactionLength(const Model& m) {
+// The compaction parameters set at the run's start (the compaction length's
+// four; the density difference is not kept).
+CompactionParameters RunCompactionParameters(const Model& m) {
   CompactionParameters p;
   p.GrainRadius = m.run.GrainRadius;
   p.SolidViscosity = m.settings.boundary.SolidViscosity;
   p.LiquidViscosity = m.settings.boundary.LiqViscosityConst;
   p.K0 = m.run.PermeabilityK0;
-  return CompactionLengthCm(p);
+  return p;
 }
 
 // The compaction time scale tau (s) as the dialog shows it.
@@ -126,14 +127,19 @@ double ConductionStep(const Model& m, double dt, double mult) {
   return std::min(dt, limit * dz * dz / (kappa * curvature));
 }
 
-// The step shortened to what the chemical diffusion of the liquid oxides
-// carries on the column as it stands (LongestDiffusionStep), while it runs.
-void KeepDiffusionCarried(Model& m) {
-  if (m.fields.MainForm.chkSkipMassDiffusion != kUnchecked) return;
-  double& dt = m.settings.boundary.TimeStep;
-  const double longest = LongestDiffusionStep(m);
-  if (dt > longest) dt = longest;
+// The step dt kept within what the chemical diffusion of the liquid oxides
+// carries on the column as it stands with the coefficients of s, while it
+// runs; `binding` receives the oxide whose step is the shortest.
+double CarriedStep(const Model& m, const StepSettings& s, double dt, DiffusionBinding& binding) {
+  binding = DiffusionBinding{};
+  if (m.fields.MainForm.chkSkipMassDiffusion != kUnchecked) return dt;
+  const DiffusionSettings& d = s.diffusion;
+  const double longest = LongestStepOf(m.col, s.bottom, d.MassD, d.SoretCoef, d.MBOxide, s.soret, &binding);
+  return dt > longest ? longest : dt;
 }
+
+// A step (s) as a message shows it.
+std::string Seconds(double dt) { return FormatNumber(dt, "scientific") + " s"; }
 
 void WriteGasLabel(Model& m, double threshold) {
   const double v = m.run.VGas;
@@ -161,135 +167,211 @@ CompactionScales ShownCompactionScales(const CompactFormFields& form) {
 
 double TimeStepMultiplier(const Model& m) { return TextValue(m.fields.MiscForm.tbInput(9).Text()); }
 
-double LargestDiffusionCoefficient(const Model& m) {
-  const auto& D = m.settings.diffusion.MassD;
-  double dmax = D(1, 1);
+double LargestDiffusionCoefficient(const DiffusionSettings& d) {
+  double dmax = d.MassD(1, 1);
   for (int k = 2; k <= kNumOxides; ++k)
-    if (D(k, k) > dmax) dmax = D(k, k);
+    if (d.MassD(k, k) > dmax) dmax = d.MassD(k, k);
   return dmax;
 }
 
+bool NewInitialStateDue(const Model& m) { return m.run.NeedInitial || m.run.InitNodeCount != m.col.NumNodes; }
+
 double StartNodeSpacing(const Model& m) {
   const ColumnState& c = m.col;
-  const bool fresh = m.run.NeedInitial || m.run.InitNodeCount != c.NumNodes;
-  const double length = fresh && ValueOf(c.ColumnLengthV) > 0.0 ? ValueOf(c.ColumnLengthV) : c.ColumnLength;
+  const double length =
+      NewInitialStateDue(m) && ValueOf(c.ColumnLengthV) > 0.0 ? ValueOf(c.ColumnLengthV) : c.ColumnLength;
   return c.NumNodes > 0 ? length / c.NumNodes : 0.0;
 }
 
-double CompactionStepWithoutVelocities(const Model& m, double dz) {
-  double delta = 0.0;
-  try {
-    delta = CompactionLengthCm(ReadCompactionParameters(m.fields.CompactForm));
-  } catch (const SysError&) {
-    return std::numeric_limits<double>::infinity();
-  }
-  return TimeStepMultiplier(m) * (dz / delta) *
-         (ShownCompactionScales(m.fields.CompactForm).TimeScaleDays * 86400.0);
+StepSettings RunStepSettings(const Model& m) {
+  return {m.settings.diffusion, m.fields.SetupDiffusionForm.chkUseSoret == kChecked, m.run.BottomNode,
+          RunCompactionParameters(m)};
 }
 
-std::optional<RulesStep> RulesTimeStep(const Model& m, double dz) {
-  const double mult = TimeStepMultiplier(m);
-  RulesStep r;
+StepSettings StartStepSettings(const Model& m) {
+  return StartStepSettings(m, m.settings.diffusion, m.fields.SetupDiffusionForm.chkUseSoret == kChecked);
+}
+
+StepSettings StartStepSettings(const Model& m, const DiffusionSettings& d, bool soret) {
+  return {d, soret, 1, ReadCompactionParameters(m.fields.CompactForm)};
+}
+
+std::string StepRuleText(StepRule rule) {
+  switch (rule) {
+    case StepRule::FastestLiquid:
+      return "the fastest liquid";
+    case StepRule::StillLiquid:
+      return "a column whose liquid does not move";
+    case StepRule::LargestDiffusion:
+      return "the largest diffusion coefficient";
+    case StepRule::PileVelocity:
+      return "the fastest velocity of the compacting pile";
+    case StepRule::CompactionTimeScale:
+      return "the compaction time scale";
+    case StepRule::BottomCooling:
+      return "the cooling of the bottom";
+    case StepRule::EndCooling:
+      return "the cooling of the ends";
+    case StepRule::Conduction:
+      return "heat conduction";
+    case StepRule::Growth:
+      return "the growth of the column";
+  }
+  return {};
+}
+
+StepMeasure MeasureTimeStep(const Model& m, const StepSettings& s) {
+  StepMeasure r;
+  const ColumnState& c = m.col;
+  const int N = c.NumNodes;
+  const double dz = c.NodeSpacing;
+  const auto& b = m.settings.boundary;
+  const auto& main = m.fields.MainForm;
+  double dt = 0.0;
+
   if (Infiltrating(m)) {
     const double flux = m.settings.infiltration.FluxRate;
-    if (m.fields.MainForm.chkSkipAdvection == kUnchecked && flux > 0.0) {
-      r.dt = mult * 0.9 * dz / flux;
-      r.setBy = "the flux rate (Setup Infiltrant) and the time-step multiplier (Setup Misc)";
-      r.raisedBy =
-          "A larger flux rate, a smaller time-step multiplier or coarser nodes (Setup Bulk) raise the limit.";
+    if (main.chkSkipAdvection == kUnchecked && flux > 0.0) {
+      double vmax = 0.0;
+      for (int i = 1; i <= N; ++i) {
+        const double v = Div(flux, c.FLiq(i));
+        if (v > vmax) vmax = v;
+      }
+      r.base = vmax <= 0.0 ? StepRule::StillLiquid : StepRule::FastestLiquid;
+      dt = vmax <= 0.0 ? TimeStepMultiplier(m) * Div(dz * dz, 1e-07)
+                       : TimeStepMultiplier(m) * 0.9 * Div(dz, vmax);
     } else {
-      const double dmax = LargestDiffusionCoefficient(m);
-      if (!(dmax > 0.0)) return std::nullopt;
-      r.dt = mult * dz * dz / dmax;
-      r.setBy =
-          "the largest diffusion coefficient (Setup Diffusion Coefs) and the time-step multiplier (Setup "
-          "Misc)";
-      r.raisedBy = "A smaller time-step multiplier raises the limit.";
+      r.base = StepRule::LargestDiffusion;
+      dt = TimeStepMultiplier(m) * Div(dz * dz, LargestDiffusionCoefficient(s.diffusion));
     }
+    r.rule = r.base;
   } else {
-    // A driven end cools by at most m x 5 K a step; without one, the step
-    // of a pile without velocities.
-    const ProfileEnds e = EndsOfProfile(m);
-    const auto& b = m.settings.boundary;
-    double ends = std::numeric_limits<double>::infinity();
-    // The bound of an end as ChooseTimeStep sets it, before it reaches a limit.
-    constexpr double kNoLimit = std::numeric_limits<double>::infinity();
-    for (const auto& [driven, rate] : {std::pair{e.bottomDriven, ValueOf(b.BottomCoolRate)},
-                                       std::pair{e.topDriven, ValueOf(b.TopCoolRate)}})
-      ends = std::min(ends, EndStepBound(driven, rate, 0.0, -kNoLimit, kNoLimit, mult));
-    if (std::isfinite(ends)) {
-      r.dt = ends;
-      r.setBy = "the cooling rates of the ends and the time-step multiplier (Setup Misc)";
-      r.raisedBy =
-          "Faster cooling of the ends, a smaller time-step multiplier or coarser nodes (Setup Bulk) raise "
-          "the limit.";
+    // The velocities of the pile as CompactPile left them; a pile whose top
+    // is within one node of its bottom has none.
+    double vmax = 0.0;
+    if (c.TopNode - s.bottom > 1) {
+      for (int i = s.bottom; i <= c.TopNode; ++i) {
+        if (std::fabs(c.VLiquid(i)) > vmax) vmax = std::fabs(c.VLiquid(i));
+        if (std::fabs(c.VSolid(i)) > vmax) vmax = std::fabs(c.VSolid(i));
+      }
+    }
+    if (vmax == 0.0) {
+      const double delta = CompactionLengthCm(s.compaction);
+      r.base = StepRule::CompactionTimeScale;
+      dt = TimeStepMultiplier(m) * 0.9 * TimeScaleSeconds(m) * Div(dz, delta);
     } else {
-      r.dt = 0.9 * CompactionStepWithoutVelocities(m, dz);
-      r.setBy = "the compaction parameters (Setup Compaction) and the time-step multiplier (Setup Misc)";
-      r.raisedBy =
-          "A shorter compaction time scale, a smaller time-step multiplier or coarser nodes (Setup Bulk) "
-          "raise the limit.";
+      r.base = StepRule::PileVelocity;
+      dt = TimeStepMultiplier(m) * 0.9 * Div(dz, vmax);
+    }
+    const double bottomRate = ValueOf(b.BottomCoolRate);
+    if (dt == 0.0 && bottomRate != 0.0) {
+      r.base = StepRule::BottomCooling;
+      dt = TimeStepMultiplier(m) * 5.0 / std::fabs(bottomRate);
+    } else if (dt == 0.0) {
+      r.set = false;
+      return r;
+    }
+    r.rule = r.base;
+    // Neither end of the temperature profile moves by more than m x 5 K in
+    // one step: a longer step cools an end by tens or hundreds of kelvin at
+    // once, faster than conduction and the equilibration of the nodes follow.
+    const ProfileEnds e = EndsOfProfile(m);
+    const EndLimits lim = LimitsOfEnds(m);
+    const double mult = TimeStepMultiplier(m);
+    const double bound = std::min(
+        EndStepBound(e.bottomDriven, ValueOf(b.BottomCoolRate), c.Temperature(e.lo), lim.minBottom,
+                     lim.maxBottom, mult),
+        EndStepBound(e.topDriven, ValueOf(b.TopCoolRate), c.Temperature(e.hi), lim.minTop, lim.maxTop, mult));
+    if (dt > bound) {
+      dt = bound;
+      r.rule = StepRule::EndCooling;
     }
   }
-  if (!std::isfinite(r.dt) || !(r.dt > 0.0)) return std::nullopt;
+
+  // Under either constraint, conduction moves no node of the column by more
+  // than m x 5 K in one step.
+  const double conducted = ConductionStep(m, dt, TimeStepMultiplier(m));
+  if (conducted < dt) r.rule = StepRule::Conduction;
+  dt = conducted;
+
+  // Column growth takes at most a tenth of the column's length per step.
+  if (m.fields.InflationForm.chkInflate == kChecked) {
+    const auto& infl = m.settings.inflation;
+    const double rate = Div(infl.InflMaxHeight - ValueOf(c.ColumnLengthV), infl.InflTime);
+    if (rate * dt > 0.1 * c.ColumnLength) {
+      dt = Div(0.1 * c.ColumnLength, rate);
+      r.rule = StepRule::Growth;
+    }
+  }
+  r.rules = dt;
+
+  // Last, on the step taken: the chemical diffusion carries it.
+  r.capped = CarriedStep(m, s, dt, r.binding);
   return r;
 }
 
-std::optional<std::string> DiffusionCoefficientProblem(const Model& m, int oxide, double D, double soret) {
-  const std::string name = OxideText(m, oxide);
-  const std::string coefficient = "Diffusion coefficient of " + name + " (Setup Diffusion Coefs) is " +
-                                  FormatNumber(D, "scientific") + " cm2/s";
-  if (D < 0.0) return coefficient + ", accepted 0 or more: no step diffuses backwards in time.";
-  if (!(D > 0.0)) return std::nullopt;
-  const double dz = StartNodeSpacing(m);
-  const std::optional<RulesStep> rules = RulesTimeStep(m, dz);
-  if (!rules) return std::nullopt;
-  const double slowest = rules->dt / kSlowestDiffusionStep;
-  const std::string spacing = " at the node spacing of " + FormatNumber(dz, "fixed") + " cm";
-  const auto tail = [&](double step) {
-    return " its step would be " + FormatNumber(step, "scientific") + " s, more than " +
-           GeneralText(kSlowestDiffusionStep) + " times shorter than the " +
-           FormatNumber(rules->dt, "scientific") + " s set by " + rules->setBy + ": the run would crawl. " +
-           rules->raisedBy;
+std::optional<CoefficientProblem> DiffusionProblem(const Model& m, const StepSettings& s, bool measured) {
+  const DiffusionSettings& d = s.diffusion;
+  const auto named = [&](const char* what, int k, double value, const char* unit) {
+    return std::string(what) + " of " + OxideText(m.db.species, k) + " (Setup Diffusion Coefs) is " +
+           FormatNumber(value, "scientific") + " " + unit;
   };
-  // A melt front, where the liquid fraction of a node's neighbours differs
-  // most (contrast 1), bounds D dt / dz^2 the most.
-  const double front = LongestOxideStep(D, 0.0, dz, 1.0, 0.0);
-  if (front < slowest)
-    return coefficient + ", accepted 0 to " +
-           FormatNumber(kLargestContrastNumber * dz * dz / slowest, "scientific") +
-           " cm2/s: at a melt front the chemical diffusion carries D x time step / node spacing^2 up to " +
-           GeneralText(kLargestContrastNumber) + ", so" + spacing + tail(front);
-  if (soret == 0.0) return std::nullopt;
-  // The temperature profile the run starts from.
-  const ColumnState& c = m.col;
-  const bool fresh = m.run.NeedInitial || m.run.InitNodeCount != c.NumNodes;
-  const Array1<double>& T = fresh ? c.InitialTemperature : c.Temperature;
-  const int N = c.NumNodes;
-  double spread = 0.0;
-  if (N >= 3 && T.Lower() <= 1 && T.Upper() >= N)
-    for (int i = 1; i <= N; ++i) spread = std::max(spread, SoretSpread(T, 1, N, i, 1.0));
-  const double step = LongestOxideStep(D, soret, dz, 0.0, spread);
-  if (!(step < slowest)) return std::nullopt;
-  const double bound = kLargestSoretNumber * dz * dz / (D * spread * slowest);
-  return "Soret coefficient of " + name + " (Setup Diffusion Coefs) is " + FormatNumber(soret, "scientific") +
-         " 1/K, accepted " + FormatNumber(-bound, "scientific") + " to " + FormatNumber(bound, "scientific") +
-         " 1/K with its diffusion coefficient of " + FormatNumber(D, "scientific") +
-         " cm2/s: the chemical diffusion carries D x time step / node spacing^2 x Soret coefficient x the "
-         "temperature spread of a node's neighbours up to " +
-         GeneralText(kLargestSoretNumber) + ", so with a spread of " + FormatNumber(spread, "fixed") + " K" +
-         spacing + tail(step);
-}
-
-std::optional<std::string> StoredDiffusionProblem(const Model& m) {
-  const auto& d = m.settings.diffusion;
-  const bool soret = m.fields.SetupDiffusionForm.chkUseSoret == kChecked;
   for (int k = 1; k <= kNumOxides; ++k) {
-    if (k == d.MBOxide || d.MassD(k, k) == 0.0) continue;
-    if (auto problem = DiffusionCoefficientProblem(m, k, d.MassD(k, k), soret ? d.SoretCoef(k) : 0.0))
-      return problem;
+    if (k == d.MBOxide || !(d.MassD(k, k) < 0.0)) continue;
+    return CoefficientProblem{k, named("Diffusion coefficient", k, d.MassD(k, k), "cm2/s") +
+                                     ", accepted 0 or more: no step diffuses backwards in time."};
   }
-  return std::nullopt;
+  if (!measured) return std::nullopt;
+  StepMeasure step;
+  try {
+    step = MeasureTimeStep(m, s);
+  } catch (const SysError&) {
+    return std::nullopt;
+  }
+  const double slowest = step.rules / kSlowestDiffusionStep;
+  if (!step.set || !(step.capped < slowest) || step.binding.oxide == 0) return std::nullopt;
+
+  // The oxide whose step is the shortest, and which of its coefficients to
+  // name: the Soret coefficient where its term binds and lowering it alone
+  // lifts the cap (the step its contrast allows does not crawl, or the
+  // rules' step follows this very diffusion coefficient), else the
+  // diffusion coefficient, by which its step shortens in proportion.
+  const DiffusionBinding& bind = step.binding;
+  const int k = bind.oxide;
+  const double D = d.MassD(k, k);
+  const double soret = s.soret ? d.SoretCoef(k) : 0.0;
+  const double dz = m.col.NodeSpacing;
+  const bool rulesFollowD = step.base == StepRule::LargestDiffusion && D == LargestDiffusionCoefficient(d);
+  const bool bySoret =
+      bind.bySoret && (!(LongestOxideStep(D, 0.0, dz, bind.contrast, 0.0) < slowest) || rulesFollowD);
+  // How far the coefficient named may go: the step shortens in proportion
+  // to it, so the capped step times slowest / capped.
+  const double scale = slowest / step.capped;
+  const std::string crawl =
+      "on the column as it stands: the chemical diffusion would carry it in steps of at most " +
+      Seconds(step.capped) + " at the node spacing of " + FormatNumber(dz, "fixed") + " cm, more than " +
+      GeneralText(kSlowestDiffusionStep) + " times shorter than the step of " + Seconds(step.rules) +
+      " the run's rules give (set by " + StepRuleText(step.rule) + "): the run would crawl. ";
+  std::string text;
+  if (bySoret) {
+    const double bound = std::fabs(soret) / scale;
+    text = named("Soret coefficient", k, soret, "1/K") + " with its diffusion coefficient of " +
+           FormatNumber(D, "scientific") + " cm2/s, accepted " + FormatNumber(-bound, "scientific") + " to " +
+           FormatNumber(bound, "scientific") + " 1/K " + crawl +
+           "A smaller Soret coefficient, the Soret term off (Include Soret diffusion), a smaller diffusion "
+           "coefficient or coarser nodes (Setup Bulk) make the run faster.";
+  } else if (bind.bySoret) {
+    text = named("Diffusion coefficient", k, D, "cm2/s") + " with its Soret coefficient of " +
+           FormatNumber(soret, "scientific") + " 1/K, accepted 0 to " +
+           FormatNumber(D / scale, "scientific") + " cm2/s " + crawl +
+           "A smaller diffusion coefficient, a smaller Soret coefficient, the Soret term off (Include Soret "
+           "diffusion) or coarser nodes (Setup Bulk) make the run faster.";
+  } else {
+    text = named("Diffusion coefficient", k, D, "cm2/s") + ", accepted 0 to " +
+           FormatNumber(D / scale, "scientific") + " cm2/s " + crawl +
+           "A smaller diffusion coefficient or coarser nodes (Setup Bulk) make the run faster.";
+  }
+  return CoefficientProblem{k, text};
 }
 
 double VaporVelocity(const Model& m) { return TextValue(m.fields.MiscForm.tbInput(12).Text()); }
@@ -300,25 +382,29 @@ void WriteTimeLabels(Model& m) {
   m.host().RefreshRunLabels();
 }
 
+std::optional<double> SetUpStep(const Model& m, const StepSettings& s, double dz) {
+  if (!Infiltrating(m))
+    return TimeStepMultiplier(m) * Div(dz, CompactionLengthCm(s.compaction)) * TimeScaleSeconds(m);
+  const ColumnState& c = m.col;
+  const double flux = m.settings.infiltration.FluxRate;
+  if (c.FLiq(1) > 0.0 && flux > 0.0) return TimeStepMultiplier(m) * 0.9 * Div(dz, Div(flux, c.FLiq(1)));
+  return std::nullopt;
+}
+
 void SetUpTimeStep(Model& m) {
   auto& b = m.settings.boundary;
-  const ColumnState& c = m.col;
-  const double mult = TimeStepMultiplier(m);
-  const double dz = c.NodeSpacing;
-  const double flux = m.settings.infiltration.FluxRate;
   if (!Infiltrating(m)) {
     const CompactionParameters p = ReadCompactionParameters(m.fields.CompactForm);
     m.run.GrainRadius = p.GrainRadius;
     b.SolidViscosity = p.SolidViscosity;
     b.LiqViscosityConst = p.LiquidViscosity;
     m.run.PermeabilityK0 = p.K0;
-    b.TimeStep = mult * Div(dz, CompactionLength(m)) * TimeScaleSeconds(m);
-    KeepDiffusionCarried(m);
-  } else {
-    if (c.FLiq(1) > 0.0 && flux > 0.0) b.TimeStep = mult * 0.9 * Div(dz, Div(flux, c.FLiq(1)));
-    KeepDiffusionCarried(m);
-    WriteTimeLabels(m);
   }
+  const StepSettings s = RunStepSettings(m);
+  if (const std::optional<double> dt = SetUpStep(m, s, m.col.NodeSpacing)) b.TimeStep = *dt;
+  DiffusionBinding binding;
+  b.TimeStep = CarriedStep(m, s, b.TimeStep, binding);
+  if (Infiltrating(m)) WriteTimeLabels(m);
 }
 
 void SetUpGasVelocity(Model& m) {
@@ -336,88 +422,40 @@ void SetUpGasVelocity(Model& m) {
 }
 
 StepChoice ChooseTimeStep(Model& m) {
-  auto& b = m.settings.boundary;
   ColumnState& c = m.col;
   const int N = c.NumNodes;
-  const double dz = c.NodeSpacing;
+  const auto& b = m.settings.boundary;
   const auto& main = m.fields.MainForm;
 
+  // What the rules write: the liquid velocities of the infiltration, the
+  // velocities of the compacting pile.
   if (Infiltrating(m)) {
     const double flux = m.settings.infiltration.FluxRate;
-    if (main.chkSkipAdvection == kUnchecked && flux > 0.0) {
-      double vmax = 0.0;
-      for (int i = 1; i <= N; ++i) {
-        c.VLiquid(i) = Div(flux, c.FLiq(i));
-        if (c.VLiquid(i) > vmax) vmax = c.VLiquid(i);
-      }
-      b.TimeStep = vmax <= 0.0 ? TimeStepMultiplier(m) * Div(dz * dz, 1e-07)
-                               : TimeStepMultiplier(m) * 0.9 * Div(dz, vmax);
-    } else {
-      b.TimeStep = TimeStepMultiplier(m) * Div(dz * dz, LargestDiffusionCoefficient(m));
-    }
-  } else {
-    double vmax = 0.0;
-    const int bottom = m.run.BottomNode;
-    if (c.TopNode - bottom <= 1) {
-      c.VLiquid.Resize(Bounds(1, N));
-      c.VSolid.Resize(Bounds(1, N));
-      if (main.chkSkipFarfield == kChecked && ValueOf(b.BottomCoolRate) == 0.0 &&
-          ValueOf(b.TopCoolRate) == 0.0) {
-        m.host().ShowMessage(
-            "Compacting top within 1 node of bottom and \r\n   cooling rates = 0.0... aborting the "
-            "calculation!",
-            MessageIcon::Exclamation);
-        return StepChoice::CompactionEnd;
-      }
-    } else {
-      CompactPile(m);
-      for (int i = bottom; i <= c.TopNode; ++i) {
-        if (std::fabs(c.VLiquid(i)) > vmax) vmax = std::fabs(c.VLiquid(i));
-        if (std::fabs(c.VSolid(i)) > vmax) vmax = std::fabs(c.VSolid(i));
-      }
-    }
-    if (vmax == 0.0) {
-      const double delta = CompactionLength(m);
-      b.TimeStep = TimeStepMultiplier(m) * 0.9 * TimeScaleSeconds(m) * Div(dz, delta);
-    } else {
-      b.TimeStep = TimeStepMultiplier(m) * 0.9 * Div(dz, vmax);
-    }
-    const double bottomRate = ValueOf(b.BottomCoolRate);
-    if (b.TimeStep == 0.0 && bottomRate != 0.0) {
-      b.TimeStep = TimeStepMultiplier(m) * 5.0 / std::fabs(bottomRate);
-    } else if (b.TimeStep == 0.0) {
-      m.sink.ErrorReport("Unable to set compaction time step, exiting...", true);
+    if (main.chkSkipAdvection == kUnchecked && flux > 0.0)
+      for (int i = 1; i <= N; ++i) c.VLiquid(i) = Div(flux, c.FLiq(i));
+  } else if (c.TopNode - m.run.BottomNode <= 1) {
+    c.VLiquid.Resize(Bounds(1, N));
+    c.VSolid.Resize(Bounds(1, N));
+    if (main.chkSkipFarfield == kChecked && ValueOf(b.BottomCoolRate) == 0.0 &&
+        ValueOf(b.TopCoolRate) == 0.0) {
+      m.host().ShowMessage(
+          "Compacting top within 1 node of bottom and \r\n   cooling rates = 0.0... aborting the "
+          "calculation!",
+          MessageIcon::Exclamation);
       return StepChoice::CompactionEnd;
     }
-    // Neither end of the temperature profile moves by more than m x 5 K in
-    // one step: a longer step cools an end by tens or hundreds of kelvin at
-    // once, faster than conduction and the equilibration of the nodes follow.
-    {
-      const ProfileEnds e = EndsOfProfile(m);
-      const EndLimits lim = LimitsOfEnds(m);
-      const double mult = TimeStepMultiplier(m);
-      const double bound = std::min(EndStepBound(e.bottomDriven, ValueOf(b.BottomCoolRate),
-                                                 c.Temperature(e.lo), lim.minBottom, lim.maxBottom, mult),
-                                    EndStepBound(e.topDriven, ValueOf(b.TopCoolRate), c.Temperature(e.hi),
-                                                 lim.minTop, lim.maxTop, mult));
-      if (b.TimeStep > bound) b.TimeStep = bound;
-    }
+  } else {
+    CompactPile(m);
   }
 
-  // Under either constraint, conduction moves no node of the column by more
-  // than m x 5 K in one step.
-  b.TimeStep = ConductionStep(m, b.TimeStep, TimeStepMultiplier(m));
-
-  // Column growth takes at most a tenth of the column's length per step.
-  if (m.fields.InflationForm.chkInflate == kChecked) {
-    const auto& infl = m.settings.inflation;
-    const double rate = Div(infl.InflMaxHeight - ValueOf(c.ColumnLengthV), infl.InflTime);
-    if (rate * b.TimeStep > 0.1 * c.ColumnLength) b.TimeStep = Div(0.1 * c.ColumnLength, rate);
+  // The step those rules give on the column as it now stands.
+  const StepMeasure step = MeasureTimeStep(m, RunStepSettings(m));
+  if (!step.set) {
+    m.sink.ErrorReport("Unable to set compaction time step, exiting...", true);
+    return StepChoice::CompactionEnd;
   }
-
-  // Last, on the step taken: the chemical diffusion carries it.
-  KeepDiffusionCarried(m);
-  Finite(b.TimeStep);
+  m.settings.boundary.TimeStep = step.capped;
+  Finite(m.settings.boundary.TimeStep);
   return StepChoice::Chosen;
 }
 

@@ -143,9 +143,7 @@ std::vector<SettingOutOfRange> SettingsOutOfRange(const Model& m) {
   const FieldStore& f = m.fields;
   const auto& species = m.db.species;
   const auto& phases = m.db.phases;
-  auto oxide = [&](int i) {
-    return species.OxideName.Empty() ? "oxide " + std::to_string(i) : UnpaddedText(species.OxideName(i));
-  };
+  auto oxide = [&](int i) { return OxideText(species, i); };
   auto trace = [&](int e) {
     return phases.TraceSymbol.Empty() ? "trace element " + std::to_string(e)
                                       : UnpaddedText(phases.TraceSymbol(e));

@@ -153,11 +153,6 @@ double OverMean(double term, double mean) { return (mean == 0.0 && term == 0.0) 
 
 }  // namespace
 
-std::string OxideText(const Model& m, int oxide) {
-  const auto& names = m.db.species.OxideName;
-  return names.Empty() ? "oxide " + std::to_string(oxide) : UnpaddedText(names(oxide));
-}
-
 double NeighbourContrast(const ColumnState& c, int lo, int i) {
   const int N = c.NumNodes;
   const Neighbours nb{lo, N};
@@ -184,9 +179,10 @@ double LongestOxideStep(double D, double soret, double dz, double contrast, doub
 }
 
 double LongestStepOf(const ColumnState& c, int lo, const Array2<double>& MassD,
-                     const Array1<double>& SoretCoef, int MBOxide, bool soret) {
+                     const Array1<double>& SoretCoef, int MBOxide, bool soret, DiffusionBinding* binding) {
   const int N = c.NumNodes;
   double longest = std::numeric_limits<double>::infinity();
+  if (binding) *binding = DiffusionBinding{};
   if (lo >= N - 1 || lo < 1) return longest;
   double contrast = 0.0, spread = 0.0;
   for (int i = lo; i <= N; ++i) {
@@ -194,18 +190,24 @@ double LongestStepOf(const ColumnState& c, int lo, const Array2<double>& MassD,
     contrast = std::max(contrast, a);
     if (soret) spread = std::max(spread, SoretSpread(c.Temperature, lo, N, i, a));
   }
+  int shortest = 0;
   for (int k = 1; k <= kNumOxides; ++k) {
     if (k == MBOxide || !(MassD(k, k) > 0.0)) continue;
-    longest = std::min(
-        longest, LongestOxideStep(MassD(k, k), soret ? SoretCoef(k) : 0.0, c.NodeSpacing, contrast, spread));
+    const double step =
+        LongestOxideStep(MassD(k, k), soret ? SoretCoef(k) : 0.0, c.NodeSpacing, contrast, spread);
+    if (step < longest) {
+      longest = step;
+      shortest = k;
+    }
+  }
+  if (binding && shortest > 0) {
+    binding->oxide = shortest;
+    binding->bySoret =
+        longest < LongestOxideStep(MassD(shortest, shortest), 0.0, c.NodeSpacing, contrast, spread);
+    binding->contrast = contrast;
+    binding->spread = spread;
   }
   return longest;
-}
-
-double LongestDiffusionStep(const Model& m) {
-  const auto& d = m.settings.diffusion;
-  return LongestStepOf(m.col, m.run.BottomNode, d.MassD, d.SoretCoef, d.MBOxide,
-                       m.fields.SetupDiffusionForm.chkUseSoret == kChecked);
 }
 
 void MassDiffusion(Model& model, int& BottomNode, const Array2<double>& MassD,
@@ -224,10 +226,10 @@ void MassDiffusion(Model& model, int& BottomNode, const Array2<double>& MassD,
   for (int k = 1; k <= kNumOxides; ++k) {
     if (k == model.settings.diffusion.MBOxide || !(MassD(k, k) < 0.0)) continue;
     model.flags.ErrorFlag = true;
-    model.sink.ErrorReport("Mass diffusion not taken: the diffusion coefficient of " + OxideText(model, k) +
-                               " is " + FormatNumber(MassD(k, k), "scientific") +
-                               " cm2/s, below 0; the column is left as it was.",
-                           false);
+    model.sink.ErrorReport(
+        "Mass diffusion not taken: the diffusion coefficient of " + OxideText(model.db.species, k) + " is " +
+            FormatNumber(MassD(k, k), "scientific") + " cm2/s, below 0; the column is left as it was.",
+        false);
     return;
   }
   KeptColumn kept;

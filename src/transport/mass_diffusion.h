@@ -1,7 +1,6 @@
 // Chemical diffusion in the interstitial liquid and in the gas.
 #pragma once
 
-#include <string>
 #include <vector>
 
 #include "state/bounded_array.h"
@@ -67,29 +66,26 @@ double SoretSpread(const Array1<double>& T, int lo, int N, int i, double contras
 // or D is not above 0.
 double LongestOxideStep(double D, double soret, double dz, double contrast, double spread);
 
+// Which oxide bounds LongestStepOf, and on what column.
+struct DiffusionBinding {
+  int oxide = 0;          // the oxide whose step is the shortest; 0 where none bounds it
+  bool bySoret = false;   // its Soret term, not the contrast, bounds its step
+  double contrast = 0.0;  // the column's largest NeighbourContrast
+  double spread = 0.0;    // the column's largest SoretSpread (0 without the Soret term)
+};
+
 // The longest step (s) that oxides of coefficients MassD(k, k) (those above
 // 0, k not MBOxide) and SoretCoef(k) (when `soret`) carry on the column c
 // over the moving nodes lo..NumNodes: the shortest of their LongestOxideStep
 // at c's node spacing, largest contrast and largest Soret spread. Infinity
 // where nothing bounds it (no oxide diffused, fewer than three moving
-// nodes).
+// nodes). `binding`, where given, receives the oxide that bounds it.
 double LongestStepOf(const ColumnState& c, int lo, const Array2<double>& MassD,
-                     const Array1<double>& SoretCoef, int MBOxide, bool soret);
+                     const Array1<double>& SoretCoef, int MBOxide, bool soret,
+                     DiffusionBinding* binding = nullptr);
 
 // The most parts one step of the liquid oxides is taken in (MassDiffusion).
 inline constexpr double kMostDiffusionParts = 10000.0;
-
-// The longest step (s) the chemical diffusion carries on the column as it
-// stands: the shortest LongestOxideStep of the oxides it diffuses
-// (MassD(k, k) above 0, k not MBOxide; the Soret coefficients while
-// SetupDiffusionForm.chkUseSoret is checked) at the column's node spacing,
-// largest contrast and largest Soret spread over BottomNode..NumNodes.
-// Infinity where nothing bounds it (no oxide diffused, fewer than three
-// moving nodes).
-double LongestDiffusionStep(const Model& m);
-
-// The oxide's name, or "oxide <k>" before the tables are built.
-std::string OxideText(const Model& m, int oxide);
 
 // One implicit step of chemical diffusion over the moving nodes
 // BottomNode..NumNodes: every liquid oxide with MassD(k, k) not 0 except

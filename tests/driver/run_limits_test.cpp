@@ -4,17 +4,21 @@
 // compaction parameters that give a time step, and what a failed diffusion
 // step leaves.
 //
-// The coefficients a run refuses, by hand: the longest step under
-// infiltration is m 0.9 dz / FluxRate = 0.1 x 0.9 x 10 / 1e-7 = 9e6 s; at a
-// melt front D dt / dz^2 stays within 0.5, so D asks for steps of
-// 0.5 x 100 / D s, which fall more than 1000 times below 9e6 s above
-// D = 1000 x 50 / 9e6 = 5.556e-3 cm2/s.
+// The coefficients a run refuses are judged on the column as it stands (the
+// hand-calculated thresholds are in run_rules_test.cpp): the example's
+// liquids differ by a contrast of at most 0.036 between a node's
+// neighbours, so MgO carries D dt / dz^2 up to 0.5 / 0.036 = 14, steps of
+// 1.4e3 / D s at 10 cm, against the rules' step m 0.9 dz / the fastest
+// liquid (6.0e6 s at 10 cm). 1e10 cm2/s crawls; 1e-4 does not.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
+#include "driver/initial_state.h"
 #include "driver/run_loop.h"
+#include "driver/run_rules.h"
 #include "driver/startup.h"
 #include "files/setup_commands.h"
 #include "files/setup_file.h"
@@ -32,16 +36,31 @@ const fs::path kExample = fs::path(ZELVANE_EXAMPLES) / "basalt-column.zvd";
 
 using testing::HaltingHost;
 
-// A first start in a fresh program folder, then File > Open of the example.
+// A copy of the example in `folder` whose fifth line (node count, flux rate
+// in cm/s, column length in cm, time-step multiplier) is `line5`.
+fs::path ExampleCopy(const fs::path& folder, const std::string& line5) {
+  std::string text = testing::ReadFile(kExample);
+  std::size_t at = 0;
+  for (int line = 1; line < 5; ++line) at = text.find('\n', at) + 1;
+  text.replace(at, text.find('\r', at) - at, line5);
+  const fs::path copy = folder / "basalt-column-copy.zvd";
+  std::ofstream(copy, std::ios::binary) << text;
+  return copy;
+}
+
+// A first start in a fresh program folder, then File > Open of the example
+// (or of a file `copy` makes in that folder).
 struct ExampleColumn {
-  explicit ExampleColumn(const std::string& name) : program(name), model(host) {
+  explicit ExampleColumn(const std::string& name, const std::string& line5 = "")
+      : program(name), model(host) {
     host.flags = &model.flags;
     StartUp(model, program.path);
     SetupFileNames names;
-    EXPECT_TRUE(OpenSetupCommand(model, names, kExample));
+    EXPECT_TRUE(OpenSetupCommand(model, names, line5.empty() ? kExample : ExampleCopy(program.path, line5)));
     host.messages.clear();
   }
   fs::path SetupFile() const { return program.path / kSetupFileName; }
+  fs::path OutputFile() const { return program.path / "ZVoutput.txt"; }
   testing::ProgramFolder program;
   HaltingHost host;
   Model model;
@@ -64,29 +83,30 @@ struct ColumnPicture {
   double NodeSpacing;
 };
 
-TEST(RunLimitsTest, StartRefusesOnlyACoefficientWhoseStepWouldCrawl) {
+// Start judges the liquid diffusion coefficients on the column as it stands;
+// Find Init. Eq. runs no pass and does not judge them. A coefficient the run
+// would crawl with is refused by name, with its limit there and the settings
+// that make the run faster (never the time-step multiplier or the flux,
+// which make the rules' step shorter and the run no faster); a coefficient
+// below 0 needs no column. Nothing is written: the setup file and the
+// initial state's output stay as they were.
+TEST(RunLimitsTest, StartJudgesTheCoefficientsOnTheColumnAsItStands) {
   struct Case {
     double D, soret;
-    const char* refusal;  // its start; empty: accepted
+    const char* refusal;  // its start
   };
-  // A hair either side of 5.556e-3 cm2/s, 1e10, a negative coefficient, and
-  // the Soret coefficient of 1e10 1/K beside MgO at 1e-6 cm2/s (the example's
-  // ends of its temperature profile 2.63 K from their neighbours, a spread of
-  // 5.26 K, so steps of 0.5 x 100 / (1e-6 x 5.26 s) s: refused above
-  // 1000 x 50 / (1e-6 x 5.26 x 9e6) = 1056 1/K).
   const Case cases[] = {
-      {5.55e-3, 0.0, ""},
-      {5.57e-3, 0.0,
-       "Diffusion coefficient of MgO (Setup Diffusion Coefs) is 5.57E-03 cm2/s, accepted 0 to 5.56E-03"},
-      {1e10, 0.0,
-       "Diffusion coefficient of MgO (Setup Diffusion Coefs) is 1.00E+10 cm2/s, accepted 0 to 5.56E-03"},
+      {1e10, 0.0, "Diffusion coefficient of MgO (Setup Diffusion Coefs) is 1.00E+10 cm2/s, accepted 0 to "},
       {-1e-9, 0.0,
-       "Diffusion coefficient of MgO (Setup Diffusion Coefs) is -1.00E-09 cm2/s, accepted 0 or more"},
+       "Diffusion coefficient of MgO (Setup Diffusion Coefs) is -1.00E-09 cm2/s, accepted 0 or more: no step "
+       "diffuses backwards in time."},
+      // The example's ends are 2.63 K from their neighbours, a spread of 5.26 K.
       {1e-6, 1e10,
-       "Soret coefficient of MgO (Setup Diffusion Coefs) is 1.00E+10 1/K, accepted -1.06E+03 to 1.06E+03"},
+       "Soret coefficient of MgO (Setup Diffusion Coefs) is 1.00E+10 1/K with its diffusion coefficient of "
+       "1.00E-06 cm2/s, accepted "},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.D);
+    SCOPED_TRACE(c.refusal);
     ExampleColumn x("limits-start");
     Model& m = x.model;
     m.settings.diffusion.MassD(kMgO, kMgO) = c.D;
@@ -94,30 +114,89 @@ TEST(RunLimitsTest, StartRefusesOnlyACoefficientWhoseStepWouldCrawl) {
       m.settings.diffusion.SoretCoef(kMgO) = c.soret;
       m.fields.SetupDiffusionForm.chkUseSoret = kChecked;
     }
+    ASSERT_TRUE(CmdFindInitial(m).Succeeded) << x.host.status;
     const std::string setupBefore = testing::ReadFile(x.SetupFile());
-    const FindInitialResult f = CmdFindInitial(m);
-    if (*c.refusal == '\0') {
-      EXPECT_TRUE(f.Succeeded) << x.host.status;
-      continue;
-    }
-    EXPECT_FALSE(f.Succeeded);
-    EXPECT_EQ(f.Outcome, RunOutcome::InputRefused);
-    ASSERT_FALSE(x.host.messages.empty());
-    const std::string& text = x.host.messages[0].text;
-    EXPECT_EQ(text.rfind(c.refusal, 0), 0u) << text;
-    // A crawling step names the settings that set the limit.
-    if (c.D > 0.0) {
-      EXPECT_NE(text.find("the flux rate (Setup Infiltrant) and the time-step multiplier (Setup Misc)"),
-                std::string::npos)
-          << text;
-    }
-    // Start refuses the same way and leaves the setup file as it was.
+    const std::string outputBefore = testing::ReadFile(x.OutputFile());
     x.host.messages.clear();
     EXPECT_EQ(CmdStart(m).Outcome, RunOutcome::InputRefused);
     ASSERT_EQ(x.host.messages.size(), 1u);
-    EXPECT_EQ(x.host.messages[0].text, text);
+    const std::string& text = x.host.messages[0].text;
+    EXPECT_EQ(text.rfind(c.refusal, 0), 0u) << text;
+    EXPECT_EQ(text.find("multiplier"), std::string::npos) << text;
+    EXPECT_EQ(text.find("flux"), std::string::npos) << text;
+    if (c.D > 0.0) {
+      EXPECT_NE(text.find("the run would crawl"), std::string::npos) << text;
+    }
+    EXPECT_EQ(m.run.Iteration, 0);
     EXPECT_EQ(testing::ReadFile(x.SetupFile()), setupBefore);
+    EXPECT_EQ(testing::ReadFile(x.OutputFile()), outputBefore);
     EXPECT_EQ(m.settings.diffusion.MassD(kMgO, kMgO), c.D);
+  }
+}
+
+// A column whose initial state is due cannot be judged before Start has
+// found that state: it is judged then, before the first pass moves anything.
+// Refused, the state stays as Find Init. Eq. leaves it (the same
+// iteration-0 output, nothing more), and the next Start runs from it.
+TEST(RunLimitsTest, AColumnWithoutItsInitialStateIsJudgedOnThatState) {
+  ExampleColumn found("limits-fresh-find");
+  found.model.settings.diffusion.MassD(kMgO, kMgO) = 1e10;
+  ASSERT_TRUE(CmdFindInitial(found.model).Succeeded);
+
+  ExampleColumn x("limits-fresh");
+  Model& m = x.model;
+  m.settings.diffusion.MassD(kMgO, kMgO) = 1e10;
+  int initialStates = 0;
+  RunServices services = DefaultRunServices();
+  services.FindInitial = [&initialStates](Model& model) {
+    ++initialStates;
+    FindInitial(model);
+  };
+  EXPECT_EQ(CmdStart(m, services).Outcome, RunOutcome::InputRefused);
+  EXPECT_EQ(initialStates, 1);
+  ASSERT_EQ(x.host.messages.size(), 1u);
+  EXPECT_EQ(x.host.messages[0].text.rfind(
+                "Diffusion coefficient of MgO (Setup Diffusion Coefs) is 1.00E+10 cm2/s, accepted 0 to ", 0),
+            0u)
+      << x.host.messages[0].text;
+  EXPECT_EQ(m.run.Iteration, 0);
+  EXPECT_EQ(testing::ReadFile(x.OutputFile()), testing::ReadFile(found.OutputFile()));
+
+  // Corrected, Start runs from the state it found.
+  m.settings.diffusion.MassD(kMgO, kMgO) = 1e-5;
+  x.host.haltPass = 2;
+  EXPECT_EQ(CmdStart(m, services).Outcome, RunOutcome::Halted);
+  EXPECT_EQ(initialStates, 1);
+  EXPECT_EQ(m.run.Iteration, 2);
+}
+
+// The coefficients an earlier check refused by pairing the step of an
+// all-liquid node with a melt front of contrast 1, two worst cases that do
+// not meet, run clean: at a multiplier of 1 the run's first step is 44, 44
+// and 87 times the capped step (1 cm nodes with flux 1e-8 cm/s and MgO at
+// 1e-5 cm2/s, or flux 1e-7 and 1e-4; 0.5 cm nodes with flux 1e-7 and 1e-4),
+// and 20 passes leave no failed step.
+TEST(RunLimitsTest, CoefficientsTheRunCarriesRunTwentyPassesClean) {
+  struct Case {
+    const char* line5;  // nodes, flux (cm/s), length (cm), multiplier
+    double D, spacing;
+  };
+  const Case cases[] = {{" 20 , .000000010, 20.00, 0.10000", 1e-5, 1.0},
+                        {" 20 , .000000100, 20.00, 0.10000", 1e-4, 1.0},
+                        {" 20 , .000000100, 10.00, 0.10000", 1e-4, 0.5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line5);
+    ExampleColumn x("limits-carried", c.line5);
+    Model& m = x.model;
+    m.settings.diffusion.MassD(kMgO, kMgO) = c.D;
+    m.fields.MiscForm.tbInput(9).Set("1");  // Setup Misc: the time-step multiplier
+    ASSERT_TRUE(CmdFindInitial(m).Succeeded) << x.host.status;
+    ASSERT_EQ(m.col.NodeSpacing, c.spacing);
+    x.host.haltPass = 21;
+    EXPECT_EQ(CmdStart(m).Outcome, RunOutcome::Halted)
+        << (x.host.messages.empty() ? "" : x.host.messages[0].text);
+    EXPECT_EQ(m.run.Iteration, 21);
+    EXPECT_EQ(testing::EventLogErrorLines(x.host.eventLog), "");
   }
 }
 

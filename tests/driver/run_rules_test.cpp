@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "database/database.h"
 #include "state/field_rules.h"
 #include "state/sys_error.h"
 #include "support/test_column.h"
@@ -234,6 +235,88 @@ TEST_F(RunRulesTest, TheStepKeepsWhatTheChemicalDiffusionCarries) {
     for (int i = 1; i <= 3; ++i) m.col.FLiq(i) = fliq[i - 1];
     ASSERT_EQ(ChooseTimeStep(m), StepChoice::Chosen);
     EXPECT_NEAR(m.settings.boundary.TimeStep, expected, 1e-6) << D;
+  }
+}
+
+// A run refuses liquid diffusion coefficients only where, on the column as it
+// stands, the step the chemical diffusion caps is more than 1000 times
+// shorter than the step of the run's rules. The three nodes of 10 cm above
+// (liquid fractions 1.0, 0.8 and 0.6, a contrast of 0.25 at node 2,
+// conduction skipped), flux 1e-7 cm/s, m 0.1: the rules step 0.1 x 0.9 x 10
+// / (1e-7 / 0.6) = 5.4e6 s, so a capped step below 5400 s crawls.
+// - MgO alone carries 2 x 100 / D s: refused above D = 200 / 5400 =
+//   3.7037e-2 cm2/s.
+// - With the Soret term on the temperatures 1400, 1410 and 1430 K (a spread
+//   of 40 K), a Soret coefficient s caps the step to 0.5 / (40 s) x 100 / D:
+//   for D = 0.05 to 25 / s s, below the 4000 s of the contrast. At s = 1 the
+//   capped step is 25 s, and lowering s alone cannot lift the contrast's cap:
+//   the diffusion coefficient is named, accepted up to 0.05 x 25 / 5400 =
+//   2.31e-4 cm2/s.
+// - With advection skipped the rules follow the largest coefficient: MgO at
+//   1e-4 cm2/s steps 0.1 x 100 / 1e-4 = 1e5 s, and its Soret term caps the
+//   step to 12500 / s s, which crawls (below 100 s) above s = 125 1/K; then
+//   the Soret coefficient is named.
+TEST_F(RunRulesTest, ACoefficientIsRefusedOnlyWhereTheRunWouldCrawl) {
+  LoadDatabase(m);
+  Column(3, 10.0);
+  m.run.NeedInitial = false;
+  m.run.InitNodeCount = 3;
+  m.fields.MainForm.chkSkipTDiffusion = kChecked;
+  const double fliq[] = {1.0, 0.8, 0.6}, T[] = {1400.0, 1410.0, 1430.0};
+  for (int i = 1; i <= 3; ++i) {
+    m.col.FLiq(i) = fliq[i - 1];
+    m.col.LiqDensity(i) = 2.7;
+    m.col.Temperature(i) = T[i - 1];
+  }
+  m.settings.infiltration.FluxRate = 1e-7;
+  Multiplier("0.1");
+  auto& d = m.settings.diffusion;
+  d.MBOxide = kSiO2;
+  const std::string mgo = "Diffusion coefficient of MgO (Setup Diffusion Coefs) is ";
+  const std::string soret = "Soret coefficient of MgO (Setup Diffusion Coefs) is ";
+  struct Case {
+    double D, s;
+    bool skipAdvection;
+    std::string refusal;  // its start; empty: taken
+    const char* faster;   // the settings it names
+  };
+  const Case cases[] = {
+      {3.70e-2, 0.0, false, "", ""},
+      {3.71e-2, 0.0, false, mgo + "3.71E-02 cm2/s, accepted 0 to 3.70E-02 cm2/s on the column as it stands",
+       "A smaller diffusion coefficient or coarser nodes (Setup Bulk) make the run faster."},
+      {0.05, 1.0, false,
+       mgo + "5.00E-02 cm2/s with its Soret coefficient of 1.00E+00 1/K, accepted 0 to 2.31E-04 cm2/s",
+       "A smaller diffusion coefficient, a smaller Soret coefficient, the Soret term off (Include Soret "
+       "diffusion) or coarser nodes (Setup Bulk) make the run faster."},
+      {1e-4, 124.0, true, "", ""},
+      {1e-4, 126.0, true,
+       soret + "1.26E+02 1/K with its diffusion coefficient of 1.00E-04 cm2/s, accepted -1.25E+02 to "
+               "1.25E+02 1/K",
+       "A smaller Soret coefficient, the Soret term off (Include Soret diffusion), a smaller diffusion "
+       "coefficient or coarser nodes (Setup Bulk) make the run faster."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.D) + " " + std::to_string(c.s));
+    d.MassD(kMgO, kMgO) = c.D;
+    d.SoretCoef(kMgO) = c.s;
+    m.fields.SetupDiffusionForm.chkUseSoret = c.s != 0.0 ? kChecked : kUnchecked;
+    m.fields.MainForm.chkSkipAdvection = c.skipAdvection ? kChecked : kUnchecked;
+    const std::optional<CoefficientProblem> why = DiffusionProblem(m, StartStepSettings(m), true);
+    if (c.refusal.empty()) {
+      EXPECT_FALSE(why) << why->text;
+      continue;
+    }
+    ASSERT_TRUE(why);
+    EXPECT_EQ(why->oxide, kMgO);
+    EXPECT_EQ(why->text.rfind(c.refusal, 0), 0u) << why->text;
+    EXPECT_TRUE(why->text.ends_with(c.faster)) << why->text;
+    EXPECT_EQ(why->text.find("multiplier"), std::string::npos) << why->text;
+    // Where no step can be measured, and where the diffusion is skipped, it
+    // is taken.
+    EXPECT_FALSE(DiffusionProblem(m, StartStepSettings(m), false));
+    m.fields.MainForm.chkSkipMassDiffusion = kChecked;
+    EXPECT_FALSE(DiffusionProblem(m, StartStepSettings(m), true));
+    m.fields.MainForm.chkSkipMassDiffusion = kUnchecked;
   }
 }
 

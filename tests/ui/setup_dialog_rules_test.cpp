@@ -8,9 +8,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QTest>
+#include <array>
 #include <filesystem>
 
 #include "database/database.h"
+#include "driver/run_loop.h"
 #include "files/output_file.h"
 #include "files/setup_commands.h"
 #include "files/setup_file.h"
@@ -38,24 +40,31 @@ TEST(SetupDialogRules, MassBalanceOxideIsTheLowestZero) {
   }
 }
 
-// The check of the diffusion dialog's boxes on the example column README
-// points to. It refuses a liquid coefficient only where the run would crawl,
-// by hand: the longest step m 0.9 dz / FluxRate = 0.1 x 0.9 x 10 / 1e-7 =
-// 9e6 s; at a melt front D dt / dz^2 stays within 0.5, so D asks for steps of
-// 50 / D s, more than 1000 times below 9e6 s above 5.556e-3 cm2/s. A Soret
-// coefficient s beside MgO at 1e-5 cm2/s, on the example's temperatures (its
-// end nodes 2.63 K from their neighbours, a spread of 5.26 K), asks for
-// steps of 0.5 x 100 / (1e-5 x s x 5.26) s: refused above
-// 1000 x 50 / (1e-5 x 5.26 x 9e6) = 105.6 1/K, while the Soret term is on.
-TEST(SetupDialogRules, DiffusionCheckRefusesACoefficientTheRunWouldCrawlWith) {
-  zelvane::testing::Program p;
-  const zelvane::testing::ProgramFolder folder("diffusion-check");
+// A first start in a fresh program folder, then File > Open of the example
+// column README points to.
+struct ExampleProgram {
+  explicit ExampleProgram(const std::string& name) : folder(name), model(host) {
+    host.flags = &model.flags;
+    StartUp(model, folder.path);
+    SetupFileNames names;
+    EXPECT_TRUE(
+        OpenSetupCommand(model, names, std::filesystem::path(ZELVANE_EXAMPLES) / "basalt-column.zvd"));
+  }
+  zelvane::testing::ProgramFolder folder;
+  zelvane::testing::HaltingHost host;
+  Model model;
+};
+
+// The diffusion dialog's check of a liquid or Soret coefficient gives the
+// run's answer (DiffusionProblem, whose thresholds run_rules_test.cpp
+// calculates by hand) on the example column README points to. Before the
+// column has an initial state no step can be measured, and only a
+// coefficient below 0 is refused; once Find Init. Eq. has found it, a
+// coefficient the run would crawl with is refused with Start's words.
+TEST(SetupDialogRules, DiffusionCheckGivesTheRunsAnswer) {
+  ExampleProgram p("diffusion-check");
   Model& m = p.model;
-  StartUp(m, folder.path);
-  SetupFileNames names;
-  ASSERT_TRUE(OpenSetupCommand(m, names, std::filesystem::path(ZELVANE_EXAMPLES) / "basalt-column.zvd"));
   const std::string mgo = "Diffusion coefficient of MgO (Setup Diffusion Coefs) is ";
-  const std::string soret = "Soret coefficient of MgO (Setup Diffusion Coefs) is ";
   struct Case {
     int box;
     const char* typed;
@@ -64,35 +73,7 @@ TEST(SetupDialogRules, DiffusionCheckRefusesACoefficientTheRunWouldCrawlWith) {
     const char* shown;
     std::string message;  // its start
   };
-  const Case cases[] = {
-      {8, "5.55e-3", false, true, "5.55E-03", ""},
-      {8, "5.57e-3", false, false, "5.55E-03",
-       mgo +
-           "5.57E-03 cm2/s, accepted 0 to 5.56E-03 cm2/s: at a melt front the chemical diffusion carries D x "
-           "time step / node spacing^2 up to 0.5, so at the node spacing of 10.00 cm its step would be "
-           "8.98E+03 s, more than 1000 times shorter than the 9.00E+06 s set by the flux rate (Setup "
-           "Infiltrant) and the time-step multiplier (Setup Misc): the run would crawl. A larger flux rate, "
-           "a "
-           "smaller time-step multiplier or coarser nodes (Setup Bulk) raise the limit."},
-      {8, "1e10", false, false, "5.55E-03", mgo + "1.00E+10 cm2/s, accepted 0 to 5.56E-03 cm2/s"},
-      {8, "-1e-9", false, false, "5.55E-03",
-       mgo + "-1.00E-09 cm2/s, accepted 0 or more: no step diffuses backwards in time."},
-      {8, "abc", false, false, "5.55E-03", ""},
-      {8, "1e-5", false, true, "1.00E-05", ""},
-      // The Soret coefficient while the Soret term is off takes any number.
-      {23, "1e10", false, true, "1.00E+10", ""},
-      {23, "1.05e2", true, true, "1.05E+02", ""},
-      {23, "1.07e2", true, false, "1.05E+02", soret + "1.07E+02 1/K, accepted -1.06E+02 to 1.06E+02 1/K"},
-      {23, "-1.07e2", true, false, "1.05E+02", soret + "-1.07E+02 1/K"},
-      // MgO's own coefficient with the stored Soret coefficient of 105 1/K:
-      // 1.06e-5 cm2/s makes it crawl.
-      {8, "1.06e-5", true, false, "1.00E-05", soret + "1.05E+02 1/K"},
-      {8, "", true, true, "0.00E+00", ""},  // emptied: 0, MgO then closes the liquids
-      // The trace elements' coefficient (whose step is in flux form, sound
-      // at any step) has no bound.
-      {31, "1e10", false, true, "1.00E+10", ""},
-  };
-  for (const Case& c : cases) {
+  const auto check = [&](const Case& c) {
     SCOPED_TRACE(std::to_string(c.box) + " " + c.typed);
     m.fields.SetupDiffusionForm.chkUseSoret = c.soretOn ? kChecked : kUnchecked;
     const double before = DiffusionStored(m, c.box);
@@ -100,19 +81,103 @@ TEST(SetupDialogRules, DiffusionCheckRefusesACoefficientTheRunWouldCrawlWith) {
     EXPECT_EQ(r.accepted, c.accepted);
     EXPECT_EQ(r.text, c.shown);
     EXPECT_EQ(r.note.rfind(c.message, 0), 0u) << r.note;
+    EXPECT_EQ(r.note.find("multiplier"), std::string::npos) << r.note;
     if (c.message.empty()) {
       EXPECT_EQ(r.note, "");
     }
     if (!c.accepted) {
       EXPECT_EQ(DiffusionStored(m, c.box), before);
     }
-  }
+  };
+  // No initial state yet.
+  for (const Case& c :
+       {Case{8, "-1e-9", false, false, "0.00E+00",
+             mgo + "-1.00E-09 cm2/s, accepted 0 or more: no step diffuses backwards in time."},
+        Case{8, "1e10", false, true, "1.00E+10", ""}})
+    check(c);
+
+  ASSERT_TRUE(CmdFindInitial(m).Succeeded);
+  const Case cases[] = {
+      {8, "1e-5", false, true, "1.00E-05", ""},
+      {8, "1e10", false, false, "1.00E-05", mgo + "1.00E+10 cm2/s, accepted 0 to "},
+      {8, "abc", false, false, "1.00E-05", ""},
+      // The Soret coefficient while the Soret term is off takes any number;
+      // on, 1e10 1/K beside MgO at 1e-5 cm2/s crawls.
+      {23, "1e10", false, true, "1.00E+10", ""},
+      {23, "1e-2", true, true, "1.00E-02", ""},
+      {23, "1e10", true, false, "1.00E-02",
+       "Soret coefficient of MgO (Setup Diffusion Coefs) is 1.00E+10 1/K with its diffusion coefficient of "
+       "1.00E-05 cm2/s, accepted "},
+      {8, "", true, true, "0.00E+00", ""},  // emptied: 0, MgO then closes the liquids
+      // The trace elements' coefficient (whose step is in flux form, sound
+      // at any step) has no bound.
+      {31, "1e10", false, true, "1.00E+10", ""},
+  };
+  for (const Case& c : cases) check(c);
   EXPECT_EQ(m.settings.diffusion.MBOxide, kSiO2);  // SiO2 is 0 in the example: it closes again
-  // When the step follows the diffusion itself (no advection), its k is the
-  // time-step multiplier at most: no coefficient crawls.
+
+  // Start gives the same answer, in the same words.
   m.fields.SetupDiffusionForm.chkUseSoret = kUnchecked;
+  const NumericCheck refused = DiffusionCheck(m, 8, "1e10");
+  ASSERT_FALSE(refused.accepted);
+  m.settings.diffusion.MassD(kMgO, kMgO) = 1e10;
+  p.host.messages.clear();
+  EXPECT_EQ(CmdStart(m).Outcome, RunOutcome::InputRefused);
+  ASSERT_EQ(p.host.messages.size(), 1u);
+  EXPECT_EQ(p.host.messages[0].text.rfind(refused.note, 0), 0u) << p.host.messages[0].text;
+}
+
+// The check measures every box as it would stand, so the order in which
+// the boxes are typed does not change its answer. With advection skipped
+// the rules' step follows the largest coefficient, the one typed included:
+// CaO at 1e-8 and MgO at 1e-4 cm2/s are taken whichever comes first, as
+// Start takes them.
+TEST(SetupDialogRules, TheDiffusionCheckDoesNotFollowTheOrderOfTyping) {
+  ExampleProgram p("diffusion-order");
+  Model& m = p.model;
+  ASSERT_TRUE(CmdFindInitial(m).Succeeded);
   m.fields.MainForm.chkSkipAdvection = kChecked;
-  EXPECT_TRUE(DiffusionCheck(m, 8, "1e10").accepted);
+  const std::pair<int, const char*> cao{kCaO, "1e-8"}, mgo{kMgO, "1e-4"};
+  for (const auto& order : {std::array{cao, mgo}, std::array{mgo, cao}}) {
+    SCOPED_TRACE(order[0].second);
+    DiffusionStore(m, kCaO, 0.0);
+    DiffusionStore(m, kMgO, 0.0);
+    for (const auto& [box, typed] : order) {
+      const NumericCheck r = DiffusionCheck(m, box, typed);
+      EXPECT_TRUE(r.accepted) << box << ": " << r.note;
+    }
+    EXPECT_EQ(m.settings.diffusion.MassD(kCaO, kCaO), 1e-8);
+    EXPECT_EQ(m.settings.diffusion.MassD(kMgO, kMgO), 1e-4);
+  }
+  p.host.haltPass = 2;
+  EXPECT_EQ(CmdStart(m).Outcome, RunOutcome::Halted);
+  EXPECT_EQ(m.run.Iteration, 2);
+}
+
+// A Soret coefficient typed while the Soret term is off is judged when the
+// switch is ticked (told) and at OK (refused, so that OK writes nothing).
+TEST(SetupDialogRules, ASoretCoefficientIsJudgedWhenTheSwitchIsTickedAndAtOk) {
+  ExampleProgram p("diffusion-soret");
+  Model& m = p.model;
+  m.settings.diffusion.MassD(kMgO, kMgO) = 1e-5;
+  ASSERT_TRUE(CmdFindInitial(m).Succeeded);
+  EXPECT_FALSE(DiffusionOkRefusal(m));
+  ASSERT_TRUE(DiffusionCheck(m, kNumOxides + kMgO, "1e10").accepted);
+  EXPECT_FALSE(SoretSwitchNote(m));  // the switch is clear
+  EXPECT_FALSE(DiffusionOkRefusal(m));
+  m.fields.SetupDiffusionForm.chkUseSoret = kChecked;
+  const std::string soret = "Soret coefficient of MgO (Setup Diffusion Coefs) is 1.00E+10 1/K";
+  const std::optional<std::string> note = SoretSwitchNote(m);
+  ASSERT_TRUE(note);
+  EXPECT_EQ(note->rfind(soret, 0), 0u) << *note;
+  const std::optional<std::string> refusal = DiffusionOkRefusal(m);
+  ASSERT_TRUE(refusal);
+  EXPECT_EQ(refusal->rfind(soret, 0), 0u) << *refusal;
+  EXPECT_EQ(refusal->find("multiplier"), std::string::npos) << *refusal;
+  // A coefficient the run carries: nothing to tell.
+  ASSERT_TRUE(DiffusionCheck(m, kNumOxides + kMgO, "1e-2").accepted);
+  EXPECT_FALSE(SoretSwitchNote(m));
+  EXPECT_FALSE(DiffusionOkRefusal(m));
 }
 
 // The compaction dialog's check: the scale boxes must be above 0 and give

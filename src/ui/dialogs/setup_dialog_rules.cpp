@@ -55,6 +55,18 @@ void DiffusionStore(Model& m, int index, double value) {
   SetupDiffusionForm_SetMBOxide(m);
 }
 
+namespace {
+
+// The run's answer on the coefficients d with the Soret switch `soret`, the
+// step measured on the column in memory where it has a computed state.
+std::optional<CoefficientProblem> RunsAnswer(const Model& m, const DiffusionSettings& d, bool soret) {
+  return DiffusionProblem(m, StartStepSettings(m, d, soret), !NewInitialStateDue(m));
+}
+
+bool SoretOn(const Model& m) { return m.fields.SetupDiffusionForm.chkUseSoret == kChecked; }
+
+}  // namespace
+
 NumericCheck DiffusionCheck(Model& m, int index, const std::string& typed) {
   const std::string text = typed.empty() ? std::string("0.00") : typed;
   const std::optional<double> value = ParseNumber(text);
@@ -63,26 +75,43 @@ NumericCheck DiffusionCheck(Model& m, int index, const std::string& typed) {
     r.text = FormatNumber(DiffusionStored(m, index), "scientific");
     return r;
   }
-  // A liquid coefficient with its Soret coefficient (while the Soret term is
-  // on), or a Soret coefficient with its oxide's diffusion coefficient.
+  // The coefficients as every box of the dialog would stand with this one
+  // taken: refused where the run would refuse them and this value is what
+  // it refuses, or what makes it refuse them.
   if (index >= 1 && index <= 2 * kNumOxides) {
-    const auto& d = m.settings.diffusion;
-    const bool soret = m.fields.SetupDiffusionForm.chkUseSoret == kChecked;
     const int oxide = index > kNumOxides ? index - kNumOxides : index;
-    const double D = index > kNumOxides ? d.MassD(oxide, oxide) : *value;
-    const double s = !soret ? 0.0 : index > kNumOxides ? *value : d.SoretCoef(oxide);
-    const bool diffused = index <= kNumOxides || oxide != d.MBOxide;
-    if (const std::optional<std::string> why =
-            diffused ? DiffusionCoefficientProblem(m, oxide, D, s) : std::nullopt) {
-      r.text = FormatNumber(DiffusionStored(m, index), "scientific");
-      r.note = *why;
-      return r;
+    DiffusionSettings typedSet = m.settings.diffusion;
+    if (index <= kNumOxides)
+      typedSet.MassD(oxide, oxide) = *value;
+    else
+      typedSet.SoretCoef(oxide) = *value;
+    typedSet.MBOxide = FindMBOxide(typedSet);
+    if (const std::optional<CoefficientProblem> why = RunsAnswer(m, typedSet, SoretOn(m))) {
+      if (why->oxide == oxide || !RunsAnswer(m, m.settings.diffusion, SoretOn(m))) {
+        r.text = FormatNumber(DiffusionStored(m, index), "scientific");
+        r.note = why->text;
+        return r;
+      }
     }
   }
   DiffusionStore(m, index, *value);
   r.accepted = true;
   r.text = FormatNumber(DiffusionStored(m, index), "scientific");
   return r;
+}
+
+std::optional<std::string> SoretSwitchNote(const Model& m) {
+  if (!SoretOn(m)) return std::nullopt;
+  const std::optional<CoefficientProblem> why = RunsAnswer(m, m.settings.diffusion, true);
+  if (!why) return std::nullopt;
+  return why->text;
+}
+
+std::optional<std::string> DiffusionOkRefusal(const Model& m) {
+  const std::optional<CoefficientProblem> why = RunsAnswer(m, m.settings.diffusion, SoretOn(m));
+  if (!why) return std::nullopt;
+  return why->text +
+         "\r\n  Correct it, or change a setting named above: the setup file is not written until then.";
 }
 
 std::string DiffusionInstructions() {

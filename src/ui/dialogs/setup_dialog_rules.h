@@ -5,6 +5,7 @@
 // these rules; tests read them headless.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "state/field_store.h"
@@ -39,15 +40,30 @@ double DiffusionStored(const Model& m, int index);
 void DiffusionStore(Model& m, int index, double value);
 
 // The check of box Index (1..32): an empty text counts as "0.00"; a text
-// that is not a finite number is refused with "Illegal value entered!"; a
-// liquid diffusion coefficient (boxes 1 to 15), or a Soret coefficient
-// (boxes 16 to 30, while the Soret term is on, of an oxide that is
-// diffused), that a run cannot take (DiffusionCoefficientProblem: below 0,
-// or a step that would leave the run crawling) is refused with a message
-// that names the coefficient, its limit and the settings that set it. A
-// refused box shows its stored value again; an accepted value is stored
-// (DiffusionStore) and shown in "scientific".
-NumericCheck DiffusionCheck(Model& m, int index, const std::string& text);
+// that is not a finite number is refused with "Illegal value entered!". A
+// liquid diffusion coefficient (boxes 1 to 15) or a Soret coefficient
+// (boxes 16 to 30) is judged as the run judges the coefficients
+// (DiffusionProblem) with every box as it would stand with this value, the
+// Soret switch as it stands, on the column in memory where it has a computed
+// state (else only a coefficient below 0 is refused): refused with the
+// run's message where the run would refuse them and this box's oxide is the
+// one named, or where the coefficients as they stand are taken. So the
+// answer does not follow the order in which the boxes are typed, and a
+// Soret coefficient typed while the Soret term is off is taken (it is
+// judged when the switch is ticked and at OK). A refused box shows its
+// stored value again; an accepted value is stored (DiffusionStore) and
+// shown in "scientific".
+NumericCheck DiffusionCheck(Model& m, int index, const std::string& typed);
+
+// After the Soret switch is ticked: the run's refusal of the coefficients
+// as they stand with the Soret term on, to be told; empty where the run takes
+// them or the switch is clear.
+std::optional<std::string> SoretSwitchNote(const Model& m);
+
+// OK's check: the run's refusal of the coefficients as they stand, to be
+// told; OK then writes nothing and the window stays. Empty where the run
+// takes them.
+std::optional<std::string> DiffusionOkRefusal(const Model& m);
 
 // The instruction label: six paragraphs separated by an empty line.
 std::string DiffusionInstructions();

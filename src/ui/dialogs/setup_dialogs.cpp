@@ -123,8 +123,11 @@ DiffusionDialog::DiffusionDialog(Model& m, Prompts& prompts, QWidget* parent)
   right->addLayout(extra);
   chkUseSoret_ = new QCheckBox(Q("Include Soret diffusion"), this);
   chkUseSoret_->setObjectName(Q("chkUseSoret"));
-  connect(chkUseSoret_, &QCheckBox::clicked, this,
-          [this] { m_.fields.SetupDiffusionForm.chkUseSoret = ClickedState(chkUseSoret_); });
+  connect(chkUseSoret_, &QCheckBox::clicked, this, [this] {
+    m_.fields.SetupDiffusionForm.chkUseSoret = ClickedState(chkUseSoret_);
+    if (const std::optional<std::string> note = SoretSwitchNote(m_))
+      prompts_.Message(this, ShownText(*note), MessageIcon::Exclamation);
+  });
   right->addWidget(chkUseSoret_);
   right->addStretch();
   auto* buttons = new QHBoxLayout;
@@ -160,6 +163,10 @@ void DiffusionDialog::Refresh() {
 }
 
 void DiffusionDialog::cmdOK_Click() {
+  if (const std::optional<std::string> refusal = DiffusionOkRefusal(m_)) {
+    prompts_.Message(this, ShownText(*refusal), MessageIcon::Exclamation);
+    return;
+  }
   try {
     UpdateSetupFile(m_, m_.program.AppPath);
   } catch (const std::exception& e) {
