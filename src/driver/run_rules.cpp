@@ -138,6 +138,24 @@ double CarriedStep(const Model& m, const StepSettings& s, double dt, DiffusionBi
   return dt > longest ? longest : dt;
 }
 
+// Whether a compacting pass whose pile top is within one node of its bottom
+// ends the run: with the farfield skipped neither end of the column cools.
+bool StillPileEndsTheRun(const Model& m) {
+  const auto& b = m.settings.boundary;
+  return m.fields.MainForm.chkSkipFarfield == kChecked && ValueOf(b.BottomCoolRate) == 0.0 &&
+         ValueOf(b.TopCoolRate) == 0.0;
+}
+
+// The largest of |VLiquid(i)| and |VSolid(i)| over lo..hi (0 when none).
+double FastestPileVelocity(const Array1<double>& VLiquid, const Array1<double>& VSolid, int lo, int hi) {
+  double vmax = 0.0;
+  for (int i = lo; i <= hi; ++i) {
+    if (std::fabs(VLiquid(i)) > vmax) vmax = std::fabs(VLiquid(i));
+    if (std::fabs(VSolid(i)) > vmax) vmax = std::fabs(VSolid(i));
+  }
+  return vmax;
+}
+
 // A step (s) as a message shows it.
 std::string Seconds(double dt) { return FormatNumber(dt, "scientific") + " s"; }
 
@@ -193,7 +211,7 @@ StepSettings StartStepSettings(const Model& m) {
 }
 
 StepSettings StartStepSettings(const Model& m, const DiffusionSettings& d, bool soret) {
-  return {d, soret, 1, ReadCompactionParameters(m.fields.CompactForm)};
+  return {d, soret, 1, ReadCompactionParameters(m.fields.CompactForm), PileVelocitySource::FirstPass};
 }
 
 std::string StepRuleText(StepRule rule) {
@@ -246,14 +264,24 @@ StepMeasure MeasureTimeStep(const Model& m, const StepSettings& s) {
     }
     r.rule = r.base;
   } else {
-    // The velocities of the pile as CompactPile left them; a pile whose top
-    // is within one node of its bottom has none.
+    // The velocities of the pile; a pile whose top is within one node of its
+    // bottom has none.
     double vmax = 0.0;
-    if (c.TopNode - s.bottom > 1) {
-      for (int i = s.bottom; i <= c.TopNode; ++i) {
-        if (std::fabs(c.VLiquid(i)) > vmax) vmax = std::fabs(c.VLiquid(i));
-        if (std::fabs(c.VSolid(i)) > vmax) vmax = std::fabs(c.VSolid(i));
+    if (s.pile == PileVelocitySource::AsHeld) {
+      // As CompactPile has just written them.
+      if (c.TopNode - s.bottom > 1) vmax = FastestPileVelocity(c.VLiquid, c.VSolid, s.bottom, c.TopNode);
+    } else if (c.TopNode - s.bottom <= 1) {
+      // A first pass computes none, and may end the run instead.
+      if (StillPileEndsTheRun(m)) {
+        r.set = false;
+        return r;
       }
+    } else {
+      // As a first pass computes them, with CompactPile's own solve.
+      CompactionWork w;
+      FindCompactingPile(m, w);
+      if (SolvePileVelocities(m, s.compaction, w))
+        vmax = FastestPileVelocity(w.VLiquid, w.VSolid, w.BottomNode, w.TopNode);
     }
     if (vmax == 0.0) {
       const double delta = CompactionLengthCm(s.compaction);
@@ -424,7 +452,6 @@ void SetUpGasVelocity(Model& m) {
 StepChoice ChooseTimeStep(Model& m) {
   ColumnState& c = m.col;
   const int N = c.NumNodes;
-  const auto& b = m.settings.boundary;
   const auto& main = m.fields.MainForm;
 
   // What the rules write: the liquid velocities of the infiltration, the
@@ -436,8 +463,7 @@ StepChoice ChooseTimeStep(Model& m) {
   } else if (c.TopNode - m.run.BottomNode <= 1) {
     c.VLiquid.Resize(Bounds(1, N));
     c.VSolid.Resize(Bounds(1, N));
-    if (main.chkSkipFarfield == kChecked && ValueOf(b.BottomCoolRate) == 0.0 &&
-        ValueOf(b.TopCoolRate) == 0.0) {
+    if (StillPileEndsTheRun(m)) {
       m.host().ShowMessage(
           "Compacting top within 1 node of bottom and \r\n   cooling rates = 0.0... aborting the "
           "calculation!",

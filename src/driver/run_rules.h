@@ -54,24 +54,35 @@ double StartNodeSpacing(const Model& m);
 
 // --- the step of the run's rules ------------------------------------------------
 
+// Where the step of a compacting pass takes the pile's velocities from.
+enum class PileVelocitySource {
+  AsHeld,    // as the column holds them: CompactPile has just written them (the run's own pass)
+  FirstPass  // as the first pass of a run started now computes them, through CompactPile's own
+             // solve, writing nothing (the checks of Start and of the dialogs)
+};
+
 // What the step of a pass is measured with besides the column: the liquid
 // diffusion coefficients (MassD's diagonal, SoretCoef, MBOxide: the stored
 // ones, or those being typed in their place), the Soret switch, the first
-// moving node and the compaction parameters whose compaction length the
-// rules use.
+// moving node, the compaction parameters (whose compaction length the rules
+// use, and with which a first pass solves the pile's velocities) and where
+// the pile's velocities come from.
 struct StepSettings {
   const DiffusionSettings& diffusion;
   bool soret = false;
   int bottom = 1;
   CompactionParameters compaction;
+  PileVelocitySource pile = PileVelocitySource::AsHeld;
 };
 
 // Those of the run going on: the stored coefficients and Soret switch,
-// BottomNode, the compaction parameters set at the run's start.
+// BottomNode, the compaction parameters set at the run's start, the pile's
+// velocities as CompactPile has just written them.
 StepSettings RunStepSettings(const Model& m);
 // Those a run started now steps with: the coefficients d (the stored ones
 // when not given) and the Soret switch `soret`, node 1, the compaction
-// parameters the start takes from the compaction boxes.
+// parameters the start takes from the compaction boxes, the pile's
+// velocities as its first pass computes them.
 StepSettings StartStepSettings(const Model& m);
 StepSettings StartStepSettings(const Model& m, const DiffusionSettings& d, bool soret);
 
@@ -107,14 +118,22 @@ struct StepMeasure {
 // The step of a pass on the column as it stands, without writing anything:
 // under infiltration from the fastest liquid, FluxRate / FLiq (or the
 // largest diffusion coefficient of s when advection is skipped or there is
-// no flux); under compaction from the fastest velocity of the pile over
-// s.bottom..TopNode as the column holds it (CompactPile writes it), or the
+// no flux); under compaction from the fastest velocity of the pile, or the
 // time scale, or the bottom cooling rate, cut so that no driven end moves by
 // more than m x 5 K; then cut so that conduction moves no node of the column
 // by more than m x 5 K; then limited by column growth. Last, while the
 // chemical diffusion runs, that step kept within what it carries with the
-// coefficients of s (LongestStepOf over s.bottom..NumNodes). A rule that
-// fails (a zero liquid fraction, a compaction length of 0) raises SysError.
+// coefficients of s (LongestStepOf over s.bottom..NumNodes).
+//
+// The pile's velocities: as the column holds them over s.bottom..TopNode
+// (s.pile AsHeld: CompactPile has just written them), or as a first pass
+// computes them (FirstPass): none where the pile top is within one node of
+// s.bottom (and no step where the pass then ends the run, the farfield
+// skipped and neither end cooling), else those of CompactPile's solve with
+// s.compaction on the column as it stands.
+//
+// A rule that fails (a zero liquid fraction, a compaction length of 0, a
+// solve of the pile's velocities that fails) raises SysError.
 StepMeasure MeasureTimeStep(const Model& m, const StepSettings& s);
 
 // --- the liquid diffusion coefficients a run takes ----------------------------
@@ -143,7 +162,8 @@ struct CoefficientProblem {
 // (MeasureTimeStep), named by the coefficient that binds: its diffusion
 // coefficient, or its Soret coefficient where that binds and can lift the
 // cap alone. Empty where the run can take them, and where the step cannot
-// be measured (a rule that fails: the run reports that itself).
+// be measured (a rule that fails, a solve of the pile's velocities that
+// fails: the run reports that itself; a compacting pass that ends the run).
 std::optional<CoefficientProblem> DiffusionProblem(const Model& m, const StepSettings& s, bool measured);
 
 // --- once per run ---------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "driver/initial_state.h"
 #include "driver/run_loop.h"
@@ -367,6 +368,42 @@ TEST(RunLimitsTest, StartUnderCompactionRefusesParametersWithoutATimeStep) {
     EXPECT_EQ(x.host.messages[0].text.rfind(c.message, 0), 0u) << x.host.messages[0].text;
     EXPECT_EQ(testing::ReadFile(x.SetupFile()), setupBefore);
     EXPECT_FALSE(fs::exists(x.program.path / "ZVlog.txt"));
+  }
+}
+
+// Under compaction a check measures the step the first pass takes: the
+// pile's velocities as that pass computes them, not as the column holds
+// them (none after an initial state, where the time scale's rule gave 2.5e5
+// s against the pass's 2.3e8 s; the last pass's after a halt). The example
+// with neither end cooling, so that the pile's velocities set the step.
+TEST(RunLimitsTest, UnderCompactionTheChecksMeasureTheFirstPassesStep) {
+  ExampleColumn x("limits-pile-step");
+  Model& m = x.model;
+  SetOption(m, RunConstraintOption::Compact, true);
+  m.settings.boundary.BottomCoolRate = 0.0;
+  m.settings.boundary.TopCoolRate = 0.0;
+  m.settings.diffusion.MassD(kMgO, kMgO) = 1e-5;
+  ASSERT_TRUE(CmdFindInitial(m).Succeeded) << x.host.status;
+  // The run's own measure of its first pass, once the pass has chosen its step.
+  std::optional<StepMeasure> pass;
+  RunServices services = DefaultRunServices();
+  services.Advect = [&pass, advect = services.Advect](Model& model) {
+    if (!pass) pass = MeasureTimeStep(model, RunStepSettings(model));
+    advect(model);
+  };
+  for (const char* when : {"after Find Init. Eq.", "after a halt"}) {
+    SCOPED_TRACE(when);
+    const StepMeasure check = MeasureTimeStep(m, StartStepSettings(m));
+    pass.reset();
+    x.host.haltPass = m.run.Iteration + 1;
+    ASSERT_EQ(CmdStart(m, services).Outcome, RunOutcome::Halted);
+    ASSERT_TRUE(pass);
+    EXPECT_EQ(pass->capped, m.settings.boundary.TimeStep);
+    EXPECT_EQ(pass->base, StepRule::PileVelocity);
+    EXPECT_EQ(check.base, pass->base);
+    EXPECT_EQ(check.rule, pass->rule);
+    EXPECT_EQ(check.rules, pass->rules);
+    EXPECT_EQ(check.capped, pass->capped);
   }
 }
 

@@ -383,6 +383,64 @@ TEST_F(RunRulesTest, ConductionMovesNoNodeMoreThanFiveKelvin) {
   EXPECT_GE(largest, 0.98 * 0.5);
 }
 
+// Under compaction a check judges the coefficients on the step the first
+// pass takes, and that pass may set none from the pile: with the pile top
+// within one node of the bottom it computes no velocities and, with the
+// farfield skipped and neither end cooling, ends the run; a solve of the
+// pile's velocities that fails the pass reports. Then the check judges
+// nothing, so MgO at 1e10 cm2/s, which crawls on any step, is not refused;
+// with the bottom cooling the pass steps on the time scale and the check
+// refuses it. Five nodes of 10 cm with liquid fractions 1.0, 0.8, 0.6, 0.6,
+// 0.6 (a contrast of 0.25 at node 2).
+TEST_F(RunRulesTest, TheChecksJudgeNothingWhereTheFirstCompactingPassTakesNoStep) {
+  LoadDatabase(m);
+  Column(5, 10.0);
+  PileWithoutVelocities(1e10);
+  ColumnState& c = m.col;
+  const double fliq[] = {1.0, 0.8, 0.6, 0.6, 0.6};
+  for (int i = 1; i <= 5; ++i) {
+    c.FLiq(i) = fliq[i - 1];
+    c.MassLiq(i) = 100.0 * fliq[i - 1];
+    c.MassSolid(i) = 100.0 - c.MassLiq(i);
+    c.LiqDensity(i) = 2.7;
+    c.SolidDensity(i) = 3.0;
+    c.RhoGas(i) = 1.0;
+    c.LiqViscosity(i) = 300.0;
+  }
+  c.PileTop = 45.0;
+  m.fields.MainForm.chkSkipFarfield = kChecked;
+  m.fields.MainForm.chkSkipTDiffusion = kChecked;
+  m.settings.boundary.BottomCoolRate = 0.0;
+  m.settings.boundary.TopCoolRate = 0.0;
+  auto& d = m.settings.diffusion;
+  d.MBOxide = kSiO2;
+  d.MassD(kMgO, kMgO) = 1e10;
+  const auto check = [&] { return DiffusionProblem(m, StartStepSettings(m), true); };
+
+  // The pile top within one node of the bottom, neither end cooling: the
+  // pass ends the run.
+  ASSERT_EQ(c.TopNode, 2);
+  EXPECT_FALSE(MeasureTimeStep(m, StartStepSettings(m)).set);
+  EXPECT_FALSE(check());
+  EXPECT_EQ(ChooseTimeStep(m), StepChoice::CompactionEnd);
+  // The bottom cooling: the time scale's step, on which MgO crawls.
+  m.settings.boundary.BottomCoolRate = -1e-5;
+  EXPECT_EQ(MeasureTimeStep(m, StartStepSettings(m)).base, StepRule::CompactionTimeScale);
+  EXPECT_TRUE(check());
+  EXPECT_EQ(ChooseTimeStep(m), StepChoice::Chosen);
+
+  // A pile of five nodes whose solve fails on a solid density of 0: the pass
+  // reports it and steps on the time scale; the check judges nothing.
+  c.TopNode = 5;
+  c.SolidDensity(3) = 0.0;
+  EXPECT_THROW(MeasureTimeStep(m, StartStepSettings(m)), SysError);
+  EXPECT_FALSE(check());
+  tm.host.eventLog.clear();
+  EXPECT_EQ(ChooseTimeStep(m), StepChoice::Chosen);
+  EXPECT_NE(tm.host.eventLog.find("Division by zero error in subroutine Compact Pile."), std::string::npos)
+      << tm.host.eventLog;
+}
+
 TEST_F(RunRulesTest, GrowthLimitsTheStepToATenthOfTheColumn) {
   Column(10, 10.0);
   m.col.ColumnLengthV = 100.0;

@@ -9,10 +9,12 @@
 #include <QApplication>
 #include <QTest>
 #include <array>
+#include <cstdio>
 #include <filesystem>
 
 #include "database/database.h"
 #include "driver/run_loop.h"
+#include "driver/run_rules.h"
 #include "files/output_file.h"
 #include "files/setup_commands.h"
 #include "files/setup_file.h"
@@ -20,6 +22,7 @@
 #include "state/field_rules.h"
 #include "support/basalt_column.h"
 #include "support/test_model.h"
+#include "transport/mass_diffusion.h"
 #include "ui/dialogs/settings_rules.h"
 #include "ui/mainwindow/program.h"
 
@@ -152,6 +155,81 @@ TEST(SetupDialogRules, TheDiffusionCheckDoesNotFollowTheOrderOfTyping) {
   p.host.haltPass = 2;
   EXPECT_EQ(CmdStart(m).Outcome, RunOutcome::Halted);
   EXPECT_EQ(m.run.Iteration, 2);
+}
+
+// Under compaction the dialog's check, Start and the first pass take or
+// refuse alike a coefficient a hair either side of the crawl limit that the
+// first pass's own numbers set: the longest step MgO carries on its column
+// (LongestOxideStep: dz^2 / D times what the column's contrast allows) is
+// a thousandth of the pass's rules' step R where D* = D0 x 1000 x (the
+// longest step at D0) / R. The example with neither end cooling, so that
+// the pile's velocities set R (2.3e8 s; a check that read the velocities as
+// the column held them after Find Init. Eq. measured the time scale's
+// 2.5e5 s instead, and took both coefficients).
+TEST(SetupDialogRules, UnderCompactionTheCheckStartAndTheFirstPassAgreeAtTheCrawlLimit) {
+  const auto compactingExample = [](ExampleProgram& p) {
+    Model& m = p.model;
+    SetOption(m, RunConstraintOption::Compact, true);
+    m.settings.boundary.BottomCoolRate = 0.0;
+    m.settings.boundary.TopCoolRate = 0.0;
+    m.settings.diffusion.MassD(kMgO, kMgO) = 1e-6;
+    ASSERT_TRUE(CmdFindInitial(m).Succeeded) << p.host.status;
+  };
+  const double sides[] = {1.0 - 1e-6, 1.0 + 1e-6};  // times the limit
+
+  // The first pass's numbers, once it has chosen its step, and its ratio
+  // of the rules' step to the capped step with either coefficient.
+  double limit = 0.0;
+  bool passRefuses[2] = {};
+  {
+    ExampleProgram p("crawl-limit-pass");
+    compactingExample(p);
+    RunServices services = DefaultRunServices();
+    services.Advect = [&, advect = services.Advect](Model& m) {
+      if (limit == 0.0) {
+        double& mgo = m.settings.diffusion.MassD(kMgO, kMgO);
+        const double D0 = mgo;
+        const StepMeasure step = MeasureTimeStep(m, RunStepSettings(m));
+        EXPECT_EQ(step.base, StepRule::PileVelocity);
+        EXPECT_EQ(step.binding.oxide, kMgO);
+        const double carried = LongestOxideStep(D0, 0.0, m.col.NodeSpacing, step.binding.contrast, 0.0);
+        limit = D0 * kSlowestDiffusionStep * carried / step.rules;
+        for (int side = 0; side < 2; ++side) {
+          mgo = limit * sides[side];
+          const StepMeasure at = MeasureTimeStep(m, RunStepSettings(m));
+          passRefuses[side] = at.capped < at.rules / kSlowestDiffusionStep;
+        }
+        mgo = D0;
+      }
+      advect(m);
+    };
+    p.host.haltPass = 1;
+    ASSERT_EQ(CmdStart(p.model, services).Outcome, RunOutcome::Halted);
+  }
+  ASSERT_GT(limit, 0.0);
+  EXPECT_FALSE(passRefuses[0]);
+  EXPECT_TRUE(passRefuses[1]);
+
+  // The dialog's check and Start on the column of Find Init. Eq.
+  for (int side = 0; side < 2; ++side) {
+    const double D = limit * sides[side];
+    SCOPED_TRACE(D);
+    ExampleProgram p("crawl-limit-check");
+    compactingExample(p);
+    Model& m = p.model;
+    char typed[32];
+    std::snprintf(typed, sizeof typed, "%.17g", D);
+    const NumericCheck r = DiffusionCheck(m, kMgO, typed);
+    EXPECT_EQ(r.accepted, !passRefuses[side]) << r.note;
+    m.settings.diffusion.MassD(kMgO, kMgO) = D;
+    p.host.messages.clear();
+    p.host.haltPass = 1;
+    EXPECT_EQ(CmdStart(m).Outcome, passRefuses[side] ? RunOutcome::InputRefused : RunOutcome::Halted);
+    if (passRefuses[side]) {
+      ASSERT_EQ(p.host.messages.size(), 1u);
+      EXPECT_EQ(p.host.messages[0].text.rfind(r.note, 0), 0u) << p.host.messages[0].text;
+    }
+  }
 }
 
 // A Soret coefficient typed while the Soret term is off is judged when the
