@@ -41,7 +41,8 @@ const std::array<MiscBox, 18> kMiscBoxes = {{
     {"Thermal farfield relative thickness", {0.0, 3.0}},
     {"Initial T of the top farfield (C)", {0.0, 2500.0}},
     {"Initial T of the bottom farfield (C)", {}},
-    {"# iterations between equilibration", {}},
+    // Every pass takes it as a whole number of 32 bits.
+    {"# iterations between equilibration", {kLongLowest, kLongHighest}},
 }};
 
 constexpr const char* kCompactBoxNames[7] = {

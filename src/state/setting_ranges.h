@@ -24,8 +24,9 @@ struct ValueRange {
   std::string Text() const;
 };
 
-// The miscellaneous settings, boxes 0 to 17 (boxes 6, 7, 8, 16 and 17 take
-// every number), and the caption of each box's field.
+// The miscellaneous settings, boxes 0 to 17 (boxes 6, 7, 8 and 16 take
+// every number, box 17 every number the run can count its passes to), and
+// the caption of each box's field.
 ValueRange MiscBoxRange(int index);
 std::string MiscBoxName(int index);
 // The caption of compaction box 0 to 6.

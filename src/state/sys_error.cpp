@@ -42,7 +42,7 @@ int CInt(double x) {
 long CLng(double x) {
   if (!std::isfinite(x)) ThrowSysError(SysErrorKind::Overflow);
   const double r = std::nearbyint(x);
-  if (r < -2147483648.0 || r > 2147483647.0) ThrowSysError(SysErrorKind::Overflow);
+  if (r < kLongLowest || r > kLongHighest) ThrowSysError(SysErrorKind::Overflow);
   return static_cast<long>(r);
 }
 

@@ -101,7 +101,10 @@ inline double Finite(double x) {
 // Conversion of a real to a 16-bit integer (rounded half to even), as a
 // count or index taken from a real value; out of range raises "Overflow".
 int CInt(double x);
-// The same to 32 bits.
+// The same to 32 bits: a value that rounds outside kLongLowest ..
+// kLongHighest raises "Overflow".
+inline constexpr double kLongLowest = -2147483648.0;
+inline constexpr double kLongHighest = 2147483647.0;
 long CLng(double x);
 
 }  // namespace zelvane

@@ -274,6 +274,13 @@ TEST_F(SetupRangesTest, EachRangedSettingOfTheFileIsNamed) {
       {0, "", "", {}},
       {152, "1", "0", {"  Record save interval (Setup Miscellaneous) is 0, accepted 1 to 100"}},
       {153, "1.00", "-11", {"  Vapor velocity parameter (Setup Miscellaneous) is -11, accepted -10 to 100"}},
+      // Every pass counts to it as a whole number of 32 bits: one more and
+      // the first pass would end in an overflow.
+      {158,
+       "1",
+       "2147483648",
+       {"  # iterations between equilibration (Setup Miscellaneous) is 2147483648, accepted -2147483648 to "
+        "2147483647"}},
       {156,
        "1150.00",
        "2600.00",
