@@ -240,7 +240,7 @@ TEST_F(KeyboardSetupTest, MiscSettings) {
                     {"cmdOK", nullptr, Qt::Key_Escape, nullptr, "cmdOK"},
                 });
   EXPECT_EQ(w.Box(2)->text(), "100.00");  // checked before OK
-  EXPECT_EQ(w.Box(11)->text(), "1.00");
+  EXPECT_EQ(w.Box(11)->text(), "1");  // the refused 0 left the stored interval
 
   ExpectAccessKeys(w, {{'C', "optionBottomAccum"},
                        {'D', "optionDisplace"},

@@ -23,23 +23,31 @@ TEST_F(CompactFormTest, ShowsTheScalesOfTheLoadTexts) {
   EXPECT_EQ(F().windowTitle(), " Setup Compaction Parameters");
 }
 
-TEST_F(CompactFormTest, ChecksRewriteOrFallBack) {
+// A refused entry leaves the stored setting: the box shows it again.
+TEST_F(CompactFormTest, ChecksRewriteOrKeepTheStoredValue) {
   Type(F().Box(1), "2");
   EXPECT_EQ(F().Box(1)->text(), "2.0000");
   EXPECT_TRUE(Messages().isEmpty());
   Type(F().Box(1), "-0.1");
-  EXPECT_EQ(F().Box(1)->text(), "0.001");
+  EXPECT_EQ(F().Box(1)->text(), "2.0000");
   EXPECT_EQ(Messages(), QStringList{"Illegal value entered!"});
   EXPECT_EQ(prompts.beeps, 1);
+  Type(F().Box(0), "0.8");
   Type(F().Box(0), "abc");
-  EXPECT_EQ(F().Box(0)->text(), "0.95");
-  EXPECT_EQ(M().fields.CompactForm.txtbxInput(0).Text(), "0.95");
+  EXPECT_EQ(F().Box(0)->text(), "0.80");
+  EXPECT_EQ(M().fields.CompactForm.txtbxInput(0).Text(), "0.80");
   Messages();
   // A zero liquid viscosity would leave the length and velocity scales
-  // undefined: refused with the setting named, the fallback shown, the
+  // undefined: refused with the setting named, the stored value shown, the
   // scales kept.
+  Type(F().Box(4), "12");
+  EXPECT_EQ(F().LengthScale()->text(), "75.00");  // 0.03 cm x (0.0015 x 5e15 / 120)^0.5 / 100
   Type(F().Box(4), "0");
-  EXPECT_EQ(F().Box(4)->text(), "11.00");
+  EXPECT_EQ(F().Box(4)->text(), "12.00");
+  EXPECT_EQ(M().fields.CompactForm.txtbxInput(4).Text(), "12.00");
+  Messages();
+  Type(F().Box(4), "11");
+  Type(F().Box(4), "0");
   EXPECT_EQ(
       Messages(),
       QStringList{"Illegal value entered!\nLiquid viscosity (Pa s) (Setup Compaction) must be above 0."});
@@ -79,19 +87,27 @@ class MiscFormTest : public DialogTest {
   }
 };
 
-TEST_F(MiscFormTest, FallbackTexts) {
+// A refused entry leaves the stored setting (what the box showed before it
+// was typed), which the setup file then keeps.
+TEST_F(MiscFormTest, ARefusedEntryKeepsTheStoredValue) {
   struct Case {
     int box;
     const char* typed;
-    const char* shown;
-  } cases[] = {{11, "", "1.00"},     {2, "2600", "2500.00"}, {15, "2500.01", "300.00"}, {15, "-1", "300.00"},
-               {9, "0.10x", "1.00"}, {4, "-1", "0.00"},      {0, "1", "0.60"}};
+  } cases[] = {{11, ""},     {2, "2600"},        {15, "2500.01"}, {15, "-1"},
+               {9, "0.10x"}, {9, "1.5"},         {4, "-1"},       {0, "1"},
+               {6, "abc"},   {17, "2147483648"}, {17, "3e9"},     {17, "-2147483649"}};
   for (const auto& c : cases) {
+    const std::string stored = M().fields.MiscForm.tbInput(c.box).Text();
     Type(F().Box(c.box), QString::fromLatin1(c.typed));
-    EXPECT_EQ(F().Box(c.box)->text(), c.shown) << c.box << " " << c.typed;
-    EXPECT_EQ(M().fields.MiscForm.tbInput(c.box).Text(), c.shown);
+    EXPECT_EQ(F().Box(c.box)->text().toStdString(), stored) << c.box << " " << c.typed;
+    EXPECT_EQ(M().fields.MiscForm.tbInput(c.box).Text(), stored);
     EXPECT_EQ(Messages(), QStringList{"Illegal value entered!"}) << c.box;
   }
+  // The edges of what a pass counts to, as whole numbers of 32 bits.
+  Type(F().Box(17), "2147483647");
+  EXPECT_EQ(F().Box(17)->text(), "2147483647");
+  Type(F().Box(17), "-2147483648");
+  EXPECT_EQ(F().Box(17)->text(), "-2147483648");
   Type(F().Box(2), "-100");
   EXPECT_EQ(F().Box(2)->text(), "-100.00");
   Type(F().Box(16), "9999");
@@ -117,12 +133,12 @@ TEST_F(MiscFormTest, FarfieldThicknessMessagesAndBoxes) {
   Type(F().Box(14), "1");
   Messages();
   Type(F().Box(14), "4");
-  EXPECT_EQ(F().Box(14)->text(), "0.00");
-  EXPECT_TRUE(F().Box(15)->isEnabled());  // a refusal does not change the enabling
+  EXPECT_EQ(F().Box(14)->text(), "1");  // refused: the stored thickness stays
+  EXPECT_TRUE(F().Box(15)->isEnabled());
   const QStringList m = Messages();
   ASSERT_EQ(m.size(), 2);
   EXPECT_EQ(m[0], "Illegal value entered!");
-  EXPECT_TRUE(m[1].startsWith("Farfield thickness set to 0 ..."));
+  EXPECT_TRUE(m[1].startsWith("Farfield thickness set to 1 ..."));
 }
 
 TEST_F(MiscFormTest, CoolingRateAndGasVelocityReachTheMainWindow) {

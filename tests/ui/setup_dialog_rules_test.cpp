@@ -270,16 +270,24 @@ TEST(SetupDialogRules, CompactCheckRefusesParametersWithoutScales) {
     const char* shown;
     const char* message;
   };
+  // A refused text leaves the box's stored text (the texts at load).
   const Case cases[] = {
-      {4, "0", false, "11.00", "Liquid viscosity (Pa s) (Setup Compaction) must be above 0."},
+      {4, "0", false, "11.0", "Liquid viscosity (Pa s) (Setup Compaction) must be above 0."},
       {5, "0", false, "0.0015", "Permeability constant (Ko) (Setup Compaction) must be above 0."},
-      {3, "1e308", false, "5.00e14",
+      {3, "1e308", false, "5e14",
        "The compaction length of Setup Compaction is not a finite number above 0 "
        "with "
        "Solid 'compaction' viscosity (Pa s) (Setup Compaction) at 1E+308"},
+      // The value in force is the box's two decimals: 0.004 mm would be a
+      // grain radius of 0, which the run refuses; 0.005 is kept as 0.01.
+      {2, "0.004", false, "0.3",
+       "Grain radius (mm) (Setup Compaction) must be above 0. 0.004 is kept as 0.00 in this box."},
+      {6, "1e-100", false, "0.3",
+       "Density difference (g/cc) (Setup Compaction) must be above 0. 1e-100 is kept as 0.00 in this box."},
+      {4, "0.005", true, "0.01", ""},
       {2, "0.6", true, "0.60", ""},
       {1, "0", true, "0.0000", ""},  // the liquid fractions take 0
-      {1, "-0.1", false, "0.001", ""},
+      {1, "-0.1", false, "0.0000", ""},
       {6, "", true, "", ""},  // an emptied box stays empty; the run refuses it
   };
   for (const Case& c : cases) {

@@ -12,11 +12,6 @@ namespace zelvane::ui {
 
 namespace {
 
-// The fallback texts of a refused entry (boxes 6 and 7 show the stored rate).
-constexpr std::array<const char*, kMiscBoxes> kMiscFallback = {
-    "0.60", "0.01", "2500.00", "2500.00", "0.00", "0.00", "",       "",       "0.01",
-    "1.00", "0.10", "1.00",    "1.00",    "0.90", "0.00", "300.00", "300.00", "1.00"};
-
 OptionalValue& CoolRate(Model& m, int index) {
   return index == 6 ? m.settings.boundary.TopCoolRate : m.settings.boundary.BottomCoolRate;
 }
@@ -53,40 +48,39 @@ NumericCheck MiscCheck(Model& m, int index, const std::string& typed) {
   auto& box = m.fields.MiscForm.tbInput(index);
   std::string text = typed.empty() ? std::string("0.00") : typed;
   const std::optional<double> value = ParseNumber(text);
-  if (!value || !std::isfinite(*value) || !MiscBoxRange(index).Holds(*value)) {
-    const std::string fallback = (index == 6 || index == 7)
-                                     ? FormatNumber(ValueOf(CoolRate(m, index)) * 86400.0, "#0.00000")
-                                     : kMiscFallback[static_cast<std::size_t>(index)];
-    box.Set(fallback);
-    return {false, fallback};
-  }
+  // A refused entry leaves the setting as it was.
+  if (!value || !std::isfinite(*value) || !MiscBoxRange(index).Holds(*value)) return {false, box.Text()};
   const double v = *value;
-  switch (index) {
+  switch (index) {  // the box's pattern
     case 1:
       text = FormatNumber(v, "scientific");
       break;
     case 6:
-    case 7: {
-      OptionalValue& rate = CoolRate(m, index);
-      rate = v / 86400.0;
-      text = FormatNumber(*rate * 86400.0, "0.00000");
-      (index == 6 ? m.fields.MainForm.lblTopCoolRate : m.fields.MainForm.lblBottomCoolRate) =
-          FormatNumber(*rate * 86400.0, "#0.00000");
-      break;
-    }
-    case 12:
-      GasVelocityLabel(m, v);
+    case 7:
+      text = FormatNumber(v / 86400.0 * 86400.0, "0.00000");
       break;
     case 14:
       text = std::to_string(static_cast<int>(std::nearbyint(v)));
       break;
     case 9:
     case 11:
+    case 12:
     case 17:
       break;  // kept as typed
     default:
       text = FormatNumber(v, "fixed");
       break;
+  }
+  // The value in force is the one the box keeps: judged too.
+  if (const std::optional<double> kept = ParseNumber(text); !kept || !MiscBoxRange(index).Holds(*kept))
+    return {false, box.Text()};
+  if (index == 6 || index == 7) {
+    OptionalValue& rate = CoolRate(m, index);
+    rate = v / 86400.0;
+    (index == 6 ? m.fields.MainForm.lblTopCoolRate : m.fields.MainForm.lblBottomCoolRate) =
+        FormatNumber(*rate * 86400.0, "#0.00000");
+  } else if (index == 12) {
+    GasVelocityLabel(m, v);
   }
   box.Set(text);
   if (index == 6 || index == 7 || index == 12) m.host().RefreshRunLabels();
@@ -124,8 +118,6 @@ bool MiscFarfieldChanged(const Model& m) {
 }
 
 namespace {
-constexpr std::array<const char*, kCompactBoxes> kCompactFallback = {"0.95",  "0.001",  "0.30", "5.00e14",
-                                                                     "11.00", "0.0015", "0.30"};
 
 // Whether every scale box (2..6) but `index` holds a number in its range, so
 // that the scales depend on box `index` alone being sound.
@@ -141,31 +133,36 @@ bool OtherScaleBoxesHoldValues(const CompactFormFields& form, int index) {
 
 NumericCheck CompactCheck(CompactFormFields& form, int index, const std::string& text) {
   auto& box = form.txtbxInput(index);
-  const std::optional<double> value = ParseNumber(text);
-  if (!text.empty() &&
-      (!value || !std::isfinite(*value) || (index < 2 && !CompactBoxRange(index).Holds(*value)))) {
-    box.Set(kCompactFallback[static_cast<std::size_t>(index)]);
-    return {false, box.Text()};
+  // A refused entry leaves the setting as it was.
+  const NumericCheck refused{false, box.Text()};
+  const std::optional<double> typed = ParseNumber(text);
+  if (!text.empty() && (!typed || !std::isfinite(*typed))) return refused;
+  // The value in force is the one the box keeps, in its pattern: that is
+  // the value judged.
+  std::string shown;
+  std::optional<double> value;
+  if (typed) {
+    const char* pattern = index == 1 ? "0.0000" : (index == 3 || index == 5) ? "scientific" : "fixed";
+    shown = FormatNumber(*typed, pattern);
+    value = ParseNumber(shown);
+    if (!value || !std::isfinite(*value)) return refused;
   }
+  const ValueRange range = CompactBoxRange(index);
+  if (value && index < 2 && !range.Holds(*value)) return refused;
   // A scale box's value outside its range, or one that leaves the compaction
   // scales undefined, is refused with the setting named. An emptied box
   // 2..6 stays empty: the run refuses to start until it holds a number.
-  const ValueRange range = CompactBoxRange(index);
   std::optional<std::string> problem;
-  if (value && index >= 2 && !range.Holds(*value))
+  if (value && index >= 2 && !range.Holds(*value)) {
     problem = CompactBoxName(index) + " (Setup Compaction) must be " + range.Text() + ".";
-  else if (value && index >= 2 && OtherScaleBoxesHoldValues(form, index))
+    if (range.Holds(*typed)) *problem += " " + text + " is kept as " + shown + " in this box.";
+  } else if (value && index >= 2 && OtherScaleBoxesHoldValues(form, index)) {
     problem = CompactionProblem(form, index, *value);
+  }
   if (problem) {
-    box.Set(kCompactFallback[static_cast<std::size_t>(index)]);
-    NumericCheck r{false, box.Text()};
+    NumericCheck r = refused;
     r.note = *problem;
     return r;
-  }
-  std::string shown;
-  if (value) {
-    const char* pattern = index == 1 ? "0.0000" : (index == 3 || index == 5) ? "scientific" : "fixed";
-    shown = FormatNumber(*value, pattern);
   }
   box.Set(shown);
   CompactForm_SetScaledValues(form);

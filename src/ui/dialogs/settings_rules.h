@@ -2,7 +2,8 @@
 // text, without any window. Their settings are the texts of their boxes in
 // the field store (MiscForm.tbInput, CompactForm.txtbxInput): a check either
 // stores the text (rewritten in the box's pattern) with its side effects, or
-// refuses it and stores the box's fixed fallback text.
+// refuses it and leaves the box's stored text as it was. The value judged is
+// the one in force: the text as the box keeps it.
 #pragma once
 
 #include <string>
@@ -17,8 +18,8 @@ namespace zelvane::ui {
 inline constexpr int kMiscBoxes = 18;  // boxes 0..17
 
 // The check of box Index (0..17): an empty text counts as "0.00"; a text that
-// is not a number or lies outside the box's range is refused and the box gets
-// its fallback text (boxes 6 and 7 the stored cooling rate in C/day). An
+// is not a number or lies outside the box's range, as typed or as the box's
+// pattern keeps it, is refused and the box keeps its stored text. An
 // accepted text is stored in the box's pattern; boxes 6 and 7 set the cooling
 // rates and their main-window labels, box 12 the gas-velocity label and its
 // tooltips (main-window labels refreshed through the host).
@@ -41,10 +42,12 @@ bool MiscFarfieldChanged(const Model& m);
 inline constexpr int kCompactBoxes = 7;  // boxes 0..6
 
 // The check of box Index (0..6): an empty text is accepted and stays empty;
-// a text that is not a number or whose value is below 0 is refused, the box
-// gets its fallback text and the scales stay. An accepted text is rewritten
-// (box 1 "0.0000", boxes 3 and 5 "scientific", the others "fixed") and the
-// three scales are recomputed (a scale that cannot be computed is empty).
+// a text is rewritten in the box's pattern (box 1 "0.0000", boxes 3 and 5
+// "scientific", the others "fixed") and that value is judged: one that is not
+// a number, lies outside the box's range or leaves the scales undefined is
+// refused, the box keeps its stored text and the scales stay (a refusal of
+// boxes 2..6 names the setting). An accepted text is stored and the three
+// scales are recomputed (a scale that cannot be computed is empty).
 NumericCheck CompactCheck(CompactFormFields& form, int index, const std::string& text);
 
 // The values of the Rovaradiz sill study, boxes 0..6.
