@@ -64,7 +64,10 @@ TEST_F(LimitsRender, RefusalsAreSeenWhole) {
   Type(c.Box(4), QStringLiteral("0"));
   name = QStringLiteral("compaction-solid-viscosity-1e308-refused");
   Type(c.Box(3), QStringLiteral("1e308"));
-  EXPECT_EQ(prompts.boxes.size(), 2u);
+  name = QStringLiteral("compaction-grain-radius-0.004-refused");
+  Type(c.Box(2), QStringLiteral("0.004"));
+  EXPECT_EQ(c.Box(2)->text(), "0.30");  // the stored radius stays
+  EXPECT_EQ(prompts.boxes.size(), 3u);
   prompts.onBox = nullptr;
 }
 

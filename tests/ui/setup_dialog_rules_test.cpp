@@ -281,9 +281,9 @@ TEST(SetupDialogRules, CompactCheckRefusesParametersWithoutScales) {
       // The value in force is the box's two decimals: 0.004 mm would be a
       // grain radius of 0, which the run refuses; 0.005 is kept as 0.01.
       {2, "0.004", false, "0.3",
-       "Grain radius (mm) (Setup Compaction) must be above 0. 0.004 is kept as 0.00 in this box."},
+       "Grain radius (mm) (Setup Compaction) must be above 0: 0.004 is kept as 0.00 in this box."},
       {6, "1e-100", false, "0.3",
-       "Density difference (g/cc) (Setup Compaction) must be above 0. 1e-100 is kept as 0.00 in this box."},
+       "Density difference (g/cc) (Setup Compaction) must be above 0: 1e-100 is kept as 0.00 in this box."},
       {4, "0.005", true, "0.01", ""},
       {2, "0.6", true, "0.60", ""},
       {1, "0", true, "0.0000", ""},  // the liquid fractions take 0

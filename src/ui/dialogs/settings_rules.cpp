@@ -154,8 +154,8 @@ NumericCheck CompactCheck(CompactFormFields& form, int index, const std::string&
   // 2..6 stays empty: the run refuses to start until it holds a number.
   std::optional<std::string> problem;
   if (value && index >= 2 && !range.Holds(*value)) {
-    problem = CompactBoxName(index) + " (Setup Compaction) must be " + range.Text() + ".";
-    if (range.Holds(*typed)) *problem += " " + text + " is kept as " + shown + " in this box.";
+    problem = CompactBoxName(index) + " (Setup Compaction) must be " + range.Text();
+    *problem += range.Holds(*typed) ? ": " + text + " is kept as " + shown + " in this box." : ".";
   } else if (value && index >= 2 && OtherScaleBoxesHoldValues(form, index)) {
     problem = CompactionProblem(form, index, *value);
   }
