@@ -477,9 +477,7 @@ void ReadSections(Model& m, SetupReader& r, double& TopT, double& BottomT, int& 
   }
   f.CompactForm.chkConstantRho = CheckState(r, "Constant density (Setup Compaction)");
   f.CompactForm.chkConstantVis = CheckState(r, "Constant viscosity (Setup Compaction)");
-  for (int p = 1; p <= kNumPhases; ++p) SetExcludeCheck(m, p, s.thermo.Excluded(p) ? kChecked : kUnchecked);
-  SetExcludeCheck(m, 8, kGreyed);
-  SetExcludeCheck(m, 9, kGreyed);
+  ShowExcludedPhases(m);
 
   // 8 miscellaneous
   auto& box = f.MiscForm.tbInput;

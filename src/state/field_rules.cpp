@@ -167,6 +167,13 @@ void ExcludeForm_Check_Click(Model& m, int Index) {
   OptionsForm_UpdateDisplay(m);
 }
 
+void ShowExcludedPhases(Model& m) {
+  auto& box = m.fields.ExcludeForm.Check;
+  for (int p = 1; p <= kNumPhases; ++p)
+    SetCheck(box(p), p == 8 || p == 9 ? kGreyed : m.settings.thermo.Excluded(p) ? kChecked : kUnchecked);
+  OptionsForm_UpdateDisplay(m);
+}
+
 void SetInflateCheck(Model& m, int state) {
   if (SetCheck(m.fields.InflationForm.chkInflate, state)) InflationForm_chkInflate_Click(m);
 }

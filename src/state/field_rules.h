@@ -56,6 +56,11 @@ void SetExcludeCheck(Model& m, int phase, int state);
 // spinel group (7, 13) or of the rhombohedral oxides (6, 12, 17) excludes the
 // other allowed members; then the activity-option display is refreshed.
 void ExcludeForm_Check_Click(Model& m, int Index);
+// The boxes show Excluded as it stands (8 and 9 greyed), as a setup file
+// lists it: the group rules are a click's, and a list read whole is not
+// re-decided by the order its boxes are set in. Then the activity-option
+// display is refreshed.
+void ShowExcludedPhases(Model& m);
 
 void SetInflateCheck(Model& m, int state);
 // The inflation label, then the source-node box is reset to the fill node

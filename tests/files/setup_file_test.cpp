@@ -382,6 +382,43 @@ TEST_F(SetupFileTest, CompactionDefaultsExclusionsAndMassBalanceOxide) {
   EXPECT_EQ(m().settings.diffusion.MassD(1, 1), 0.0);
 }
 
+// A file's excluded phases are taken as it lists them, whatever the boxes
+// held before: the spinel group (7, 13) and the rhombohedral oxides (6, 12,
+// 17) each allow one member per click, but a list read whole is not
+// re-decided by the order its boxes are set in. Read after the drip case's
+// list, the golden file's "all allowed" came back as Rhomb Oxide, Spinel and
+// Hem-Ilm excluded, and read once more as Rhomb Oxide, Mt-Usp and Ilmenite.
+TEST_F(SetupFileTest, ExcludedPhasesAreTakenAsTheFileListsThem) {
+  const auto put = [&](std::initializer_list<int> excluded) {
+    auto lines = CrLfLines(GoldenText());
+    for (int p : excluded) {
+      std::string& line = lines.at(static_cast<std::size_t>(kLineExcludedBase + p - 1));
+      line.replace(line.find("False"), 5, "True");
+    }
+    Put(CrLfText(lines));
+  };
+  const auto excluded = [&] {
+    std::vector<int> list;
+    for (int p = 1; p <= kNumPhases; ++p) {
+      if (m().settings.thermo.Excluded(p)) list.push_back(p);
+      const int box = p == 8 || p == 9 ? kGreyed : m().settings.thermo.Excluded(p) ? kChecked : kUnchecked;
+      EXPECT_EQ(m().fields.ExcludeForm.Check(p), box) << p;
+    }
+    return list;
+  };
+  put({7, 12, 13, 17});
+  ASSERT_EQ(Read(), SetupReadResult::Complete);
+  EXPECT_EQ(excluded(), (std::vector<int>{7, 8, 9, 12, 13, 17, 38}));
+  for (int again = 0; again < 2; ++again) {
+    put({});
+    ASSERT_EQ(Read(), SetupReadResult::Complete);
+    EXPECT_EQ(excluded(), (std::vector<int>{8, 9, 38})) << again;
+  }
+  put({6, 13});
+  ASSERT_EQ(Read(), SetupReadResult::Complete);
+  EXPECT_EQ(excluded(), (std::vector<int>{6, 8, 9, 13, 38}));
+}
+
 TEST_F(SetupFileTest, CoolingRatesComeFromTheMiscellaneousBoxes) {
   PutGolden({{kLineCooling, "-.5000000,.2000000,1473.15,1000.00,2.50,.000000"},
              {kLineMiscBoxBase + 6, "-1.23E-02"},
