@@ -60,8 +60,10 @@ void WriteOutput(Model& m, const std::filesystem::path& folder, OutputStart star
 // phases, farfield, gas species) are checked first. The thermal farfield and
 // the gas-species count of a block come from the block itself; a farfield
 // shape that differs from the present one is taken over by Temperature and
-// InitialTemperature. When the node count of a block differs from NumNodes,
-// every per-node array is sized anew (DimensionArrays with `farfield`).
+// InitialTemperature. When the node count of the first block differs from
+// NumNodes, every per-node array is sized anew (DimensionArrays with
+// `farfield`); a later block whose node count differs from the first block's
+// is damage (a run keeps its node count), named with its iteration and line.
 //
 // Not found: the first block is loaded, "Iteration not found!" is shown,
 // RequestedIteration becomes -1 and ErrorFlag is set. A file that cannot be

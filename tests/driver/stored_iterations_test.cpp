@@ -226,6 +226,7 @@ TEST_F(StoredIterations, NoNotFoundAndFailuresLeaveColumnAndFileAsTheyWere) {
 // loads it. The column, its run state and the output file stay as they were,
 // no question is asked, and the message names both counts. A column sized to
 // another count and back to the stored one takes the stored run as before.
+// A block of another count within the run is damage.
 TEST_F(StoredIterations, AStoredRunOfAnotherNodeCountIsNotLoaded) {
   WriteRun(3);
   const std::string file = ReadBytes(dir / kOutputFileName);
@@ -269,6 +270,45 @@ TEST_F(StoredIterations, AStoredRunOfAnotherNodeCountIsNotLoaded) {
   EXPECT_EQ(LoadStoredIteration(m, dir, "3", yes), LoadOutcome::Loaded);
   EXPECT_EQ(m.run.Iteration, 3);
   EXPECT_EQ(StoredBlocks(), (std::vector<int>{0, 1, 2, 3}));
+
+  // A run keeps its node count, so a later block of another count is damage
+  // (here block 4, of 2 nodes, after blocks 0 to 3 of 72 lines each): the
+  // reload refuses it before asking, the replay stops before it, and the
+  // column and the file stay.
+  FillColumn(m, 2, 1, 4);
+  WriteOutput(m, dir, OutputStart::Append);
+  FillColumn(m, 3, 1, 5);
+  WriteOutput(m, dir, OutputStart::Append);
+  const std::string mixed = ReadBytes(dir / kOutputFileName);
+  FillColumn(m, 3, 1, 99);
+  m.run.NeedInitial = false;
+  m.fields.MainForm.lblIteration = "99";
+  const std::string column = IterationBlockText(m);
+  const std::string damage =
+      "Iteration 4 of ZVoutput.txt is damaged at line 291: 2 nodes where the run's first block has 3 "
+      "(a run keeps its node count).\r\n";
+  host.messages.clear();
+  host.questions.clear();
+  host.answers = {true};
+  EXPECT_EQ(LoadStoredIteration(m, dir, "4", yes), LoadOutcome::Failed);
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0].text.rfind(damage, 0), 0u) << host.messages[0].text;
+  EXPECT_TRUE(host.questions.empty());
+  EXPECT_EQ(IterationBlockText(m), column);
+  EXPECT_FALSE(m.run.NeedInitial);
+  EXPECT_EQ(m.fields.MainForm.lblIteration, "99");
+  EXPECT_EQ(ReadBytes(dir / kOutputFileName), mixed);
+
+  host.messages.clear();
+  host.shown.clear();
+  ReplayOutputFile(m, dir);
+  EXPECT_EQ(host.shown, (std::vector<int>{0, 1, 2, 3}));
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0].text.rfind(damage, 0), 0u) << host.messages[0].text;
+  EXPECT_EQ(m.col.NumNodes, 3);
+  EXPECT_EQ(m.run.Iteration, 3);
+  EXPECT_FALSE(m.flags.AbortRun);
+  EXPECT_EQ(ReadBytes(dir / kOutputFileName), mixed);
 }
 
 TEST_F(StoredIterations, CurrentStateBecomesTheInitialState) {
