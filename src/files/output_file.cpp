@@ -112,6 +112,16 @@ std::int32_t HeadingNumber(std::string_view line) {
   return static_cast<std::int32_t>(CLng(*v));
 }
 
+// The same for the cut-back, which names the line of a heading it cannot read.
+std::int32_t HeadingNumberAt(std::string_view line, int fileLine) {
+  try {
+    return HeadingNumber(line);
+  } catch (const SysError& e) {
+    throw ModelError(std::string(kOutputFileName) + " is damaged at line " + std::to_string(fileLine) +
+                     ": the block heading there holds no iteration number (" + e.what() + ").");
+  }
+}
+
 // The lines of the output file, each read when it is first looked at; the
 // scan for block headings and the reading of a block share it, so that only
 // one block is ever held and nothing after the block loaded is read.
@@ -728,7 +738,7 @@ void CutBackOutputFile(const fs::path& folder, std::int32_t n) {
   FileReplacement out(path, folder / kOutputCopyName);
   std::string line, kept;
   while (lines.Next(line)) {
-    if (IsHeading(line) && HeadingNumber(line) > n) break;
+    if (IsHeading(line) && HeadingNumberAt(line, lines.LineNumber()) > n) break;
     kept.append(line).append("\r\n");
     if (kept.size() >= LineReader::kMaxLine) {
       out.Write(kept);

@@ -201,11 +201,55 @@ TEST_F(StoredIterations, NoNotFoundAndFailuresLeaveColumnAndFileAsTheyWere) {
   m.fields.MainForm.txtbxLoadIteration = "0";
 
   // An empty box is not iteration 0: the user is told what to type, with
-  // the iterations the file holds.
+  // the iterations the file holds, whatever its line ends.
   host.eventLog.clear();
   EXPECT_EQ(LoadStoredIteration(m, dir, "", ask), LoadOutcome::Failed);
   EXPECT_EQ(host.messages.back().text, "No iteration entered. Type the number of a stored iteration: 0 to 20.");
   EXPECT_EQ(host.eventLog, "");
+  for (const char* eol : {"\n", "\r"}) {
+    std::string other;
+    for (const std::string& line : SplitCrLf(file)) other += line + eol;
+    testing::WriteBytes(dir / kOutputFileName, other);
+    EXPECT_EQ(IterationToType(dir), "No iteration entered. Type the number of a stored iteration: 0 to 20.")
+        << (eol[0] == '\r' ? "CR" : "LF");
+  }
+  testing::WriteBytes(dir / kOutputFileName, file);
+
+  // The cut-back after Yes fails: on a heading it cannot read after the
+  // block (blocks 0 to 3 take 72 lines each, so block 4 opens at line 289),
+  // and on a copy buffer that cannot be made. Each is told in a box with
+  // its cause; the column and the file stay.
+  std::string damaged = file;
+  damaged.replace(damaged.find("Iteration: 4\r\n"), 12, "Iteration: 99999999999");
+  const std::string notLoaded =
+      "\r\nIteration 3 was not loaded; the column and ZVoutput.txt are as they were.";
+  const std::string tempFailure = "Could not create the file '" + (dir / kOutputCopyName).string() + "'.";
+  struct CutCase {
+    const std::string* contents;
+    bool tempIsFolder;
+    std::string cause;
+  } cuts[] = {
+      {&damaged, false,
+       "ZVoutput.txt is damaged at line 289: the block heading there holds no iteration number (Overflow)."},
+      {&file, true, tempFailure},
+  };
+  for (const CutCase& c : cuts) {
+    testing::WriteBytes(dir / kOutputFileName, *c.contents);
+    if (c.tempIsFolder) fs::create_directory(dir / kOutputCopyName);
+    const long beeps = host.beeps;
+    host.answers = {true};
+    EXPECT_EQ(LoadStoredIteration(m, dir, "3", ask), LoadOutcome::Failed);
+    ASSERT_FALSE(host.messages.empty());
+    EXPECT_EQ(host.messages.back().text, c.cause + notLoaded);
+    EXPECT_EQ(host.messages.back().icon, MessageIcon::Exclamation);
+    EXPECT_EQ(host.beeps, beeps + 1);
+    EXPECT_EQ(host.status, c.cause);
+    EXPECT_EQ(ReadBytes(dir / kOutputFileName), *c.contents);
+    EXPECT_EQ(IterationBlockText(m), before);
+    EXPECT_FALSE(m.run.NeedInitial);
+    fs::remove(dir / kOutputCopyName);
+  }
+  testing::WriteBytes(dir / kOutputFileName, file);
 
   // A damaged file: the reader tells, nothing changes.
   const std::size_t messages = host.messages.size();
@@ -218,7 +262,7 @@ TEST_F(StoredIterations, NoNotFoundAndFailuresLeaveColumnAndFileAsTheyWere) {
   EXPECT_FALSE(m.run.NeedInitial);
   EXPECT_EQ(m.fields.MainForm.lblIteration, "99");
   EXPECT_EQ(ReadBytes(dir / kOutputFileName), file);
-  EXPECT_EQ(host.questions.size(), 1u);
+  EXPECT_EQ(host.questions.size(), 3u);
 }
 
 // A stored run of another node count than the column, fewer or more nodes
