@@ -1,7 +1,6 @@
 #include "driver/stored_iterations.h"
 
 #include <cmath>
-#include <fstream>
 #include <limits>
 #include <optional>
 #include <string_view>
@@ -10,6 +9,7 @@
 #include "driver/initial_state.h"
 #include "files/output_file.h"
 #include "files/setup_file.h"
+#include "files/text_file.h"
 #include "files/text_forms.h"
 #include "state/field_rules.h"
 #include "state/limits.h"
@@ -157,17 +157,19 @@ void ReplayOutputFile(Model& m, const std::filesystem::path& folder) {
 
 std::optional<std::pair<std::int32_t, std::int32_t>> StoredIterationRange(
     const std::filesystem::path& folder) {
-  std::ifstream in(folder / kOutputFileName, std::ios::binary);
-  if (!in) return std::nullopt;
   std::optional<std::pair<std::int32_t, std::int32_t>> range;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind(kIterationHeader, 0) != 0) continue;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    const std::optional<std::int32_t> n = IterationBoxValue(line.substr(kIterationHeader.size()));
-    if (!n) continue;
-    if (!range) range.emplace(*n, *n);
-    range->second = *n;
+  try {
+    LineReader in(folder / kOutputFileName);
+    std::string line;
+    while (in.Next(line)) {
+      if (line.rfind(kIterationHeader, 0) != 0) continue;
+      const std::optional<std::int32_t> n = IterationBoxValue(line.substr(kIterationHeader.size()));
+      if (!n) continue;
+      if (!range) range.emplace(*n, *n);
+      range->second = *n;
+    }
+  } catch (const std::exception&) {
+    return std::nullopt;  // a file that cannot be read holds none the user can load
   }
   return range;
 }
@@ -234,8 +236,18 @@ LoadOutcome LoadStoredIteration(Model& m, const std::filesystem::path& folder, c
     m.run.CurrentT = T;
     m.run.CurrentP = P;
   } catch (const std::exception& e) {
+    // Mostly the cut-back after Yes (the file gone, a heading it cannot
+    // read, "temp.txt" that cannot be written): the user looks at the box,
+    // not at the status line. A run-time error keeps its system text; any
+    // other failure says what it is.
     backup.Restore(m);
-    m.sink.ErrorReport(ErrorText(e) + kOpeningOutput);
+    const std::string cause =
+        dynamic_cast<const SysError*>(&e) ? ErrorText(e) + kOpeningOutput : std::string(e.what());
+    m.sink.ErrorReport(cause);
+    host.Beep();
+    host.ShowMessage(cause + "\r\nIteration " + std::to_string(*wanted) + " was not loaded; the column and " +
+                         kOutputFileName + " are as they were.",
+                     MessageIcon::Exclamation);
     return LoadOutcome::Failed;
   }
 

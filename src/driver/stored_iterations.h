@@ -53,7 +53,7 @@ enum class LoadOutcome {
   Loaded,       // the block is the current state, the file ends with it
   NotFound,     // no such block: the box shows the last one stored
   Declined,     // the user said No
-  Failed,       // the box text or the file failed; reported through the sink
+  Failed,       // the box text or the file failed; told in a message box
   OtherColumn,  // the stored run has another node count than the column
 };
 
@@ -63,6 +63,11 @@ enum class LoadOutcome {
 // `confirm` asks the user whether to load iteration n and cut the file back.
 // A stored run of another node count than the column is refused in a message
 // box (OtherColumnRefusal) before anything is read or asked.
+// A block of another node count than the run's first block is damage, which
+// the reader tells. A failure of the cut-back after Yes (or any other error)
+// is reported through the sink (a run-time error as its system text and
+// " error opening ZVoutput.txt.", any other as its own sentence) and shown in
+// a message box that says nothing was loaded.
 // The model (column, iteration-0 profiles, run variables, labels) changes
 // only on Loaded; the output file changes only on Loaded. Status texts go to
 // the host; on Loaded the event-log text gets the "Loaded iteration: " lines.

@@ -112,6 +112,16 @@ std::int32_t HeadingNumber(std::string_view line) {
   return static_cast<std::int32_t>(CLng(*v));
 }
 
+// The same for the cut-back, which names the line of a heading it cannot read.
+std::int32_t HeadingNumberAt(std::string_view line, int fileLine) {
+  try {
+    return HeadingNumber(line);
+  } catch (const SysError& e) {
+    throw ModelError(std::string(kOutputFileName) + " is damaged at line " + std::to_string(fileLine) +
+                     ": the block heading there holds no iteration number (" + e.what() + ").");
+  }
+}
+
 // The lines of the output file, each read when it is first looked at; the
 // scan for block headings and the reading of a block share it, so that only
 // one block is ever held and nothing after the block loaded is read.
@@ -250,7 +260,11 @@ bool FarfieldFits(std::size_t upper, std::size_t lower, int N, const ColumnState
   return upper == static_cast<std::size_t>(T.Upper() - N) && lower == static_cast<std::size_t>(1 - T.Lower());
 }
 
-SavedBlock ParseBlock(OutputLines& lines, std::int32_t k, const ColumnState& present) {
+// `runNodes`: the node count of the run's first block, for every later block
+// of the file; a run never changes its node count, so a block of another
+// count is damage, never a column to size the model to.
+SavedBlock ParseBlock(OutputLines& lines, std::int32_t k, const ColumnState& present,
+                      std::optional<int> runNodes) {
   BlockReader r(lines, k);
   SavedBlock b;
   b.Iteration = k;
@@ -259,6 +273,9 @@ SavedBlock ParseBlock(OutputLines& lines, std::int32_t k, const ColumnState& pre
   int line = r.FileLine();
   const auto grid = r.Values(3);
   const int N = r.Whole(grid[0], 1, kMaxNodes, "a node count", line);
+  if (runNodes && N != *runNodes)
+    r.Damaged(line, std::to_string(N) + (N == 1 ? " node" : " nodes") + " where the run's first block has " +
+                        std::to_string(*runNodes) + " (a run keeps its node count)");
   b.N = N;
   b.NodeSpacing = grid[1];
   b.TotalTime = grid[2];
@@ -660,7 +677,7 @@ void ReadOutputIteration(Model& m, const fs::path& folder, const FarfieldFields&
       lines.Advance();
       const bool wanted = !first || k == RequestedIteration || (nextMode && k > RequestedIteration);
       if (!wanted) continue;
-      SavedBlock b = ParseBlock(lines, k, m.col);
+      SavedBlock b = ParseBlock(lines, k, m.col, first ? std::optional<int>(first->N) : std::nullopt);
       if (!first) {
         PrepareProfiles(b, m.db.species);
         first = std::move(b);
@@ -721,7 +738,7 @@ void CutBackOutputFile(const fs::path& folder, std::int32_t n) {
   FileReplacement out(path, folder / kOutputCopyName);
   std::string line, kept;
   while (lines.Next(line)) {
-    if (IsHeading(line) && HeadingNumber(line) > n) break;
+    if (IsHeading(line) && HeadingNumberAt(line, lines.LineNumber()) > n) break;
     kept.append(line).append("\r\n");
     if (kept.size() >= LineReader::kMaxLine) {
       out.Write(kept);

@@ -60,8 +60,10 @@ void WriteOutput(Model& m, const std::filesystem::path& folder, OutputStart star
 // phases, farfield, gas species) are checked first. The thermal farfield and
 // the gas-species count of a block come from the block itself; a farfield
 // shape that differs from the present one is taken over by Temperature and
-// InitialTemperature. When the node count of a block differs from NumNodes,
-// every per-node array is sized anew (DimensionArrays with `farfield`).
+// InitialTemperature. When the node count of the first block differs from
+// NumNodes, every per-node array is sized anew (DimensionArrays with
+// `farfield`); a later block whose node count differs from the first block's
+// is damage (a run keeps its node count), named with its iteration and line.
 //
 // Not found: the first block is loaded, "Iteration not found!" is shown,
 // RequestedIteration becomes -1 and ErrorFlag is set. A file that cannot be
@@ -81,9 +83,10 @@ std::optional<int> StoredNodeCount(const std::filesystem::path& folder);
 // Cuts the output file in `folder` back after iteration n: every line before
 // the first block heading whose number is greater than n is kept, the rest is
 // dropped. The kept lines are written to "temp.txt", which then replaces the
-// output file; on any failure (a missing file, a heading whose number cannot
-// be read, a failed write) the output file stays as it was and the exception
-// passes to the caller.
+// output file; on any failure the output file stays as it was and the
+// exception passes to the caller: SysError "File not found" for a missing
+// file, ModelError naming the line for a heading whose number cannot be read,
+// std::runtime_error naming the file for a failed write.
 void CutBackOutputFile(const std::filesystem::path& folder, std::int32_t n);
 
 // Molar MgO / (MgO + FeO) of a composition in wt% (MgO oxide 8, FeO oxide

@@ -201,11 +201,55 @@ TEST_F(StoredIterations, NoNotFoundAndFailuresLeaveColumnAndFileAsTheyWere) {
   m.fields.MainForm.txtbxLoadIteration = "0";
 
   // An empty box is not iteration 0: the user is told what to type, with
-  // the iterations the file holds.
+  // the iterations the file holds, whatever its line ends.
   host.eventLog.clear();
   EXPECT_EQ(LoadStoredIteration(m, dir, "", ask), LoadOutcome::Failed);
   EXPECT_EQ(host.messages.back().text, "No iteration entered. Type the number of a stored iteration: 0 to 20.");
   EXPECT_EQ(host.eventLog, "");
+  for (const char* eol : {"\n", "\r"}) {
+    std::string other;
+    for (const std::string& line : SplitCrLf(file)) other += line + eol;
+    testing::WriteBytes(dir / kOutputFileName, other);
+    EXPECT_EQ(IterationToType(dir), "No iteration entered. Type the number of a stored iteration: 0 to 20.")
+        << (eol[0] == '\r' ? "CR" : "LF");
+  }
+  testing::WriteBytes(dir / kOutputFileName, file);
+
+  // The cut-back after Yes fails: on a heading it cannot read after the
+  // block (blocks 0 to 3 take 72 lines each, so block 4 opens at line 289),
+  // and on a copy buffer that cannot be made. Each is told in a box with
+  // its cause; the column and the file stay.
+  std::string damaged = file;
+  damaged.replace(damaged.find("Iteration: 4\r\n"), 12, "Iteration: 99999999999");
+  const std::string notLoaded =
+      "\r\nIteration 3 was not loaded; the column and ZVoutput.txt are as they were.";
+  const std::string tempFailure = "Could not create the file '" + (dir / kOutputCopyName).string() + "'.";
+  struct CutCase {
+    const std::string* contents;
+    bool tempIsFolder;
+    std::string cause;
+  } cuts[] = {
+      {&damaged, false,
+       "ZVoutput.txt is damaged at line 289: the block heading there holds no iteration number (Overflow)."},
+      {&file, true, tempFailure},
+  };
+  for (const CutCase& c : cuts) {
+    testing::WriteBytes(dir / kOutputFileName, *c.contents);
+    if (c.tempIsFolder) fs::create_directory(dir / kOutputCopyName);
+    const long beeps = host.beeps;
+    host.answers = {true};
+    EXPECT_EQ(LoadStoredIteration(m, dir, "3", ask), LoadOutcome::Failed);
+    ASSERT_FALSE(host.messages.empty());
+    EXPECT_EQ(host.messages.back().text, c.cause + notLoaded);
+    EXPECT_EQ(host.messages.back().icon, MessageIcon::Exclamation);
+    EXPECT_EQ(host.beeps, beeps + 1);
+    EXPECT_EQ(host.status, c.cause);
+    EXPECT_EQ(ReadBytes(dir / kOutputFileName), *c.contents);
+    EXPECT_EQ(IterationBlockText(m), before);
+    EXPECT_FALSE(m.run.NeedInitial);
+    fs::remove(dir / kOutputCopyName);
+  }
+  testing::WriteBytes(dir / kOutputFileName, file);
 
   // A damaged file: the reader tells, nothing changes.
   const std::size_t messages = host.messages.size();
@@ -218,7 +262,7 @@ TEST_F(StoredIterations, NoNotFoundAndFailuresLeaveColumnAndFileAsTheyWere) {
   EXPECT_FALSE(m.run.NeedInitial);
   EXPECT_EQ(m.fields.MainForm.lblIteration, "99");
   EXPECT_EQ(ReadBytes(dir / kOutputFileName), file);
-  EXPECT_EQ(host.questions.size(), 1u);
+  EXPECT_EQ(host.questions.size(), 3u);
 }
 
 // A stored run of another node count than the column, fewer or more nodes
@@ -226,6 +270,7 @@ TEST_F(StoredIterations, NoNotFoundAndFailuresLeaveColumnAndFileAsTheyWere) {
 // loads it. The column, its run state and the output file stay as they were,
 // no question is asked, and the message names both counts. A column sized to
 // another count and back to the stored one takes the stored run as before.
+// A block of another count within the run is damage.
 TEST_F(StoredIterations, AStoredRunOfAnotherNodeCountIsNotLoaded) {
   WriteRun(3);
   const std::string file = ReadBytes(dir / kOutputFileName);
@@ -269,6 +314,45 @@ TEST_F(StoredIterations, AStoredRunOfAnotherNodeCountIsNotLoaded) {
   EXPECT_EQ(LoadStoredIteration(m, dir, "3", yes), LoadOutcome::Loaded);
   EXPECT_EQ(m.run.Iteration, 3);
   EXPECT_EQ(StoredBlocks(), (std::vector<int>{0, 1, 2, 3}));
+
+  // A run keeps its node count, so a later block of another count is damage
+  // (here block 4, of 2 nodes, after blocks 0 to 3 of 72 lines each): the
+  // reload refuses it before asking, the replay stops before it, and the
+  // column and the file stay.
+  FillColumn(m, 2, 1, 4);
+  WriteOutput(m, dir, OutputStart::Append);
+  FillColumn(m, 3, 1, 5);
+  WriteOutput(m, dir, OutputStart::Append);
+  const std::string mixed = ReadBytes(dir / kOutputFileName);
+  FillColumn(m, 3, 1, 99);
+  m.run.NeedInitial = false;
+  m.fields.MainForm.lblIteration = "99";
+  const std::string column = IterationBlockText(m);
+  const std::string damage =
+      "Iteration 4 of ZVoutput.txt is damaged at line 291: 2 nodes where the run's first block has 3 "
+      "(a run keeps its node count).\r\n";
+  host.messages.clear();
+  host.questions.clear();
+  host.answers = {true};
+  EXPECT_EQ(LoadStoredIteration(m, dir, "4", yes), LoadOutcome::Failed);
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0].text.rfind(damage, 0), 0u) << host.messages[0].text;
+  EXPECT_TRUE(host.questions.empty());
+  EXPECT_EQ(IterationBlockText(m), column);
+  EXPECT_FALSE(m.run.NeedInitial);
+  EXPECT_EQ(m.fields.MainForm.lblIteration, "99");
+  EXPECT_EQ(ReadBytes(dir / kOutputFileName), mixed);
+
+  host.messages.clear();
+  host.shown.clear();
+  ReplayOutputFile(m, dir);
+  EXPECT_EQ(host.shown, (std::vector<int>{0, 1, 2, 3}));
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0].text.rfind(damage, 0), 0u) << host.messages[0].text;
+  EXPECT_EQ(m.col.NumNodes, 3);
+  EXPECT_EQ(m.run.Iteration, 3);
+  EXPECT_FALSE(m.flags.AbortRun);
+  EXPECT_EQ(ReadBytes(dir / kOutputFileName), mixed);
 }
 
 TEST_F(StoredIterations, CurrentStateBecomesTheInitialState) {

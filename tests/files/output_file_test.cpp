@@ -562,10 +562,23 @@ TEST_F(OutputFile, CutBackKeepsTheBlocksUpToTheIteration) {
   CutBackOutputFile(dir, 0);
   EXPECT_EQ(ReadBytes(OutPath()), whole.substr(0, whole.find("Iteration: 1\r\n")));
 
-  // Failures leave the file as it was.
-  WriteBytes(OutPath(), whole.substr(0, ten) + "Iteration: ten\r\n");
-  EXPECT_THROW(CutBackOutputFile(dir, 5), SysError);
-  EXPECT_EQ(ReadBytes(OutPath()), whole.substr(0, ten) + "Iteration: ten\r\n");
+  // Failures leave the file as it was. A heading it cannot read is named
+  // by its line: blocks 0 to 5 take 72 lines each.
+  for (const auto& [heading, cause] : {std::pair<const char*, const char*>{"Iteration: ten", "Type mismatch"},
+                                       {"Iteration: 99999999999", "Overflow"}}) {
+    const std::string damaged = whole.substr(0, ten) + heading + "\r\n";
+    WriteBytes(OutPath(), damaged);
+    try {
+      CutBackOutputFile(dir, 5);
+      ADD_FAILURE() << heading;
+    } catch (const ModelError& e) {
+      EXPECT_EQ(std::string(e.what()),
+                std::string("ZVoutput.txt is damaged at line 433: the block heading there "
+                            "holds no iteration number (") +
+                    cause + ").");
+    }
+    EXPECT_EQ(ReadBytes(OutPath()), damaged);
+  }
   fs::remove(OutPath());
   EXPECT_THROW(CutBackOutputFile(dir, 3), SysError);
   EXPECT_FALSE(fs::exists(OutPath()));
