@@ -204,6 +204,32 @@ bool InfiltrantComplete(const Model& m) {
          in.RhoInfiltrant != 0.0;
 }
 
+// A file of the run that could not be written: the run stops as a failed
+// save and says which file. The report reaches "ZVlog.txt" after the earlier
+// log and what the initial state reported (a new log is then not started),
+// the event-log window and the status box; `SaveFailure` keeps it for the
+// command's own report.
+RunOutcome SaveFailed(Model& m, const std::filesystem::path& folder, const std::string& what) {
+  m.flags.ErrorFlag = true;
+  m.run.SaveFailure = what + ": calculation stopped.";
+  m.log.AppendHeld();
+  if (!m.log.IsOpen()) {
+    m.log.SetFolder(folder);
+    m.log.OpenAppend();
+  }
+  m.sink.ErrorReport(m.run.SaveFailure, false);
+  return RunOutcome::SaveFailed;
+}
+
+// Saves the present state in the output file; the failure of the save
+// (WriteOutput has shown its cause) is told as above.
+std::optional<RunOutcome> SaveIteration(Model& m, const std::filesystem::path& folder, OutputStart start) {
+  if (WriteOutput(m, folder, start)) return std::nullopt;
+  return SaveFailed(m, folder,
+                    "Iteration " + std::to_string(m.run.Iteration) + " could not be saved to '" +
+                        (folder / kOutputFileName).string() + "'");
+}
+
 // Yields; true when the run must end: on a stop (form A), or on a stop
 // without a pending failure, which is reported first (form B).
 bool YieldA(Model& m) {
@@ -274,13 +300,17 @@ std::optional<RunOutcome> PrepareInitialState(RunState& r, const RunServices& s)
                            (m.run.InitialFailure.empty() ? std::string() : " " + m.run.InitialFailure));
     return RunOutcome::InitialFailed;
   }
+  if (!m.fields.MiscForm.optionBottomAccum) FindPileTop(m, c.TopNode);
+  m.run.BottomNode = 1;
+  // The new log is started once iteration 0 is saved: a save that fails
+  // keeps the earlier log, and the failure is added to it. Nothing reaches
+  // the log between the two, so a save that succeeds leaves both files as
+  // starting the log first would.
+  if (auto failed = SaveIteration(m, r.folder, OutputStart::NewFile)) return failed;
   if (m.log.Holding()) {
     const std::string reported = m.log.HeldText();
     if (m.log.StartAfreshWithHeld()) m.host().ReplaceEventLog(reported);
   }
-  if (!m.fields.MiscForm.optionBottomAccum) FindPileTop(m, c.TopNode);
-  m.run.BottomNode = 1;
-  WriteOutput(m, r.folder, OutputStart::NewFile);
   if (m.run.FindInitialOnly) {
     m.host().SetStatusText("Initial equilibrium state calculation complete!");
     m.log.Close();
@@ -443,10 +473,13 @@ RunOutcome Passes(RunState& r, const RunServices& s) {
 
     // 21. Saving: passes up to 5 and every save interval.
     if (it >= r.NextSave || it <= 5) {
-      WriteOutput(m, r.folder, OutputStart::Append);
-      m.fields.MainForm.txtbxLoadIteration = std::to_string(it);
-      m.host().RefreshRunLabels();
-      m.sink.Notice("  Saved iteration: " + std::to_string(it));
+      // A failed save is told, never noted as saved; the run ends at the
+      // next pass's test.
+      if (!SaveIteration(m, r.folder, OutputStart::Append)) {
+        m.fields.MainForm.txtbxLoadIteration = std::to_string(it);
+        m.host().RefreshRunLabels();
+        m.sink.Notice("  Saved iteration: " + std::to_string(it));
+      }
       if (YieldA(m)) return RunOutcome::Halted;
       Redraw(m);
       if (it >= r.NextSave) r.NextSave += SaveInterval(m);
@@ -465,6 +498,7 @@ RunOutcome Passes(RunState& r, const RunServices& s) {
 RunOutcome Run(Model& m, const RunServices& s) {
   RunState r(m);
   ColumnState& c = m.col;
+  m.run.SaveFailure.clear();
   m.flags.PauseOnError = PauseOnErrorBox(m);
   if (!CheckInputs(m)) return RunOutcome::InputRefused;
   // The listed infiltrant and the inflation magma enter with the entropy and
@@ -481,7 +515,15 @@ RunOutcome Run(Model& m, const RunServices& s) {
     Refuse(m, refusal);
     return RunOutcome::InputRefused;
   }
-  UpdateSetupFile(m, r.folder);
+  try {
+    UpdateSetupFile(m, r.folder);
+  } catch (const std::exception& e) {
+    if (!m.flags.TrapErrors) throw;
+    m.host().Beep();
+    m.host().ShowMessage(e.what(), MessageIcon::Exclamation);
+    return SaveFailed(m, r.folder,
+                      "The setup file '" + (r.folder / kSetupFileName).string() + "' could not be written");
+  }
 
   m.settings.boundary.TimeStep = 0.0;
   m.settings.boundary.FLiqAccum = MiscValue(m, 0);
@@ -579,8 +621,7 @@ StartResult CmdStart(Model& m) { return CmdStart(m, DefaultRunServices()); }
 
 std::optional<std::string> StatusAfterStart(const Model& m, RunOutcome Outcome) {
   if (m.flags.AbortRun) return std::string("Calculation Aborted.");
-  if (Outcome == RunOutcome::SaveFailed)
-    return "Iteration " + std::to_string(m.run.Iteration) + " could not be saved: calculation stopped.";
+  if (Outcome == RunOutcome::SaveFailed) return m.run.SaveFailure;
   if (Outcome == RunOutcome::HandlerEnded) return std::nullopt;  // the handler's report stays
   if (Outcome == RunOutcome::ColumnTooCold) return LiquidAtLowestTemperature(m);
   return std::string();
@@ -623,9 +664,13 @@ FindInitialResult EndFindInitial(Model& m, std::optional<RunOutcome> outcome) {
   m.fields.MainForm.txtbxLoadIteration = "0";
   const ErrorFlags& f = m.flags;
   if (f.ErrorFlag || f.AbortRun || outcome == RunOutcome::HandlerEnded) {
-    // A run ended by its handler keeps the handler's report in the status box.
-    if (outcome != RunOutcome::HandlerEnded) m.host().SetStatusText("Find inital assemblage aborted.");
-    if (!f.AbortRun) {
+    // A run ended by its handler, or by a file it could not write, keeps
+    // that report in the status box.
+    const bool told = outcome == RunOutcome::HandlerEnded || outcome == RunOutcome::SaveFailed;
+    if (!told) m.host().SetStatusText("Find inital assemblage aborted.");
+    if (outcome == RunOutcome::SaveFailed) {
+      result.Message = m.run.SaveFailure;
+    } else if (!f.AbortRun) {
       result.Message = "Problem finding initial assemblage, adjust input paramters!";
       if (!m.run.InitialFailure.empty()) result.Message += "\r\n" + m.run.InitialFailure;
     }

@@ -21,7 +21,7 @@ enum class RunOutcome {
   IterationLimit,     // 1000 x the save interval reached
   CompactionStopped,  // no compaction time step could be set (message shown)
   ColumnTooCold,      // a node holding liquid reached the lowest equilibrium temperature (message shown)
-  SaveFailed,         // an iteration could not be saved (ErrorFlag set)
+  SaveFailed,         // the output or setup file could not be written (ErrorFlag set; told as SaveFailure)
   HandlerEnded,       // a run-time error ended the run; its report is in the status box
 };
 
@@ -47,8 +47,11 @@ RunServices DefaultRunServices();
 // compaction parameters, the provisional step and the gas velocity are set;
 // the infiltrant is checked. The stored state is continued when NeedInitial
 // is clear and InitNodeCount equals NumNodes (the event log "ZVlog.txt" is
-// then opened for appending); otherwise the initial state is computed, the
-// event log created afresh and "ZVoutput.txt" started with block 0.
+// then opened for appending); otherwise the initial state is computed,
+// "ZVoutput.txt" started with block 0 and then the event log created afresh.
+// A file that cannot be written (the setup file, a block of the output file)
+// ends the run as SaveFailed with the file named (RunVariables::SaveFailure),
+// told after the earlier log.
 //
 // Each pass: yield (end when stopped or failed), count and log the
 // iteration, choose the time step, advect (with the compaction markers and
@@ -76,7 +79,7 @@ struct StartResult {
   bool StartAllowed = true;
 };
 // The status box after a Start that ended with Outcome: "Calculation
-// Aborted." after a halt, the failed save's own text, empty after a normal
+// Aborted." after a halt, the failed save's own text (SaveFailure), empty after a normal
 // end; nothing (the box keeps its text) when the run's own error handler
 // ended it and its report stands there.
 std::optional<std::string> StatusAfterStart(const Model& m, RunOutcome Outcome);
@@ -86,7 +89,8 @@ StartResult CmdStart(Model& m, const RunServices& services);
 // The model half of "&Find Init. Eq.": the initial state is always
 // recomputed; BottomNode, TopNode and PileTop start at 0. On success
 // InitNodeCount = NumNodes and NeedInitial is cleared. `Message` is the
-// message box the window shows afterwards (empty: none). The flags stay as
+// message box the window shows afterwards (empty: none; a failed save's own
+// text, which stays in the status box). The flags stay as
 // the run left them.
 struct FindInitialResult {
   RunOutcome Outcome{};

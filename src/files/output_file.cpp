@@ -640,7 +640,7 @@ std::string IterationBlockText(const Model& m) {
   return w.Take();
 }
 
-void WriteOutput(Model& m, const fs::path& folder, OutputStart start) {
+bool WriteOutput(Model& m, const fs::path& folder, OutputStart start) {
   try {
     const std::string block = IterationBlockText(m);
     const fs::path path = folder / kOutputFileName;
@@ -648,11 +648,13 @@ void WriteOutput(Model& m, const fs::path& folder, OutputStart start) {
       ReplaceFile(path, block);
     else
       AppendToFile(path, block);
+    return true;
   } catch (const std::exception& e) {
     m.flags.ErrorFlag = true;
     if (!m.flags.TrapErrors) throw;
     m.host().Beep();
     m.host().ShowMessage(FailureText(e, "writing") + kCheckValues, MessageIcon::Exclamation);
+    return false;
   }
 }
 

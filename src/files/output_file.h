@@ -40,8 +40,9 @@ std::string IterationBlockText(const Model& m);
 // never holds part of a block: a new file replaces the old one only when it
 // is complete, and a failed append leaves the file as it was. A failure sets
 // ErrorFlag; with TrapErrors set it beeps and shows the failure in a message
-// box, otherwise the exception passes to the caller.
-void WriteOutput(Model& m, const std::filesystem::path& folder, OutputStart start);
+// box and returns false, otherwise the exception passes to the caller. True
+// when the block was written.
+bool WriteOutput(Model& m, const std::filesystem::path& folder, OutputStart start);
 
 // Loads one saved iteration from the output file in `folder` into the model.
 // The file's first block is always read and gives the iteration-0 profiles.

@@ -129,6 +129,9 @@ struct RunVariables {
   // Why the last Find Init. Eq. failed: the node and the cause ("" when it
   // did not fail, or failed before any node).
   std::string InitialFailure;
+  // What the last run could not save (the file named), told as the reason it
+  // stopped; "" when its saves succeeded.
+  std::string SaveFailure;
 };
 
 }  // namespace zelvane

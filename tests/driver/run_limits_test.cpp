@@ -24,6 +24,7 @@
 #include "files/setup_commands.h"
 #include "files/setup_file.h"
 #include "state/field_rules.h"
+#include "state/sys_error.h"
 #include "support/basalt_column.h"
 #include "support/file_text.h"
 #include "transport/mass_diffusion.h"
@@ -410,13 +411,24 @@ TEST(RunLimitsTest, UnderCompactionTheChecksMeasureTheFirstPassesStep) {
 TEST(RunLimitsTest, AReportOfTheRunsHandlerBeforeTheLogWasOpenedReachesTheLog) {
   ExampleColumn x("limits-handler");
   Model& m = x.model;
-  // The working setup file cannot be replaced: the run's first write fails.
+  const fs::path logFile = x.program.path / "ZVlog.txt";
+  // A run-time error of the initial state before it reported anything.
+  RunServices s = DefaultRunServices();
+  s.FindInitial = [](Model&) { ThrowSysError(SysErrorKind::Overflow); };
+  EXPECT_EQ(CmdStart(m, s).Outcome, RunOutcome::HandlerEnded);
+  std::string log = testing::ReadFile(logFile);
+  EXPECT_EQ(log, "Overflow error in subroutine ZVControl.\r\n");
+  EXPECT_EQ(x.host.status, "Overflow error in subroutine ZVControl.");
+
+  // The working setup file cannot be replaced: the run's first write fails,
+  // a failed save that names the file, after the earlier lines.
   fs::remove(x.SetupFile());
   fs::create_directories(x.SetupFile() / "in-the-way");
-  EXPECT_EQ(CmdStart(m).Outcome, RunOutcome::HandlerEnded);
-  const std::string log = testing::ReadFile(x.program.path / "ZVlog.txt");
-  EXPECT_NE(log.find(" error in subroutine ZVControl."), std::string::npos) << log;
-  EXPECT_NE(x.host.status.find(" error in subroutine ZVControl."), std::string::npos);
+  EXPECT_EQ(CmdStart(m).Outcome, RunOutcome::SaveFailed);
+  const std::string told =
+      "The setup file '" + x.SetupFile().string() + "' could not be written: calculation stopped.";
+  EXPECT_EQ(testing::ReadFile(logFile), log + told + "\r\n");
+  EXPECT_EQ(x.host.status, told);
 }
 
 }  // namespace

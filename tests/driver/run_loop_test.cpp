@@ -459,9 +459,17 @@ TEST_F(RunLoopTest, AFailedSaveEndsTheRunAsAFailure) {
   const StartResult r = CmdStart(m, s);
   EXPECT_EQ(r.Outcome, RunOutcome::SaveFailed);
   EXPECT_EQ(m.run.Iteration, 8);
-  EXPECT_EQ(tm.host.status, "Iteration 8 could not be saved: calculation stopped.");
+  const std::string told =
+      "Iteration 8 could not be saved to '" + Output().string() + "': calculation stopped.";
+  EXPECT_EQ(tm.host.status, told);
   EXPECT_TRUE(r.StartAllowed);
   EXPECT_FALSE(m.flags.ErrorFlag);
+  // Told in the log and the window, never noted as saved; the box to load
+  // from keeps the last iteration saved.
+  EXPECT_NE(Log().find("Begin iteration:  8 \r\n" + told + "\r\n"), std::string::npos) << Log();
+  EXPECT_NE(tm.host.eventLog.find("\r\nBegin iteration: 8\r\n" + told), std::string::npos);
+  EXPECT_EQ(tm.host.eventLog.find("Saved iteration: 8"), std::string::npos);
+  EXPECT_EQ(m.fields.MainForm.txtbxLoadIteration, "6");
 
   // Also when the failed save was the last pass before the iteration limit.
   fs::remove(Output());
@@ -470,6 +478,69 @@ TEST_F(RunLoopTest, AFailedSaveEndsTheRunAsAFailure) {
   passHook = [this](Model&) { fs::create_directory(Output()); };
   EXPECT_EQ(CmdStart(m, s).Outcome, RunOutcome::SaveFailed);
   EXPECT_EQ(m.run.Iteration, 1000);
+}
+
+// A file the run cannot write before its passes (the setup file, or the
+// output file with iteration 0, each made a folder here as a full or
+// read-only disk would refuse it) ends Find Init. Eq. and Start as a failed
+// save that names the file. The earlier log is kept, with what the initial
+// state reported and the failure after it; the initial state found is not
+// taken as the column's (NeedInitial stays set), and the output file keeps
+// the earlier run.
+TEST_F(RunLoopTest, AFileTheRunCannotWriteBeforeItsPassesEndsItAsAFailedSave) {
+  const std::string earlier = "an earlier run\r\nBegin iteration:  7 \r\n";
+  const std::string stored = "Iteration: 0\r\nstored\r\n";
+  initialHook = [](Model& model) { model.sink.ErrorReport("Node 3: retried", false); };
+  const struct {
+    const char* file;
+    std::string told;    // the failure, after "... could not be ..."
+    std::string before;  // what the initial state reported before it
+  } cases[] = {
+      {"ZVoutput.txt", "Iteration 0 could not be saved to '" + (folder / "ZVoutput.txt").string() + "'",
+       "Node 3: retried"},
+      {"ZVsetup.zvd", "The setup file '" + (folder / "ZVsetup.zvd").string() + "' could not be written", ""},
+  };
+  for (const auto& c : cases) {
+    for (const bool findOnly : {true, false}) {
+      SCOPED_TRACE(std::string(c.file) + (findOnly ? " Find Init. Eq." : " Start"));
+      fs::remove_all(folder / "ZVoutput.txt");
+      fs::remove_all(folder / "ZVsetup.zvd");
+      {
+        std::ofstream old(folder / "ZVlog.txt", std::ios::binary);
+        old << earlier;
+      }
+      if (std::string(c.file) != "ZVoutput.txt") std::ofstream(Output(), std::ios::binary) << stored;
+      fs::create_directory(folder / c.file);
+      tm.host.eventLog = earlier;
+      tm.host.messages.clear();
+      m.run.NeedInitial = true;
+      const int calls = initialCalls;
+
+      const std::string text = c.told + ": calculation stopped.";
+      RunOutcome outcome{};
+      if (findOnly) {
+        const FindInitialResult f = CmdFindInitial(m, s);
+        outcome = f.Outcome;
+        EXPECT_FALSE(f.Succeeded);
+        EXPECT_EQ(f.Message, text);
+      } else {
+        outcome = CmdStart(m, s).Outcome;
+      }
+      EXPECT_EQ(outcome, RunOutcome::SaveFailed);
+      EXPECT_EQ(tm.host.status, text);
+      ASSERT_FALSE(tm.host.messages.empty());  // the cause, with the file's path
+      EXPECT_NE(tm.host.messages[0].text.find((folder / c.file).string()), std::string::npos);
+      EXPECT_EQ(initialCalls, calls + (c.before.empty() ? 0 : 1));
+      EXPECT_TRUE(m.run.NeedInitial);
+      const std::string reported = c.before.empty() ? "" : c.before + "\r\n";
+      EXPECT_EQ(Log(), earlier + reported + text + "\r\n");
+      EXPECT_EQ(tm.host.eventLog, earlier + (c.before.empty() ? "" : "\r\n" + c.before) + "\r\n" + text);
+      EXPECT_FALSE(m.log.IsOpen());
+      if (std::string(c.file) != "ZVoutput.txt") {
+        EXPECT_EQ(ReadFile(Output()), stored);
+      }
+    }
+  }
 }
 
 TEST_F(RunLoopTest, ASnapshotAskedForDuringAPassIsWrittenAtItsEnd) {
