@@ -190,6 +190,33 @@ TEST_F(StoredRunWindow, AStoredRunOfAnotherNodeCountIsRefused) {
   prompts.onBox = nullptr;
 }
 
+// A reload whose cut-back cannot write its copy ("temp.txt" a folder): after
+// Yes the failure is shown in a box over the main window, naming the file,
+// and the column and the output file stay as they were.
+TEST_F(StoredRunWindow, AFailedReloadIsToldInABox) {
+  WriteRun();
+  std::filesystem::create_directory(folder_ / "temp.txt");
+  const std::string file = ReadBytes(folder_ / kOutputFileName);
+  const QString iteration = Label("lblIteration");
+  testing::Pictures pictures;
+  prompts.onBox = [&](const RecordingPrompts::Box& b) {
+    pictures.ExpectBoxSeen(b, &Main(), QStringLiteral("reload-failed-%1").arg(prompts.boxes.size()));
+  };
+  Box()->setFocus();
+  Box()->setText(QStringLiteral("3"));
+  prompts.answers = {true};
+  QTest::keyClick(Box(), Qt::Key_Return);
+  ASSERT_EQ(prompts.boxes.size(), 2u);
+  EXPECT_TRUE(prompts.boxes[1].text.startsWith(QStringLiteral("Could not create the file")))
+      << prompts.boxes[1].text.toStdString();
+  EXPECT_TRUE(prompts.boxes[1].text.endsWith(
+      QStringLiteral("Iteration 3 was not loaded; the column and ZVoutput.txt are as they were.")));
+  EXPECT_EQ(prompts.boxes[1].icon, MessageIcon::Exclamation);
+  EXPECT_EQ(Label("lblIteration"), iteration);
+  EXPECT_EQ(ReadBytes(folder_ / kOutputFileName), file);
+  prompts.onBox = nullptr;
+}
+
 TEST_F(StoredRunWindow, ReloadThroughTheIterationBox) {
   WriteRun();
   // A refused text: beep, the message, "0", no reload.
