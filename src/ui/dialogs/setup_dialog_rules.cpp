@@ -269,7 +269,7 @@ bool BigDform_CheckInput(Model& m, std::string& message) {
   const auto& f = m.fields.BigDform;
   for (int i = 1; i <= 14; ++i) sw.UseBigD(i) = f.chkOption(i) == kChecked;
   for (int k = 1; k <= 3; ++k) {
-    if (f.chkOption(8 + 2 * k) == kChecked && sw.BigDTiO2(k) <= 0.0) {
+    if (f.chkOption(8 + 2 * k) == kChecked && !kBigDEnteredTiO2Range.Holds(sw.BigDTiO2(k))) {
       message = "Ti content for pyroxene(s) must be specified\r\nif Sc, Y and REE = f(Ti) option is selected";
       return false;
     }
