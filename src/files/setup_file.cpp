@@ -681,12 +681,15 @@ SetupReadResult ReadSetupFile(Model& m, const fs::path& folder, double& TopT, do
   std::string where;  // the field or the step a failure stopped at
   bool atField = false;
   try {
-    // A defined default state, so that a missing file leaves a usable model.
+    // A defined default state, so that a missing file leaves a usable model
+    // and a file read in part leaves no node it did not reach below the
+    // lowest temperature the bulk dialog keeps (the caller's temperature is
+    // 0 K at start-up).
     s.thermo.SilicaLiqSlope = 0.0;
     c.NumNodes = 4;
     for (auto* t : {&c.Temperature, &c.InitialTemperature}) {
       t->Resize(Bounds(1, 4));
-      t->Fill(TopT);
+      t->Fill(std::max(TopT, kLowestSetupT));
     }
     DimensionArrays(m);
     TopT = 1273.15;

@@ -257,6 +257,24 @@ TEST_F(SetupRangesTest, OpenRefusesTheCutFileNamingWhereItStopped) {
   EXPECT_EQ(m.fields.MainForm.comboTraceSelect.Text(), "Cl");
 }
 
+// A read that stops before the node table (a node count over 300, at
+// start-up, where the caller's temperature is 0 K) leaves the reader's four
+// nodes none of which the file gave: the failure is told, and no second
+// message asks the user to correct node temperatures the file never held
+// (nodes 2 and 3 were left at -273.15 C).
+TEST_F(SetupRangesTest, AReadStoppedBeforeTheNodesNamesNoTemperatureTheFileNeverHeld) {
+  std::vector<std::string> lines = CrLfLines(ReadFile(kCase));
+  Edit(lines, 5, " 20 ", " 301 ");
+  std::ofstream(Working(), std::ios::binary) << CrLfText(lines);
+  StartUp(m, folder);
+  EXPECT_TRUE(m.run.SetupReadInPart);
+  ASSERT_EQ(tm.host.messages.size(), 1u);
+  EXPECT_TRUE(
+      tm.host.messages[0].text.starts_with("Node count 301 outside 1 to 300 error opening or reading"))
+      << tm.host.messages[0].text;
+  for (int n = 1; n <= m.col.NumNodes; ++n) EXPECT_GE(m.col.InitialTemperature(n), 873.15) << n;
+}
+
 // Every ranged field by the same rules as its dialog: one setting of the
 // corrected file at a time moved outside its range.
 TEST_F(SetupRangesTest, EachRangedSettingOfTheFileIsNamed) {
