@@ -15,6 +15,9 @@ namespace zelvane {
 namespace fs = std::filesystem;
 
 std::string ReadTextFile(const fs::path& path) {
+  // A folder opens as a stream that reads nothing: no file is there.
+  std::error_code ec;
+  if (fs::is_directory(path, ec)) ThrowSysError(SysErrorKind::FileNotFound);
   std::ifstream in(path, std::ios::binary);
   if (!in) ThrowSysError(SysErrorKind::FileNotFound);
   std::ostringstream buf;

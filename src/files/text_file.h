@@ -10,8 +10,9 @@
 
 namespace zelvane {
 
-// Reads a whole Latin-1 file as UTF-8 text. A file that cannot be opened
-// raises SysError "File not found"; a failed read raises std::runtime_error.
+// Reads a whole Latin-1 file as UTF-8 text. A file that cannot be opened, or
+// a folder, raises SysError "File not found"; a failed read raises
+// std::runtime_error.
 std::string ReadTextFile(const std::filesystem::path& path);
 
 // Reads a Latin-1 text file line by line through a buffer of fixed size, so

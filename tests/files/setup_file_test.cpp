@@ -573,6 +573,17 @@ TEST_F(SetupFileTest, NodeCountOutsideTheColumnIsRefused) {
             "   Check all input values for correctness");
 }
 
+// A folder where the setup file belongs is no file: told as not found, not
+// as a file that ended before its first line.
+TEST_F(SetupFileTest, AFolderInPlaceOfTheFileIsToldAsNoFile) {
+  fs::create_directory(dir_ / kSetupFileName);
+  EXPECT_EQ(Read(), SetupReadResult::Failed);
+  EXPECT_EQ(
+      host().messages.back().text,
+      "File not found error opening or reading ZVsetup.zvd\r\n   Check all input values for correctness");
+  EXPECT_EQ(m().col.NumNodes, 4);
+}
+
 TEST_F(SetupFileTest, FileCutBeforeItsLastLine) {
   auto lines = CrLfLines(GoldenText());
   lines.pop_back();
