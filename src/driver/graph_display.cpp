@@ -15,18 +15,18 @@ namespace {
 
 float Sng(double v) { return static_cast<float>(v); }
 
-// Palette of 16 colours by index.
+// Palette of 16 colours by index (its yellow drawn as kPaneYellow).
 Rgb Palette(int i) {
   static constexpr Rgb kPalette[16] = {{0, 0, 0},       {0, 0, 128},   {0, 128, 0},   {0, 128, 128},
                                        {128, 0, 0},     {128, 0, 128}, {128, 128, 0}, {192, 192, 192},
                                        {128, 128, 128}, {0, 0, 255},   {0, 255, 0},   {0, 255, 255},
-                                       {255, 0, 0},     {255, 0, 255}, {255, 255, 0}, {255, 255, 255}};
+                                       {255, 0, 0},     {255, 0, 255}, kPaneYellow,   {255, 255, 255}};
   return kPalette[i];
 }
 constexpr int kSlotPalette[11] = {0, 0, 1, 14, 2, 3, 5, 8, 10, 9, 12};
 constexpr int kPhasePalette[14] = {0, 0, 1, 14, 2, 3, 5, 8, 10, 14, 13, 6, 9, 12};
-constexpr Rgb kGasColour[7] = {{0, 0, 0},     {0, 0, 255},   {0, 255, 0}, {255, 0, 0},
-                               {255, 255, 0}, {125, 0, 125}, {0, 0, 0}};
+constexpr Rgb kGasColour[7] = {{0, 0, 0},   {0, 0, 255},   {0, 255, 0}, {255, 0, 0},
+                               kPaneYellow, {125, 0, 125}, {0, 0, 0}};
 
 // The types whose autoscale leaves out nodes without the quantity.
 bool SolidQuantityType(int type) {

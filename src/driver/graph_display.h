@@ -27,6 +27,12 @@ namespace zelvane {
 
 struct Model;
 
+// The yellow of the multi-curve graphs (the third phase slot and its label,
+// olivine's in a basalt; phases 3 and 9 of the mineral graph; the fourth gas
+// species): a dark yellow, since pure yellow (255, 255, 0) all but
+// vanishes on the white pane (contrast 1.07 : 1); this one stands at 3.2 : 1.
+inline constexpr Rgb kPaneYellow{184, 134, 11};
+
 // The 33 graphs each pane offers, in the order of its pick list.
 inline constexpr std::array<const char*, 33> kGraphNames = {"Temperature",
                                                             "Temperature - Farfield",

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -547,10 +548,20 @@ TEST_F(MultiCurve, MassPhasesStacksSlotsWithFixedLabelHeights) {
   f.tbInput(5) = "x";
   Plot();
   // Slot 3 first (drawn from slot 10 down), then slot 1; slot 2 is free.
-  const Rgb yellow{255, 255, 0};
+  const Rgb yellow = kPaneYellow;
   ASSERT_EQ(P().texts.size(), 2u);
   EXPECT_EQ(P().texts[0].text, PhaseAbbrev(m.ws, 2));
   EXPECT_EQ(P().texts[0].colour, yellow);
+  // The third slot's label stands out on the white pane: a contrast of at least 3 : 1
+  // (relative luminances as for screen text; pure yellow gives 1.07 : 1).
+  const auto luminance = [](Rgb c) {
+    const auto channel = [](int v) {
+      const double s = v / 255.0;
+      return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.r) + 0.7152 * channel(c.g) + 0.0722 * channel(c.b);
+  };
+  EXPECT_GE(1.05 / (luminance(P().texts[0].colour) + 0.05), 3.0);
   EXPECT_FLOAT_EQ(P().texts[0].y, 5.0f - 0.05f * 3 * 6);
   EXPECT_FLOAT_EQ(P().texts[0].x, 85.0f);
   EXPECT_EQ(P().texts[1].text, PhaseAbbrev(m.ws, 1));
@@ -580,7 +591,7 @@ TEST_F(MultiCurve, MassPhasesUnderSettlingEndsAtThePileTopRescaled) {
   // Pile part: FL = 1 - 0.4 / 0.5 = 0.2; rho = 0.8 x 30 + 0.2 x 26 = 29.2;
   // s = 100 x 0.8 x 30 / 29.2 / 50 = 1.643836; slot 3 ends at 50 s, slot 1 at 30 s.
   const double s = 100.0 * 0.8 * 30.0 / 29.2 / 50.0;
-  const auto slot3 = Lines(Rgb{255, 255, 0});
+  const auto slot3 = Lines(kPaneYellow);
   ASSERT_EQ(slot3.size(), 3u);
   EXPECT_FLOAT_EQ(slot3[2].x2, static_cast<float>(50.0 * s));
   EXPECT_FLOAT_EQ(slot3[2].y2, 3.5f);
@@ -588,14 +599,14 @@ TEST_F(MultiCurve, MassPhasesUnderSettlingEndsAtThePileTopRescaled) {
   // Pile top on node 4's lower boundary: the segment ends at x = 0.
   c.PileTop = 30.0;
   Plot();
-  EXPECT_EQ(Lines(Rgb{255, 255, 0})[2].x2, 0.0f);
+  EXPECT_EQ(Lines(kPaneYellow)[2].x2, 0.0f);
   // Top node N: no current segment into node N.
   c.TopNode = 6;
   c.PileTop = 55.0;
   for (int j = 1; j <= 10; ++j) c.PhaseMass(6, j) = c.PhaseMass(5, j) = 10.0;
   Plot();
   std::vector<float> ends;
-  for (const GraphLine& l : Lines(Rgb{255, 255, 0})) ends.push_back(l.y2);
+  for (const GraphLine& l : Lines(kPaneYellow)) ends.push_back(l.y2);
   EXPECT_EQ(ends, (std::vector<float>{2, 3, 4, 5}));
 }
 
