@@ -273,6 +273,17 @@ bool MakeCurrentInitial(Model& m, const std::filesystem::path& folder) {
     host.ShowMessage(kMakeInitialRefused, MessageIcon::Exclamation);
     return false;
   }
+  // Until the new iteration 0 is written, a failure puts back the set-up
+  // inputs and the iteration-0 profiles it replaced, and the event log is
+  // not touched: the column, the log and the files stay as they were.
+  LoadBackup backup(m);
+  const InfiltrationSettings infiltrant = m.settings.infiltration;
+  bool written = false;
+  const auto putBack = [&] {
+    if (written) return;
+    backup.Restore(m);
+    m.settings.infiltration = infiltrant;
+  };
   try {
     ColumnState& c = m.col;
     InitProfile& i = m.init;
@@ -303,17 +314,18 @@ bool MakeCurrentInitial(Model& m, const std::filesystem::path& folder) {
       if (c.FLiq(n) > 0) i.InitVLiquid(n) = Div(inf.FluxRate, c.FLiq(n));
     }
 
-    // The event log starts empty and stays open, so that later reports
-    // continue it; the output file starts afresh with this state.
-    m.log.Close();
-    m.log.SetFolder(folder);
-    m.log.OpenNew();
+    // The output file starts afresh with this state; then the event log
+    // starts empty and stays open, so that later reports continue it.
     m.flags.ErrorFlag = false;
-    WriteOutput(m, folder, OutputStart::NewFile);
-    if (m.flags.ErrorFlag) {
+    written = WriteOutput(m, folder, OutputStart::NewFile);
+    if (!written) {
+      putBack();
       host.SetStatusText(kMakeInitialFailed);
       return false;
     }
+    m.log.Close();
+    m.log.SetFolder(folder);
+    m.log.OpenNew();
     UpdateSetupFile(m, folder);
     host.RedrawGraphs();
     host.SetStatusText(kMakeInitialDone);
@@ -322,6 +334,7 @@ bool MakeCurrentInitial(Model& m, const std::filesystem::path& folder) {
         MessageIcon::None);
     return true;
   } catch (const std::exception& e) {
+    putBack();
     host.Beep();
     m.flags.ErrorFlag = true;
     host.ShowMessage(SubroutineError(e, "MakeCurrentInitial"), MessageIcon::Exclamation);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -204,7 +205,8 @@ TEST_F(StoredIterations, NoNotFoundAndFailuresLeaveColumnAndFileAsTheyWere) {
   // the iterations the file holds, whatever its line ends.
   host.eventLog.clear();
   EXPECT_EQ(LoadStoredIteration(m, dir, "", ask), LoadOutcome::Failed);
-  EXPECT_EQ(host.messages.back().text, "No iteration entered. Type the number of a stored iteration: 0 to 20.");
+  EXPECT_EQ(host.messages.back().text,
+            "No iteration entered. Type the number of a stored iteration: 0 to 20.");
   EXPECT_EQ(host.eventLog, "");
   for (const char* eol : {"\n", "\r"}) {
     std::string other;
@@ -441,6 +443,31 @@ TEST_F(StoredIterations, AFailedOutputWriteIsTheOutcome) {
   EXPECT_TRUE(m.flags.ErrorFlag);
   EXPECT_EQ(host.status, kMakeInitialFailed);
   EXPECT_FALSE(fs::exists(missing / kSetupFileName));
+}
+
+// An output file that cannot be written (a folder in its place): the
+// set-up inputs, the iteration-0 profiles, the infiltrant and the event log
+// stay as they were, and no setup file is written.
+TEST_F(StoredIterations, AFailedOutputWriteLeavesTheInputsAndTheLog) {
+  FillColumn(m, 3, 1, 4);
+  m.run.NeedInitial = false;
+  m.col.InitialTemperature(2) = 1400.0;
+  m.col.InputBulkOxide(2, kMgO) = 7.5;
+  m.settings.infiltration.TInfiltrant = 1500.0;
+  m.settings.boundary.PressureTop = 2.0;
+  const InitProfile init = m.init;
+  fs::create_directory(dir / kOutputFileName);
+  { std::ofstream(dir / kEventLogFileName, std::ios::binary) << "earlier run\r\n"; }
+  EXPECT_FALSE(MakeCurrentInitial(m, dir));
+  EXPECT_EQ(host.status, kMakeInitialFailed);
+  EXPECT_EQ(m.col.InitialTemperature(2), 1400.0);
+  EXPECT_EQ(m.col.InputBulkOxide(2, kMgO), 7.5);
+  EXPECT_EQ(m.settings.infiltration.TInfiltrant, 1500.0);
+  EXPECT_EQ(m.settings.boundary.PressureTop, 2.0);
+  EXPECT_TRUE(m.init == init);
+  m.log.Close();
+  EXPECT_EQ(ReadBytes(dir / kEventLogFileName), "earlier run\r\n");
+  EXPECT_FALSE(fs::exists(dir / kSetupFileName));
 }
 
 }  // namespace
