@@ -614,16 +614,14 @@ std::string GasVelocityLabel(const Model& m) {
 // The steps of a complete read that settle the model as the dialogs then
 // show it: the bulk dialog's refill (which also gives end temperatures, an
 // infiltrant temperature and a top pressure that are not there yet their
-// least values) and the BigD boxes, set through their rules.
+// least values) and the BigD boxes, showing the file's switches.
 void SettleRead(Model& m) {
   FieldStore& f = m.fields;
   const TraceSwitches& t = m.settings.trace;
   BulkForm_UpdateFields(m);
   SetDisableBigDCheck(m, t.UseBigD(0) ? kChecked : kUnchecked);
-  for (int k = 1; k <= 14; ++k) SetBigDOption(m, k, t.UseBigD(k) ? kChecked : kUnchecked);
+  ShowBigDOptions(m);
   for (int k = 1; k <= 3; ++k) f.BigDform.txtbxTi(k) = FormatNumber(t.BigDTiO2(k), "fixed");
-  f.BigDform.txtbxTiBackColor(1) = t.UseBigD(10) ? kWhite : kBigDShaded;
-  f.BigDform.txtbxTiBackColor(3) = t.UseBigD(14) ? kWhite : kBigDShaded;
 }
 
 // The steps after a complete read: caption (when a file was read), bulk

@@ -214,6 +214,14 @@ void BigDform_chkOption_Click(Model& m, int Index) {
   f.txtbxTiBackColor(3) = use(14) ? kWhite : kBigDShaded;
 }
 
+void ShowBigDOptions(Model& m) {
+  auto& f = m.fields.BigDform;
+  const auto& use = m.settings.trace.UseBigD;
+  for (int k = 1; k <= 14; ++k) SetCheck(f.chkOption(k), use(k) ? kChecked : kUnchecked);
+  f.txtbxTiBackColor(1) = use(10) ? kWhite : kBigDShaded;
+  f.txtbxTiBackColor(3) = use(14) ? kWhite : kBigDShaded;
+}
+
 // --- refills and derived state ---------------------------------------------------
 
 void OptionsForm_UpdateDisplay(Model& m) {

@@ -75,6 +75,11 @@ void SetBigDOption(Model& m, int Index, int state);
 // opposite states; the TiO2 boxes 1 and 3 are white while options 10 and 14
 // are set, grey otherwise.
 void BigDform_chkOption_Click(Model& m, int Index);
+// The option boxes show UseBigD(1..14) as they stand, as a setup file lists
+// them, without the pairing of a click (which re-decided a pair listed off
+// from the boxes' earlier states); the TiO2 boxes shaded as a click leaves
+// them.
+void ShowBigDOptions(Model& m);
 
 // --- refills and derived state ---------------------------------------------------
 

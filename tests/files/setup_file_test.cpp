@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -417,6 +418,46 @@ TEST_F(SetupFileTest, ExcludedPhasesAreTakenAsTheFileListsThem) {
   put({6, 13});
   ASSERT_EQ(Read(), SetupReadResult::Complete);
   EXPECT_EQ(excluded(), (std::vector<int>{6, 8, 9, 13, 38}));
+}
+
+// A file's BigD switches too: calculated Ti (9, 13) and entered TiO2 (10,
+// 14) are alternatives a click keeps opposite, but a list read whole is
+// taken as it stands. The golden file lists both off with BigD in use;
+// read after a file with option 9 on, it came back with 9 on.
+TEST_F(SetupFileTest, BigDSwitchesAreTakenAsTheFileListsThem) {
+  const std::vector<std::string> golden = CrLfLines(GoldenText());
+  const auto flags = std::find_if(golden.begin(), golden.end(),
+                                  [](const std::string& l) { return l.starts_with("BigD Flags:"); }) -
+                     golden.begin() + 1;
+  ASSERT_LT(flags, static_cast<std::ptrdiff_t>(golden.size()));
+  const auto put = [&](std::initializer_list<int> on) {
+    auto lines = golden;
+    std::string line = "False";
+    for (int k = 1; k <= 14; ++k)
+      line += std::find(on.begin(), on.end(), k) != on.end() ? ", True" : ", False";
+    lines.at(static_cast<std::size_t>(flags)) = line;
+    Put(CrLfText(lines));
+  };
+  const auto switches = [&] {
+    std::vector<int> on;
+    for (int k = 1; k <= 14; ++k) {
+      if (m().settings.trace.UseBigD(k)) on.push_back(k);
+      EXPECT_EQ(m().fields.BigDform.chkOption(k), m().settings.trace.UseBigD(k) ? kChecked : kUnchecked) << k;
+    }
+    return on;
+  };
+  put({3, 9, 14});
+  ASSERT_EQ(Read(), SetupReadResult::Complete);
+  EXPECT_EQ(switches(), (std::vector<int>{3, 9, 14}));
+  EXPECT_FALSE(m().settings.trace.UseBigD(0));
+  put({});
+  ASSERT_EQ(Read(), SetupReadResult::Complete);
+  EXPECT_EQ(switches(), std::vector<int>{});
+  put({10, 13});
+  ASSERT_EQ(Read(), SetupReadResult::Complete);
+  EXPECT_EQ(switches(), (std::vector<int>{10, 13}));
+  EXPECT_EQ(m().fields.BigDform.txtbxTiBackColor(1), kWhite);
+  EXPECT_EQ(m().fields.BigDform.txtbxTiBackColor(3), kBigDShaded);
 }
 
 TEST_F(SetupFileTest, CoolingRatesComeFromTheMiscellaneousBoxes) {
