@@ -217,11 +217,11 @@ std::vector<SettingOutOfRange> SettingsOutOfRange(const Model& m) {
     const std::optional<double> v = ParseNumber(f.CompactForm.txtbxInput(i).Text());
     if (v) check.Check(CompactBoxRange(i), *v, [&] { return CompactBoxName(i) + " (Setup Compaction)"; });
   }
-  // A pyroxene whose Sc, Y and REE follow its TiO2 needs one above 0 while
-  // BigD is in use: with 0 those coefficients fall to 0 (orthopyroxene) or
-  // below it (augite's).
+  // A pyroxene whose Sc, Y and REE BigD takes from its entered TiO2 needs
+  // one above 0: with 0 those coefficients fall to 0 (orthopyroxene) or below
+  // it (augite's).
   for (int k = 1; k <= 3; ++k) {
-    const bool entered = !s.trace.UseBigD(0) && s.trace.UseBigD(8 + 2 * k);
+    const bool entered = s.trace.TakesEnteredTiO2(k);
     check.Check(entered ? kBigDEnteredTiO2Range : kBigDTiO2Range, s.trace.BigDTiO2(k), [&] {
       return "TiO2 of pyroxene " + std::to_string(k) + " (BigD options)" +
              (entered ? ", its Sc, Y and REE = f(Ti)" : "");

@@ -88,6 +88,16 @@ struct TraceSwitches {
   bool operator==(const TraceSwitches&) const = default;
   Array1<bool> UseBigD;     // (0) BigD off; (1..8) mineral rows; (9..14) pyroxene Ti options
   Array1<double> BigDTiO2;  // wt% TiO2 of opx, pigeonite, cpx
+  // Whether BigD takes the Ti of pyroxene k (1 orthopyroxene, 3 augite), and
+  // with it the Sc, Y and REE of its row, from the TiO2 entered for it: BigD
+  // in use, the mineral's row stored (3, 5), its entered-TiO2 option on (10,
+  // 14) and its calculated Ti (9, 13), which would replace it, off. Pigeonite
+  // (2) has no row of its own.
+  bool TakesEnteredTiO2(int k) const {
+    if ((k != 1 && k != 3) || UseBigD(0)) return false;
+    const int entered = 8 + 2 * k;
+    return UseBigD(k == 1 ? 3 : 5) && UseBigD(entered) && !UseBigD(entered - 1);
+  }
 };
 
 struct Settings {

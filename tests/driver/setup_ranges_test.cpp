@@ -293,16 +293,36 @@ TEST_F(SetupRangesTest, EachRangedSettingOfTheFileIsNamed) {
       {152, "1", "0", {"  Record save interval (Setup Miscellaneous) is 0, accepted 1 to 100"}},
       {153, "1.00", "-11", {"  Vapor velocity parameter (Setup Miscellaneous) is -11, accepted -10 to 100"}},
       // Orthopyroxene's Sc, Y and REE from its TiO2 of 0: refused while BigD
-      // is in use, since they would fall to 0 with it; BigD disabled, the
-      // coefficients are the constant ones and the TiO2 is not used.
+      // stores orthopyroxene's row, since they would fall to 0 with it. Not
+      // used, and not refused: BigD disabled, orthopyroxene's row off, or
+      // its calculated Ti on; pigeonite's, which has no row of its own.
       {161,
        "True, False, False, False, False, False, False, False, False, False, False",
-       "False, False, False, False, False, False, False, False, False, False, True",
+       "False, False, False, True, False, False, False, False, False, False, True",
        {"  TiO2 of pyroxene 1 (BigD options), its Sc, Y and REE = f(Ti) is 0, accepted above 0"}},
       {161,
        "True, False, False, False, False, False, False, False, False, False, False",
-       "True, False, False, False, False, False, False, False, False, False, True",
+       "True, False, False, True, False, False, False, False, False, False, True",
        {}},
+      {161,
+       "True, False, False, False, False, False, False, False, False, False, False",
+       "False, False, False, False, False, False, False, False, False, False, True",
+       {}},
+      {161,
+       "True, False, False, False, False, False, False, False, False, False, False",
+       "False, False, False, True, False, False, False, False, False, True, True",
+       {}},
+      {161,
+       "True, False, False, False, False, False, False, False, False, False, False, False, False",
+       "False, False, False, False, True, False, False, False, False, False, False, False, True",
+       {}},
+      // Augite's likewise (row 5, option 14, TiO2 3).
+      {161,
+       "True, False, False, False, False, False, False, False, False, False, False, False, False, False, "
+       "False",
+       "False, False, False, False, False, True, False, False, False, False, False, False, False, False, "
+       "True",
+       {"  TiO2 of pyroxene 3 (BigD options), its Sc, Y and REE = f(Ti) is 0, accepted above 0"}},
       // Every pass counts to it as a whole number of 32 bits: one more and
       // the first pass would end in an overflow.
       {158,
