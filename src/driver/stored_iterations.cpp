@@ -314,8 +314,9 @@ bool MakeCurrentInitial(Model& m, const std::filesystem::path& folder) {
       if (c.FLiq(n) > 0) i.InitVLiquid(n) = Div(inf.FluxRate, c.FLiq(n));
     }
 
-    // The output file starts afresh with this state; then the event log
-    // starts empty and stays open, so that later reports continue it.
+    // The output file starts afresh with this state and the setup file
+    // takes its inputs; then the event log starts empty and stays open, so
+    // that later reports continue it.
     m.flags.ErrorFlag = false;
     written = WriteOutput(m, folder, OutputStart::NewFile);
     if (!written) {
@@ -323,10 +324,10 @@ bool MakeCurrentInitial(Model& m, const std::filesystem::path& folder) {
       host.SetStatusText(kMakeInitialFailed);
       return false;
     }
+    UpdateSetupFile(m, folder);
     m.log.Close();
     m.log.SetFolder(folder);
     m.log.OpenNew();
-    UpdateSetupFile(m, folder);
     host.RedrawGraphs();
     host.SetStatusText(kMakeInitialDone);
     host.ShowMessage(
@@ -334,7 +335,10 @@ bool MakeCurrentInitial(Model& m, const std::filesystem::path& folder) {
         MessageIcon::None);
     return true;
   } catch (const std::exception& e) {
+    // After the output file was written the column stands as it holds it
+    // (the setup file, if it failed, is written again by the next run).
     putBack();
+    host.SetStatusText(kMakeInitialFailed);
     host.Beep();
     m.flags.ErrorFlag = true;
     host.ShowMessage(SubroutineError(e, "MakeCurrentInitial"), MessageIcon::Exclamation);

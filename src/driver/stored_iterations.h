@@ -98,9 +98,9 @@ bool HoldsComputedState(const Model& m);
 // started afresh with it as iteration 0, the event log is emptied and left
 // open for appending, the working setup file is rewritten and the graphs
 // redrawn. True on success (status text and message box told); false after a
-// failure, which is reported (ErrorFlag set); a failure before the output
+// failure, which is reported (ErrorFlag set): a failure before the output
 // file was written leaves the model, the event log and the files as they
-// were.
+// were; a setup file that then cannot be written leaves the event log.
 bool MakeCurrentInitial(Model& m, const std::filesystem::path& folder);
 
 inline constexpr const char* kMakeInitialDone =

@@ -653,7 +653,11 @@ bool WriteOutput(Model& m, const fs::path& folder, OutputStart start) {
     m.flags.ErrorFlag = true;
     if (!m.flags.TrapErrors) throw;
     m.host().Beep();
-    m.host().ShowMessage(FailureText(e, "writing") + kCheckValues, MessageIcon::Exclamation);
+    // A value the block cannot hold points at the inputs; a file that could
+    // not be written (a full disk, a folder in its place) names itself and
+    // is no fault of theirs.
+    const bool value = dynamic_cast<const SysError*>(&e) != nullptr;
+    m.host().ShowMessage(FailureText(e, "writing") + (value ? kCheckValues : ""), MessageIcon::Exclamation);
     return false;
   }
 }

@@ -40,8 +40,10 @@ std::string IterationBlockText(const Model& m);
 // never holds part of a block: a new file replaces the old one only when it
 // is complete, and a failed append leaves the file as it was. A failure sets
 // ErrorFlag; with TrapErrors set it beeps and shows the failure in a message
-// box and returns false, otherwise the exception passes to the caller. True
-// when the block was written.
+// box (a value the block cannot hold with "Check all input values for
+// correctness", a file that cannot be written by its own words) and returns
+// false, otherwise the exception passes to the caller. True when the block
+// was written.
 bool WriteOutput(Model& m, const std::filesystem::path& folder, OutputStart start);
 
 // Loads one saved iteration from the output file in `folder` into the model.

@@ -468,6 +468,19 @@ TEST_F(StoredIterations, AFailedOutputWriteLeavesTheInputsAndTheLog) {
   m.log.Close();
   EXPECT_EQ(ReadBytes(dir / kEventLogFileName), "earlier run\r\n");
   EXPECT_FALSE(fs::exists(dir / kSetupFileName));
+
+  // The output file written, the setup file not (a folder in its place):
+  // told as a failure, the column as the new iteration 0 holds it, the
+  // earlier log kept.
+  fs::remove(dir / kOutputFileName);
+  fs::create_directory(dir / kSetupFileName);
+  host.status.clear();
+  EXPECT_FALSE(MakeCurrentInitial(m, dir));
+  EXPECT_EQ(host.status, kMakeInitialFailed);
+  EXPECT_EQ(m.col.InitialTemperature(2), m.col.Temperature(2));
+  EXPECT_EQ(StoredBlocks(), std::vector<int>{0});
+  m.log.Close();
+  EXPECT_EQ(ReadBytes(dir / kEventLogFileName), "earlier run\r\n");
 }
 
 }  // namespace

@@ -524,6 +524,10 @@ TEST_F(OutputFile, AFailedWriteIsReportedFlaggedAndLeavesTheFileWhole) {
   WriteOutput(model(), dir / "missing", OutputStart::Append);
   EXPECT_TRUE(model().flags.ErrorFlag);
   EXPECT_EQ(host().messages.size(), 3u);
+  // A file that cannot be written is told by its own words, not as a fault
+  // of the inputs.
+  EXPECT_EQ(host().messages.back().text,
+            "Could not open the file '" + (dir / "missing" / kOutputFileName).string() + "' for appending.");
 
   // A device that refuses the bytes.
   if (fs::exists("/dev/full")) {
@@ -533,6 +537,8 @@ TEST_F(OutputFile, AFailedWriteIsReportedFlaggedAndLeavesTheFileWhole) {
     model().flags.ErrorFlag = false;
     WriteOutput(model(), full, OutputStart::Append);
     EXPECT_TRUE(model().flags.ErrorFlag);
+    EXPECT_EQ(host().messages.back().text,
+              "Could not write the file '" + (full / kOutputFileName).string() + "'.");
   }
 
   // Without error trapping the failure reaches the caller, still flagged.
