@@ -149,6 +149,15 @@ TEST_F(MiscFormTest, CoolingRateAndGasVelocityReachTheMainWindow) {
   Type(F().Box(6), "abc");
   EXPECT_EQ(F().Box(6)->text(), "-0.50000");
   Messages();
+  // The rate in force is the one the box (and the setup file) keeps, so a
+  // restart on the saved file cools at the same rate.
+  Type(F().Box(6), "-0.123456");
+  EXPECT_EQ(F().Box(6)->text(), "-0.12346");
+  EXPECT_EQ(*M().settings.boundary.TopCoolRate, -0.12346 / 86400);
+  Type(F().Box(7), "0.000004");
+  EXPECT_EQ(F().Box(7)->text(), "0.00000");
+  EXPECT_EQ(*M().settings.boundary.BottomCoolRate, 0.0);
+  Type(F().Box(6), "-0.5");
 
   SetOption(M(), RunConstraintOption::Infiltrate, true);
   M().settings.infiltration.FluxRate = 1.0 / 86400;  // 1 cm/day

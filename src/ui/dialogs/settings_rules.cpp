@@ -71,12 +71,13 @@ NumericCheck MiscCheck(Model& m, int index, const std::string& typed) {
       text = FormatNumber(v, "fixed");
       break;
   }
-  // The value in force is the one the box keeps: judged too.
-  if (const std::optional<double> kept = ParseNumber(text); !kept || !MiscBoxRange(index).Holds(*kept))
-    return {false, box.Text()};
+  // The value in force is the one the box keeps (and the setup file): judged
+  // too, and the cooling rate taken from it.
+  const std::optional<double> kept = ParseNumber(text);
+  if (!kept || !MiscBoxRange(index).Holds(*kept)) return {false, box.Text()};
   if (index == 6 || index == 7) {
     OptionalValue& rate = CoolRate(m, index);
-    rate = v / 86400.0;
+    rate = *kept / 86400.0;
     (index == 6 ? m.fields.MainForm.lblTopCoolRate : m.fields.MainForm.lblBottomCoolRate) =
         FormatNumber(*rate * 86400.0, "#0.00000");
   } else if (index == 12) {
