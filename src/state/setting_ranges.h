@@ -67,8 +67,9 @@ inline constexpr ValueRange kCompositionRange{0.0};
 // Partition coefficients, the compaction boxes, the BigD TiO2 contents.
 inline constexpr ValueRange kPartitionCoefRange{0.0, 100000.0};
 inline constexpr ValueRange kBigDTiO2Range{0.0};
-// The TiO2 of a pyroxene whose Sc, Y and REE follow it (BigD options 10, 12,
-// 14): the BigD dialog's OK asks for it, and a run using BigD needs it.
+// The TiO2 of a pyroxene whose Sc, Y and REE follow it: the BigD dialog's OK
+// asks for it with options 10, 12 and 14, a run where
+// TraceSwitches::TakesEnteredTiO2.
 inline constexpr ValueRange kBigDEnteredTiO2Range{0.0, std::numeric_limits<double>::infinity(), true};
 // Inflation: the duration (s) and the magma's temperature (K).
 inline constexpr ValueRange kInflationTimeRange{1.0};
