@@ -1,10 +1,12 @@
 #include "driver/stored_iterations.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "driver/initial_state.h"
 #include "files/output_file.h"
@@ -14,6 +16,7 @@
 #include "state/field_rules.h"
 #include "state/limits.h"
 #include "state/run_labels.h"
+#include "state/setting_ranges.h"
 #include "state/sys_error.h"
 
 namespace zelvane {
@@ -54,6 +57,16 @@ struct LoadBackup {
   double PressureTop = 0.0;
   MainFormFields labels;
 };
+
+// The settings of `after` that `before` does not name.
+std::vector<SettingOutOfRange> NewlyOutOfRange(const std::vector<SettingOutOfRange>& before,
+                                               std::vector<SettingOutOfRange> after) {
+  std::erase_if(after, [&](const SettingOutOfRange& a) {
+    return std::any_of(before.begin(), before.end(),
+                       [&](const SettingOutOfRange& b) { return b.setting == a.setting; });
+  });
+  return after;
+}
 
 std::string Nodes(int n) { return std::to_string(n) + (n == 1 ? " node" : " nodes"); }
 
@@ -262,6 +275,13 @@ LoadOutcome LoadStoredIteration(Model& m, const std::filesystem::path& folder, c
   return LoadOutcome::Loaded;
 }
 
+std::string MakeInitialOutOfRange(const std::vector<SettingOutOfRange>& outside) {
+  return "The current state cannot be set as the initial state: as set-up inputs, these of its values lie "
+         "outside the ranges their dialogs accept, so a setup file cannot hold them:\r\n" +
+         SettingsOutOfRangeText(outside) +
+         "\r\nNothing was changed: the column, ZVoutput.txt, ZVlog.txt and ZVsetup.zvd are as they were.";
+}
+
 bool HoldsComputedState(const Model& m) { return !m.run.NeedInitial || m.run.ReplayedBlockShown; }
 
 bool MakeCurrentInitial(Model& m, const std::filesystem::path& folder) {
@@ -290,6 +310,9 @@ bool MakeCurrentInitial(Model& m, const std::filesystem::path& folder) {
     RunVariables& r = m.run;
     auto& inf = m.settings.infiltration;
     const int N = c.NumNodes;
+    // What lies outside its range already (a setup file read so) is the
+    // user's to correct and is not this command's to refuse.
+    const std::vector<SettingOutOfRange> before = SettingsOutOfRange(m);
 
     r.Iteration = 0;
     m.settings.boundary.PressureTop = c.Pressure(N);
@@ -308,6 +331,26 @@ bool MakeCurrentInitial(Model& m, const std::filesystem::path& folder) {
     r.TopNode0 = c.TopNode;
     r.PileTop0 = c.PileTop;
     r.InitTop = c.PileTop;
+    // The column as it stands: growth, compaction and regridding moved its
+    // length, and the setup file gives the node spacing as the length over
+    // the node count. Growth runs from that length at time 0, so the model
+    // time starts again with this state, as after a new initial state.
+    c.ColumnLengthV = N * c.NodeSpacing;
+    c.ColumnLength = N * c.NodeSpacing;
+    r.TotalTime = 0.0;
+
+    // A state whose inputs a setup file cannot hold (a bulk or a liquid
+    // written in oxides with a negative Fe2O3, a node below the least
+    // temperature) would not come back from it as it is: refused, naming
+    // what, before anything is written.
+    if (const std::vector<SettingOutOfRange> outside = NewlyOutOfRange(before, SettingsOutOfRange(m));
+        !outside.empty()) {
+      putBack();
+      host.SetStatusText(kMakeInitialFailed);
+      host.Beep();
+      host.ShowMessage(MakeInitialOutOfRange(outside), MessageIcon::Exclamation);
+      return false;
+    }
 
     for (int n = 1; n <= N; ++n) {
       CopyNodeToIterationZero(m, n);
@@ -328,6 +371,8 @@ bool MakeCurrentInitial(Model& m, const std::filesystem::path& folder) {
     m.log.Close();
     m.log.SetFolder(folder);
     m.log.OpenNew();
+    WriteRunStartLabels(m.fields.MainForm);
+    host.RefreshRunLabels();
     host.RedrawGraphs();
     host.SetStatusText(kMakeInitialDone);
     host.ShowMessage(

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "state/model.h"
 
@@ -94,14 +95,24 @@ bool HoldsComputedState(const Model& m);
 // Set Current State as Initial: refused while the column holds no state
 // (HoldsComputedState): a message box says why (kMakeInitialRefused) and
 // nothing changes in memory or on disk. Otherwise the set-up inputs and the iteration-0
-// profiles are taken from the present state, the output file in `folder` is
-// started afresh with it as iteration 0, the event log is emptied and left
-// open for appending, the working setup file is rewritten and the graphs
-// redrawn. True on success (status text and message box told); false after a
+// profiles are taken from the present state, with the column's length as it
+// stands (node count times node spacing) as the entered length and the model
+// time back at 0; a state that gives set-up inputs outside the ranges their
+// dialogs accept (SettingsOutOfRange, beyond those already outside) is
+// refused naming them (MakeInitialOutOfRange), and nothing changes. The
+// output file in `folder` is started afresh with the state as iteration 0,
+// the event log is emptied and left open for appending, the working setup
+// file is rewritten, the run labels show iteration 0 at time 0 and the
+// graphs are redrawn. True on success (status text and message box told); false after a
 // failure, which is reported (ErrorFlag set): a failure before the output
 // file was written leaves the model, the event log and the files as they
 // were; a setup file that then cannot be written leaves the event log.
 bool MakeCurrentInitial(Model& m, const std::filesystem::path& folder);
+
+struct SettingOutOfRange;
+// The refusal of a state whose set-up inputs lie outside the ranges their
+// dialogs accept, naming each.
+std::string MakeInitialOutOfRange(const std::vector<SettingOutOfRange>& outside);
 
 inline constexpr const char* kMakeInitialDone =
     "Current state has been now set as the initial state of the system!";

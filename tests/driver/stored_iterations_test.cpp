@@ -66,6 +66,15 @@ class StoredIterations : public ::testing::Test {
     }
   }
 
+  // A filled column that a setup file holds as set-up inputs: node
+  // temperatures of a melt and no negative oxide in a bulk (the fill puts
+  // the nodes near 1 K and writes a negative Al2O3 for the text forms).
+  void FillHoldableColumn(int N) {
+    FillColumn(m, N, 1, 4);
+    for (int n = 1; n <= N; ++n) m.col.Temperature(n) = 1400.0 + n;
+    m.col.BulkOxide(1, 3) = 0.001;
+  }
+
   std::vector<int> StoredBlocks() const {
     std::vector<int> blocks;
     for (const std::string& line : SplitCrLf(ReadBytes(dir / kOutputFileName)))
@@ -364,6 +373,15 @@ TEST_F(StoredIterations, CurrentStateBecomesTheInitialState) {
   ColumnState& c = m.col;
   const int N = c.NumNodes;
   ASSERT_EQ(N, 5);
+  // A state a setup file holds: node temperatures of a melt, no negative
+  // oxide in a bulk.
+  for (int n = 1; n <= N; ++n) c.Temperature(n) = 1400.0 + n;
+  c.BulkOxide(1, 3) = 0.001;
+  // A column grown from 5 cm to 5 nodes of 1.25 cm, 40 days into the run.
+  c.ColumnLengthV = 5.0;
+  c.NodeSpacing = 1.25;
+  c.ColumnLength = 6.25;
+  m.run.TotalTime = 40 * 86400.0;
   c.TopNode = 3;
   c.PileTop = 2.75;
   m.settings.infiltration.FluxRate = 2e-6;
@@ -385,6 +403,14 @@ TEST_F(StoredIterations, CurrentStateBecomesTheInitialState) {
 
   EXPECT_EQ(m.run.Iteration, 0);
   EXPECT_EQ(m.settings.boundary.PressureTop, c.Pressure(N));
+  // The column's length as it stands is the entered one, and the model time
+  // starts again with it: the labels say so.
+  EXPECT_EQ(ValueOf(c.ColumnLengthV), 6.25);
+  EXPECT_EQ(c.ColumnLength, 6.25);
+  EXPECT_EQ(c.NodeSpacing, 1.25);
+  EXPECT_EQ(m.run.TotalTime, 0.0);
+  EXPECT_EQ(m.fields.MainForm.lblIteration, "0");
+  EXPECT_EQ(m.fields.MainForm.lblTotalTime, "0.0000");
   EXPECT_EQ(m.run.TopNode0, 3);
   EXPECT_EQ(m.run.PileTop0, 2.75);
   EXPECT_EQ(m.run.InitTop, 2.75);
@@ -431,11 +457,63 @@ TEST_F(StoredIterations, CurrentStateBecomesTheInitialState) {
   EXPECT_TRUE(m.log.IsOpen());
   m.log.Close();
   EXPECT_EQ(ReadBytes(dir / kEventLogFileName), "");
-  EXPECT_TRUE(fs::exists(dir / kSetupFileName));
+  ASSERT_TRUE(fs::exists(dir / kSetupFileName));
+  // The setup file gives the column's length: 5 nodes of 1.25 cm.
+  const std::vector<std::string> setup = SplitCrLf(ReadBytes(dir / kSetupFileName));
+  ASSERT_GT(setup.size(), 4u);
+  EXPECT_NE(setup[4].find("6.25,"), std::string::npos) << setup[4];
+}
+
+// A state whose set-up inputs a setup file cannot hold is refused, naming
+// each, and nothing changes: a node's bulk and the bottom node's liquid
+// written in oxides with a negative Fe2O3 (iron bound to sulfur). A setting
+// that lay outside its range before (a drip fraction read from a file) is
+// not the command's to refuse, and it goes through with it.
+TEST_F(StoredIterations, AStateTheSetupFileCannotHoldIsRefusedByName) {
+  FillHoldableColumn(3);
+  m.run.NeedInitial = false;
+  ColumnState& c = m.col;
+  c.BulkOxide(2, kFe2O3) = -0.02;
+  c.LiqOxide(1, kFe2O3) = -0.015;
+  m.fields.MiscForm.tbInput(13).Set("1.5");
+  fs::create_directories(dir);
+  { std::ofstream(dir / kOutputFileName, std::ios::binary) << "stored run\r\n"; }
+  { std::ofstream(dir / kEventLogFileName, std::ios::binary) << "earlier run\r\n"; }
+  { std::ofstream(dir / kSetupFileName, std::ios::binary) << "setup\r\n"; }
+  const ColumnState col = c;
+  const InitProfile init = m.init;
+  const RunVariables run = m.run;
+  const Settings settings = m.settings;
+
+  EXPECT_FALSE(MakeCurrentInitial(m, dir));
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0].text,
+            "The current state cannot be set as the initial state: as set-up inputs, these of its values lie "
+            "outside the ranges their dialogs accept, so a setup file cannot hold them:\r\n"
+            "  Fe2O3 of node 2 (Setup Bulk) is -0.02, accepted 0 or more\r\n"
+            "  Fe2O3 of the infiltrant (Setup Infiltrant) is -0.015, accepted 0 or more\r\n"
+            "Nothing was changed: the column, ZVoutput.txt, ZVlog.txt and ZVsetup.zvd are as they were.");
+  EXPECT_EQ(host.status, kMakeInitialFailed);
+  EXPECT_TRUE(m.col == col);
+  EXPECT_TRUE(m.init == init);
+  EXPECT_TRUE(m.run == run);
+  EXPECT_TRUE(m.settings == settings);
+  m.log.Close();
+  EXPECT_EQ(ReadBytes(dir / kOutputFileName), "stored run\r\n");
+  EXPECT_EQ(ReadBytes(dir / kEventLogFileName), "earlier run\r\n");
+  EXPECT_EQ(ReadBytes(dir / kSetupFileName), "setup\r\n");
+
+  // A hair above zero: taken.
+  c.BulkOxide(2, kFe2O3) = 1e-300;
+  c.LiqOxide(1, kFe2O3) = 0.0;
+  host.messages.clear();
+  EXPECT_TRUE(MakeCurrentInitial(m, dir));
+  EXPECT_EQ(c.InputBulkOxide(2, kFe2O3), 1e-300);
+  EXPECT_EQ(StoredBlocks(), std::vector<int>{0});
 }
 
 TEST_F(StoredIterations, AFailedOutputWriteIsTheOutcome) {
-  FillColumn(m, 3, 1, 4);
+  FillHoldableColumn(3);
   m.run.NeedInitial = false;  // the filled column stands for a computed state
   const fs::path missing = dir / "gone";
   m.log.SetFolder(dir);
@@ -449,7 +527,7 @@ TEST_F(StoredIterations, AFailedOutputWriteIsTheOutcome) {
 // set-up inputs, the iteration-0 profiles, the infiltrant and the event log
 // stay as they were, and no setup file is written.
 TEST_F(StoredIterations, AFailedOutputWriteLeavesTheInputsAndTheLog) {
-  FillColumn(m, 3, 1, 4);
+  FillHoldableColumn(3);
   m.run.NeedInitial = false;
   m.col.InitialTemperature(2) = 1400.0;
   m.col.InputBulkOxide(2, kMgO) = 7.5;

@@ -22,6 +22,7 @@
 #include "support/basalt_column.h"
 #include "support/file_text.h"
 #include "support/scripted_host.h"
+#include "transport/column_budget.h"
 #include "ui/common/numeric_spec.h"
 #include "ui/dialogs/inflation_commands.h"
 
@@ -318,6 +319,86 @@ TEST_F(InflationRoutes, LoadIterationGoesOnWithTheMagmaItWouldLayIn) {
                "and 2.66 g/cm3 (were 2.69 and 2.68)."),
       std::string::npos)
       << log;
+}
+
+// Set Current State as Initial after the column grew (the example, node 3's
+// bulk as the magma at 1250 C, filled from the top, 4 m over one year, 12
+// passes: 2.0 m grown to about 2.2 m). The setup file it writes holds the
+// column as it stands: a program restarted on it has the 20 nodes of the
+// grown spacing with the state's temperatures and bulks, Find Init. Eq.
+// equilibrates that column (the magma the run added kept), and growth goes
+// on from its length. Without a restart, the run goes on from the state in
+// memory the same way: no jump of the column's length.
+TEST_F(InflationRoutes, ACurrentStateMadeInitialKeepsTheGrownColumn) {
+  constexpr double kYear = 31536000.0, kMax = 400.0;
+  Program p(folder);
+  Model& m = p.m;
+  m.fields.InflationForm.tbInput(3).Set("3");
+  ASSERT_TRUE(InflationLoadBulkNode(m));
+  p.TypeT(1250);
+  ASSERT_TRUE(InflationFindProperties(m, {}));
+  ASSERT_TRUE(CheckNumericText(InflationInputSpec(m), 0, "4").accepted);
+  ASSERT_TRUE(CheckNumericText(InflationInputSpec(m), 1, "1").accepted);
+  SetInflateCheck(m, kChecked);
+  SetOption(m, FillOption::Top, true);
+  UpdateInflation(m);
+  ASSERT_TRUE(InflationOK(m, folder));
+  ASSERT_EQ(m.settings.inflation.InflMaxHeight, kMax);
+  ASSERT_EQ(m.settings.inflation.InflTime, kYear);
+  ASSERT_TRUE(CmdFindInitial(m).Succeeded);
+  p.host.haltAfter = 12;
+  ASSERT_EQ(CmdStart(m).Outcome, RunOutcome::Halted);
+  const ColumnState& c = m.col;
+  const int N = c.NumNodes;
+  ASSERT_EQ(N, 20);
+  const double grown = N * c.NodeSpacing;
+  const double mass = TakeInventory(m).mass;
+  EXPECT_NEAR(grown, 220.0, 1.0);
+
+  ASSERT_TRUE(MakeCurrentInitial(m, folder));
+  const ColumnState state = c;
+  for (const char* file : {"ZVsetup.zvd", "ZVoutput.txt"})
+    fs::copy_file(folder / file, scratch_.path / file);
+
+  // A restart on the files the command wrote, and Find Init. Eq.
+  {
+    Program q(scratch_.path);
+    const ColumnState& r = q.m.col;
+    ASSERT_EQ(r.NumNodes, N);
+    EXPECT_NEAR(ValueOf(r.ColumnLengthV), grown, 0.005);
+    EXPECT_NEAR(r.NodeSpacing, grown / N, 0.005 / N);
+    for (int n = 1; n <= N; ++n) {
+      EXPECT_NEAR(r.InitialTemperature(n), state.Temperature(n), 0.005) << n;
+      // As written to five decimals, and scaled by the reader to their sum.
+      for (int k = 1; k <= kNumOxides; ++k) EXPECT_NEAR(r.InputBulkOxide(n, k), state.BulkOxide(n, k), 1e-5);
+    }
+    ASSERT_TRUE(CmdFindInitial(q.m).Succeeded);
+    EXPECT_NEAR(r.NodeSpacing, grown / N, 0.005 / N);
+    const double found = TakeInventory(q.m).mass;
+    EXPECT_NEAR(found, mass, 1e-4 * mass);
+    EXPECT_EQ(r.TopNode, state.TopNode);
+    EXPECT_NEAR(r.PileTop, state.PileTop, 0.01);
+    // Two passes: the first grows nothing (time 0), the second to the
+    // length the ramp from the restarted length gives at the first pass's
+    // end, give or take the volume changes of the passes (2e-3 cm).
+    q.host.haltAfter = 1;
+    ASSERT_EQ(CmdStart(q.m).Outcome, RunOutcome::Halted);
+    const double t1 = q.m.run.TotalTime;
+    q.host.haltAfter = 2;
+    ASSERT_EQ(CmdStart(q.m).Outcome, RunOutcome::Halted);
+    const double L0 = ValueOf(r.ColumnLengthV);
+    EXPECT_NEAR(N * r.NodeSpacing, L0 + t1 * (kMax - L0) / kYear, 0.01);
+  }
+
+  // No restart: the run goes on from the state in memory.
+  EXPECT_EQ(ValueOf(c.ColumnLengthV), grown);
+  EXPECT_EQ(m.run.TotalTime, 0.0);
+  p.host.haltAfter = 1;
+  ASSERT_EQ(CmdStart(m).Outcome, RunOutcome::Halted);
+  const double t1 = m.run.TotalTime;
+  p.host.haltAfter = 2;
+  ASSERT_EQ(CmdStart(m).Outcome, RunOutcome::Halted);
+  EXPECT_NEAR(N * c.NodeSpacing, grown + t1 * (kMax - grown) / kYear, 0.01);
 }
 
 }  // namespace
