@@ -66,13 +66,10 @@ class StoredIterations : public ::testing::Test {
     }
   }
 
-  // A filled column that a setup file holds as set-up inputs: node
-  // temperatures of a melt and no negative oxide in a bulk (the fill puts
-  // the nodes near 1 K and writes a negative Al2O3 for the text forms).
+  // A filled column that a setup file holds as set-up inputs.
   void FillHoldableColumn(int N) {
     FillColumn(m, N, 1, 4);
-    for (int n = 1; n <= N; ++n) m.col.Temperature(n) = 1400.0 + n;
-    m.col.BulkOxide(1, 3) = 0.001;
+    testing::MakeHoldable(m);
   }
 
   std::vector<int> StoredBlocks() const {
@@ -373,10 +370,7 @@ TEST_F(StoredIterations, CurrentStateBecomesTheInitialState) {
   ColumnState& c = m.col;
   const int N = c.NumNodes;
   ASSERT_EQ(N, 5);
-  // A state a setup file holds: node temperatures of a melt, no negative
-  // oxide in a bulk.
-  for (int n = 1; n <= N; ++n) c.Temperature(n) = 1400.0 + n;
-  c.BulkOxide(1, 3) = 0.001;
+  testing::MakeHoldable(m);
   // A column grown from 5 cm to 5 nodes of 1.25 cm, 40 days into the run.
   c.ColumnLengthV = 5.0;
   c.NodeSpacing = 1.25;

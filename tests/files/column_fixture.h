@@ -39,6 +39,14 @@ inline void FillDatabase(ThermoDatabase& db, int gasSpecies = 6) {
 
 inline FarfieldFields Slabs(int c) { return {std::to_string(c), "800.00", "700.00"}; }
 
+// Makes a filled column a state whose set-up inputs a setup file holds:
+// node temperatures of a melt (the fill puts them near 1 K) and no negative
+// oxide in a bulk (the fill writes a negative Al2O3 for the text forms).
+inline void MakeHoldable(Model& m) {
+  for (int n = 1; n <= m.col.NumNodes; ++n) m.col.Temperature(n) = 1400.0 + n;
+  m.col.BulkOxide(1, 3) = 0.001;
+}
+
 // Sizes the column for N nodes with c farfield slabs and fills every value a
 // block holds from `seed` (the iteration).
 inline void FillColumn(Model& m, int N, int c, int seed) {

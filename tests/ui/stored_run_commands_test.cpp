@@ -48,6 +48,7 @@ class StoredRunWindow : public testing::MainWindowShownTest {
     bool first = true;
     for (int it : {0, 1, 2, 3, 4, 5, 10, 20}) {
       zelvane::testing::FillColumn(M(), 3, 1, it);
+      zelvane::testing::MakeHoldable(M());
       WriteOutput(M(), folder_, first ? OutputStart::NewFile : OutputStart::Append);
       first = false;
     }
