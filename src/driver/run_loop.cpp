@@ -199,7 +199,7 @@ bool CheckInputs(Model& m) {
 }
 
 bool InfiltrantComplete(const Model& m) {
-  if (!m.fields.MainForm.optionInfiltrate || m.fields.InfiltrantForm.optionUseFirstLiq) return true;
+  if (!InjectsListedInfiltrant(m)) return true;
   const auto& in = m.settings.infiltration;
   return (in.InfiltrantOxide(1) != 0.0 || in.InfiltrantOxide(13) != 0.0) && in.InfilEntropy != 0.0 &&
          in.RhoInfiltrant != 0.0;
