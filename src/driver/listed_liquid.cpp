@@ -242,6 +242,10 @@ double InfiltrantPressure(const Model& m) {
   return std::max(m.settings.boundary.PressureTop, 1.0);
 }
 
+bool InjectsListedInfiltrant(const Model& m) {
+  return m.fields.MainForm.optionInfiltrate && !m.fields.InfiltrantForm.optionUseFirstLiq;
+}
+
 InfiltrantProperties InfiltrantToInject(Model& m) {
   const InfiltrationSettings& r = m.settings.infiltration;
   const double T = r.TInfiltrant;
@@ -274,7 +278,7 @@ bool BringInfiltrantUpToDate(Model& m, std::string& note, std::string& refusal) 
   note.clear();
   refusal.clear();
   InfiltrationSettings& r = m.settings.infiltration;
-  if (!m.fields.MainForm.optionInfiltrate || m.fields.InfiltrantForm.optionUseFirstLiq) return true;
+  if (!InjectsListedInfiltrant(m)) return true;
   // Not set at all: the run refuses it as such.
   if ((r.InfiltrantOxide(kSiO2) == 0.0 && r.InfiltrantOxide(kH2O) == 0.0) || r.InfilEntropy == 0.0 ||
       r.RhoInfiltrant == 0.0)

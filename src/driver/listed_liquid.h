@@ -80,6 +80,13 @@ bool PropertiesBelong(double entropy, double density, double foundEntropy, doubl
 // dialog shows them).
 double InfiltrantPressure(const Model& m);
 
+// Whether the run injects the listed infiltrant: under infiltration with the
+// listed composition as the source (the bottom node's liquid not selected).
+// Only then does the run read the listed oxides, temperature, entropy and
+// density, and only then do its check (BringInfiltrantUpToDate) and the
+// infiltrant dialog's OK ask InfiltrantToInject.
+bool InjectsListedInfiltrant(const Model& m);
+
 // The entropy and density the run injects the listed infiltrant with: those
 // FindInfiltrantProperties finds for InfiltrantOxide at TInfiltrant and the
 // entering pressure (InfiltrantPressure). None are found, and `why` is the
@@ -87,19 +94,21 @@ double InfiltrantPressure(const Model& m);
 // oxides at 1200.00 C: " and the cause), for oxides whose properties cannot
 // be found, a temperature at which the liquid cannot be evaluated included,
 // and for pure water listed beside other oxides (its entropy and density are
-// water's alone). The run's check and the dialog's OK ask it. ErrorFlag is
+// water's alone). The run's check and the dialog's OK ask it where the run
+// injects the listed infiltrant (InjectsListedInfiltrant). ErrorFlag is
 // left clear; "Show All Errors" is not asked.
 InfiltrantProperties InfiltrantToInject(Model& m);
 
-// The run's check of the listed infiltrant before it writes anything: under
-// infiltration with the listed composition set and its entropy and density
-// non-zero (without them the run refuses as "not all set"), the properties
+// The run's check of the listed infiltrant before it writes anything: where
+// the run injects it (InjectsListedInfiltrant), with the listed composition
+// set and its entropy and density non-zero (without them the run refuses as "not all set"), the properties
 // are those InfiltrantToInject finds. Stored ones that part from them
 // (oxides or temperature edited and not found again, a setup file so
 // written) are replaced by the found ones as the dialog shows them, and
 // `note` tells it for the event log. Where none can be found the run is
 // refused: false, and `refusal` is InfiltrantToInject's reason with the
-// window to check. Nothing changes for the bottom node's liquid as source.
+// window to check. Nothing is asked, and nothing changes, where the run
+// does not inject the listed infiltrant.
 bool BringInfiltrantUpToDate(Model& m, std::string& note, std::string& refusal);
 
 // The inflation magma's bulk entropy and density as the inflation dialog's

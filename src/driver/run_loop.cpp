@@ -184,21 +184,22 @@ bool CheckInputs(Model& m) {
   }
   // A setting read from the setup file outside the range its dialog
   // accepts is not used, as a typed one is not: the run does not start until
-  // every such setting is corrected.
-  if (m.run.ReadOutOfRange) {
-    const std::vector<SettingOutOfRange> outside = SettingsOutOfRange(m);
-    if (!outside.empty()) {
-      Refuse(m, "Settings outside the ranges their dialogs accept:\r\n" + SettingsOutOfRangeText(outside) +
-                    "\r\n  Correct them in their dialogs. \r\n     .....aborting execution");
-      return false;
-    }
-    m.run.ReadOutOfRange = false;
+  // every such setting is corrected. A pyroxene TiO2 BigD would take its Sc,
+  // Y and REE from is judged whatever was read: its switches are stored as
+  // they are clicked, in two dialogs.
+  const std::vector<SettingOutOfRange> outside =
+      m.run.ReadOutOfRange ? SettingsOutOfRange(m) : MissingEnteredTiO2(m.settings.trace);
+  if (!outside.empty()) {
+    Refuse(m, "Settings outside the ranges their dialogs accept:\r\n" + SettingsOutOfRangeText(outside) +
+                  "\r\n  Correct them in their dialogs. \r\n     .....aborting execution");
+    return false;
   }
+  m.run.ReadOutOfRange = false;
   return true;
 }
 
 bool InfiltrantComplete(const Model& m) {
-  if (!m.fields.MainForm.optionInfiltrate || m.fields.InfiltrantForm.optionUseFirstLiq) return true;
+  if (!InjectsListedInfiltrant(m)) return true;
   const auto& in = m.settings.infiltration;
   return (in.InfiltrantOxide(1) != 0.0 || in.InfiltrantOxide(13) != 0.0) && in.InfilEntropy != 0.0 &&
          in.RhoInfiltrant != 0.0;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <utility>
 
 #include "database/database.h"
 #include "files/text_forms.h"
@@ -217,16 +218,34 @@ std::vector<SettingOutOfRange> SettingsOutOfRange(const Model& m) {
     const std::optional<double> v = ParseNumber(f.CompactForm.txtbxInput(i).Text());
     if (v) check.Check(CompactBoxRange(i), *v, [&] { return CompactBoxName(i) + " (Setup Compaction)"; });
   }
-  // A pyroxene whose Sc, Y and REE BigD takes from its entered TiO2 needs
-  // one above 0: with 0 those coefficients fall to 0 (orthopyroxene) or below
-  // it (augite's).
+  // The pyroxenes' TiO2: above 0 where BigD takes their Sc, Y and REE from
+  // it, else what the box accepts. Pigeonite's box is disabled and nothing
+  // reads its TiO2: a value there could be corrected nowhere.
   for (int k = 1; k <= 3; ++k) {
-    const bool entered = s.trace.TakesEnteredTiO2(k);
-    check.Check(entered ? kBigDEnteredTiO2Range : kBigDTiO2Range, s.trace.BigDTiO2(k), [&] {
-      return "TiO2 of pyroxene " + std::to_string(k) + " (BigD options)" +
-             (entered ? ", its Sc, Y and REE = f(Ti)" : "");
-    });
+    if (s.trace.TakesEnteredTiO2(k)) {
+      if (std::optional<SettingOutOfRange> missing = MissingEnteredTiO2(s.trace, k))
+        out.push_back(std::move(*missing));
+    } else if (k != 2) {
+      check.Check(kBigDTiO2Range, s.trace.BigDTiO2(k),
+                  [&] { return "TiO2 of pyroxene " + std::to_string(k) + " (BigD options)"; });
+    }
   }
+  return out;
+}
+
+std::optional<SettingOutOfRange> MissingEnteredTiO2(const TraceSwitches& t, int k) {
+  const double v = t.BigDTiO2(k);
+  if (!t.TakesEnteredTiO2(k) || kBigDEnteredTiO2Range.Holds(v)) return std::nullopt;
+  return SettingOutOfRange{
+      "TiO2 of pyroxene " + std::to_string(k) + " (BigD options), its Sc, Y and REE = f(Ti)", GeneralText(v),
+      kBigDEnteredTiO2Range.Text()};
+}
+
+std::vector<SettingOutOfRange> MissingEnteredTiO2(const TraceSwitches& t) {
+  std::vector<SettingOutOfRange> out;
+  for (int k = 1; k <= 3; ++k)
+    if (std::optional<SettingOutOfRange> missing = MissingEnteredTiO2(t, k))
+      out.push_back(std::move(*missing));
   return out;
 }
 

@@ -67,9 +67,8 @@ inline constexpr ValueRange kCompositionRange{0.0};
 // Partition coefficients, the compaction boxes, the BigD TiO2 contents.
 inline constexpr ValueRange kPartitionCoefRange{0.0, 100000.0};
 inline constexpr ValueRange kBigDTiO2Range{0.0};
-// The TiO2 of a pyroxene whose Sc, Y and REE follow it: the BigD dialog's OK
-// asks for it with options 10, 12 and 14, a run where
-// TraceSwitches::TakesEnteredTiO2.
+// The TiO2 of a pyroxene whose Sc, Y and REE BigD takes from it
+// (TraceSwitches::TakesEnteredTiO2); MissingEnteredTiO2 asks it.
 inline constexpr ValueRange kBigDEnteredTiO2Range{0.0, std::numeric_limits<double>::infinity(), true};
 // Inflation: the duration (s) and the magma's temperature (K).
 inline constexpr ValueRange kInflationTimeRange{1.0};
@@ -82,13 +81,30 @@ struct SettingOutOfRange {
   std::string range;    // what the dialog accepts
 };
 
+struct TraceSwitches;
+
+// Pyroxene k's (1 orthopyroxene, 3 augite) TiO2 where BigD takes its Sc, Y
+// and REE from it (TraceSwitches::TakesEnteredTiO2) and it is not above 0
+// (kBigDEnteredTiO2Range): with 0 those coefficients fall to 0
+// (orthopyroxene) or below it (augite). Empty where BigD does not take it,
+// or takes one above 0. The one rule of the BigD dialog's OK and close, of
+// Start and of the setup file's check: the options are stored as they are
+// clicked, so a run may start with the dialog open or after BigD was
+// enabled in the partition dialog, and Start asks it whatever was read.
+std::optional<SettingOutOfRange> MissingEnteredTiO2(const TraceSwitches& t, int k);
+
+// MissingEnteredTiO2 of the three pyroxenes, in order.
+std::vector<SettingOutOfRange> MissingEnteredTiO2(const TraceSwitches& t);
+
 // Every stored setting that its dialog would refuse if it were typed: the
 // miscellaneous boxes, the node temperatures, column length and top pressure,
 // the compositions of the nodes, the infiltrant and (while inflation is
 // active) the inflation magma with its duration and temperature, the
-// partition coefficients, the compaction boxes and the BigD TiO2 contents.
-// Ranges that depend on other settings (the node count, the inflation's
-// height and source node) are left to the steps that read them.
+// partition coefficients, the compaction boxes and the BigD TiO2 contents
+// (MissingEnteredTiO2 where BigD takes one, else the range of its box;
+// pigeonite's, which nothing reads and whose box takes no entry, is not
+// judged). Ranges that depend on other settings (the node count, the
+// inflation's height and source node) are left to the steps that read them.
 std::vector<SettingOutOfRange> SettingsOutOfRange(const Model& m);
 
 // One line per setting, "  F(liq) for drip (Setup Miscellaneous) is 1.01,

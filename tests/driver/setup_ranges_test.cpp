@@ -12,6 +12,7 @@
 #include "driver/startup.h"
 #include "files/setup_commands.h"
 #include "files/setup_file.h"
+#include "state/field_rules.h"
 #include "state/setting_ranges.h"
 #include "support/basalt_column.h"
 #include "support/file_text.h"
@@ -316,6 +317,10 @@ TEST_F(SetupRangesTest, EachRangedSettingOfTheFileIsNamed) {
        "True, False, False, False, False, False, False, False, False, False, False, False, False",
        "False, False, False, False, True, False, False, False, False, False, False, False, True",
        {}},
+      // Pigeonite's TiO2 below 0 is not named: nothing reads it and its box
+      // takes no entry, so no dialog could correct it. Orthopyroxene's is.
+      {163, " 0 ", " -1 ", {}},
+      {162, " 0 ", " -1 ", {"  TiO2 of pyroxene 1 (BigD options) is -1, accepted 0 or more"}},
       // Augite's likewise (row 5, option 14, TiO2 3).
       {161,
        "True, False, False, False, False, False, False, False, False, False, False, False, False, False, "
@@ -364,6 +369,47 @@ TEST_F(SetupRangesTest, EachRangedSettingOfTheFileIsNamed) {
     EXPECT_EQ(fresh.host.messages.size(), c.told.empty() ? 0u : 1u);
     fresh.model.log.Close();
   }
+}
+
+// BigD's switches are stored as they are clicked, in two dialogs: with the
+// corrected file read, BigD enabled in the partition dialog and augite's row
+// and its Sc, Y and REE from its TiO2 of 0 ticked in the BigD dialog (whose
+// OK was never pressed), Find Init. Eq. and Start are refused before any
+// initial state, naming the setting, and write nothing; a TiO2 of 0.5 lets
+// them run.
+TEST_F(SetupRangesTest, StartJudgesAnEnteredPyroxeneTiO2ClickedInTheSession) {
+  std::vector<std::string> lines = CrLfLines(ReadFile(kCase));
+  Edit(lines, 141, "1.01", "0.90");
+  Edit(lines, 154, "1.01", "0.90");
+  std::ofstream(Working(), std::ios::binary) << CrLfText(lines);
+  ASSERT_TRUE(StartUp(m, folder));
+  ASSERT_TRUE(tm.host.messages.empty()) << tm.host.messages[0].text;
+  const std::string stored = ReadFile(Working());
+
+  SetDisableBigDCheck(m, kUnchecked);
+  SetBigDOption(m, 5, kChecked);
+  SetBigDOption(m, 14, kChecked);
+  ASSERT_FALSE(m.settings.trace.UseBigD(0));
+  ASSERT_EQ(m.settings.trace.BigDTiO2(3), 0.0);
+  const std::string refusal =
+      "Settings outside the ranges their dialogs accept:\r\n"
+      "  TiO2 of pyroxene 3 (BigD options), its Sc, Y and REE = f(Ti) is 0, accepted above 0"
+      "\r\n  Correct them in their dialogs. \r\n     .....aborting execution";
+  EXPECT_EQ(CmdFindInitial(m, services).Outcome, RunOutcome::InputRefused);
+  ASSERT_EQ(tm.host.messages.size(), 1u);
+  EXPECT_EQ(tm.host.messages[0].text, refusal);
+  tm.host.messages.clear();
+  EXPECT_EQ(CmdStart(m, services).Outcome, RunOutcome::InputRefused);
+  ASSERT_EQ(tm.host.messages.size(), 1u);
+  EXPECT_EQ(tm.host.messages[0].text, refusal);
+  EXPECT_EQ(initialStates, 0);
+  EXPECT_EQ(ReadFile(Working()), stored);
+
+  m.settings.trace.BigDTiO2(3) = 0.5;
+  tm.host.messages.clear();
+  EXPECT_EQ(CmdFindInitial(m, services).Outcome, RunOutcome::InitialComplete);
+  EXPECT_EQ(initialStates, 1);
+  EXPECT_TRUE(tm.host.messages.empty()) << tm.host.messages[0].text;
 }
 
 }  // namespace

@@ -378,6 +378,10 @@ TEST_F(DialogFailuresTest, RefusedCompositionIsToldOnceInEachDialog) {
     for (ShowAll state : kShowAllStates) {
       SCOPED_TRACE(std::string(c.name) + ", " + Name(state));
       Column(kLamproite, 1473.15, 1000.0);
+      // Under infiltration with the listed infiltrant as the source: the run
+      // injects it, so the infiltrant's OK asks what the run asks.
+      SetOption(M(), RunConstraintOption::Infiltrate, true);
+      SetOption(M(), InfiltrantSourceOption::UseListed, true);
       Open(*c.window, c.open);
       SetShowAll(state);
       Open(*c.window, c.open);

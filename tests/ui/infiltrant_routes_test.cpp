@@ -37,12 +37,24 @@ using Oxides = std::array<double, kNumOxides>;
 // Too little silica for the lime to make a liquid (its SiO2 component -1.75 mol).
 const Oxides kNoSilica = {1, 0, 0, 0, 0, 0, 0, 0, 99, 0, 0, 0, 0, 0, 0};
 
+// Halts a run in the pass after `passes` (0: never).
+class PassesHost : public zelvane::testing::ScriptedHost {
+ public:
+  const Model* model = nullptr;
+  int passes = 0;
+  void Yield() override {
+    ScriptedHost::Yield();
+    if (model && flags && passes > 0 && model->run.Iteration > passes) flags->AbortRun = true;
+  }
+};
+
 // A program started in `folder` (on its "ZVsetup.zvd" if there is one).
 struct Program {
-  zelvane::testing::ScriptedHost host;
+  PassesHost host;
   Model m{host};
   explicit Program(const fs::path& folder) {
     host.flags = &m.flags;
+    host.model = &m;
     m.flags.TrapErrors = true;
     EXPECT_TRUE(StartUp(m, folder));
     host.messages.clear();
@@ -280,6 +292,78 @@ TEST_F(InfiltrantRoutes, OkRefusesWhatTheRunWouldRefuse) {
     ASSERT_FALSE(p.host.messages.empty());
     EXPECT_EQ(p.host.messages[0].text, c.reason + "\r\n            Check 'Setup - Infiltrant' window!");
     EXPECT_EQ(Setup(), before);
+  }
+}
+
+// The infiltrant's OK asks the run's check where, and only where, the run
+// injects the listed liquid: under infiltration with the listed composition
+// as the source. After Find Init. Eq., the boxes holding H2O 100 and MgO 5
+// (pure water's entropy and density, MgO beside it): with the bottom node's
+// liquid as the source, or under compaction, the run reads none of it, so
+// OK saves what the boxes show and Start runs a pass; with the listed
+// composition under infiltration OK refuses, and Start, for the same reason.
+TEST_F(InfiltrantRoutes, OkAsksTheRunsCheckOnlyWhereTheRunInjectsTheListedLiquid) {
+  struct Case {
+    const char* name;
+    bool bottomNodeLiquid, compaction;
+    bool saved;
+  };
+  const Case cases[] = {
+      {"the bottom node's liquid the source", true, false, true},
+      {"compaction the run's constraint", false, true, true},
+      {"the listed composition the source, under infiltration", false, false, false},
+  };
+  const std::string reason =
+      "The infiltrant holds no SiO2: its entropy and density are those of pure water, but it lists MgO "
+      "too.\r\n  Find Infiltrant Properties makes it pure water.";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::copy_file(kExample, folder / "ZVsetup.zvd", fs::copy_options::overwrite_existing);
+    Program p(folder);
+    ASSERT_TRUE(CmdFindInitial(p.m).Succeeded) << p.host.status;
+    Oxides wt{};
+    wt[kH2O - 1] = 100.0;
+    p.TypeOxides(wt);
+    ASSERT_TRUE(InfiltrantFindProperties(p.m, {}));
+    p.Type(InfiltrantOxideSpec(p.m), kMgO, 5.0);
+    if (c.bottomNodeLiquid) SetOption(p.m, InfiltrantSourceOption::UseFirstLiq, true);
+    if (c.compaction) SetOption(p.m, RunConstraintOption::Compact, true);
+    ASSERT_EQ(InjectsListedInfiltrant(p.m), !c.saved);
+    p.host.messages.clear();
+    const std::string before = Setup();
+    const InfiltrationSettings typed = p.m.settings.infiltration;
+
+    EXPECT_EQ(InfiltrantOK(p.m, folder), c.saved);
+    // Saved as shown (the oxides as typed, pure water's entropy and density
+    // at the labels' two decimals), or not at all.
+    InfiltrationSettings shown = typed;
+    if (c.saved) {
+      shown.InfilEntropy = EntropyAsShown(typed.InfilEntropy);
+      shown.RhoInfiltrant = DensityAsShown(typed.RhoInfiltrant);
+    }
+    EXPECT_TRUE(p.m.settings.infiltration == shown);
+    if (!c.saved) {
+      ASSERT_EQ(p.host.messages.size(), 1u);
+      EXPECT_EQ(p.host.messages[0].text, std::string(kInfiltrantNotSaved) + "\r\n" + reason);
+      EXPECT_EQ(Setup(), before);
+      p.host.messages.clear();
+      EXPECT_EQ(CmdStart(p.m).Outcome, RunOutcome::InputRefused);
+      ASSERT_EQ(p.host.messages.size(), 1u);
+      EXPECT_EQ(p.host.messages[0].text, reason + "\r\n            Check 'Setup - Infiltrant' window!");
+      EXPECT_EQ(p.m.run.Iteration, 0);
+      continue;
+    }
+    EXPECT_TRUE(p.host.messages.empty()) << p.host.messages[0].text;
+    EXPECT_NE(Setup(), before);
+    Program back(folder);  // the reader scales the oxides to 100
+    const InfiltrationSettings& read = back.m.settings.infiltration;
+    EXPECT_NEAR(read.InfiltrantOxide(kMgO) / read.InfiltrantOxide(kH2O), 0.05, 1e-12);
+    EXPECT_EQ(read.InfilEntropy, shown.InfilEntropy);
+
+    p.host.passes = 1;
+    EXPECT_EQ(CmdStart(p.m).Outcome, RunOutcome::Halted);
+    EXPECT_EQ(p.m.run.Iteration, 2);
+    EXPECT_TRUE(p.host.messages.empty()) << p.host.messages[0].text;
   }
 }
 

@@ -8,9 +8,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QTest>
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include "database/database.h"
 #include "driver/run_loop.h"
@@ -21,6 +25,7 @@
 #include "recording_prompts.h"
 #include "state/field_rules.h"
 #include "support/basalt_column.h"
+#include "support/file_text.h"
 #include "support/test_model.h"
 #include "transport/mass_diffusion.h"
 #include "ui/dialogs/settings_rules.h"
@@ -300,28 +305,53 @@ TEST(SetupDialogRules, CompactCheckRefusesParametersWithoutScales) {
   }
 }
 
-TEST(SetupDialogRules, BigDCheckReportsTheFirstPyroxeneOnly) {
+// The BigD dialog's check is the run's rule (MissingEnteredTiO2): a TiO2 of
+// 0 is refused only where BigD takes a pyroxene's Sc, Y and REE from it,
+// with one message for the first such pyroxene. A ticked entered-TiO2 option
+// that BigD does not read asks for nothing: BigD disabled, the pyroxene's row
+// clear, its calculated Ti on as well, pigeonite's (no row; its boxes are
+// greyed, so nothing there could be changed).
+TEST(SetupDialogRules, BigDCheckAsksTheRunsRule) {
   zelvane::testing::TestModel t;
   Model& m = t.model;
+  auto& sw = m.settings.trace;
   std::string message;
+  const std::string refused =
+      "Ti content for pyroxene(s) must be specified\r\nif Sc, Y and REE = f(Ti) option is selected";
   SetBigDOption(m, 12, kChecked);  // pigeonite: a greyed box set by code still counts when checked
-  SetBigDOption(m, 12, kGreyed);
   EXPECT_TRUE(BigDform_CheckInput(m, message));
+  EXPECT_TRUE(sw.UseBigD(12));
+  SetBigDOption(m, 12, kGreyed);
   SetBigDOption(m, 14, kChecked);
   SetBigDOption(m, 10, kChecked);
+  sw.UseBigD(0) = true;
+  SetBigDOption(m, 3, kChecked);
+  SetBigDOption(m, 5, kChecked);
+  EXPECT_TRUE(BigDform_CheckInput(m, message));  // BigD disabled
+  sw.UseBigD(0) = false;
   EXPECT_FALSE(BigDform_CheckInput(m, message));
-  EXPECT_NE(message.find("Ti content"), std::string::npos);
-  m.settings.trace.BigDTiO2(1) = 0.2;
+  EXPECT_EQ(message, refused);
+  SetBigDOption(m, 3, kUnchecked);
+  SetBigDOption(m, 5, kUnchecked);
   message.clear();
+  EXPECT_TRUE(BigDform_CheckInput(m, message));  // neither row stored
+  EXPECT_TRUE(message.empty());
+  SetBigDOption(m, 3, kChecked);
+  SetBigDOption(m, 5, kChecked);
+  m.fields.BigDform.chkOption(9) = m.fields.BigDform.chkOption(13) = kChecked;  // as a file may set both
+  EXPECT_TRUE(BigDform_CheckInput(m, message));
+  m.fields.BigDform.chkOption(9) = m.fields.BigDform.chkOption(13) = kUnchecked;
+  sw.BigDTiO2(1) = 0.2;
   EXPECT_FALSE(BigDform_CheckInput(m, message));  // augite's
-  m.settings.trace.BigDTiO2(3) = 0.4;
+  EXPECT_EQ(message, refused);
+  sw.BigDTiO2(3) = 0.4;
   message.clear();
   EXPECT_TRUE(BigDform_CheckInput(m, message));
   EXPECT_TRUE(message.empty());
-  EXPECT_TRUE(m.settings.trace.UseBigD(10) && m.settings.trace.UseBigD(14));
-  EXPECT_FALSE(m.settings.trace.UseBigD(12));
+  EXPECT_TRUE(sw.UseBigD(10) && sw.UseBigD(14));
+  EXPECT_FALSE(sw.UseBigD(12));
   // Disabled, the preview does not run.
-  m.settings.trace.UseBigD(0) = true;
+  sw.UseBigD(0) = true;
   EXPECT_FALSE(BigDform_Preview(m));
 }
 
@@ -405,8 +435,11 @@ TEST(SetupDialogMenus, TheMenuCommandsShowTheDialogs) {
     EXPECT_TRUE(d.Options().Pyx(1)->isChecked());
 
     // A BigD dialog whose check fails refuses its close, and tells why; the
-    // shutdown still ends the program.
+    // shutdown still ends the program. BigD in use, orthopyroxene's Sc, Y
+    // and REE from its TiO2 of 0.
+    d.Partition().DisableBigD()->click();
     d.Partition().SetupBigDButton()->click();
+    d.BigDOptions().Option(3)->click();
     d.BigDOptions().Option(10)->click();
     prompts.boxes.clear();
     program.Shutdown();
@@ -415,6 +448,61 @@ TEST(SetupDialogMenus, TheMenuCommandsShowTheDialogs) {
     EXPECT_TRUE(
         prompts.boxes[0].text.startsWith(QStringLiteral("Ti content for pyroxene(s) must be specified")));
     EXPECT_FALSE(w.isVisible());
+  }
+  std::filesystem::remove_all(folder);
+}
+
+// The example with its BigD flags as "BigD not in use, flag 12 (pigeonite's
+// entered TiO2) on", its TiO2 contents 0: the program opens it without a
+// word, and the BigD window, whose pigeonite option and TiO2 box take no
+// entry, closes by OK and by its close button without a word, since the run
+// reads neither. Its other options stay as the file lists them.
+TEST(SetupDialogMenus, ABigDWindowClosesOverAnOptionTheRunDoesNotRead) {
+  testing::RecordingPrompts prompts;
+  const auto folder =
+      std::filesystem::temp_directory_path() / ("zelvane-bigd-close-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  {
+    std::vector<std::string> lines = zelvane::testing::CrLfLines(zelvane::testing::ReadFile(
+        std::filesystem::path(ZELVANE_EXAMPLES) / "basalt-column.zvd"));
+    const auto heading = std::find(lines.begin(), lines.end(), "BigD Flags:");
+    ASSERT_NE(heading, lines.end());
+    ASSERT_EQ(*(heading + 1), "True, False, False, False, False, False, False, False, False, False, False, "
+                              "False, False, False, False");
+    *(heading + 1) =
+        "True, False, False, False, False, False, False, False, False, False, False, False, True, False, False";
+    std::ofstream(folder / "ZVsetup.zvd", std::ios::binary) << zelvane::testing::CrLfText(lines);
+  }
+  {
+    Program program(folder, &prompts);
+    ASSERT_TRUE(program.Start());
+    QTest::mouseClick(program.databaseWindow()->OkButton(), Qt::LeftButton);
+    EXPECT_TRUE(prompts.boxes.empty()) << prompts.boxes[0].text.toStdString();
+    const TraceSwitches& sw = program.model().settings.trace;
+    ASSERT_TRUE(sw.UseBigD(0) && sw.UseBigD(12));
+    ASSERT_EQ(sw.BigDTiO2(2), 0.0);
+
+    QAction* partition = program.mainWindow().findChild<QAction*>(QStringLiteral("mnuPartitionCoefs"));
+    ASSERT_NE(partition, nullptr);
+    partition->trigger();
+    SetupDialogs& d = program.setupDialogs();
+    d.Partition().SetupBigDButton()->click();
+    BigDDialog& b = d.BigDOptions();
+    ASSERT_TRUE(b.isVisible());
+    EXPECT_EQ(b.Option(12)->checkState(), Qt::Checked);
+    EXPECT_FALSE(b.Option(12)->isEnabled());
+    EXPECT_FALSE(b.TiBoxes()->Box(2)->isEnabled());
+
+    b.OkButton()->click();
+    EXPECT_FALSE(b.isVisible());
+    d.Partition().SetupBigDButton()->click();
+    ASSERT_TRUE(b.isVisible());
+    EXPECT_TRUE(b.close());
+    EXPECT_FALSE(b.isVisible());
+    EXPECT_TRUE(prompts.boxes.empty()) << prompts.boxes[0].text.toStdString();
+    for (int i = 0; i <= 14; ++i) EXPECT_EQ(sw.UseBigD(i), i == 0 || i == 12) << i;
+    program.Shutdown();
   }
   std::filesystem::remove_all(folder);
 }

@@ -486,8 +486,14 @@ TEST_F(SetupDialogsTest, BigDAlternativesColoursAndTheCheck) {
   Click(b.Option(1));
   EXPECT_TRUE(use(1));
 
-  // Options 10 and 14 both without TiO2: one message (orthopyroxene's), the
-  // dialog stays open; a close is refused too.
+  // Options 10 and 14 both without TiO2, with BigD in use and both
+  // pyroxenes' rows ticked (BigD takes their Sc, Y and REE from that TiO2):
+  // one message (orthopyroxene's), the dialog stays open; a close is refused
+  // too.
+  Click(dialogs.Partition().DisableBigD());
+  ASSERT_FALSE(model.settings.trace.UseBigD(0));
+  Click(b.Option(3));
+  Click(b.Option(5));
   Click(b.OkButton());
   ASSERT_EQ(prompts.boxes.size(), 1u);
   EXPECT_EQ(prompts.boxes[0].text, QStringLiteral("Ti content for pyroxene(s) must be specified\n"

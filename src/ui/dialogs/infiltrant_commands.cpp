@@ -269,9 +269,11 @@ void InfiltrantNormalize(Model& m) {
 
 namespace {
 
-// Why OK cannot take the listed liquid, if it cannot. A composition set
-// (SiO2 or H2O above 0) must make a liquid as it stands, as Find Infiltrant
-// Properties requires. Its oxides as shown then get what the run would inject
+// Why OK cannot take the listed liquid, if it cannot. Asked only where the
+// run injects it (InjectsListedInfiltrant): elsewhere the run reads none of
+// it, and OK saves what the boxes show. A composition set (SiO2 or H2O above
+// 0) must make a liquid as it stands, as Find Infiltrant Properties
+// requires. Its oxides as shown then get what the run would inject
 // (InfiltrantToInject, at TInfiltrant and the entering pressure, the pressure
 // profile computed first when there is none): an entropy and density that
 // are not theirs (oxides or temperature edited since they were found) are
@@ -280,6 +282,7 @@ namespace {
 // too; pure water listed beside other oxides) is refused with the run's
 // reason. A composition not set is left to the run's start check.
 std::optional<std::string> OkRefusal(Model& m, const InfiltrantStatusFn& status) {
+  if (!InjectsListedInfiltrant(m)) return std::nullopt;
   InfiltrationSettings& r = Record(m);
   const bool water = ListedWater(r.InfiltrantOxide);
   if (!(r.InfiltrantOxide(kSiO2) > 0) && !water) return std::nullopt;

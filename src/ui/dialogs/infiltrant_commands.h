@@ -80,18 +80,20 @@ void InfiltrantNormalize(Model& m);
 
 // OK: the oxides, entropy and density at the precision the dialog shows
 // them, the working setup file written into `folder`, the main window's run
-// labels refilled. The oxides as shown get what the run would inject
-// (InfiltrantToInject: Find Infiltrant Properties' evaluation at
-// TInfiltrant and the entering pressure, the pressure profile computed first
-// when there is none): an entropy and density that are not theirs
-// (PropertiesBelong; the oxides or the temperature were edited since they
-// were found) are replaced by the found ones. Refused (kInfiltrantNotSaved
-// and why, in a message box; the record as it was, nothing written) when a
-// composition set cannot make a liquid as it stands, or when the run would
-// refuse it, with the run's reason: properties that cannot be found (a
-// temperature at which the liquid cannot be evaluated among them), pure
-// water listed beside other oxides. False (with a message) also when the
-// file cannot be written.
+// labels refilled. Where the run injects the listed liquid
+// (InjectsListedInfiltrant: under infiltration, the listed composition the
+// source), and only there, OK asks what the run asks: the oxides as shown
+// get what the run would inject (InfiltrantToInject: Find Infiltrant
+// Properties' evaluation at TInfiltrant and the entering pressure, the
+// pressure profile computed first when there is none), an entropy and
+// density that are not theirs (PropertiesBelong; the oxides or the
+// temperature were edited since they were found) are replaced by the found
+// ones, and OK is refused (kInfiltrantNotSaved and why, in a message box;
+// the record as it was, nothing written) when a composition set cannot make
+// a liquid as it stands, or when the run would refuse it, with the run's
+// reason: properties that cannot be found (a temperature at which the
+// liquid cannot be evaluated among them), pure water listed beside other
+// oxides. False (with a message) also when the file cannot be written.
 bool InfiltrantOK(Model& m, const std::filesystem::path& folder, const InfiltrantStatusFn& status = {});
 
 // Texts of the dialog.

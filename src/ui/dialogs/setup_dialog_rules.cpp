@@ -268,13 +268,13 @@ bool BigDform_CheckInput(Model& m, std::string& message) {
   auto& sw = m.settings.trace;
   const auto& f = m.fields.BigDform;
   for (int i = 1; i <= 14; ++i) sw.UseBigD(i) = f.chkOption(i) == kChecked;
-  for (int k = 1; k <= 3; ++k) {
-    if (f.chkOption(8 + 2 * k) == kChecked && !kBigDEnteredTiO2Range.Holds(sw.BigDTiO2(k))) {
-      message = "Ti content for pyroxene(s) must be specified\r\nif Sc, Y and REE = f(Ti) option is selected";
-      return false;
-    }
-  }
-  return true;
+  // The run's rule: only a TiO2 BigD takes a pyroxene's Sc, Y and REE from
+  // must be above 0. Each switch it reads (but BigD's own, in the partition
+  // dialog) and each such TiO2 has an enabled control here, so the window
+  // never refuses what the user cannot change in it.
+  if (MissingEnteredTiO2(sw).empty()) return true;
+  message = "Ti content for pyroxene(s) must be specified\r\nif Sc, Y and REE = f(Ti) option is selected";
+  return false;
 }
 
 bool BigDform_Preview(Model& m) {

@@ -104,9 +104,12 @@ void PartitionCoefsForm_LoadTormane(Model& m);
 
 // --- BigD options --------------------------------------------------------------
 
-// Copies the boxes into UseBigD(1..14) and checks the TiO2 contents: false
-// and the message when an entered-TiO2 option (10, 12, 14) is checked with a
-// TiO2 of 0 or less (the first such pyroxene only).
+// Copies the boxes into UseBigD(1..14) and checks the TiO2 contents as the
+// run does (MissingEnteredTiO2): false and one message when BigD would take a
+// pyroxene's Sc, Y and REE from a TiO2 of 0 or less (BigD in use, the
+// pyroxene's mineral box and its entered-TiO2 option checked, its calculated
+// Ti not). A checked entered-TiO2 option that BigD does not read (BigD off,
+// the mineral box clear, pigeonite's) asks for nothing.
 bool BigDform_CheckInput(Model& m, std::string& message);
 
 // OK's preview: BigD at 1473.15 K and 1 bar for the working liquid with Mg
