@@ -85,10 +85,10 @@ std::string OtherColumnRefusal(int storedNodes, int columnNodes) {
   return "The run stored in " + std::string(kOutputFileName) + " has " + Nodes(storedNodes) +
          " and the column now has " + std::to_string(columnNodes) +
          ": its iterations no longer belong to this column, and nothing was loaded.\r\n"
-         "  'Start' or 'Find Init. Eq.' runs the column of " +
+         "  'Find Init. Eq.' finds the initial state of the column of " +
          Nodes(columnNodes) +
-         " as Setup - Bulk holds it. To replay or continue the stored run, open its setup file "
-         "(File - Open) or set the number of nodes back to " +
+         " as Setup - Bulk holds it; 'Start' then runs it. To replay or continue the stored run, open its "
+         "setup file (File - Open) or set the number of nodes back to " +
          std::to_string(storedNodes) + ".";
 }
 

@@ -34,7 +34,10 @@ std::optional<std::int32_t> IterationBoxValue(const std::string& text);
 // of another count (the node count changed in Setup - Bulk, or a setup file
 // of another column opened) is not loaded: its nodes would not be the
 // column's, and the set-up inputs, the labels and the setup file would go on
-// describing the column. The refusal names both counts and what to do.
+// describing the column. The refusal names both counts and what to do,
+// with the commands the idle window offers whatever came before: 'Find Init.
+// Eq.' always (Start stays grey after a halted run until Find Init. Eq., a
+// replay or a reload has run), then 'Start', File - Open and Setup - Bulk.
 std::string OtherColumnRefusal(int storedNodes, int columnNodes);
 // Whether the run stored in the output file in `folder` belongs to the
 // column; false after the refusal was shown in a message box.
@@ -118,7 +121,7 @@ inline constexpr const char* kMakeInitialDone =
     "Current state has been now set as the initial state of the system!";
 inline constexpr const char* kMakeInitialRefused =
     "Unable to set the current state as initial: no equilibrium state has been computed yet.\r\n"
-    "Press the 'Find Init. Eq.' button, run, or load an iteration from a previous run first.";
+    "Press the 'Find Init. Eq.' button or load an iteration from a previous run first.";
 inline constexpr const char* kMakeInitialFailed =
     "Problem setting the current state as new inital state of system!!!";
 

@@ -68,23 +68,6 @@ void WriteWorkingFile(Model& m, const fs::path& app) {
   m.run.SetupReadStop.clear();
 }
 
-// The column that Open reads is one no run has reached: the run's clock
-// (iteration, total time, time step) and its pile (the pile top and its
-// node, the bottom node, the iteration-0 marks) stand as at start-up, so that
-// neither the labels nor the graphs show the run before.
-void StartAsFreshColumn(Model& m) {
-  m.run.Iteration = 0;
-  m.run.TotalTime = 0.0;
-  m.settings.boundary.TimeStep = 0.0;
-  m.col.PileTop = 0.0;
-  m.col.TopNode = 0;
-  m.run.BottomNode = 0;
-  m.run.TopNode0 = 0;
-  m.run.PileTop0 = 0.0;
-  m.run.InitTop = 0.0;
-  m.run.TopNodeEntropy = 0.0;
-}
-
 }  // namespace
 
 fs::path ChooserFolder(SetupFileNames& names, const fs::path& appPath) {

@@ -30,6 +30,36 @@ void WriteRunStartLabels(MainFormFields& f) {
   f.lblIteration = "0";
 }
 
+void StartAsFreshColumn(Model& m) {
+  ColumnState& c = m.col;
+  RunVariables& r = m.run;
+  r.Iteration = 0;
+  r.TotalTime = 0.0;
+  m.settings.boundary.TimeStep = 0.0;
+  c.PileTop = 0.0;
+  c.TopNode = 0;
+  r.BottomNode = 0;
+  r.TopNode0 = 0;
+  r.PileTop0 = 0.0;
+  r.InitTop = 0.0;
+  r.TopNodeEntropy = 0.0;
+  // The length a run grew or a regridding left belongs to the state
+  // forgotten; a new initial state is found on the length of the set-up.
+  if (const double length = ValueOf(c.ColumnLengthV); length > 0.0 && std::isfinite(length))
+    c.ColumnLength = length;
+
+  auto& f = m.fields.MainForm;
+  f.lblSteps = std::to_string(c.NumNodes);
+  f.lblLength = FormatNumber(c.ColumnLength / 100.0, "0.0000");
+  WriteTimeStepLabel(f, m.settings.boundary.TimeStep);
+  WriteRunStartLabels(f);
+  f.lblPileTop = FormatNumber(c.PileTop / 100.0, "fixed");
+  f.lblTopNode = std::to_string(c.TopNode);
+  f.lblLastAddition = "0.00";
+  m.host().SetLengthLabel(f.lblLength);
+  m.host().RefreshRunLabels();
+}
+
 void FillRunLabels(Model& m) {
   auto& f = m.fields.MainForm;
   const auto& col = m.col;

@@ -24,6 +24,17 @@ void WriteTotalTimeLabel(MainFormFields& f, double totalTime);
 // "0" and "0.0000" (the total time's caption in days).
 void WriteRunStartLabels(MainFormFields& f);
 
+// A column whose state is forgotten (a setup file read by Open or Setup -
+// Bulk, the bulk dialog's node count or OK sizing the column afresh) is one
+// no run has reached until its initial state is found: the run's clock
+// (iteration, total time, time step) and its pile (the pile top and its
+// node, the bottom node, the iteration-0 marks) stand as at start-up, and
+// its length is the set-up length, as Start and Find Init. Eq. will take
+// it. The run labels then show that column, not the run before: the node
+// count, the length (m, "0.0000"), iteration 0, total time and time step 0,
+// the pile top 0 m at node 0 and no last addition; the windows are told.
+void StartAsFreshColumn(Model& m);
+
 // Fills the run labels of the main window from the model: node count, column
 // length (m), flux rate (cm/day, red under infiltration, grey otherwise), time
 // step and total time, iteration 0, the iteration box "0", the cooling rates

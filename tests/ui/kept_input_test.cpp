@@ -192,8 +192,12 @@ TEST_F(ExampleColumn, OnlyASuccessfulInitialStateStartsTheLogAfresh) {
   host.eventLog = earlier;  // as View Events loaded it
 
   host.haltFirstInitialYield = true;
-  EXPECT_FALSE(CmdFindInitial(m).Succeeded);
+  const FindInitialResult halted = CmdFindInitial(m);
   host.haltFirstInitialYield = false;
+  EXPECT_FALSE(halted.Succeeded);
+  // Halted, it says so and nothing else: nothing is wrong with the inputs.
+  EXPECT_EQ(halted.Message, "");
+  EXPECT_EQ(host.status, "Find inital assemblage aborted.");
   EXPECT_EQ(Log(), earlier);
 
   m.col.TraceBulkInit(3, 1) = 0.0;
@@ -460,10 +464,13 @@ std::pair<int, double> BlockNodesAndTime(const std::string& output, int iteratio
 // over the 10-node column: each says why, and column, labels, setup file and
 // output file stay (loaded, the 20 nodes ran from node 10's temperature
 // padded up the column, with first steps of 2,732 s, and Start wrote them
-// into the setup file). Set Current State as Initial then has no state to
-// take. Find Init. Eq. and Start run and save the 10-node column of the bulk
-// dialog as a fresh start on its setup file does: 20 cm nodes whose first
-// step is the same 1.56e7 s.
+// into the setup file). The run labels show the column Find Init. Eq. and
+// Start will run, as a fresh start on the setup file shows it: 10 nodes,
+// 2 m, iteration 0, no time, no pile (they showed the halted run's pass 4,
+// its time and its pile top at node 20 beside "Nodes: 10"). Set Current
+// State as Initial then has no state to take. Find Init. Eq. and Start run
+// and save the 10-node column of the bulk dialog as a fresh start on its
+// setup file does: 20 cm nodes whose first step is the same 1.56e7 s.
 TEST_F(ExampleColumn, AStoredRunOfAnotherNodeCountIsNotLoaded) {
   ASSERT_TRUE(CmdFindInitial(m).Succeeded) << Told();
   host.passes = 3;
@@ -481,9 +488,9 @@ TEST_F(ExampleColumn, AStoredRunOfAnotherNodeCountIsNotLoaded) {
 
   const std::string refusal =
       "The run stored in ZVoutput.txt has 20 nodes and the column now has 10: its iterations no longer "
-      "belong to this column, and nothing was loaded.\r\n  'Start' or 'Find Init. Eq.' runs the column of "
-      "10 nodes as Setup - Bulk holds it. To replay or continue the stored run, open its setup file (File - "
-      "Open) or set the number of nodes back to 20.";
+      "belong to this column, and nothing was loaded.\r\n  'Find Init. Eq.' finds the initial state of the "
+      "column of 10 nodes as Setup - Bulk holds it; 'Start' then runs it. To replay or continue the stored "
+      "run, open its setup file (File - Open) or set the number of nodes back to 20.";
   ReplayOutputFile(m, folder);
   EXPECT_EQ(m.col.NumNodes, 10);
   EXPECT_EQ(LoadStoredIteration(m, folder, "3", [](std::int32_t) { return true; }), LoadOutcome::OtherColumn);
@@ -491,6 +498,15 @@ TEST_F(ExampleColumn, AStoredRunOfAnotherNodeCountIsNotLoaded) {
   std::vector<std::string> told;
   for (const auto& b : host.messages) told.push_back(b.text);
   EXPECT_EQ(told, (std::vector<std::string>{refusal, refusal}));
+  // The labels that describe the column: caption and value.
+  const auto columnLabels = [](const MainFormFields& f) {
+    return std::vector<std::string>{f.lblSteps,    f.lblLength,     f.lblIteration,  f.lblTTimeLable,
+                                    f.lblTotalTime, f.lblTStepLabel, f.lblTimeStep,   f.lblPileTop,
+                                    f.lblTopNode,   f.lblLastAddition};
+  };
+  const std::vector<std::string> shown = columnLabels(m.fields.MainForm);
+  EXPECT_EQ(shown, (std::vector<std::string>{"10", "2.0000", "0", "Total time (days):", "0.0000",
+                                             "Time step (days):", "0.0000", "0.00", "0", "0.00"}));
   EXPECT_FALSE(MakeCurrentInitial(m, folder));
   EXPECT_EQ(m.fields.MainForm.lblSteps, "10");
   EXPECT_EQ(Setup(), setup);
@@ -516,6 +532,7 @@ TEST_F(ExampleColumn, AStoredRunOfAnotherNodeCountIsNotLoaded) {
   freshHost.passes = 1;
   std::ofstream(fresh.path / "ZVsetup.zvd", std::ios::binary) << setup;
   ASSERT_TRUE(StartUp(f, fresh.path));
+  EXPECT_EQ(columnLabels(f.fields.MainForm), shown);
   ASSERT_EQ(CmdStart(f).Outcome, RunOutcome::Halted);
   f.log.Close();
   const auto [freshNodes, freshStep] = BlockNodesAndTime(ReadFile(fresh.path / "ZVoutput.txt"), 1);

@@ -138,24 +138,41 @@ TEST(SetupDialogRules, DiffusionCheckGivesTheRunsAnswer) {
 // The check measures every box as it would stand, so the order in which
 // the boxes are typed does not change its answer. With advection skipped
 // the rules' step follows the largest coefficient, the one typed included:
-// CaO at 1e-8 and MgO at 1e-4 cm2/s are taken whichever comes first, as
-// Start takes them.
+// m dz^2 / Dmax, 0.1 x (10 cm)^2 / Dmax on the example. The chemical
+// diffusion carries an oxide of coefficient D in steps of at most
+// (0.5 / a) dz^2 / D, a the column's largest neighbour contrast (at most 2),
+// so the largest coefficient's own step is never shorter than the rules'
+// step times 0.5 / (0.1 a) >= 2.5: whatever it is, it is taken. Both pairs
+// are taken whichever comes first, as Start takes them. Measured against
+// the stored coefficients alone, MgO at 1e-2 typed after CaO at 1e-8 met a
+// rules' step of 0.1 x 100 / 1e-8 s, more than 1000 times its own longest
+// step, and was refused, while typed first it was taken.
 TEST(SetupDialogRules, TheDiffusionCheckDoesNotFollowTheOrderOfTyping) {
   ExampleProgram p("diffusion-order");
   Model& m = p.model;
   ASSERT_TRUE(CmdFindInitial(m).Succeeded);
   m.fields.MainForm.chkSkipAdvection = kChecked;
-  const std::pair<int, const char*> cao{kCaO, "1e-8"}, mgo{kMgO, "1e-4"};
-  for (const auto& order : {std::array{cao, mgo}, std::array{mgo, cao}}) {
-    SCOPED_TRACE(order[0].second);
-    DiffusionStore(m, kCaO, 0.0);
-    DiffusionStore(m, kMgO, 0.0);
-    for (const auto& [box, typed] : order) {
-      const NumericCheck r = DiffusionCheck(m, box, typed);
-      EXPECT_TRUE(r.accepted) << box << ": " << r.note;
+  for (const char* magnesia : {"1e-4", "1e-2"}) {
+    const std::pair<int, const char*> cao{kCaO, "1e-8"}, mgo{kMgO, magnesia};
+    const double D = std::stod(magnesia);
+    for (const auto& order : {std::array{cao, mgo}, std::array{mgo, cao}}) {
+      SCOPED_TRACE(std::string(order[0].second) + " typed first, MgO " + magnesia);
+      DiffusionStore(m, kCaO, 0.0);
+      DiffusionStore(m, kMgO, 0.0);
+      for (const auto& [box, typed] : order) {
+        const NumericCheck r = DiffusionCheck(m, box, typed);
+        EXPECT_TRUE(r.accepted) << box << ": " << r.note;
+      }
+      EXPECT_EQ(m.settings.diffusion.MassD(kCaO, kCaO), 1e-8);
+      EXPECT_EQ(m.settings.diffusion.MassD(kMgO, kMgO), D);
+      // The step the run then takes, by hand: the rules' step from MgO, the
+      // largest coefficient, which the chemical diffusion does not cut.
+      const StepMeasure step = MeasureTimeStep(m, StartStepSettings(m));
+      EXPECT_EQ(step.base, StepRule::LargestDiffusion);
+      EXPECT_NEAR(step.rules, 0.1 * 100.0 / D, 1e-9 * step.rules);
+      EXPECT_EQ(step.binding.oxide, kMgO);
+      EXPECT_EQ(step.capped, step.rules);
     }
-    EXPECT_EQ(m.settings.diffusion.MassD(kCaO, kCaO), 1e-8);
-    EXPECT_EQ(m.settings.diffusion.MassD(kMgO, kMgO), 1e-4);
   }
   p.host.haltPass = 2;
   EXPECT_EQ(CmdStart(m).Outcome, RunOutcome::Halted);

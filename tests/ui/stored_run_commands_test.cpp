@@ -148,15 +148,18 @@ TEST_F(StoredRunWindow, HaltStopsTheReplayAndLeavesStartDisabled) {
   EXPECT_FALSE(M().flags.AbortRun);
 }
 
-// A stored run of 3 nodes after the column was sized for 4: Show Movie and
-// Load iteration each show the refusal over the main window, and leave the
-// window unlocked and the column, its labels and the output file as they were.
+// A stored run of 3 nodes after the column was sized for 4, with Start grey
+// as a halted run leaves it: Show Movie and Load iteration each show the
+// refusal over the main window, naming first the command the window offers
+// then, 'Find Init. Eq.' (which enables Start), and leave the window
+// unlocked and the column, its labels and the output file as they were.
 TEST_F(StoredRunWindow, AStoredRunOfAnotherNodeCountIsRefused) {
   WriteRun();
   M().col.NumNodes = 4;
   DimensionArrays(M());
   M().fields.MainForm.lblSteps = "4";
   Main().RefreshRunLabels();
+  Main().SetStartAllowed(false);
   const std::string file = ReadBytes(folder_ / kOutputFileName);
   testing::Pictures pictures;
   prompts.onBox = [&](const RecordingPrompts::Box& b) {
@@ -165,15 +168,22 @@ TEST_F(StoredRunWindow, AStoredRunOfAnotherNodeCountIsRefused) {
   };
   const QString refusal = QStringLiteral(
       "The run stored in ZVoutput.txt has 3 nodes and the column now has 4: its iterations no longer belong "
-      "to this column, and nothing was loaded.\n  'Start' or 'Find Init. Eq.' runs the column of 4 nodes as "
-      "Setup - Bulk holds it. To replay or continue the stored run, open its setup file (File - Open) or set "
-      "the number of nodes back to 3.");
+      "to this column, and nothing was loaded.\n  'Find Init. Eq.' finds the initial state of the column of "
+      "4 nodes as Setup - Bulk holds it; 'Start' then runs it. To replay or continue the stored run, open its "
+      "setup file (File - Open) or set the number of nodes back to 3.");
+  // What the box names is offered: Find Init. Eq., File - Open, Setup - Bulk.
+  const auto offered = [this] {
+    EXPECT_TRUE(Button("cmdFindInitial")->isEnabled());
+    EXPECT_FALSE(Button("CmdStart")->isEnabled());
+    EXPECT_TRUE(Action("mnuOpen")->isEnabled());
+    EXPECT_TRUE(Action("mnuSetupBulk")->isEnabled());
+  };
 
   QTest::mouseClick(Button("cmdShowMovie"), Qt::LeftButton);
   ASSERT_EQ(prompts.boxes.size(), 1u);
   EXPECT_EQ(prompts.boxes[0].text, refusal);
   EXPECT_EQ(prompts.boxes[0].icon, MessageIcon::Exclamation);
-  EXPECT_TRUE(Button("CmdStart")->isEnabled());
+  offered();
   EXPECT_TRUE(Button("cmdShowMovie")->isEnabled());
   EXPECT_FALSE(Button("cmdHalt")->isEnabled());
   EXPECT_FALSE(Find<QGroupBox>("Frame1")->isHidden());
@@ -184,6 +194,7 @@ TEST_F(StoredRunWindow, AStoredRunOfAnotherNodeCountIsRefused) {
   QTest::keyClick(Box(), Qt::Key_Return);
   ASSERT_EQ(prompts.boxes.size(), 2u);
   EXPECT_EQ(prompts.boxes[1].text, refusal);
+  offered();
   EXPECT_EQ(Find<QLineEdit>("txtbxStatus")->text(), QStringLiteral("Requested iteration not loaded."));
   EXPECT_EQ(M().col.NumNodes, 4);
   EXPECT_EQ(Label("lblSteps"), QStringLiteral("4"));

@@ -12,6 +12,7 @@
 #include "phasemodels/standard_state.h"
 #include "state/field_rules.h"
 #include "state/limits.h"
+#include "state/run_labels.h"
 #include "state/setting_ranges.h"
 #include "state/sys_error.h"
 #include "ui/dialogs/composition_commands.h"
@@ -95,6 +96,9 @@ void BulkStoreInput(Model& m, int index, double value) {
           c.NumNodes = before;
           throw;
         }
+        // The arrays sized afresh hold no run: the labels show the column
+        // of the new count at its start.
+        StartAsFreshColumn(m);
         m.host().ShowMessage(kNodeCountNotice, MessageIcon::Exclamation);
       }
       c.NodeSpacing = ValueOf(c.ColumnLengthV) / c.NumNodes;
@@ -278,6 +282,8 @@ bool BulkOK(Model& m, const std::filesystem::path& folder, std::string& status) 
     }
   }
   DimensionArrays(m);
+  // Whatever follows, the column sized afresh holds no run any more.
+  StartAsFreshColumn(m);
   m.flags.ErrorFlag = false;
   const int n = c.NumNodes;
   for (int i = 1; i <= n; ++i) {

@@ -31,7 +31,8 @@ std::string BulkInputRangeNote(int index);
 // Stores an accepted value (typed units) with its side effects, then
 // refills the fields. A new node count asks nothing but tells the user
 // "You are changing the number of nodes..." / "Make sure you update all
-// nodes!", re-dimensions the column arrays and shows the count in the main
+// nodes!", re-dimensions the column arrays (the column then stands at its
+// start, its labels too: StartAsFreshColumn) and shows the count in the main
 // window's node label ("fixed"); a lower count brings the shown node back
 // into the column.
 void BulkStoreInput(Model& m, int index, double value);
@@ -71,10 +72,11 @@ std::string BulkFindLiquidus(Model& m, const LiquidusSearchFn& search, const Sta
 std::string LiquidusQuestion(double T);
 
 // --- OK ---------------------------------------------------------------------------
-// Checks every node, gives it the properties of an all-liquid node of its
-// composition (pressures from the top down), writes the working setup file
-// into `folder`, fills the main window's labels, recomputes the pressure
-// profile and redraws. False (the dialog stays open, nothing saved) at the
+// Checks every node, sizes the column afresh (it then stands at its start,
+// its labels too: StartAsFreshColumn), gives every node the properties of an
+// all-liquid node of its composition (pressures from the top down), writes
+// the working setup file into `folder`, fills the main window's labels,
+// recomputes the pressure profile and redraws. False (the dialog stays open, nothing saved) at the
 // first node whose oxides make a liquid component below zero, checked before
 // anything changes ("Bulk oxides refused at node: <n>", the component and
 // "Nothing was saved." in one message box, whatever "Show All Errors" says;

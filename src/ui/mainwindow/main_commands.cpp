@@ -2,6 +2,7 @@
 
 #include "files/setup_file.h"
 #include "state/field_rules.h"
+#include "state/run_labels.h"
 #include "state/setting_ranges.h"
 
 #ifndef ZELVANE_UPDATES_ADDRESS
@@ -53,9 +54,9 @@ void SetupBulkModel(Model& m) {
     TellSettingsOutOfRange(m);  // a file read in part too: what was read is checked
   m.run.InitNodeCount = m.col.NumNodes;
   m.run.NeedInitial = true;
-  m.col.PileTop = 0;
-  m.col.TopNode = 0;
-  m.run.BottomNode = 0;
+  // The pile top, its node and the bottom node are forgotten with the rest
+  // of the run, and the labels show the column the setup file holds.
+  StartAsFreshColumn(m);
   for (int i = m.col.PhaseOrder.Lower(); i <= m.col.PhaseOrder.Upper(); ++i) m.col.PhaseOrder(i) = 0;
   BulkForm_UpdateFields(m);
 }

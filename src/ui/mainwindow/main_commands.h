@@ -51,8 +51,10 @@ std::string SnapshotNotice(long iteration);
 
 // Setup Bulk before its dialog is shown: the working setup file is read
 // again (unsaved dialog edits are lost, the arrays are resized), the node
-// count is remembered, the initial state is needed again, the pile top and
-// the phase slots are forgotten, and the bulk dialog's fields are refilled.
+// count is remembered, the initial state is needed again, the run before
+// (its clock, the pile top, the phase slots) is forgotten and the run labels
+// show the column the file holds at its start (StartAsFreshColumn), and the
+// bulk dialog's fields are refilled.
 void SetupBulkModel(Model& m);
 
 }  // namespace zelvane::ui
