@@ -14,7 +14,6 @@
 #include "state/field_rules.h"
 #include "state/model.h"
 #include "state/sys_error.h"
-#include "transport/column_growth.h"
 
 namespace zelvane {
 
@@ -385,10 +384,8 @@ MagmaProperties FindMagmaProperties(Model& m, const Array1<double>& oxides, doub
   return res;
 }
 
-int MagmaNode(const Model& m) { return std::max(1, InflationFillNode(m)); }
-
 double MagmaPressure(const Model& m) {
-  if (m.col.Pressure(1) >= 1.0) return m.col.Pressure(MagmaNode(m));
+  if (m.col.Pressure(1) >= 1.0) return m.col.Pressure(InflationFillNode(m));
   return std::max(m.settings.boundary.PressureTop, 1.0);
 }
 
@@ -399,7 +396,7 @@ MagmaProperties MagmaToInject(Model& m) {
   {
     const WorkingSets before(m.ws);
     const QuietReports quiet(m.flags);
-    found = FindMagmaProperties(m, r.InflationOxide, T, MagmaPressure(m), MagmaNode(m));
+    found = FindMagmaProperties(m, r.InflationOxide, T, MagmaPressure(m), InflationFillNode(m));
     before.Restore(m.ws);
   }
   if (!found.found && !found.halted)

@@ -135,11 +135,9 @@ MagmaProperties FindMagmaProperties(Model& m, const Array1<double>& oxides, doub
 // and P (bar): kMagmaNotSet or kNoValidTP; empty when they can.
 std::string MagmaNotReady(const Array1<double>& oxides, double T, double P);
 
-// The node the magma's pressure is taken at: the fill node (at least 1).
-int MagmaNode(const Model& m);
-
-// The pressure (bar) at which the magma enters: the fill node's, or the top
-// pressure while no pressure profile is set.
+// The pressure (bar) at which the magma enters: the fill node's
+// (InflationFillNode, state/field_rules.h), or the top pressure while no
+// pressure profile is set.
 double MagmaPressure(const Model& m);
 
 // The bulk entropy and density the run lays the inflation magma in with:

@@ -267,6 +267,24 @@ TEST_F(MagmaDialogsTest, InflationFillNode) {
   EXPECT_EQ(Messages(), QString("Illegal node entered|"));
 }
 
+// A one-node column filled at the centre fills its one node: the node box
+// is reset to "1" (half a node would read back as node 0, outside the
+// column), and Load initial bulk node takes that node's bulk.
+TEST_F(MagmaDialogsTest, OneNodeColumnFilledAtTheCentreFillsNodeOne) {
+  Column(1, 10, 1473.15);
+  SetOption(M(), FillOption::Center, true);
+  EXPECT_EQ(InflationFillNode(M()), 1);
+  M().fields.InflationForm.tbInput(3).Set("0");
+  UpdateInflation(M());
+  EXPECT_EQ(M().fields.InflationForm.tbInput(3).Text(), "1");
+  ASSERT_TRUE(InflationLoadBulkNode(M())) << Messages().toStdString();
+  EXPECT_EQ(M().settings.inflation.TInflate, M().col.Temperature(1));
+  EXPECT_EQ(M().settings.inflation.InflationTrace(7), 7);
+  // A refused entry in the node box shows the fill node too.
+  EXPECT_EQ(CheckNumericText(InflationInputSpec(M()), 3, "abc").text, "1");
+  EXPECT_EQ(Messages(), QString());
+}
+
 TEST_F(MagmaDialogsTest, InflationOkAndSwitch) {
   Column(5, 10, 1473.15);
   program_->mainWindow().hooks.setupInflation();
