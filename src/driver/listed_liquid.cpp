@@ -13,6 +13,7 @@
 #include "state/active_phase_set.h"
 #include "state/field_rules.h"
 #include "state/model.h"
+#include "state/setting_ranges.h"
 #include "state/sys_error.h"
 
 namespace zelvane {
@@ -26,9 +27,9 @@ constexpr double kHighestP = 100000.0;  // bar
 // g) and of the density (g/cm3), and a tenth of that again.
 constexpr double kBelongs = 0.0055;
 
-// The range of T (K) and P (bar) in which the inflation magma's assemblage
-// is sought.
-constexpr double kMagmaLowestT = 573.15, kMagmaHighestT = 3273.15;
+// The range of P (bar) in which the inflation magma's assemblage is sought;
+// its T is the one range of the magma's temperature
+// (kInflationTemperatureRange).
 constexpr double kMagmaLowestP = 1.0, kMagmaHighestP = 30000.0;
 
 // "Show All Errors" off while a check of the run evaluates a liquid: the
@@ -295,7 +296,7 @@ bool BringInfiltrantUpToDate(Model& m, std::string& note, std::string& refusal) 
 
 std::string MagmaNotReady(const Array1<double>& oxides, double T, double P) {
   if (oxides(kSiO2) < 1.0) return kMagmaNotSet;
-  if (P > kMagmaHighestP || P < kMagmaLowestP || T < kMagmaLowestT || T > kMagmaHighestT) return kNoValidTP;
+  if (P > kMagmaHighestP || P < kMagmaLowestP || !kInflationTemperatureRange.Holds(T)) return kNoValidTP;
   return {};
 }
 

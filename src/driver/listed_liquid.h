@@ -119,14 +119,16 @@ struct MagmaProperties {
 // fixed-state targets cleared), from the magma as all liquid, with
 // `node` named in the minimiser's progress: the entropy of the whole result
 // per gram of it and its mass over its volume. Nothing is found for a magma
-// below 1 wt% SiO2 (kMagmaNotSet), a T or P the models do not cover (P
-// outside 1..30000 bar, T outside 573.15..3273.15 K: kNoValidTP), oxides
-// that make a liquid component below zero (RefusedLiquid), a failed or
-// halted minimisation, a phase of the assemblage 100 J/mol or more from
-// equilibrium, a saturated phase (below -20 J/mol, not excluded) without
-// moles of its own, any other result the column would refuse (RefusedPhase),
-// and a result of no mass or volume. `status` hears " Calculating bulk
-// assembalge..." before the minimisation; the host yields once after it.
+// below 1 wt% SiO2 (kMagmaNotSet), a T or P outside the magma's (P outside
+// 1..30000 bar; T outside kInflationTemperatureRange, 600..2500 K, the one
+// range that the dialog's box and the setup file's check take too:
+// kNoValidTP), oxides that make a liquid component below zero
+// (RefusedLiquid), a failed or halted minimisation, a phase of the
+// assemblage 100 J/mol or more from equilibrium, a saturated phase (below
+// -20 J/mol, not excluded) without moles of its own, any other result the
+// column would refuse (RefusedPhase), and a result of no mass or volume.
+// `status` hears " Calculating bulk assembalge..." before the minimisation;
+// the host yields once after it.
 // The minimiser's working state holds the result afterwards.
 MagmaProperties FindMagmaProperties(Model& m, const Array1<double>& oxides, double T, double P, int node,
                                     const std::function<void(const std::string&)>& status = {});

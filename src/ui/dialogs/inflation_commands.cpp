@@ -53,7 +53,8 @@ void UpdateInflation(Model& m) {
   if (!(r.InflTime > 0)) r.InflTime = kYear;
   // (before the column is dimensioned there is no node to take it from)
   const int fill = InflationFillNode(m);
-  if (r.TInflate < 600.0 && fill >= m.col.Temperature.Lower() && fill <= m.col.Temperature.Upper())
+  if (r.TInflate < kInflationTemperatureRange.lower && fill >= m.col.Temperature.Lower() &&
+      fill <= m.col.Temperature.Upper())
     r.TInflate = m.col.Temperature(fill);
   f.tbInput(0).Set(FormatNumber(r.InflMaxHeight / 100.0, "fixed"));
   f.tbInput(1).Set(FormatNumber(r.InflTime / kYear, "##0.0000"));

@@ -26,10 +26,10 @@ using InflationSearchFn = std::function<LiquidusResult(const Array1<double>& oxi
 // The fill node is the one rule's (InflationFillNode, state/field_rules.h).
 //
 // The refill: a maximum height below the column length becomes twice the
-// length, a time of 0 or less one year, a magma temperature below 600 K the
-// fill node's; then the store's box texts, the node box (reset to the fill
-// node, FillNodeBoxText, when it holds no node of the column) and the main
-// window's "Active"/"Inactive".
+// length, a time of 0 or less one year, a magma temperature below the range
+// (kInflationTemperatureRange, 600 K) the fill node's; then the store's box
+// texts, the node box (reset to the fill node, FillNodeBoxText, when it
+// holds no node of the column) and the main window's "Active"/"Inactive".
 void UpdateInflation(Model& m);
 
 std::string InflationTotalText(const Model& m);    // sum of the oxides, "fixed"
