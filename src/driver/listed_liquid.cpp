@@ -13,8 +13,8 @@
 #include "state/active_phase_set.h"
 #include "state/field_rules.h"
 #include "state/model.h"
+#include "state/setting_ranges.h"
 #include "state/sys_error.h"
-#include "transport/column_growth.h"
 
 namespace zelvane {
 
@@ -27,9 +27,9 @@ constexpr double kHighestP = 100000.0;  // bar
 // g) and of the density (g/cm3), and a tenth of that again.
 constexpr double kBelongs = 0.0055;
 
-// The range of T (K) and P (bar) in which the inflation magma's assemblage
-// is sought.
-constexpr double kMagmaLowestT = 573.15, kMagmaHighestT = 3273.15;
+// The range of P (bar) in which the inflation magma's assemblage is sought;
+// its T is the one range of the magma's temperature
+// (kInflationTemperatureRange).
 constexpr double kMagmaLowestP = 1.0, kMagmaHighestP = 30000.0;
 
 // "Show All Errors" off while a check of the run evaluates a liquid: the
@@ -300,7 +300,7 @@ bool BringInfiltrantUpToDate(Model& m, std::string& note, std::string& refusal) 
 
 std::string MagmaNotReady(const Array1<double>& oxides, double T, double P) {
   if (oxides(kSiO2) < 1.0) return kMagmaNotSet;
-  if (P > kMagmaHighestP || P < kMagmaLowestP || T < kMagmaLowestT || T > kMagmaHighestT) return kNoValidTP;
+  if (P > kMagmaHighestP || P < kMagmaLowestP || !kInflationTemperatureRange.Holds(T)) return kNoValidTP;
   return {};
 }
 
@@ -389,10 +389,8 @@ MagmaProperties FindMagmaProperties(Model& m, const Array1<double>& oxides, doub
   return res;
 }
 
-int MagmaNode(const Model& m) { return std::max(1, InflationFillNode(m)); }
-
 double MagmaPressure(const Model& m) {
-  if (m.col.Pressure(1) >= 1.0) return m.col.Pressure(MagmaNode(m));
+  if (m.col.Pressure(1) >= 1.0) return m.col.Pressure(InflationFillNode(m));
   return std::max(m.settings.boundary.PressureTop, 1.0);
 }
 
@@ -403,7 +401,7 @@ MagmaProperties MagmaToInject(Model& m) {
   {
     const WorkingSets before(m.ws);
     const QuietReports quiet(m.flags);
-    found = FindMagmaProperties(m, r.InflationOxide, T, MagmaPressure(m), MagmaNode(m));
+    found = FindMagmaProperties(m, r.InflationOxide, T, MagmaPressure(m), InflationFillNode(m));
     before.Restore(m.ws);
   }
   if (!found.found && !found.halted)

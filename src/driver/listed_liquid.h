@@ -128,14 +128,16 @@ struct MagmaProperties {
 // fixed-state targets cleared), from the magma as all liquid, with
 // `node` named in the minimiser's progress: the entropy of the whole result
 // per gram of it and its mass over its volume. Nothing is found for a magma
-// below 1 wt% SiO2 (kMagmaNotSet), a T or P the models do not cover (P
-// outside 1..30000 bar, T outside 573.15..3273.15 K: kNoValidTP), oxides
-// that make a liquid component below zero (RefusedLiquid), a failed or
-// halted minimisation, a phase of the assemblage 100 J/mol or more from
-// equilibrium, a saturated phase (below -20 J/mol, not excluded) without
-// moles of its own, any other result the column would refuse (RefusedPhase),
-// and a result of no mass or volume. `status` hears " Calculating bulk
-// assembalge..." before the minimisation; the host yields once after it.
+// below 1 wt% SiO2 (kMagmaNotSet), a T or P outside the magma's (P outside
+// 1..30000 bar; T outside kInflationTemperatureRange, 600..2500 K, the one
+// range that the dialog's box and the setup file's check take too:
+// kNoValidTP), oxides that make a liquid component below zero
+// (RefusedLiquid), a failed or halted minimisation, a phase of the
+// assemblage 100 J/mol or more from equilibrium, a saturated phase (below
+// -20 J/mol, not excluded) without moles of its own, any other result the
+// column would refuse (RefusedPhase), and a result of no mass or volume.
+// `status` hears " Calculating bulk assembalge..." before the minimisation;
+// the host yields once after it.
 // The minimiser's working state holds the result afterwards.
 MagmaProperties FindMagmaProperties(Model& m, const Array1<double>& oxides, double T, double P, int node,
                                     const std::function<void(const std::string&)>& status = {});
@@ -144,11 +146,9 @@ MagmaProperties FindMagmaProperties(Model& m, const Array1<double>& oxides, doub
 // and P (bar): kMagmaNotSet or kNoValidTP; empty when they can.
 std::string MagmaNotReady(const Array1<double>& oxides, double T, double P);
 
-// The node the magma's pressure is taken at: the fill node (at least 1).
-int MagmaNode(const Model& m);
-
-// The pressure (bar) at which the magma enters: the fill node's, or the top
-// pressure while no pressure profile is set.
+// The pressure (bar) at which the magma enters: the fill node's
+// (InflationFillNode, state/field_rules.h), or the top pressure while no
+// pressure profile is set.
 double MagmaPressure(const Model& m);
 
 // The bulk entropy and density the run lays the inflation magma in with:

@@ -23,6 +23,17 @@ constexpr double kLargestStepChange = 5.0;  // K per step (times the multiplier)
 
 bool Infiltrating(const Model& m) { return m.fields.MainForm.optionInfiltrate; }
 
+// Under infiltration, whether the liquid moves at the flux's velocity:
+// advection not skipped and a flux above 0.
+bool LiquidFlows(const Model& m) {
+  return m.fields.MainForm.chkSkipAdvection == kUnchecked && m.settings.infiltration.FluxRate > 0.0;
+}
+
+// The liquid's velocity (cm/s) in node i under infiltration: the flux rate
+// over the node's liquid fraction. The step's rule takes the fastest, and
+// the pass writes each into VLiquid.
+double LiquidVelocity(const Model& m, int i) { return Div(m.settings.infiltration.FluxRate, m.col.FLiq(i)); }
+
 // The integer part (floor) of x as an index; a value no index can hold
 // raises "Overflow".
 int FloorIndex(double x) {
@@ -244,15 +255,13 @@ StepMeasure MeasureTimeStep(const Model& m, const StepSettings& s) {
   const int N = c.NumNodes;
   const double dz = c.NodeSpacing;
   const auto& b = m.settings.boundary;
-  const auto& main = m.fields.MainForm;
   double dt = 0.0;
 
   if (Infiltrating(m)) {
-    const double flux = m.settings.infiltration.FluxRate;
-    if (main.chkSkipAdvection == kUnchecked && flux > 0.0) {
+    if (LiquidFlows(m)) {
       double vmax = 0.0;
       for (int i = 1; i <= N; ++i) {
-        const double v = Div(flux, c.FLiq(i));
+        const double v = LiquidVelocity(m, i);
         if (v > vmax) vmax = v;
       }
       r.base = vmax <= 0.0 ? StepRule::StillLiquid : StepRule::FastestLiquid;
@@ -413,9 +422,8 @@ void WriteTimeLabels(Model& m) {
 std::optional<double> SetUpStep(const Model& m, const StepSettings& s, double dz) {
   if (!Infiltrating(m))
     return TimeStepMultiplier(m) * Div(dz, CompactionLengthCm(s.compaction)) * TimeScaleSeconds(m);
-  const ColumnState& c = m.col;
-  const double flux = m.settings.infiltration.FluxRate;
-  if (c.FLiq(1) > 0.0 && flux > 0.0) return TimeStepMultiplier(m) * 0.9 * Div(dz, Div(flux, c.FLiq(1)));
+  if (m.col.FLiq(1) > 0.0 && m.settings.infiltration.FluxRate > 0.0)
+    return TimeStepMultiplier(m) * 0.9 * Div(dz, LiquidVelocity(m, 1));
   return std::nullopt;
 }
 
@@ -452,14 +460,12 @@ void SetUpGasVelocity(Model& m) {
 StepChoice ChooseTimeStep(Model& m) {
   ColumnState& c = m.col;
   const int N = c.NumNodes;
-  const auto& main = m.fields.MainForm;
 
   // What the rules write: the liquid velocities of the infiltration, the
   // velocities of the compacting pile.
   if (Infiltrating(m)) {
-    const double flux = m.settings.infiltration.FluxRate;
-    if (main.chkSkipAdvection == kUnchecked && flux > 0.0)
-      for (int i = 1; i <= N; ++i) c.VLiquid(i) = Div(flux, c.FLiq(i));
+    if (LiquidFlows(m))
+      for (int i = 1; i <= N; ++i) c.VLiquid(i) = LiquidVelocity(m, i);
   } else if (c.TopNode - m.run.BottomNode <= 1) {
     c.VLiquid.Resize(Bounds(1, N));
     c.VSolid.Resize(Bounds(1, N));

@@ -185,7 +185,23 @@ void InflationForm_chkInflate_Click(Model& m) {
   const auto node = ParseNumber(f.tbInput(3).Text());
   const bool inColumn =
       node && std::fabs(*node) < 1e9 && std::nearbyint(*node) >= 1 && std::nearbyint(*node) <= n;
-  if (!inColumn) f.tbInput(3).Set(f.optFillTop ? GeneralText(n) : GeneralText(n / 2.0));
+  if (!inColumn) f.tbInput(3).Set(FillNodeBoxText(m));
+}
+
+int FillNode(int numNodes, bool fromTop) {
+  if (fromTop) return numNodes;
+  // Half of one node rounds to no node: the centre of one node is itself.
+  return numNodes == 1 ? 1 : CInt(numNodes / 2.0);
+}
+
+int InflationFillNode(const Model& m) { return FillNode(m.col.NumNodes, m.fields.InflationForm.optFillTop); }
+
+std::string FillNodeBoxText(const Model& m) {
+  const int n = m.col.NumNodes;
+  const int fill = InflationFillNode(m);
+  // The halved count where it reads back as the fill node, else the node.
+  if (m.fields.InflationForm.optFillTop || CInt(n / 2.0) != fill) return GeneralText(fill);
+  return GeneralText(n / 2.0);
 }
 
 void SetDisableBigDCheck(Model& m, int state) {

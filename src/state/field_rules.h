@@ -64,8 +64,27 @@ void ShowExcludedPhases(Model& m);
 
 void SetInflateCheck(Model& m, int state);
 // The inflation label, then the source-node box is reset to the fill node
-// when it holds no node of the column.
+// (FillNodeBoxText) when it holds no node of the column.
 void InflationForm_chkInflate_Click(Model& m);
+
+// --- the fill node of column growth ----------------------------------------------
+// The node above which the fresh magma enters a column of numNodes nodes:
+// the top node for a fill from the top; otherwise the centre node,
+// numNodes / 2 rounded to the nearest whole number, halves to the even one
+// (5 nodes give node 2, 7 nodes node 4), and node 1 in a one-node column,
+// whose half rounds to 0. The growth, the magma's pressure and the inflation
+// dialog all take their fill node from this rule.
+int FillNode(int numNodes, bool fromTop);
+// The inflation dialog's fill node, at whose pressure the magma's properties
+// are found and whose temperature a magma temperature below the range takes:
+// FillNode with the fill from the top when "Fill from top" is selected (no
+// selection counts as the centre).
+int InflationFillNode(const Model& m);
+// The text the source-node box is reset to: the node count under "Fill from
+// top", else the node count halved, a fraction for an odd count ("2.5" for
+// 5 nodes) that reads back as the fill node; a one-node column's box shows
+// its node, "1".
+std::string FillNodeBoxText(const Model& m);
 
 void SetDisableBigDCheck(Model& m, int state);
 void PartitionCoefsForm_chkDisableBigD_Click(Model& m);  // UseBigD(0) = (state 1)

@@ -70,7 +70,10 @@ inline constexpr ValueRange kBigDTiO2Range{0.0};
 // The TiO2 of a pyroxene whose Sc, Y and REE BigD takes from it
 // (TraceSwitches::TakesEnteredTiO2); MissingEnteredTiO2 asks it.
 inline constexpr ValueRange kBigDEnteredTiO2Range{0.0, std::numeric_limits<double>::infinity(), true};
-// Inflation: the duration (s) and the magma's temperature (K).
+// Inflation: the duration (s) and the magma's temperature (K). The magma's
+// temperature has this one range: the dialog's box, the setup file's check,
+// and the check of Find Properties, Find Liquidus T and the run's check of
+// the magma (MagmaNotReady) take it.
 inline constexpr ValueRange kInflationTimeRange{1.0};
 inline constexpr ValueRange kInflationTemperatureRange{600.0, 2500.0};
 

@@ -51,16 +51,6 @@ void StretchFarfield(ColumnState& col, int N, double r, double oldDz, double new
     if ((i < 1 || i > N) && !(T(i) > 0.0 && T(i) <= 2500.0)) throw GrowthCheckFailed{};
 }
 
-}  // namespace
-
-int InflationFillNode(const Model& model) {
-  const int N = model.col.NumNodes;
-  if (model.fields.InflationForm.optFillTop) return N;
-  return CInt(N / 2.0);
-}
-
-namespace {
-
 // The column as it stood with the fresh magma laid in above old node F:
 // source nodes 1..F are old nodes 1..F, source node F + 1 the magma
 // (`height` cm of it), source nodes F + 2..N + 1 old nodes F + 1..N. The
@@ -156,9 +146,10 @@ void InflateColumn(Model& model, const double& Time, const double& OldSpacing, d
     // heights, the column above is lifted by the grown height, and the whole
     // is cut again into N nodes of the new thickness by volume overlap, so
     // every node keeps its matter and entropy per unit area.
-    const int F = model.fields.InflationForm.optFillCenter && !model.fields.InflationForm.optFillTop
-                      ? InflationFillNode(model)
-                      : N;
+    // The magma enters at the centre only where "Fill from center" alone is
+    // selected.
+    const InflationFormFields& fill = model.fields.InflationForm;
+    const int F = FillNode(N, !(fill.optFillCenter && !fill.optFillTop));
     std::vector<double> B;
     const NodeSource src = ColumnWithMagma(model, F, OldSpacing, grown, B);
     const int T = col.TopNode;

@@ -1,6 +1,9 @@
 // Growth (inflation) of the column.
 #pragma once
 
+// The fill node's rule (FillNode, InflationFillNode).
+#include "state/field_rules.h"
+
 namespace zelvane {
 
 struct Model;
@@ -10,8 +13,9 @@ struct Model;
 // (s): the node count stays and every node becomes thicker (NewSpacing, cm,
 // from OldSpacing). The column as it stands (each node OldSpacing times its
 // pending thickness factor thick) keeps its heights below the fill node
-// (NumNodes, or the centre node when only "Fill from center" is selected)
-// and is lifted above it by the grown height, N x NewSpacing minus its
+// (FillNode: NumNodes, or the centre node when only "Fill from center" is
+// selected; with neither button selected the magma enters at the top) and
+// is lifted above it by the grown height, N x NewSpacing minus its
 // length, which is filled with fresh magma: InflationOxide scaled to 100 %,
 // TInflate, HInflate, RhoInflate and InflationTrace, all liquid. The whole
 // is cut again into N nodes by volume overlap (as the regridding remaps), so
@@ -30,9 +34,5 @@ struct Model;
 // "<text> error in subroutine GrowPile." (an empty text for the two checks)
 // without the bulk update; ErrorFlag is not set. With TrapErrors clear a run-time error passes on.
 void InflateColumn(Model& model, const double& Time, const double& OldSpacing, double& NewSpacing);
-
-// The fill node: NumNodes for a top fill, else NumNodes / 2 rounded to the
-// nearest whole number (halves to even).
-int InflationFillNode(const Model& model);
 
 }  // namespace zelvane

@@ -369,9 +369,10 @@ void MassDiffusion(Model& model, int& BottomNode, const Array2<double>& MassD,
 
     // The gas, within runs of at least four consecutive gas-bearing nodes,
     // in flux form as the liquid's trace elements: each node weighs with its
-    // gas mass per unit area (its pending thickness included), so the
-    // gradients of gas fraction and gas density enter through the faces'
-    // weights. Each gas species' mass and each gas trace element's
+    // gas mass per unit area (its pending thickness included), each end node
+    // of a run is a whole cell exchanging through its one face in the run,
+    // and the gradients of gas fraction and gas density enter through the
+    // faces' weights. Each gas species' mass and each gas trace element's
     // inventory over the column is held to rounding and no value leaves the
     // range of the old ones, whatever D dt / dz^2; as explicit corrections
     // (the gas-fraction term over the node's own gas fraction) they drove

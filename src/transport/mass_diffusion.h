@@ -96,11 +96,37 @@ inline constexpr double kMostDiffusionParts = 10000.0;
 // txtbxOxide(31), in flux form (TraceDiffusionStep), each liquid weighed by
 // its mass per unit area (its node's pending thickness included); the gas
 // species and gas trace elements within every run of four or more consecutive
-// gas-bearing nodes with that of txtbxOxide(32), in flux form too, each gas
-// weighed by its mass per unit area (a diffusivity of 0 or less skips that
-// part). For the oxides, porosity and density gradients enter as explicit
-// corrections. Then the liquid of every moving node is re-evaluated (density,
-// entropy, trace concentrations), and the bulk of the column rebuilt.
+// gas-bearing nodes with that of txtbxOxide(32) (the gas step, below; a
+// diffusivity of 0 or less skips that part). For the oxides, porosity and
+// density gradients enter as explicit corrections. Then the liquid of every
+// moving node is re-evaluated (density, entropy, trace concentrations), and
+// the bulk of the column rebuilt.
+//
+// The gas step. The runs are found over the whole column, as many as there
+// are; once one is found, every node's RhoGas, SolidDensity and LiqDensity
+// at or below 0.0001 becomes 1. Within each run, each gas species
+// (GasCompMass) and each gas trace element (TraceGas) takes the liquid trace
+// elements' step, TraceDiffusionStep over the run with k = D dt / dz^2, each
+// node weighed by its gas mass per unit area (MassGas times
+// MassPerAreaPerGram, its pending thickness included). So:
+// - each end node of a run exchanges as a whole cell: it holds a whole
+//   node's gas and passes gas through its one face within the run only
+//   (nothing crosses the run's ends), where the mirrored rows of the oxides'
+//   step (ChemicalRows) give an end node the exchange of half a cell, twice
+//   as large;
+// - the gradients of gas fraction and gas density enter only through the
+//   faces' weights (the harmonic mean of two nodes' gas masses), with no
+//   explicit correction: as explicit corrections (the gas-fraction term over
+//   the node's own gas fraction) they drove gas end-members far outside
+//   0..100 and made or lost the column's gas. Each species' mass and each
+//   trace element's inventory in a run is held to rounding, and no value
+//   leaves the range of the old ones, whatever k;
+// - every species takes the same linear step, so a gas whose species sum to
+//   100 wt% keeps that sum; the species are then scaled to 100 at every node
+//   of the run, which takes up rounding only;
+// - a coefficient whose D dt overflows gives k infinite: every face passes
+//   without resistance and each run is mixed to its mean, each node weighed
+//   by its gas mass per unit area.
 //
 // CurrentT and CurrentP receive the temperature and pressure of each node
 // re-evaluated.
@@ -151,10 +177,13 @@ void ChemicalRows(double q, const std::vector<double>& y, int lo, int hi, Tridia
 // The face between nodes i and i + 1 passes
 //   F = k W (x(i) - x(i+1)),  k = D dt / dz^2,
 // W the harmonic mean of w(i) and w(i+1); nothing passes the outer faces of
-// lo and hi, and a node without any (w of 0 or less) passes nothing and
-// keeps its value. The new values are x(i) = y(i) + (F(i-1/2) - F(i+1/2)) /
-// w(i), backward Euler, so the step is that of the matrix W + k L (an
-// M-matrix): no value leaves the range of the old ones, at any k.
+// lo and hi, so the end nodes are whole cells exchanging through one face,
+// and a node without any (w of 0 or less) passes nothing and keeps its
+// value. The new values are x(i) = y(i) + (F(i-1/2) - F(i+1/2)) / w(i),
+// backward Euler, so the step is that of the matrix W + k L (an M-matrix):
+// no value leaves the range of the old ones, at any k. An infinite k (a
+// D dt that overflows) opens every face between two nodes holding any
+// without resistance: each such stretch of nodes takes its w-weighted mean.
 //
 // The system is solved for the face fluxes (`rows`, row r for the face
 // above node lo + r):

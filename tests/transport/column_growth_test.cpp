@@ -155,6 +155,20 @@ TEST(InflateColumn, CentreFillAddsTheMagmaAboveTheFillNode) {
   EXPECT_DOUBLE_EQ(neither.col().Temperature(20), 1600.0);
 }
 
+// A one-node column filled at the centre fills its one node: 10 -> 20 cm,
+// the magma laid in above node 1, which then holds 10 cm of each.
+TEST(InflateColumn, OneNodeColumnFilledAtTheCentreFillsNodeOne) {
+  GrowthColumn g(1);
+  g.model.fields.InflationForm.optFillCenter = true;
+  EXPECT_EQ(InflationFillNode(g.model), 1);
+  const ColumnInventory before = TakeInventory(g.model);
+  EXPECT_DOUBLE_EQ(g.Grow(1000.0), 20.0);
+  EXPECT_TRUE(g.host.eventLog.empty()) << g.host.eventLog;
+  EXPECT_NEAR(g.col().Temperature(1), (10 * 1010.0 + 10 * 1600.0) / 20, 1e-9);
+  EXPECT_NEAR(g.model.budget.growth.entered.mass, 26.0, 1e-12);
+  ExpectHeld(before, TakeInventory(g.model), g.model.budget.growth.entered, "one node");
+}
+
 // A crystal-rich column with gas, a pending change of thickness in some
 // nodes and magma typed to 50 %: every oxide, the trace element, the mass
 // and the entropy per unit area are the old column's plus the magma's, for

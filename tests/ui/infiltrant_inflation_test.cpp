@@ -11,13 +11,17 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "dialog_fixture.h"
+#include "driver/listed_liquid.h"
 #include "files/text_forms.h"
 #include "phasemodels/standard_state.h"
 #include "recording_prompts.h"
 #include "state/active_phase_set.h"
 #include "state/field_rules.h"
+#include "state/setting_ranges.h"
 #include "support/liquid_fixture.h"
 #include "ui/dialogs/bulk_dialogs.h"
 #include "ui/dialogs/infiltrant_commands.h"
@@ -265,6 +269,78 @@ TEST_F(MagmaDialogsTest, InflationFillNode) {
   M().fields.InflationForm.tbInput(3).Set("0");
   EXPECT_FALSE(InflationLoadBulkNode(M()));
   EXPECT_EQ(Messages(), QString("Illegal node entered|"));
+}
+
+// A one-node column filled at the centre fills its one node: the node box
+// is reset to "1" (half a node would read back as node 0, outside the
+// column), and Load initial bulk node takes that node's bulk.
+TEST_F(MagmaDialogsTest, OneNodeColumnFilledAtTheCentreFillsNodeOne) {
+  Column(1, 10, 1473.15);
+  SetOption(M(), FillOption::Center, true);
+  EXPECT_EQ(InflationFillNode(M()), 1);
+  M().fields.InflationForm.tbInput(3).Set("0");
+  UpdateInflation(M());
+  EXPECT_EQ(M().fields.InflationForm.tbInput(3).Text(), "1");
+  ASSERT_TRUE(InflationLoadBulkNode(M())) << Messages().toStdString();
+  EXPECT_EQ(M().settings.inflation.TInflate, M().col.Temperature(1));
+  EXPECT_EQ(M().settings.inflation.InflationTrace(7), 7);
+  // A refused entry in the node box shows the fill node too.
+  EXPECT_EQ(CheckNumericText(InflationInputSpec(M()), 3, "abc").text, "1");
+  EXPECT_EQ(Messages(), QString());
+}
+
+// The magma's temperature has one range, 600 to 2500 K, wherever it is
+// judged: the box (typed in C), the setup file's check, and the run's check
+// of the magma, which Find Properties shares. A hair inside a bound reaches
+// the equilibrium at that temperature (a stand-in here, which fails); a hair
+// outside is refused before it with "No valid T and/or P specified!".
+TEST_F(MagmaDialogsTest, TheMagmaTemperatureHasOneRange) {
+  Column(5, 10, 1473.15);
+  InflationSettings& r = M().settings.inflation;
+  for (int i = 1; i <= kNumOxides; ++i) r.InflationOxide(i) = zelvane::testing::kBasalt[i - 1];
+  r.InflTime = 31536000;
+  SetInflateCheck(M(), kChecked);
+  std::vector<double> sought;
+  const auto minimiser = M().ws.stablePhases;
+  M().ws.stablePhases = [&](Workspace&, double& T, double, bool) {
+    sought.push_back(T);
+    M().flags.ErrorFlag = true;
+  };
+  const std::string outside = "No valid T and/or P specified!";
+  struct Case {
+    double T;  // K
+    bool inside;
+  };
+  for (const Case c : {Case{599.99, false}, Case{600.01, true}, Case{2499.99, true}, Case{2500.01, false}}) {
+    SCOPED_TRACE(c.T);
+    prompts.boxes.clear();
+    r.TInflate = 1000.0;
+    const NumericCheck typed =
+        CheckNumericText(InflationInputSpec(M()), 2, FormatNumber(c.T - 273.15, "fixed"));
+    EXPECT_TRUE(typed.accepted);
+    EXPECT_NEAR(r.TInflate, c.inside ? c.T : 1473.15, 1e-9);
+    EXPECT_EQ(Messages(), c.inside ? QString() : QString("Illegal value entered!|"));
+
+    r.TInflate = c.T;
+    bool named = false;
+    for (const SettingOutOfRange& s : SettingsOutOfRange(M()))
+      named = named || s.setting == "Magma temperature (K) (Setup Inflation)";
+    EXPECT_EQ(named, !c.inside) << "the setup file's check";
+
+    sought.clear();
+    std::string note, refusal;
+    EXPECT_FALSE(BringMagmaUpToDate(M(), note, refusal));
+    EXPECT_EQ(refusal.find(outside) != std::string::npos, !c.inside) << refusal;
+    EXPECT_EQ(sought, c.inside ? std::vector<double>{c.T} : std::vector<double>{}) << "the run's check";
+
+    sought.clear();
+    prompts.boxes.clear();
+    EXPECT_FALSE(InflationFindProperties(M(), {}));
+    EXPECT_EQ(Messages().contains(QString::fromStdString(outside)), !c.inside) << Messages().toStdString();
+    EXPECT_EQ(sought.size(), c.inside ? 1u : 0u) << "Find Properties";
+    M().flags.AbortRun = false;
+  }
+  M().ws.stablePhases = minimiser;
 }
 
 TEST_F(MagmaDialogsTest, InflationOkAndSwitch) {

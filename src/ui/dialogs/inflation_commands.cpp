@@ -23,13 +23,6 @@ InflationFormFields& Fields(Model& m) { return m.fields.InflationForm; }
 
 double ColumnLengthEntered(const Model& m) { return ValueOf(m.col.ColumnLengthV); }
 
-// The node box's text for the fill node, as the refill resets it: the node
-// count halved shows a fraction for an odd count.
-std::string FillNodeText(const Model& m) {
-  const int n = m.col.NumNodes;
-  return m.fields.InflationForm.optFillTop ? GeneralText(n) : GeneralText(n / 2.0);
-}
-
 void Show(const InflationStatusFn& status, const std::string& text) {
   if (status) status(text);
 }
@@ -52,8 +45,6 @@ void TellNotFound(Model& m, const MagmaProperties& res, const InflationStatusFn&
 
 }  // namespace
 
-int InflationFillNode(const Model& m) { return MagmaNode(m); }
-
 void UpdateInflation(Model& m) {
   InflationSettings& r = Record(m);
   InflationFormFields& f = Fields(m);
@@ -62,7 +53,8 @@ void UpdateInflation(Model& m) {
   if (!(r.InflTime > 0)) r.InflTime = kYear;
   // (before the column is dimensioned there is no node to take it from)
   const int fill = InflationFillNode(m);
-  if (r.TInflate < 600.0 && fill >= m.col.Temperature.Lower() && fill <= m.col.Temperature.Upper())
+  if (r.TInflate < kInflationTemperatureRange.lower && fill >= m.col.Temperature.Lower() &&
+      fill <= m.col.Temperature.Upper())
     r.TInflate = m.col.Temperature(fill);
   f.tbInput(0).Set(FormatNumber(r.InflMaxHeight / 100.0, "fixed"));
   f.tbInput(1).Set(FormatNumber(r.InflTime / kYear, "##0.0000"));
@@ -137,7 +129,7 @@ NumericFieldSpec InflationInputSpec(Model& m) {
       case 2:
         return FormatNumber(Record(m).TInflate - kKelvin, "fixed");
       default:
-        return FillNodeText(m);
+        return FillNodeBoxText(m);
     }
   };
   return s;
@@ -174,7 +166,7 @@ bool InflationFindProperties(Model& m, const InflationStatusFn& status) {
   InflationSettings& r = Record(m);
   if (m.col.Pressure(1) < 1.0) PGradient(m);
   const MagmaProperties res =
-      FindMagmaProperties(m, r.InflationOxide, r.TInflate, MagmaPressure(m), MagmaNode(m), status);
+      FindMagmaProperties(m, r.InflationOxide, r.TInflate, MagmaPressure(m), InflationFillNode(m), status);
   if (!res.found) {
     TellNotFound(m, res, status);
     return false;

@@ -14,6 +14,7 @@
 
 #include "driver/listed_liquid.h"
 #include "equilibrium/liquidus_search.h"
+#include "state/field_rules.h"
 #include "state/model.h"
 #include "ui/common/numeric_spec.h"
 
@@ -22,15 +23,13 @@ namespace zelvane::ui {
 using InflationStatusFn = std::function<void(const std::string&)>;
 using InflationSearchFn = std::function<LiquidusResult(const Array1<double>& oxides, double T, double P)>;
 
-// The node that new magma enters: the top node under "Fill from top",
-// otherwise the middle node (NumNodes / 2, halves to even; at least 1).
-int InflationFillNode(const Model& m);
-
+// The fill node is the one rule's (InflationFillNode, state/field_rules.h).
+//
 // The refill: a maximum height below the column length becomes twice the
-// length, a time of 0 or less one year, a magma temperature below 600 K the
-// fill node's; then the store's box texts, the node box (reset to the fill
-// node when it holds no node of the column) and the main window's
-// "Active"/"Inactive".
+// length, a time of 0 or less one year, a magma temperature below the range
+// (kInflationTemperatureRange, 600 K) the fill node's; then the store's box
+// texts, the node box (reset to the fill node, FillNodeBoxText, when it
+// holds no node of the column) and the main window's "Active"/"Inactive".
 void UpdateInflation(Model& m);
 
 std::string InflationTotalText(const Model& m);    // sum of the oxides, "fixed"
