@@ -194,13 +194,17 @@ int FillNode(int numNodes, bool fromTop) {
   return numNodes == 1 ? 1 : CInt(numNodes / 2.0);
 }
 
-int InflationFillNode(const Model& m) { return FillNode(m.col.NumNodes, m.fields.InflationForm.optFillTop); }
+int InflationFillNode(const Model& m) {
+  const InflationFormFields& f = m.fields.InflationForm;
+  return FillNode(m.col.NumNodes, !(f.optFillCenter && !f.optFillTop));
+}
 
 std::string FillNodeBoxText(const Model& m) {
   const int n = m.col.NumNodes;
   const int fill = InflationFillNode(m);
-  // The halved count where it reads back as the fill node, else the node.
-  if (m.fields.InflationForm.optFillTop || CInt(n / 2.0) != fill) return GeneralText(fill);
+  // The halved count where it reads back as the centre fill node, else the
+  // node.
+  if (fill == n || CInt(n / 2.0) != fill) return GeneralText(fill);
   return GeneralText(n / 2.0);
 }
 

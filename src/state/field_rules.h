@@ -75,15 +75,17 @@ void InflationForm_chkInflate_Click(Model& m);
 // whose half rounds to 0. The growth, the magma's pressure and the inflation
 // dialog all take their fill node from this rule.
 int FillNode(int numNodes, bool fromTop);
-// The inflation dialog's fill node, at whose pressure the magma's properties
-// are found and whose temperature a magma temperature below the range takes:
-// FillNode with the fill from the top when "Fill from top" is selected (no
-// selection counts as the centre).
+// The column's fill node, the node above which the fresh magma enters: the
+// growth lays the magma in there, the magma's properties are found at its
+// pressure, a magma temperature below the range takes its temperature, and
+// the inflation dialog resets its source-node box to it. FillNode with the
+// fill at the centre only where "Fill from center" alone is selected (with
+// neither button selected the magma enters at the top).
 int InflationFillNode(const Model& m);
-// The text the source-node box is reset to: the node count under "Fill from
-// top", else the node count halved, a fraction for an odd count ("2.5" for
-// 5 nodes) that reads back as the fill node; a one-node column's box shows
-// its node, "1".
+// The text the source-node box is reset to: the fill node, or for a centre
+// fill the node count halved, a fraction for an odd count ("2.5" for 5
+// nodes) that reads back as the fill node; a one-node column's box shows its
+// node, "1".
 std::string FillNodeBoxText(const Model& m);
 
 void SetDisableBigDCheck(Model& m, int state);

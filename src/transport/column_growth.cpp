@@ -146,10 +146,7 @@ void InflateColumn(Model& model, const double& Time, const double& OldSpacing, d
     // heights, the column above is lifted by the grown height, and the whole
     // is cut again into N nodes of the new thickness by volume overlap, so
     // every node keeps its matter and entropy per unit area.
-    // The magma enters at the centre only where "Fill from center" alone is
-    // selected.
-    const InflationFormFields& fill = model.fields.InflationForm;
-    const int F = FillNode(N, !(fill.optFillCenter && !fill.optFillTop));
+    const int F = InflationFillNode(model);
     std::vector<double> B;
     const NodeSource src = ColumnWithMagma(model, F, OldSpacing, grown, B);
     const int T = col.TopNode;

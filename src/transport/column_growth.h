@@ -13,8 +13,9 @@ struct Model;
 // (s): the node count stays and every node becomes thicker (NewSpacing, cm,
 // from OldSpacing). The column as it stands (each node OldSpacing times its
 // pending thickness factor thick) keeps its heights below the fill node
-// (FillNode: NumNodes, or the centre node when only "Fill from center" is
-// selected; with neither button selected the magma enters at the top) and
+// (InflationFillNode: NumNodes, or the centre node when only "Fill from
+// center" is selected; with neither button selected the magma enters at the
+// top) and
 // is lifted above it by the grown height, N x NewSpacing minus its
 // length, which is filled with fresh magma: InflationOxide scaled to 100 %,
 // TInflate, HInflate, RhoInflate and InflationTrace, all liquid. The whole

@@ -213,6 +213,7 @@ TEST_F(FieldRulesTest, PauseOnErrorAndInflationSwitch) {
 
   auto& f = m().fields.InflationForm;
   f.tbInput(3).Set("9");  // outside the five nodes
+  f.optFillCenter = true;
   SetInflateCheck(m(), kChecked);
   EXPECT_EQ(m().fields.MainForm.lblInflation, "Active");
   EXPECT_EQ(f.tbInput(3).Text(), "2.5");  // the centre of five nodes

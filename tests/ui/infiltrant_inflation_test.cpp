@@ -253,10 +253,20 @@ TEST_F(MagmaDialogsTest, InflationBoxes) {
   EXPECT_EQ(M().fields.InflationForm.tbTrace(3), "0.00");
 }
 
+// The fill node is where the growth lays the magma in: the centre only with
+// "Fill from center" alone selected, the top otherwise (with neither button
+// selected too, where the magma's properties were once found at the
+// centre's pressure while the growth laid it in at the top).
 TEST_F(MagmaDialogsTest, InflationFillNode) {
   Column(5, 10, 1473.15);
   M().fields.InflationForm.tbInput(3).Set("0");
   UpdateInflation(M());
+  EXPECT_EQ(InflationFillNode(M()), 5);
+  EXPECT_EQ(M().fields.InflationForm.tbInput(3).Text(), "5");
+  SetOption(M(), FillOption::Center, true);
+  M().fields.InflationForm.tbInput(3).Set("0");
+  UpdateInflation(M());
+  EXPECT_EQ(InflationFillNode(M()), 2);
   EXPECT_EQ(M().fields.InflationForm.tbInput(3).Text(), "2.5");
   ASSERT_TRUE(InflationLoadBulkNode(M()));
   EXPECT_EQ(M().settings.inflation.TInflate, M().col.Temperature(2));
