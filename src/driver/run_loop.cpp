@@ -683,6 +683,10 @@ FindInitialResult EndFindInitial(Model& m, std::optional<RunOutcome> outcome) {
     result.Succeeded = true;
   }
   m.run.FindInitialOnly = false;
+  // The halt has been told and ends with the command: left standing, it
+  // would stop the next dialog calculation (Find 1st node liquid, Find
+  // Properties, a liquidus search) at its first yield and tell it halted.
+  m.flags.AbortRun = false;
   m.host().RefreshRunLabels();
   // The graphs show what the command leaves: the initial profiles, the pile
   // top and its initial mark.

@@ -90,8 +90,9 @@ StartResult CmdStart(Model& m, const RunServices& services);
 // recomputed; BottomNode, TopNode and PileTop start at 0. On success
 // InitNodeCount = NumNodes and NeedInitial is cleared. `Message` is the
 // message box the window shows afterwards (empty: none; a failed save's own
-// text, which stays in the status box). The flags stay as
-// the run left them.
+// text, which stays in the status box). ErrorFlag stays as the run left
+// it; a halt (AbortRun) is told and cleared, so that it stops no later
+// calculation.
 struct FindInitialResult {
   RunOutcome Outcome{};
   bool Succeeded = false;

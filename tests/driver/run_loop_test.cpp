@@ -295,18 +295,18 @@ TEST_F(RunLoopTest, FindInitialThenStartContinuesFromIterationZero) {
   EXPECT_EQ(Blocks(Output()), (std::vector<int>{0, 1}));
   EXPECT_EQ(Log(), "Begin iteration:  1 \r\nBegin iteration:  2 \r\n");
 
-  // Find Init. Eq. again recomputes it; halted there, AbortRun stays set.
+  // Find Init. Eq. again recomputes it; halted there, the halt is told and
+  // ends with the command.
   initialHook = [](Model& model) { model.flags.AbortRun = true; };
   const FindInitialResult h = CmdFindInitial(m, s);
   EXPECT_EQ(h.Outcome, RunOutcome::InitialHalted);
   EXPECT_EQ(initialCalls, 2);
   EXPECT_EQ(tm.host.status, "Find inital assemblage aborted.");
   EXPECT_EQ(h.Message, "");
-  EXPECT_TRUE(m.flags.AbortRun);
+  EXPECT_FALSE(m.flags.AbortRun);
   EXPECT_TRUE(m.run.NeedInitial);
 
   // A failed initial state.
-  m.flags.AbortRun = false;
   initialHook = [](Model& model) { model.flags.ErrorFlag = true; };
   EXPECT_EQ(CmdStart(m, s).Outcome, RunOutcome::InitialFailed);
 }

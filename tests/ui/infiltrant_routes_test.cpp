@@ -25,6 +25,7 @@
 #include "support/scripted_host.h"
 #include "ui/common/numeric_spec.h"
 #include "ui/dialogs/infiltrant_commands.h"
+#include "ui/dialogs/inflation_commands.h"
 
 namespace zelvane::ui {
 namespace {
@@ -365,6 +366,35 @@ TEST_F(InfiltrantRoutes, OkAsksTheRunsCheckOnlyWhereTheRunInjectsTheListedLiquid
     EXPECT_EQ(p.m.run.Iteration, 2);
     EXPECT_TRUE(p.host.messages.empty()) << p.host.messages[0].text;
   }
+}
+
+// A halted Find Init. Eq. says it was halted, and the halt ends with it: the
+// dialog calculations that follow (Find 1st node liquid, the inflation's Find
+// Properties) run and find their results, as after a Find Init. Eq. that ran
+// to its end; a halt left standing stopped each at its first yield and told
+// it "halted".
+TEST_F(InfiltrantRoutes, AHaltOfFindInitEqEndsWithIt) {
+  Program p(folder);
+  ASSERT_TRUE(CmdFindInitial(p.m).Succeeded);
+  p.host.yields = 0;
+  p.host.haltAtYield = 200;
+  const FindInitialResult halted = CmdFindInitial(p.m);
+  EXPECT_EQ(halted.Outcome, RunOutcome::InitialHalted);
+  EXPECT_FALSE(halted.Succeeded);
+  EXPECT_EQ(halted.Message, "");
+  EXPECT_EQ(p.host.status, "Find inital assemblage aborted.");
+  EXPECT_TRUE(p.host.messages.empty());
+  EXPECT_FALSE(p.m.flags.AbortRun);
+  p.host.haltAtYield = 0;
+
+  std::vector<std::string> lines;
+  const InfiltrantStatusFn status = [&](const std::string& text) { lines.push_back(text); };
+  EXPECT_TRUE(InfiltrantFindFirstLiquid(p.m, status)) << (lines.empty() ? "" : lines.back());
+  EXPECT_TRUE(p.host.messages.empty());
+  p.m.fields.InflationForm.tbInput(3).Set("3");
+  ASSERT_TRUE(InflationLoadBulkNode(p.m));
+  EXPECT_TRUE(InflationFindProperties(p.m, {}));
+  EXPECT_TRUE(p.host.messages.empty());
 }
 
 }  // namespace
