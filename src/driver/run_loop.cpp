@@ -9,7 +9,7 @@
 #include "driver/column_profile.h"
 #include "driver/equilibrate.h"
 #include "driver/initial_state.h"
-#include "driver/listed_liquid.h"
+#include "driver/injected_liquids.h"
 #include "driver/magma_mixing.h"
 #include "driver/run_log.h"
 #include "driver/run_rules.h"
@@ -257,7 +257,7 @@ void ShowPileTop(Model& m) {
 
 // The notes of an infiltrant and a magma whose properties were found again,
 // once the log takes them.
-void LogInfiltrantNote(const RunState& r) {
+void LogFoundAgainNotes(const RunState& r) {
   if (!r.InfiltrantNote.empty()) r.m.sink.ErrorReport(r.InfiltrantNote, false);
   if (!r.MagmaNote.empty()) r.m.sink.ErrorReport(r.MagmaNote, false);
 }
@@ -271,7 +271,7 @@ std::optional<RunOutcome> PrepareInitialState(RunState& r, const RunServices& s)
     m.log.Close();
     m.log.SetFolder(r.folder);
     m.log.OpenAppend();
-    LogInfiltrantNote(r);
+    LogFoundAgainNotes(r);
     return std::nullopt;
   }
   if (!s.FindInitial) throw ModelError("The initial equilibrium state cannot be computed");
@@ -288,7 +288,7 @@ std::optional<RunOutcome> PrepareInitialState(RunState& r, const RunServices& s)
     m.log.SetFolder(r.folder);
     m.log.HoldLines();
   }
-  LogInfiltrantNote(r);
+  LogFoundAgainNotes(r);
   s.FindInitial(m);
   m.host().Yield();
   if (m.flags.AbortRun && !m.flags.ErrorFlag) {

@@ -37,8 +37,8 @@ void ChemicalRows(double q, const std::vector<double>& y, int lo, int hi, Tridia
   rows.upper[n - 1] = 0.0;
 }
 
-void TraceDiffusionStep(double k, const std::vector<double>& w, std::vector<double>& y, int lo, int hi,
-                        TridiagonalSystem& rows) {
+void WeightedDiffusionStep(double k, const std::vector<double>& w, std::vector<double>& y, int lo, int hi,
+                           TridiagonalSystem& rows) {
   const int faces = hi - lo;
   if (faces < 1 || !(k > 0.0)) return;
   const auto at = [lo](const std::vector<double>& v, int r) { return v[static_cast<std::size_t>(lo + r)]; };
@@ -362,7 +362,7 @@ void MassDiffusion(Model& model, int& BottomNode, const Array2<double>& MassD,
       auto& tr = col.TraceLiq;
       for (int e = 1; e <= kNumTrace; ++e) {
         for (int i = lo; i <= N; ++i) w.y[i] = tr(i, e);
-        TraceDiffusionStep(k, liquidMass, w.y, lo, N, w.rows);
+        WeightedDiffusionStep(k, liquidMass, w.y, lo, N, w.rows);
         for (int i = lo; i <= N; ++i) tr(i, e) = w.y[i];
       }
     }
@@ -410,7 +410,7 @@ void MassDiffusion(Model& model, int& BottomNode, const Array2<double>& MassD,
         for (const auto& [S, E] : runs) {
           for (int j = 1; j <= G; ++j) {
             for (int i = S; i <= E; ++i) w.y[i] = gc(i, j);
-            TraceDiffusionStep(k, w.gasMass, w.y, S, E, w.rows);
+            WeightedDiffusionStep(k, w.gasMass, w.y, S, E, w.rows);
             for (int i = S; i <= E; ++i) gc(i, j) = w.y[i];
           }
           for (int i = S; i <= E; ++i) {
@@ -421,7 +421,7 @@ void MassDiffusion(Model& model, int& BottomNode, const Array2<double>& MassD,
           }
           for (int e = 1; e <= kNumTrace; ++e) {
             for (int i = S; i <= E; ++i) w.y[i] = tg(i, e);
-            TraceDiffusionStep(k, w.gasMass, w.y, S, E, w.rows);
+            WeightedDiffusionStep(k, w.gasMass, w.y, S, E, w.rows);
             for (int i = S; i <= E; ++i) tg(i, e) = w.y[i];
           }
         }

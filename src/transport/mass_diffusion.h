@@ -93,7 +93,7 @@ inline constexpr double kMostDiffusionParts = 10000.0;
 // chkUseSoret is checked), then the column totals of the oxides restored by
 // rescaling and every liquid closed to 100 wt% by MBOxide; the 40 trace
 // elements of the liquid with the diffusivity of SetupDiffusionForm.
-// txtbxOxide(31), in flux form (TraceDiffusionStep), each liquid weighed by
+// txtbxOxide(31), in flux form (WeightedDiffusionStep), each liquid weighed by
 // its mass per unit area (its node's pending thickness included); the gas
 // species and gas trace elements within every run of four or more consecutive
 // gas-bearing nodes with that of txtbxOxide(32) (the gas step, below; a
@@ -105,10 +105,10 @@ inline constexpr double kMostDiffusionParts = 10000.0;
 // The gas step. The runs are found over the whole column, as many as there
 // are; once one is found, every node's RhoGas, SolidDensity and LiqDensity
 // at or below 0.0001 becomes 1. Within each run, each gas species
-// (GasCompMass) and each gas trace element (TraceGas) takes the liquid trace
-// elements' step, TraceDiffusionStep over the run with k = D dt / dz^2, each
-// node weighed by its gas mass per unit area (MassGas times
-// MassPerAreaPerGram, its pending thickness included). So:
+// (GasCompMass) and each gas trace element (TraceGas) takes the step the
+// liquid trace elements take, WeightedDiffusionStep over the run with
+// k = D dt / dz^2, each node weighed by its gas mass per unit area (MassGas
+// times MassPerAreaPerGram, its pending thickness included). So:
 // - each end node of a run exchanges as a whole cell: it holds a whole
 //   node's gas and passes gas through its one face within the run only
 //   (nothing crosses the run's ends), where the mirrored rows of the oxides'
@@ -192,7 +192,7 @@ void ChemicalRows(double q, const std::vector<double>& y, int lo, int hi, Tridia
 // the liquid masses against k L in rounding once k passes about 1e8), and
 // the fluxes cancel in the column sum: sum w x = sum w y, the column's
 // inventory per unit area over dz, is held to rounding.
-void TraceDiffusionStep(double k, const std::vector<double>& w, std::vector<double>& y, int lo, int hi,
-                        TridiagonalSystem& rows);
+void WeightedDiffusionStep(double k, const std::vector<double>& w, std::vector<double>& y, int lo, int hi,
+                           TridiagonalSystem& rows);
 
 }  // namespace zelvane

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "driver/equilibrate.h"
-#include "driver/listed_liquid.h"
+#include "driver/injected_liquids.h"
 #include "driver/run_loop.h"
 #include "driver/startup.h"
 #include "support/basalt_column.h"

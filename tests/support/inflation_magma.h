@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/listed_liquid.h"
+#include "driver/injected_liquids.h"
 #include "state/field_rules.h"
 #include "state/model.h"
 

@@ -57,7 +57,7 @@ TEST(ChemicalRows, EliminatedFirstRowMirroredLastRowAndDenseAgreement) {
 // 2 x 1 x 3 / 4 = 1.5: x = (2, 2/3), the inventory 1 x 4 held and node 1 not
 // touched; a node without liquid between two others keeps its value and
 // passes nothing.
-TEST(TraceDiffusionStep, HandSolvedStepsAndADryNodeThatBlocks) {
+TEST(WeightedDiffusionStep, HandSolvedStepsAndADryNodeThatBlocks) {
   struct Case {
     std::vector<double> w, y, x;  // 1-based, index 0 unused
     int lo, hi;
@@ -70,7 +70,7 @@ TEST(TraceDiffusionStep, HandSolvedStepsAndADryNodeThatBlocks) {
   for (const Case& c : cases) {
     std::vector<double> y = c.y;
     TridiagonalSystem rows;
-    TraceDiffusionStep(1.0, c.w, y, c.lo, c.hi, rows);
+    WeightedDiffusionStep(1.0, c.w, y, c.lo, c.hi, rows);
     for (std::size_t i = 1; i < y.size(); ++i) EXPECT_NEAR(y[i], c.x[i], 1e-14) << i;
   }
 }
@@ -80,7 +80,7 @@ TEST(TraceDiffusionStep, HandSolvedStepsAndADryNodeThatBlocks) {
 // 0.1 to infinity: every step holds sum FLiq x LiqDensity x c, the inventory
 // per unit area over dz, to 1e-12 relative, and no value leaves the range of
 // the starting profile; at the largest steps the column is mixed to its mean.
-TEST(TraceDiffusionStep, HoldsTheInventoryAndStaysWithinTheOldValuesAtAnyStep) {
+TEST(WeightedDiffusionStep, HoldsTheInventoryAndStaysWithinTheOldValuesAtAnyStep) {
   const int N = 30;
   std::vector<double> uneven(N + 1), dry(N + 1), uniform(N + 1, 27.0);
   for (int i = 1; i <= N; ++i) {
@@ -111,7 +111,7 @@ TEST(TraceDiffusionStep, HoldsTheInventoryAndStaysWithinTheOldValuesAtAnyStep) {
     TridiagonalSystem rows;
     for (int pass = 1; pass <= 200; ++pass) {
       const double before = inventory(c.lo, N);
-      TraceDiffusionStep(c.k, w, y, c.lo, N, rows);
+      WeightedDiffusionStep(c.k, w, y, c.lo, N, rows);
       ASSERT_NEAR(inventory(c.lo, N), before, 1e-12 * before) << "pass " << pass;
       for (int i = c.lo; i <= N; ++i) {
         ASSERT_GE(y[i], lowest - 1e-12) << i;

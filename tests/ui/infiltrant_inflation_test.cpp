@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "dialog_fixture.h"
-#include "driver/listed_liquid.h"
+#include "driver/injected_liquids.h"
 #include "files/text_forms.h"
 #include "phasemodels/standard_state.h"
 #include "recording_prompts.h"

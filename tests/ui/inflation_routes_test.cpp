@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/listed_liquid.h"
+#include "driver/injected_liquids.h"
 #include "driver/run_loop.h"
 #include "driver/startup.h"
 #include "driver/stored_iterations.h"

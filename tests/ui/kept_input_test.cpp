@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "driver/listed_liquid.h"
+#include "driver/injected_liquids.h"
 #include "driver/run_loop.h"
 #include "driver/startup.h"
 #include "driver/stored_iterations.h"

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "driver/listed_liquid.h"
+#include "driver/injected_liquids.h"
 #include "equilibrium/liquidus_search.h"
 #include "state/bounded_array.h"
 
@@ -33,7 +33,7 @@ inline constexpr const char* kNormalizeRefused =
 bool WriteSetupFileOrTell(Model& m, const std::filesystem::path& folder);
 
 // RefusedLiquid (what keeps oxides from making a liquid) is the model's:
-// driver/listed_liquid.h.
+// driver/injected_liquids.h.
 
 // The status line of a liquidus command once its search has ended: `done`
 // only when the liquidus was found; otherwise `head` (the line shown while

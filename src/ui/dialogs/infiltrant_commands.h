@@ -12,7 +12,7 @@
 #include <functional>
 #include <string>
 
-#include "driver/listed_liquid.h"
+#include "driver/injected_liquids.h"
 #include "equilibrium/liquidus_search.h"
 #include "state/model.h"
 #include "ui/common/numeric_spec.h"

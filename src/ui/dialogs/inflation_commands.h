@@ -12,7 +12,7 @@
 #include <functional>
 #include <string>
 
-#include "driver/listed_liquid.h"
+#include "driver/injected_liquids.h"
 #include "equilibrium/liquidus_search.h"
 #include "state/field_rules.h"
 #include "state/model.h"
@@ -47,7 +47,7 @@ NumericFieldSpec InflationInputSpec(Model& m);
 NumericFieldSpec InflationOxideSpec(Model& m);
 NumericFieldSpec InflationTraceSpec(Model& m);
 
-// Find Properties: FindMagmaProperties (driver/listed_liquid.h, which the
+// Find Properties: FindMagmaProperties (driver/injected_liquids.h, which the
 // run's check calls too) at TInflate and the fill node's pressure (the
 // pressure profile computed first when there is none); HInflate is the
 // result's entropy per gram, RhoInflate its mass over its whole volume. A

@@ -1,4 +1,4 @@
-#include "driver/listed_liquid.h"
+#include "driver/injected_liquids.h"
 
 #include <algorithm>
 #include <cmath>

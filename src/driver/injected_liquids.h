@@ -1,8 +1,10 @@
-// A liquid listed as oxides (an infiltrant, a magma, a bulk taken as
-// liquid): whether its oxides make one, the entropy and density the liquid
-// model gives the listed infiltrant and the equilibrium gives the inflation
-// magma, and the run's checks that the entropy and density it injects are
-// those of the oxides and temperature it injects them with.
+// The liquids a run injects, the listed infiltrant and the inflation magma,
+// and the tests of any liquid listed as oxides (a bulk taken as liquid too):
+// whether its oxides make one; the entropy and density the liquid model
+// gives the listed infiltrant, and those of the inflation magma's whole
+// equilibrium assemblage at its temperature and its fill node's pressure;
+// and the run's checks that the entropy and density it injects are those of
+// the oxides and temperature it injects them with.
 #pragma once
 
 #include <functional>
