@@ -481,10 +481,11 @@ TEST_F(MainWindowTest, FindInitialOutcomes) {
             "Start- FindInit- Halt+ SnapVisible- LoadIter- Movie- Frame1Enabled+ Frame1Visible- File- Setup- "
             "Excluded- Options- Events+ Node+ Checks+ ");
   EXPECT_EQ(iterationBoxDuring, QString());
-  // Halted: the status only, no message box; AbortRun stays set.
+  // Halted: the status only, no message box; the halt ends with the
+  // command.
   EXPECT_EQ(Status(), QStringLiteral("Find inital assemblage aborted."));
   EXPECT_TRUE(prompts.boxes.empty());
-  EXPECT_TRUE(M().flags.AbortRun);
+  EXPECT_FALSE(M().flags.AbortRun);
   EXPECT_TRUE(M().run.NeedInitial);
   EXPECT_EQ(Locks(), kIdle);  // Find Init. Eq. enables Start in every case
   EXPECT_EQ(Find<QLineEdit>("txtbxLoadIteration")->text(), QStringLiteral("0"));
@@ -492,7 +493,6 @@ TEST_F(MainWindowTest, FindInitialOutcomes) {
 
   // A failure reported by the run: the status and the message box.
   engine.run = [](Model& m) { m.flags.ErrorFlag = true; };
-  M().flags.AbortRun = false;
   Main().cmdFindInitial_Click();
   EXPECT_EQ(Status(), QStringLiteral("Find inital assemblage aborted."));
   ASSERT_EQ(prompts.boxes.size(), 1u);
