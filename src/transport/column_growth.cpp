@@ -4,6 +4,7 @@
 #include <exception>
 #include <vector>
 
+#include "state/field_rules.h"
 #include "state/model.h"
 #include "state/sys_error.h"
 #include "transport/bulk_properties.h"

@@ -1,9 +1,6 @@
 // Growth (inflation) of the column.
 #pragma once
 
-// The fill node's rule (FillNode, InflationFillNode).
-#include "state/field_rules.h"
-
 namespace zelvane {
 
 struct Model;
@@ -13,11 +10,10 @@ struct Model;
 // (s): the node count stays and every node becomes thicker (NewSpacing, cm,
 // from OldSpacing). The column as it stands (each node OldSpacing times its
 // pending thickness factor thick) keeps its heights below the fill node
-// (InflationFillNode: NumNodes, or the centre node when only "Fill from
-// center" is selected; with neither button selected the magma enters at the
-// top) and
-// is lifted above it by the grown height, N x NewSpacing minus its
-// length, which is filled with fresh magma: InflationOxide scaled to 100 %,
+// (InflationFillNode of state/field_rules.h: NumNodes, or the centre node
+// when only "Fill from center" is selected; with neither button selected
+// the magma enters at the top) and is lifted above it by the grown height,
+// N x NewSpacing minus its length, which is filled with fresh magma: InflationOxide scaled to 100 %,
 // TInflate, HInflate, RhoInflate and InflationTrace, all liquid. The whole
 // is cut again into N nodes by volume overlap (as the regridding remaps), so
 // every quantity keeps its amount per unit area and a node the magma's
