@@ -266,6 +266,37 @@ TEST_F(StoredRunWindow, ReloadThroughTheIterationBox) {
   EXPECT_EQ(ReadBytes(folder_ / kEventLogFileName), "");
 }
 
+// Set Current State as Initial on a state whose set-up inputs a setup file
+// cannot hold (node 2's bulk with a negative Fe2O3): the refusal names it in
+// a box over the main window, and the output file, the labels and the
+// column stay as they were.
+TEST_F(StoredRunWindow, AStateASetupFileCannotHoldIsRefusedInABox) {
+  WriteRun();
+  Box()->setText(QStringLiteral("3"));
+  prompts.answers = {true};
+  Box()->setFocus();
+  QTest::keyClick(Box(), Qt::Key_Return);
+  ASSERT_EQ(Label("lblIteration"), QStringLiteral("3"));
+  M().col.BulkOxide(2, kFe2O3) = -0.02;
+  const std::string file = ReadBytes(folder_ / kOutputFileName);
+  const ColumnState column = M().col;
+  testing::Pictures pictures;
+  prompts.onBox = [&](const RecordingPrompts::Box& b) {
+    pictures.ExpectBoxSeen(b, &Main(), QStringLiteral("make-initial-refused"));
+  };
+  const std::size_t before = prompts.boxes.size();
+  Action("mnuMakeCurrentInitial")->trigger();
+  prompts.onBox = nullptr;
+  ASSERT_EQ(prompts.boxes.size(), before + 1);
+  EXPECT_TRUE(prompts.boxes.back().text.contains(
+      QStringLiteral("Fe2O3 of node 2 (Setup Bulk) is -0.02, accepted 0 or more")))
+      << prompts.boxes.back().text.toStdString();
+  EXPECT_EQ(prompts.boxes.back().icon, MessageIcon::Exclamation);
+  EXPECT_EQ(Label("lblIteration"), QStringLiteral("3"));
+  EXPECT_EQ(ReadBytes(folder_ / kOutputFileName), file);
+  EXPECT_TRUE(M().col == column);
+}
+
 TEST_F(StoredRunWindow, SetupFilesThroughTheChooser) {
   const fs::path user = folder_ / "user";
   fs::create_directories(user);
