@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QTest>
 #include <algorithm>
 #include <array>
@@ -22,6 +23,7 @@
 #include "files/output_file.h"
 #include "files/setup_commands.h"
 #include "files/setup_file.h"
+#include "pictures.h"
 #include "recording_prompts.h"
 #include "state/field_rules.h"
 #include "support/basalt_column.h"
@@ -510,6 +512,9 @@ TEST(SetupDialogMenus, ABigDWindowClosesOverAnOptionTheRunDoesNotRead) {
     EXPECT_EQ(b.Option(12)->checkState(), Qt::Checked);
     EXPECT_FALSE(b.Option(12)->isEnabled());
     EXPECT_FALSE(b.TiBoxes()->Box(2)->isEnabled());
+    // Every caption whole, the wrapped column headings too.
+    QApplication::processEvents();
+    for (const QLabel* label : b.findChildren<QLabel*>()) EXPECT_TRUE(testing::ShowsWholeText(*label));
 
     b.OkButton()->click();
     EXPECT_FALSE(b.isVisible());

@@ -448,6 +448,16 @@ BigDDialog::BigDDialog(Model& m, Prompts& prompts, std::function<void()> partiti
   auto* reeLabel = WrappedLabel(
       Q("Calculate Sc, Y and REE based on entered TiO2 content of pyroxene (best for high P assemblages)"),
       this);
+  // The grid sizes the wrapped headings at other widths than it shows them
+  // with, and clipped their first and last lines: each is given the height
+  // of its lines at the narrowest width it may take.
+  const auto holdLines = [](QLabel* label, const QString& widestLine) {
+    const int width = label->fontMetrics().horizontalAdvance(widestLine);
+    label->setMinimumWidth(width);
+    label->setMinimumHeight(label->heightForWidth(width));
+  };
+  holdLines(tiLabel, Q("Calculate Ti  in pyroxene"));
+  holdLines(reeLabel, Q("content of pyroxene (best for high"));
   grid->addWidget(tiLabel, 0, 1);
   grid->addWidget(reeLabel, 0, 2, 1, 2);
   const char* captions[] = {"Oli&vine", "&Plagioclase", "O&rthopyroxene", "Pi&geonite",
